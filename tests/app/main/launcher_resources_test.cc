@@ -84,7 +84,7 @@ TEST(LauncherResourcesTest, CommonConfigPrefersTheChannelFileAndFeedsTheLanguage
 TEST(LauncherResourcesTest, LanguageChangeSetsTheButtonFacesOnce) {
   testing_support::TempFolder folder;
   DefaultLauncherServices services;
-  LauncherServices::SetForTesting(&services);
+  LauncherServices* previous = LauncherServices::SetDefault(&services);
   ui::GlobalResources& resources = ui::GlobalResources::Instance();
   resources.CloseSkinArchive();
   resources.SetResourceRoot(folder.path());
@@ -106,7 +106,7 @@ TEST(LauncherResourcesTest, LanguageChangeSetsTheButtonFacesOnce) {
 
   for (ui::DefaultFace face : button) resources.SetDefaultFace(face, L"");
   resources.SetLanguage(old_language);
-  LauncherServices::SetForTesting(nullptr);
+  LauncherServices::SetDefault(previous);
 }
 
 }  // namespace
