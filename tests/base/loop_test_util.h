@@ -13,6 +13,7 @@
 #include "base/message_loop/message_loop.h"
 #include "base/message_loop/message_loop_proxy.h"
 #include "base/time/time.h"
+#include "test_support/manual_clock.h"
 
 namespace loop_test {
 
@@ -25,19 +26,17 @@ constexpr DWORD kWaitMs = 60000;
 // destroy after every loop that reads it.
 class ScopedFakeLoopClock {
  public:
-  explicit ScopedFakeLoopClock(uint32_t start_ms = 1000000) {
-    milliseconds_.store(start_ms);
-    base::LoopClock::SetMillisecondSourceForTesting(&Read);
+  explicit ScopedFakeLoopClock(uint32_t start_ms = 1000000) : installed_(&clock_) {
+    clock_.SetMilliseconds(start_ms);
   }
-  ~ScopedFakeLoopClock() { base::LoopClock::SetMillisecondSourceForTesting(nullptr); }
   ScopedFakeLoopClock(const ScopedFakeLoopClock&) = delete;
   ScopedFakeLoopClock& operator=(const ScopedFakeLoopClock&) = delete;
 
-  static void Advance(uint32_t ms) { milliseconds_.fetch_add(ms); }
+  static void Advance(uint32_t ms) { clock_.AdvanceMilliseconds(ms); }
 
  private:
-  static uint32_t Read() { return milliseconds_.load(); }
-  static inline std::atomic<uint32_t> milliseconds_{0};
+  static inline testing_support::ManualClock clock_;
+  testing_support::ScopedProcessClock installed_;
 };
 
 class Event {

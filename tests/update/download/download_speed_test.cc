@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "test_support/manual_clock.h"
 #include "test_support/publisher_client.h"
 #include "test_support/publisher_folder_test.h"
 #include "test_support/temp_folder.h"
@@ -50,22 +51,18 @@ class DownloadSpeedTest : public testing_support::PublisherFolderTest {
   int64_t Advance(uint32_t ms) {
     const int64_t before = manager_.done_bytes();
     for (uint32_t t = 0; t < ms; t += 50) {
-      now_ms += 50;
+      clock_.AdvanceMilliseconds(50);
       if (!PumpUntilAllHeld()) return -1;
     }
     return manager_.done_bytes() - before;
   }
 
-  static std::atomic<uint32_t> now_ms;
-  static uint32_t Now() { return now_ms.load(); }
+  testing_support::ManualClock clock_{100000};
   RecordingDelegate delegate_;
-  DownloadManager manager_;
+  DownloadManager manager_{&clock_};
 };
 
-std::atomic<uint32_t> DownloadSpeedTest::now_ms{100000};
-
 TEST_F(DownloadSpeedTest, BudgetPacesTransfersAndFollowsChanges) {
-  manager_.SetTickSourceForTesting(&DownloadSpeedTest::Now);
   // Transfers wait for a connection that can multiplex until the server has
   // once answered in HTTP/1.1; a small file first shows it that, as the
   // launcher's first download does.
@@ -115,7 +112,6 @@ TEST_F(DownloadSpeedTest, BudgetPacesTransfersAndFollowsChanges) {
   taken = Advance(3000);
   EXPECT_NEAR(static_cast<double>(taken), 3.0 * slow, static_cast<double>(slack));
   EXPECT_EQ(Completions::Get().Count(), 0u);
-  manager_.SetTickSourceForTesting(nullptr);
 }
 
 }  // namespace
