@@ -21,12 +21,9 @@
 #include <vector>
 
 #include "ui/core/image.h"
+#include "ui/render/gdiplus_fwd.h"
 #include "ui/render/render_resources.h"
 #include "ui/skin/skin_archive.h"
-
-namespace Gdiplus {
-class GpFontFamily;
-}  // namespace Gdiplus
 
 namespace ui {
 
