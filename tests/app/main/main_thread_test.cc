@@ -16,9 +16,10 @@
 #include "app/app_test_support.h"
 #include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_messages.h"
-#include "app/main/main_thread.h"
 #include "app/main/launcher_window_of.h"
+#include "app/main/main_thread.h"
 #include "base/thread/thread_registry.h"
+#include "test_support/pump_until.h"
 
 namespace {
 
@@ -145,16 +146,11 @@ template <typename Ready>
 void RunMainThreadUntil(Ready ready, std::atomic<bool>* was_ready) {
   std::atomic<bool> closed{false};
   std::thread closer([&] {
-    DWORD start = GetTickCount();
     HWND window = nullptr;
-    while (GetTickCount() - start < 20000) {
+    *was_ready = testing_support::PumpUntil([&] {
       window = OwnMainWindow();
-      if (window && ready()) {
-        *was_ready = true;
-        break;
-      }
-      Sleep(10);
-    }
+      return window && ready();
+    });
     if (!window) window = OwnMainWindow();
     PostMessageW(window, WM_CLOSE, 0, 0);
     closed = true;

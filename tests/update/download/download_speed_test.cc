@@ -44,7 +44,7 @@ class DownloadSpeedTest : public testing_support::PublisherFolderTest {
     manager_.Pump();
     return PumpUntil(&manager_, [this] {
       return manager_.running_task_count() == 5 && manager_.throttled_task_count() == 5;
-    }, 30000);
+    });
   }
   // Moves the engine's clock on by `ms` in small steps, letting the held
   // transfers spend what each step gives; the bytes taken meanwhile.
@@ -70,7 +70,7 @@ TEST_F(DownloadSpeedTest, BudgetPacesTransfersAndFollowsChanges) {
   ASSERT_TRUE(publisher_.PutFile("limit/first.bin", first));
   manager_.DownloadFile("limit/first.bin", "limit\\first.bin", Md5Hex(first), 1000,
                         &Completions::OnDone, nullptr, 5, 0, 0);
-  ASSERT_TRUE(PumpUntil(&manager_, [] { return Completions::Get().Count() == 1; }, 30000));
+  ASSERT_TRUE(PumpUntil(&manager_, [] { return Completions::Get().Count() == 1; }));
   Completions::Get().Clear();
 
   // Five pieces, so five transfers share the limit as in the launcher.
@@ -89,7 +89,7 @@ TEST_F(DownloadSpeedTest, BudgetPacesTransfersAndFollowsChanges) {
                                   << manager_.running_task_count() << " held, "
                                   << manager_.done_bytes() << " bytes";
   const int64_t held = manager_.done_bytes();
-  PumpUntil(&manager_, [] { return false; }, 300);
+  PumpFor(&manager_, 300);
   EXPECT_EQ(manager_.done_bytes(), held);
 
   // Each transfer takes what the clock gives it, give or take the one read
