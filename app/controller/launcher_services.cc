@@ -16,7 +16,6 @@ constexpr wchar_t kRunFallbackKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVer
 constexpr wchar_t kRunValueName[] = L"ZQVLauncher";
 
 LauncherServices* g_default_services = nullptr;
-LauncherServices* g_testing_services = nullptr;
 
 bool DeleteValueIn(const wchar_t* key_path) {
   HKEY key = nullptr;
@@ -32,13 +31,14 @@ bool DeleteValueIn(const wchar_t* key_path) {
 
 LauncherServices* LauncherServices::Get() {
   static LauncherServices base_services;
-  if (g_testing_services) return g_testing_services;
   return g_default_services ? g_default_services : &base_services;
 }
 
-void LauncherServices::SetDefault(LauncherServices* services) { g_default_services = services; }
-
-void LauncherServices::SetForTesting(LauncherServices* services) { g_testing_services = services; }
+LauncherServices* LauncherServices::SetDefault(LauncherServices* services) {
+  LauncherServices* previous = g_default_services;
+  g_default_services = services;
+  return previous;
+}
 
 void LauncherServices::InitDownloadEngine(const ServerOverrides& overrides,
                                           DownloadDelegate* delegate) {

@@ -8,10 +8,10 @@
 // layers can: the download engine, tracking and the machine. Its calls into
 // the layers above do nothing (or report success); the launcher's own
 // services (app/main/default_launcher_services.h), where every layer meets,
-// carry them out. The process entry installs those with SetDefault. Get()
-// returns the services installed for testing, else the installed default,
-// else this base. Tests install a subclass with SetForTesting to watch the
-// calls or to make the machine fail.
+// carry them out. The process entry installs those with SetDefault; Get()
+// returns the installed services, else this base. Tests install a subclass
+// the same way (and put the previous one back) to watch the calls or to make
+// the machine fail.
 //
 // Threads: each call runs on the thread its caller names: the download
 // engine's start, stop, pump and first state on the worker; speed-limit
@@ -39,10 +39,9 @@ class LauncherServices {
   virtual ~LauncherServices() = default;
 
   static LauncherServices* Get();
-  // The process entry, once, before any other thread exists.
-  static void SetDefault(LauncherServices* services);
-  // Null puts the default back.
-  static void SetForTesting(LauncherServices* services);
+  // The process entry, once, before any other thread exists. Null puts this
+  // base back. Returns the services installed before.
+  static LauncherServices* SetDefault(LauncherServices* services);
 
   // Download engine (the worker, except where noted).
   // DownloadManager::Init with the overrides of its servers; `delegate` hears

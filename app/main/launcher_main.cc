@@ -16,7 +16,7 @@
 #include "app/main/main_thread.h"
 #include "app/main/single_instance.h"
 #include "app/util/process_util.h"
-#include "app/util/version_map_tool.h"
+#include "update/versions/version_map_tool.h"
 #include "base/file/path_util.h"
 #include "base/message_loop/message_loop.h"
 #include "browser/cef_manager.h"

@@ -1,7 +1,5 @@
 #include "app/main/provisional_main_window.h"
 
-#include <mutex>
-
 #include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_messages.h"
 #include "app/controller/state.h"
@@ -14,11 +12,6 @@ constexpr wchar_t kWindowName[] = L"Launcher";
 constexpr DWORD kWindowStyle = 0xCE0000;  // WS_OVERLAPPEDWINDOW
 constexpr int kWidth = 960;
 constexpr int kHeight = 600;
-
-// The newest messages only: the pre-download tick alone brings two a second.
-constexpr size_t kHistoryLimit = 1024;
-
-std::mutex g_history_lock;
 
 // The open main window (thread 0), for the questions.
 ProvisionalMainWindow* g_open = nullptr;
@@ -57,27 +50,6 @@ HWND MakeChild(HWND parent, const wchar_t* kind, const wchar_t* text, DWORD styl
   return CreateWindowExW(0, kind, text, WS_CHILD | WS_VISIBLE | style, x, y, width, height, parent,
                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                          GetModuleHandleW(nullptr), nullptr);
-}
-
-std::vector<ProvisionalMainWindow::Received>& HistoryList() {
-  static std::vector<ProvisionalMainWindow::Received> history;
-  return history;
-}
-
-bool IsLauncherMessage(UINT message) {
-  return (message >= MsgTrayNotify && message <= MsgExitLauncher) ||
-         (message >= MsgRefreshVersion && message <= MsgDownloadPaused) ||
-         message == MsgReloadAll || message == MsgReloadNews ||
-         message == MsgRefreshGameButton || message == MsgPreDlcPage ||
-         message == MsgPreDlcTick ||
-         (message >= MsgGameRegister && message <= MsgGamePreDlcNotify);
-}
-
-void Record(UINT message, WPARAM wparam, LPARAM lparam) {
-  std::lock_guard<std::mutex> hold(g_history_lock);
-  std::vector<ProvisionalMainWindow::Received>& history = HistoryList();
-  if (history.size() >= kHistoryLimit) history.erase(history.begin());
-  history.push_back({message, wparam, lparam});
 }
 
 }  // namespace
@@ -161,11 +133,6 @@ void ProvisionalMainWindow::Refresh() {
   Say(text);
 }
 
-std::vector<ProvisionalMainWindow::Received> ProvisionalMainWindow::History() {
-  std::lock_guard<std::mutex> hold(g_history_lock);
-  return HistoryList();
-}
-
 LRESULT CALLBACK ProvisionalMainWindow::WindowProc(HWND window, UINT message, WPARAM wparam,
                                                    LPARAM lparam) {
   if (message == WM_NCCREATE) {
@@ -183,7 +150,6 @@ LRESULT CALLBACK ProvisionalMainWindow::WindowProc(HWND window, UINT message, WP
 }
 
 LRESULT ProvisionalMainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
-  if (IsLauncherMessage(message)) Record(message, wparam, lparam);
   switch (message) {
     case WM_CREATE:
       LauncherController::GetInstance()->SetMainWindow(window_);

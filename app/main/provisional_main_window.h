@@ -4,8 +4,8 @@
 // carries the single-instance property), hides and shows itself on
 // MsgHideToTray and MsgShowMainWindow, closes on MsgExitLauncher, lists the
 // game windows that register and answers the game's queries with zeros,
-// applies a pending language change on MsgWindowListChanged, records the
-// launcher's messages it receives, and ends thread 0's loop when it closes.
+// applies a pending language change on MsgWindowListChanged, and ends
+// thread 0's loop when it closes.
 // It shows in plain text what the player would see (the update state, its
 // step, the download's progress and speed, the versions), repeats it on
 // standard output when it changes, and offers the player's choices plainly:
@@ -13,8 +13,7 @@
 // the message boxes' questions with their two buttons.
 //
 // Made on thread 0 by MainThread::Init, which keeps no pointer to it; it
-// deletes itself when its window is destroyed. Everything but History runs on
-// thread 0.
+// deletes itself when its window is destroyed. Everything runs on thread 0.
 #ifndef APP_MAIN_PROVISIONAL_MAIN_WINDOW_H_
 #define APP_MAIN_PROVISIONAL_MAIN_WINDOW_H_
 
@@ -23,25 +22,14 @@
 #include <cstdint>
 #include <deque>
 #include <string>
-#include <vector>
 
 #include "app/controller/message_box_request.h"
 
 class ProvisionalMainWindow {
  public:
-  struct Received {
-    uint32_t message;
-    WPARAM wparam;
-    LPARAM lparam;
-  };
-
   // Creates, centres and shows a new main window; false when it could not
   // be created.
   static bool Open();
-
-  // Every launcher message the main windows of this process received, in
-  // order. Any thread.
-  static std::vector<Received> History();
 
   // Shows `box` as a question in the main window; `closed` gets 1 for its yes
   // button, 0 for its no button or when the window closes first. False, and

@@ -7,12 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <cstring>
 #include <memory>
 
-namespace {
+#include "base/util/string_format.h"
+#include "base/util/text_convert.h"
 
-constexpr size_t kStackFormatSize = 1024;
-constexpr size_t kMaxFormatSize = 32u * 1024 * 1024;
+namespace {
 
 template <typename String>
 int64_t ReplaceAll(const String& find, const String& replacement, String* target) {
@@ -67,76 +68,25 @@ bool ParseDecimalDigits(const std::string& text, int* value) {
 }
 
 bool Utf8ToWide(const std::string& utf8, std::wstring* wide) {
-  wide->clear();
-  int length = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-  if (length < 1) return false;
-  wide->resize(length - 1);
-  if (length > 1) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &(*wide)[0], length);
-  // The call wrote a terminator just past size(), which std::wstring allows.
-  return true;
+  return base::NarrowToWide(utf8.c_str(), std::strlen(utf8.c_str()), base::kUtf8CodePage, wide);
 }
 
 bool WideToUtf8(const std::wstring& wide, std::string* utf8) {
-  utf8->clear();
-  int length = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  if (length < 1) return false;
-  utf8->resize(length - 1);
-  if (length > 1)
-    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &(*utf8)[0], length, nullptr, nullptr);
-  return true;
+  return base::WideToNarrow(wide.c_str(), std::wcslen(wide.c_str()), base::kUtf8CodePage, utf8);
 }
 
 bool MultiByteToWide(const std::string& text, std::wstring* wide, unsigned int code_page) {
-  wide->clear();
-  if (text.empty() || text.size() > INT_MAX) return true;
-  int count = static_cast<int>(text.size());
-  int length = MultiByteToWideChar(code_page, 0, text.data(), count, nullptr, 0);
-  if (length <= 0) return true;
-  wide->resize(length);
-  int written = MultiByteToWideChar(code_page, 0, text.data(), count, &(*wide)[0], length);
-  wide->resize(written > 0 ? written : 0);
+  base::NarrowToWide(text.data(), text.size(), code_page, wide);
   return true;
 }
 
 bool WideToMultiByte(const std::wstring& text, std::string* narrow, unsigned int code_page) {
-  narrow->clear();
-  if (text.empty() || text.size() > INT_MAX) return true;
-  int count = static_cast<int>(text.size());
-  int length =
-      WideCharToMultiByte(code_page, 0, text.data(), count, nullptr, 0, nullptr, nullptr);
-  if (length <= 0) return true;
-  narrow->resize(length);
-  int written = WideCharToMultiByte(code_page, 0, text.data(), count, &(*narrow)[0], length,
-                                    nullptr, nullptr);
-  narrow->resize(written > 0 ? written : 0);
+  base::WideToNarrow(text.data(), text.size(), code_page, narrow);
   return true;
 }
 
 void StringAppendV(std::wstring* output, const wchar_t* format, va_list arguments) {
-  wchar_t stack_buffer[kStackFormatSize];
-  va_list copy;
-  va_copy(copy, arguments);
-  int length = vswprintf(stack_buffer, kStackFormatSize, format, copy);
-  va_end(copy);
-  if (length >= 0 && static_cast<size_t>(length) < kStackFormatSize) {
-    output->append(stack_buffer, length);
-    return;
-  }
-  // This stdio reports the length the text needs; a runtime that answers -1
-  // on overflow instead is served by doubling.
-  size_t size = 2 * kStackFormatSize;
-  if (length >= 0) size = static_cast<size_t>(length) + 1;
-  for (; size <= kMaxFormatSize; size *= 2) {
-    std::unique_ptr<wchar_t[]> buffer(new wchar_t[size]);
-    va_copy(copy, arguments);
-    length = vswprintf(buffer.get(), size, format, copy);
-    va_end(copy);
-    if (length >= 0 && static_cast<size_t>(length) < size) {
-      output->append(buffer.get(), length);
-      return;
-    }
-    if (length >= 0 && static_cast<size_t>(length) + 1 > kMaxFormatSize) return;
-  }
+  base::StringFormatV(output, format, arguments);
 }
 
 namespace string_util_internal {

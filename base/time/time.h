@@ -1,9 +1,8 @@
-// TimeDelta and LoopClock: the interval type and the one clock of the task API.
+// TimeDelta and LoopClock: the interval type and the clock of the task API.
 //
-// LoopClock extends the 32-bit millisecond count of timeGetTime past its
-// 49.7-day wrap and reports microseconds. It is process-wide and may be read
-// from any thread; its critical section makes a wrap count once even when two
-// threads read across it.
+// LoopClock reads the process's clock (base/time/clock.h): timeGetTime past
+// its 49.7-day wrap, in microseconds, unless a test installed another. Any
+// thread may read it.
 #ifndef BASE_TIME_TIME_H_
 #define BASE_TIME_TIME_H_
 
@@ -43,11 +42,6 @@ class LoopClock {
   // Current loop time in microseconds; never goes backwards across the wrap
   // as long as it is read at least once per wrap period.
   static int64_t Now();
-
-  // Replaces timeGetTime as the millisecond source (null restores it) and
-  // resets the wrap state. Only tests move the clock this way.
-  using MillisecondSource = uint32_t (*)();
-  static void SetMillisecondSourceForTesting(MillisecondSource source);
 };
 
 }  // namespace base

@@ -1,4 +1,4 @@
-// printf-style formatting into narrow strings.
+// printf-style formatting into narrow and wide strings.
 //
 // The project's one formatting convention: mingw's g++ builds with its own
 // C99-conforming stdio (__USE_MINGW_ANSI_STDIO=1, set for the whole build),
@@ -25,10 +25,11 @@ namespace base {
 std::string StringFormat(const char* format, ...) BASE_PRINTF_FORMAT(1, 2);
 
 // Appends the formatted text to `output`. Short texts are formatted on the
-// stack; longer ones in heap buffers that double up to 32 MiB, past which
-// nothing is appended.
+// stack; longer ones in heap buffers that grow up to 32 Mi characters, past
+// which nothing is appended.
 void StringFormatV(std::string* output, const char* format, va_list arguments)
     BASE_PRINTF_FORMAT(2, 0);
+void StringFormatV(std::wstring* output, const wchar_t* format, va_list arguments);
 
 }  // namespace base
 

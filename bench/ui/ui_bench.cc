@@ -11,8 +11,6 @@
 //           QUORVEL_WINESERVER_PID (bench/ui/ui_bench.sh does that).
 // Usage: ui_bench frame [frames] | ui_bench timers [seconds per run] [runs]
 #include <windows.h>
-#include <objidl.h>
-#include <gdiplus.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,6 +26,7 @@
 #include "base/time/time.h"
 #include "bench/ui/bench_timing.h"
 #include "ui/animation/timer_manager.h"
+#include "ui/render/gdiplus_flat.h"
 #include "ui/render/render_factory_gdiplus.h"
 #include "ui/render/render_resources.h"
 

@@ -15,8 +15,6 @@
 //  shots DIR - PNG files of a small skinned window's surface in its
 //      normal, hot and pressed states.
 #include <windows.h>
-#include <objidl.h>
-#include <gdiplus.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -31,6 +29,7 @@
 #include "ui/core/global_resources.h"
 #include "ui/core/window_impl_base.h"
 #include "ui/render/auto_clip.h"
+#include "ui/render/gdiplus_flat.h"
 #include "ui/render/render_context.h"
 #include "ui/render/render_factory_gdiplus.h"
 #include "ui/render/render_resources.h"

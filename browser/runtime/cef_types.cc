@@ -1,5 +1,7 @@
 #include "browser/runtime/cef_types.h"
 
+#include "base/util/text_convert.h"
+
 namespace {
 
 void FreeString(wchar_t* text) { delete[] text; }
@@ -24,26 +26,9 @@ void cef_string_clear(cef_string_t* target) {
   target->dtor = nullptr;
 }
 
-std::string CefString::ToString() const {
-  if (text_.empty()) return std::string();
-  int size = WideCharToMultiByte(CP_UTF8, 0, text_.data(), static_cast<int>(text_.size()), nullptr,
-                                 0, nullptr, nullptr);
-  std::string utf8(size > 0 ? size : 0, '\0');
-  if (size > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, text_.data(), static_cast<int>(text_.size()), &utf8[0], size,
-                        nullptr, nullptr);
-  }
-  return utf8;
-}
+std::string CefString::ToString() const { return base::WideToUtf8(text_); }
 
-void CefString::FromString(const std::string& utf8) {
-  text_.clear();
-  if (utf8.empty()) return;
-  int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  if (size <= 0) return;
-  text_.resize(size);
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &text_[0], size);
-}
+void CefString::FromString(const std::string& utf8) { text_ = base::Utf8ToWide(utf8); }
 
 CefSettings::~CefSettings() {
   cef_string_t* strings[] = {&browser_subprocess_path, &cache_path,        &user_agent,

@@ -50,8 +50,8 @@ struct TrackedSettings {
 // real_registry is set.
 class RecordingServices : public LauncherServices {
  public:
-  RecordingServices() { LauncherServices::SetForTesting(this); }
-  ~RecordingServices() override { LauncherServices::SetForTesting(nullptr); }
+  RecordingServices() : previous_(LauncherServices::SetDefault(this)) {}
+  ~RecordingServices() override { LauncherServices::SetDefault(previous_); }
 
   void InitDownloadEngine(const ServerOverrides&, DownloadDelegate*) override { ++engine_inits; }
   void StopDownloadEngine() override { ++engine_stops; }
@@ -91,6 +91,9 @@ class RecordingServices : public LauncherServices {
   int run_write_result = 1;
   int run_writes = 0;
   int run_deletes = 0;
+
+ private:
+  LauncherServices* previous_;
 };
 
 // Thread 1 (kMiscThreadId) for tests: a framework thread enrolled under that

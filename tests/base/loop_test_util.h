@@ -13,31 +13,29 @@
 #include "base/message_loop/message_loop.h"
 #include "base/message_loop/message_loop_proxy.h"
 #include "base/time/time.h"
+#include "test_support/manual_clock.h"
+#include "test_support/pump_until.h"
 
 namespace loop_test {
 
-// Bound for every wait on another thread; reaching it fails the test. It
-// guards against a hang, not a slow run: a thousand tasks under Wine on a
-// starved machine have taken longer than 10 s.
-constexpr DWORD kWaitMs = 60000;
+// The tests' one bound (test_support/pump_until.h), for waits on an event.
+constexpr DWORD kWaitMs = testing_support::kWaitBoundMs;
 
 // Freezes the loop clock until the test moves it. Construct before and
 // destroy after every loop that reads it.
 class ScopedFakeLoopClock {
  public:
-  explicit ScopedFakeLoopClock(uint32_t start_ms = 1000000) {
-    milliseconds_.store(start_ms);
-    base::LoopClock::SetMillisecondSourceForTesting(&Read);
+  explicit ScopedFakeLoopClock(uint32_t start_ms = 1000000) : installed_(&clock_) {
+    clock_.SetMilliseconds(start_ms);
   }
-  ~ScopedFakeLoopClock() { base::LoopClock::SetMillisecondSourceForTesting(nullptr); }
   ScopedFakeLoopClock(const ScopedFakeLoopClock&) = delete;
   ScopedFakeLoopClock& operator=(const ScopedFakeLoopClock&) = delete;
 
-  static void Advance(uint32_t ms) { milliseconds_.fetch_add(ms); }
+  static void Advance(uint32_t ms) { clock_.AdvanceMilliseconds(ms); }
 
  private:
-  static uint32_t Read() { return milliseconds_.load(); }
-  static inline std::atomic<uint32_t> milliseconds_{0};
+  static inline testing_support::ManualClock clock_;
+  testing_support::ScopedProcessClock installed_;
 };
 
 class Event {
@@ -53,14 +51,9 @@ class Event {
   HANDLE handle_;
 };
 
-// Polls `condition` every millisecond until it holds or the bound passes.
-inline bool WaitUntil(const std::function<bool()>& condition, DWORD ms = kWaitMs) {
-  DWORD start = GetTickCount();
-  while (!condition()) {
-    if (GetTickCount() - start > ms) return false;
-    Sleep(1);
-  }
-  return true;
+// The tests' one wait (test_support/pump_until.h).
+inline bool WaitUntil(const std::function<bool()>& condition) {
+  return testing_support::PumpUntil(condition);
 }
 
 // Returns once every task of the proxy's loop that is due at the current

@@ -2,31 +2,36 @@
 
 #include <gtest/gtest.h>
 
+#include "base/time/clock.h"
+#include "test_support/manual_clock.h"
+
 namespace {
 
-uint32_t g_fake_ms = 0;
-uint32_t FakeMilliseconds() { return g_fake_ms; }
+TEST(WrapExtenderTest, CountsOnAcrossTheWrap) {
+  base::WrapExtender extender;
+  const int64_t before = extender.Extend(0xFFFFFF00u);
+  EXPECT_EQ(before, int64_t{0xFFFFFF00});
+  // The 32-bit count wrapped: 0x110 ms later.
+  const int64_t after = extender.Extend(0x10);
+  EXPECT_EQ(after - before, int64_t{0x110});
+  // Equal readings add nothing; a second wrap adds 2^32 again.
+  EXPECT_EQ(extender.Extend(0x10), after);
+  const int64_t late = extender.Extend(0xFFFFFFF0u);
+  EXPECT_EQ(extender.Extend(5) - late, int64_t{0x15});
+  EXPECT_EQ(extender.Extend(5), (int64_t{2} << 32) + 5);
+}
 
-class LoopClockTest : public ::testing::Test {
- protected:
-  void SetUp() override { base::LoopClock::SetMillisecondSourceForTesting(&FakeMilliseconds); }
-  void TearDown() override { base::LoopClock::SetMillisecondSourceForTesting(nullptr); }
-};
-
-TEST_F(LoopClockTest, CountsMicrosecondsAndSurvivesTheWrap) {
-  g_fake_ms = 0xFFFFFF00u;
-  int64_t before = base::LoopClock::Now();
-  EXPECT_EQ(before, int64_t{0xFFFFFF00} * 1000);
-  g_fake_ms = 0x10;  // the 32-bit count wrapped: 0x110 ms later
-  int64_t after = base::LoopClock::Now();
-  EXPECT_EQ(after - before, int64_t{0x110} * 1000);
-  // A second wrap adds 2^32 again, and equal readings do not.
-  EXPECT_EQ(base::LoopClock::Now(), after);
-  g_fake_ms = 0xFFFFFFF0u;
-  int64_t late = base::LoopClock::Now();
-  g_fake_ms = 5;
-  EXPECT_EQ(base::LoopClock::Now() - late, int64_t{0x15} * 1000);
-  EXPECT_EQ(base::LoopClock::Now(), ((int64_t{2} << 32) + 5) * 1000);
+TEST(LoopClockTest, ReadsTheInstalledClockThenTheMachineAgain) {
+  const int64_t machine = base::LoopClock::Now();
+  {
+    testing_support::ManualClock clock(5);
+    testing_support::ScopedProcessClock installed(&clock);
+    EXPECT_EQ(5000, base::LoopClock::Now());
+    clock.AdvanceMicroseconds(7);
+    EXPECT_EQ(5007, base::LoopClock::Now());
+    EXPECT_EQ(&clock, base::Clock::Get());
+  }
+  EXPECT_GE(base::LoopClock::Now(), machine);
 }
 
 TEST(LoopClockRealTest, NeverGoesBackwards) {

@@ -50,9 +50,9 @@ class LauncherCopy {
 
   bool Running() const { return process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
 
-  // The exit code, or -1 when the process did not end in time.
-  int WaitForExit(DWORD timeout_ms = kProcessTimeoutMs) {
-    if (!PumpUntil([this] { return !Running(); }, timeout_ms)) return -1;
+  // The exit code, or -1 when the process did not end within the bound.
+  int WaitForExit() {
+    if (!PumpUntil([this] { return !Running(); })) return -1;
     DWORD code = 0;
     GetExitCodeProcess(process_, &code);
     return static_cast<int>(code);

@@ -1,5 +1,13 @@
-// A bounded wait for tests that dispatches the calling thread's messages
-// meanwhile (windows of the test, sent messages of other threads).
+// The one wait of the tests: polls a condition until it holds, dispatching
+// the calling thread's messages meanwhile (windows of the test, messages
+// other threads send it), so that a thread waiting never blocks the work it
+// waits for.
+//
+// One bound for every wait. It only guards against a hang: the machine runs
+// many test programs under Wine at once, a starved run has overrun bounds of
+// 10 and 30 s, and a launcher's whole self-update has needed more than a
+// minute. A test never waits for something that may not come: reaching the
+// bound fails it.
 #ifndef TESTS_TEST_SUPPORT_PUMP_UNTIL_H_
 #define TESTS_TEST_SUPPORT_PUMP_UNTIL_H_
 
@@ -7,19 +15,21 @@
 
 namespace testing_support {
 
-constexpr DWORD kProcessTimeoutMs = 30000;
+constexpr DWORD kWaitBoundMs = 120000;
 
-// Runs `condition` until it holds or the time is up, dispatching this
-// thread's messages meanwhile.
+// True once `condition` holds; false when the bound passed first.
 template <typename Condition>
-bool PumpUntil(Condition condition, DWORD timeout_ms = kProcessTimeoutMs) {
-  DWORD start = GetTickCount();
+bool PumpUntil(Condition condition) {
+  const ULONGLONG start = GetTickCount64();
   for (;;) {
     MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
     if (condition()) return true;
-    if (GetTickCount() - start > timeout_ms) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    if (GetTickCount64() - start > kWaitBoundMs) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
   }
 }
 

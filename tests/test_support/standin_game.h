@@ -103,8 +103,7 @@ class StandinGame {
 
   // The first logged record that `match` accepts, waiting for it with this
   // thread's messages pumped; null when none came in time.
-  Json::Value WaitFor(const std::function<bool(const Json::Value&)>& match,
-                      DWORD timeout_ms = 30000) {
+  Json::Value WaitFor(const std::function<bool(const Json::Value&)>& match) {
     Json::Value found;
     PumpUntil(
         [&] {
@@ -115,13 +114,11 @@ class StandinGame {
             }
           }
           return false;
-        },
-        timeout_ms);
+        });
     return found;
   }
-  Json::Value WaitForEvent(const std::string& event, DWORD timeout_ms = 30000) {
-    return WaitFor([&](const Json::Value& record) { return record["event"] == event; },
-                   timeout_ms);
+  Json::Value WaitForEvent(const std::string& event) {
+    return WaitFor([&](const Json::Value& record) { return record["event"] == event; });
   }
   // The window the stand-in logged for `thread` ("main" or "hung").
   HWND WaitForWindow(const std::string& thread = "main") {
@@ -133,12 +130,10 @@ class StandinGame {
                                  static_cast<uintptr_t>(record["window"].asUInt64()));
   }
   // Whether a game window logged `message` from the launcher.
-  Json::Value WaitForReceived(unsigned message, DWORD timeout_ms = 30000) {
-    return WaitFor(
-        [&](const Json::Value& r) {
-          return r["event"] == "received" && r["message"].asUInt() == message;
-        },
-        timeout_ms);
+  Json::Value WaitForReceived(unsigned message) {
+    return WaitFor([&](const Json::Value& r) {
+      return r["event"] == "received" && r["message"].asUInt() == message;
+    });
   }
 
  private:

@@ -13,20 +13,6 @@ constexpr wchar_t kWindowName[] = L"UI_ANIMATION_TIMERMANAGER_H_";
 
 std::atomic<HWND> g_window{nullptr};
 
-class CounterClock : public TimerManager::Clock {
- public:
-  int64_t Frequency() override {
-    LARGE_INTEGER f = {};
-    ::QueryPerformanceFrequency(&f);
-    return f.QuadPart;
-  }
-  int64_t Now() override {
-    LARGE_INTEGER now = {};
-    ::QueryPerformanceCounter(&now);
-    return now.QuadPart;
-  }
-};
-
 // Runs on a system thread: post and nothing else.
 void CALLBACK OnMultimediaTimer(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
   ::PostMessageW(g_window.load(), kWmTimerTick, 0, 0);
@@ -70,14 +56,12 @@ TimerManager* TimerManager::Instance() {
   // objects already gone.
   static TimerManager* instance = [] {
     g_window.store(CreateManagerWindow());
-    return new TimerManager(new CounterClock, new MultimediaWake);
+    return new TimerManager(base::Clock::Machine(), new MultimediaWake);
   }();
   return instance;
 }
 
-TimerManager::TimerManager(Clock* clock, WakeSource* wake) : clock_(clock), wake_(wake) {
-  frequency_ = std::max<int64_t>(clock_->Frequency(), 1);
-}
+TimerManager::TimerManager(base::Clock* clock, WakeSource* wake) : clock_(clock), wake_(wake) {}
 
 LRESULT CALLBACK TimerManager::WindowProc(HWND hwnd, UINT message, WPARAM wparam,
                                           LPARAM lparam) {
@@ -132,8 +116,8 @@ bool TimerManager::AddTimer(const std::weak_ptr<base::WeakFlag>& owner,
   entry.callback = callback;
   // At least one tick, so that a repeating timer is never due again within
   // the pass that ran it.
-  entry.elapse = std::max<int64_t>(static_cast<int64_t>(elapse_ms) * frequency_ / 1000, 1);
-  entry.due = clock_->Now() + entry.elapse;
+  entry.elapse = std::max<int64_t>(static_cast<int64_t>(elapse_ms) * kFrequency / 1000, 1);
+  entry.due = clock_->NowMicroseconds() + entry.elapse;
   entry.repeat = repeat;
   entry.owner = owner;
   Push(std::move(entry));
@@ -143,14 +127,14 @@ bool TimerManager::AddTimer(const std::weak_ptr<base::WeakFlag>& owner,
 
 void TimerManager::RunDueTimers() {
   CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
-  const int64_t pass_time = clock_->Now();
+  const int64_t pass_time = clock_->NowMicroseconds();
   while (!heap_.empty()) {
     const int64_t ahead = heap_.front().due - pass_time;
     if (ahead > 0) {
-      if (ahead < frequency_) {
+      if (ahead < kFrequency) {
         if (!fast_mode_) StartWake(kFastPeriodMs, true);
       } else {
-        double delay = ahead * 1000.0 / frequency_ + 2.0;
+        double delay = ahead * 1000.0 / kFrequency + 2.0;
         StartWake(delay >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(delay), false);
       }
       return;

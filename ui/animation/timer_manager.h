@@ -1,6 +1,6 @@
 // TimerManager: every periodic or delayed piece of UI work runs through this
-// one process-wide queue. Timers are measured on the performance counter; a
-// multimedia timer wakes the manager by posting kWmTimerTick to a
+// one process-wide queue. Timers are measured in microseconds on a
+// base::Clock (the machine's in the product); a multimedia timer wakes the manager by posting kWmTimerTick to a
 // message-only window, so every callback runs on the UI thread inside its
 // ordinary message loop. A timer has no handle: it belongs to an owner
 // through a weak flag and is dropped, unrun, once that flag is gone.
@@ -24,6 +24,7 @@
 #include "base/callback/closure.h"
 #include "base/callback/weak_callback.h"
 #include "base/thread/thread_checker.h"
+#include "base/time/clock.h"
 
 namespace ui {
 
@@ -31,13 +32,6 @@ constexpr UINT kWmTimerTick = 11023;
 
 class TimerManager {
  public:
-  // Where time comes from: the performance counter in the product.
-  class Clock {
-   public:
-    virtual ~Clock() = default;
-    virtual int64_t Frequency() = 0;  // ticks per second
-    virtual int64_t Now() = 0;
-  };
   // What wakes the manager: a periodic multimedia timer in the product.
   class WakeSource {
    public:
@@ -55,7 +49,7 @@ class TimerManager {
 
   // A manager driven by the given clock and wake source (both outlive it).
   // The product's one is made by Instance(); tests make their own.
-  TimerManager(Clock* clock, WakeSource* wake);
+  TimerManager(base::Clock* clock, WakeSource* wake);
   TimerManager(const TimerManager&) = delete;
   TimerManager& operator=(const TimerManager&) = delete;
 
@@ -67,15 +61,17 @@ class TimerManager {
   // Runs what is due (one pass); the window runs it on every tick.
   void RunDueTimers();
 
-  int64_t Frequency() const { return frequency_; }
-  int64_t Now() const { return clock_->Now(); }
+  // The clock's units: microseconds.
+  static constexpr int64_t kFrequency = 1000000;
+  int64_t Frequency() const { return kFrequency; }
+  int64_t Now() const { return clock_->NowMicroseconds(); }
 
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
  private:
   struct TimerEntry {
     base::Closure callback;
-    int64_t elapse = 0;  // counter ticks
+    int64_t elapse = 0;  // microseconds
     int32_t repeat = 0;
     int64_t due = 0;
     std::weak_ptr<base::WeakFlag> owner;
@@ -86,10 +82,9 @@ class TimerManager {
   void StartWake(uint32_t delay_ms, bool fast);
   void KillWake();
 
-  Clock* clock_;
+  base::Clock* clock_;
   WakeSource* wake_;
   std::vector<TimerEntry> heap_;  // min-heap on due time
-  int64_t frequency_ = 1;
   bool fast_mode_ = true;
   uint32_t wake_id_ = 0;
   THREAD_CHECKER(thread_checker_);

@@ -1,17 +1,11 @@
 #include "ui/controls/progress.h"
 
-#include <objidl.h>
 #include <shlwapi.h>
-// gdiplus.h wants min and max.
-#include <algorithm>
-namespace Gdiplus {
-using std::max;
-using std::min;
-}  // namespace Gdiplus
-#include <gdiplus.h>
 
 #include <cstdio>
 #include <cwchar>
+
+#include "ui/render/gdiplus_flat.h"
 
 namespace ui {
 

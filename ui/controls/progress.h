@@ -12,10 +12,7 @@
 #include <string>
 
 #include "ui/controls/label.h"
-
-namespace Gdiplus {
-class GpImage;
-}  // namespace Gdiplus
+#include "ui/render/gdiplus_fwd.h"
 
 namespace ui {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/util/text_convert.h"
 #include "ui/core/box.h"
 #include "ui/core/event_dispatch.h"
 #include "ui/core/global_resources.h"
@@ -11,28 +12,6 @@
 namespace ui {
 
 namespace {
-
-std::wstring Utf8ToWide(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                              nullptr, 0);
-  std::wstring out(n > 0 ? n : 0, L'\0');
-  if (n > 0)
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                        &out[0], n);
-  return out;
-}
-
-std::string WideToUtf8(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                              nullptr, 0, nullptr, nullptr);
-  std::string out(n > 0 ? n : 0, '\0');
-  if (n > 0)
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                        &out[0], n, nullptr, nullptr);
-  return out;
-}
 
 UiRect UnionRect(const UiRect& a, const UiRect& b) {
   return UiRect{std::min(a.left, b.left), std::min(a.top, b.top),
@@ -266,9 +245,9 @@ void Control::SetState(int state) {
   Invalidate();
 }
 
-std::string Control::GetDataIdUtf8() const { return WideToUtf8(GetDataId()); }
+std::string Control::GetDataIdUtf8() const { return base::WideToUtf8(GetDataId()); }
 
-void Control::SetDataIdUtf8(const std::string& id) { SetDataId(Utf8ToWide(id)); }
+void Control::SetDataIdUtf8(const std::string& id) { SetDataId(base::Utf8ToWide(id)); }
 
 void Control::SetAlpha(int alpha) {
   alpha_ = alpha;
@@ -306,7 +285,7 @@ std::wstring Control::GetToolTipText() const {
   return tooltip_text_;
 }
 
-std::string Control::GetToolTipTextUtf8() const { return WideToUtf8(GetToolTipText()); }
+std::string Control::GetToolTipTextUtf8() const { return base::WideToUtf8(GetToolTipText()); }
 
 void Control::SetToolTipText(const std::wstring& text) {
   std::wstring result;
@@ -324,7 +303,7 @@ void Control::SetToolTipText(const std::wstring& text) {
 }
 
 void Control::SetToolTipTextUtf8(const std::string& text) {
-  std::wstring wide = Utf8ToWide(text);
+  std::wstring wide = base::Utf8ToWide(text);
   if (wide.empty()) {
     tooltip_text_.clear();
     Invalidate();
@@ -341,7 +320,7 @@ void Control::SetToolTipTextId(const std::wstring& id) {
 }
 
 void Control::SetToolTipTextIdUtf8(const std::string& id) {
-  SetToolTipTextId(Utf8ToWide(id));
+  SetToolTipTextId(base::Utf8ToWide(id));
 }
 
 void Control::SetToolTipWidth(int width) {

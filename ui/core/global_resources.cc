@@ -1,19 +1,13 @@
 #include "ui/core/global_resources.h"
 
-#include <objidl.h>
 #include <shlwapi.h>
 #include <commctrl.h>
-#include <algorithm>
-namespace Gdiplus {
-using std::max;
-using std::min;
-}  // namespace Gdiplus
-#include <gdiplus.h>
 
 #include "ui/core/box.h"
 #include "ui/core/image_header.h"
 #include "ui/core/window.h"
 #include "ui/render/dpi_scale.h"
+#include "ui/render/gdiplus_flat.h"
 #include "ui/render/render_factory_gdiplus.h"
 #include "ui/skin/language_table.h"
 #include "ui/skin/skin_builder.h"

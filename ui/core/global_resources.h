@@ -25,12 +25,9 @@
 
 #include "base/thread/thread_checker.h"
 #include "ui/core/image.h"
+#include "ui/render/gdiplus_fwd.h"
 #include "ui/render/render_resources.h"
 #include "ui/skin/skin_archive.h"
-
-namespace Gdiplus {
-class GpFontFamily;
-}  // namespace Gdiplus
 
 namespace ui {
 

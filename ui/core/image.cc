@@ -1,20 +1,12 @@
 #include "ui/core/image.h"
 
-#include <objidl.h>
-// gdiplus.h wants min and max.
-#include <algorithm>
-namespace Gdiplus {
-using std::max;
-using std::min;
-}  // namespace Gdiplus
-#include <gdiplus.h>
-
 #include <cwchar>
 
 #include "ui/core/animation_set.h"
 #include "ui/core/control.h"
 #include "ui/core/global_resources.h"
 #include "ui/render/dpi_scale.h"
+#include "ui/render/gdiplus_flat.h"
 #include "ui/render/render_context.h"
 
 namespace ui {

@@ -16,11 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/render/gdiplus_fwd.h"
 #include "ui/util/geometry.h"
-
-namespace Gdiplus {
-class GpBitmap;
-}  // namespace Gdiplus
 
 namespace ui {
 

@@ -6,10 +6,7 @@
 #include <windows.h>
 
 #include "ui/render/brush.h"
-
-namespace Gdiplus {
-class GpBrush;
-}  // namespace Gdiplus
+#include "ui/render/gdiplus_fwd.h"
 
 namespace ui {
 

@@ -2,11 +2,8 @@
 #ifndef UI_RENDER_MATRIX_GDIPLUS_H_
 #define UI_RENDER_MATRIX_GDIPLUS_H_
 
+#include "ui/render/gdiplus_fwd.h"
 #include "ui/render/matrix.h"
-
-namespace Gdiplus {
-class GpMatrix;
-}  // namespace Gdiplus
 
 namespace ui {
 

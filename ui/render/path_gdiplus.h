@@ -2,11 +2,8 @@
 #ifndef UI_RENDER_PATH_GDIPLUS_H_
 #define UI_RENDER_PATH_GDIPLUS_H_
 
+#include "ui/render/gdiplus_fwd.h"
 #include "ui/render/path.h"
-
-namespace Gdiplus {
-class GpPath;
-}  // namespace Gdiplus
 
 namespace ui {
 

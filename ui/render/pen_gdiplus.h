@@ -2,11 +2,8 @@
 #ifndef UI_RENDER_PEN_GDIPLUS_H_
 #define UI_RENDER_PEN_GDIPLUS_H_
 
+#include "ui/render/gdiplus_fwd.h"
 #include "ui/render/pen.h"
-
-namespace Gdiplus {
-class GpPen;
-}  // namespace Gdiplus
 
 namespace ui {
 

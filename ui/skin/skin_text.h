@@ -8,16 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "base/util/text_convert.h"
+
 namespace ui {
 
-std::wstring Utf8ToWide(const char* data, size_t size);
-inline std::wstring Utf8ToWide(const std::string& text) {
-  return Utf8ToWide(text.data(), text.size());
+// The skin layer's names for base's conversions (base/util/text_convert.h).
+inline std::wstring Utf8ToWide(const char* data, size_t size) {
+  std::wstring wide;
+  base::NarrowToWide(data, size, base::kUtf8CodePage, &wide);
+  return wide;
 }
-std::string WideToUtf8(const wchar_t* data, size_t size);
-inline std::string WideToUtf8(const std::wstring& text) {
-  return WideToUtf8(text.data(), text.size());
+inline std::wstring Utf8ToWide(const std::string& text) { return base::Utf8ToWide(text); }
+inline std::string WideToUtf8(const wchar_t* data, size_t size) {
+  std::string utf8;
+  base::WideToNarrow(data, size, base::kUtf8CodePage, &utf8);
+  return utf8;
 }
+inline std::string WideToUtf8(const std::wstring& text) { return base::WideToUtf8(text); }
 
 // The pieces between separators; empty pieces are dropped.
 std::vector<std::wstring> SplitText(const std::wstring& text, wchar_t separator);

@@ -101,7 +101,8 @@ DownloadManager* DownloadManager::GetInstance() {
   return &instance;
 }
 
-DownloadManager::DownloadManager() = default;
+DownloadManager::DownloadManager(base::Clock* clock)
+    : clock_(clock ? clock : base::Clock::Machine()) {}
 
 DownloadManager::~DownloadManager() { DropAllTasks(); }
 
@@ -149,8 +150,9 @@ void DownloadManager::ReleaseRequest(CURL* handle) { requests_.Release(handle); 
 
 void DownloadManager::AppendTrace(const std::string& line) { trace_.Append(line); }
 
+// The machine's tick count as GetTickCount gives it: milliseconds modulo 2^32.
 uint32_t DownloadManager::TickCount() const {
-  return tick_source_ != nullptr ? tick_source_() : GetTickCount();
+  return static_cast<uint32_t>(clock_->NowMilliseconds());
 }
 
 // --- Blocking requests --------------------------------------------------------

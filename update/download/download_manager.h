@@ -56,6 +56,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/time/clock.h"
 #include "update/download/blocking_requests.h"
 #include "update/download/download_delegate.h"
 #include "update/download/download_statistics.h"
@@ -153,7 +154,9 @@ class DownloadManager {
   static DownloadManager* GetInstance();
 
   // The product reaches the engine through GetInstance; tests make their own.
-  DownloadManager();
+  // `clock` (null: the machine's) times the engine's statistics and the
+  // speed limit's budget; it outlives the engine.
+  explicit DownloadManager(base::Clock* clock = nullptr);
   ~DownloadManager();
   DownloadManager(const DownloadManager&) = delete;
   DownloadManager& operator=(const DownloadManager&) = delete;
@@ -249,6 +252,10 @@ class DownloadManager {
   int64_t total_bytes() const { return stats_.total_bytes(); }
   void set_total_bytes(int64_t bytes) { stats_.set_total_bytes(bytes); }
   int64_t done_bytes() const { return stats_.done_bytes(); }
+  // The engine's millisecond tick count, and its value modulo 2^31 - 1 that
+  // the statistics keep.
+  uint32_t TickCount() const;
+  uint32_t EngineTick() const { return TickCount() % 2147483647u; }
   uint32_t stat_start_tick() const { return stats_.stat_start_tick(); }
   void set_stat_start_tick(uint32_t tick) { stats_.set_stat_start_tick(tick); }
   int64_t current_speed() const { return stats_.current_speed(); }
@@ -287,13 +294,6 @@ class DownloadManager {
   void SetTimeoutsForTesting(const Timeouts& timeouts) { timeouts_ = timeouts; }
   // Smaller pieces, so tests show several pieces with small files.
   void SetPieceSizeForTesting(int64_t size) { piece_size_ = size; }
-  // Replaces GetTickCount as the engine's millisecond clock (null restores it);
-  // the speed limit's budget then follows it too.
-  using TickSource = uint32_t (*)();
-  void SetTickSourceForTesting(TickSource source) {
-    tick_source_ = source;
-    scheduler_.set_tick_source(source);
-  }
   // Replaces the drive's free bytes for a file path (null restores it).
   using FreeSpaceSource = bool (*)(const std::string& file_path, int64_t* free_bytes);
   void SetFreeSpaceSourceForTesting(FreeSpaceSource source) { free_space_source_ = source; }
@@ -372,9 +372,6 @@ class DownloadManager {
     return {timeouts_.connect_ms, timeouts_.total_ms};
   }
 
-  uint32_t TickCount() const;
-  // The engine clock: the tick count modulo 2^31 - 1.
-  uint32_t EngineTick() const { return TickCount() % 2147483647u; }
   DownloadDelegate* delegate() const { return stats_.delegate(); }
 
   std::atomic<bool> running_{false};
@@ -391,7 +388,8 @@ class DownloadManager {
   DownloadTrace trace_;
   BlockingRequests requests_{running_};
   DownloadStatistics stats_{&requests_};
-  TransferScheduler scheduler_;
+  base::Clock* const clock_;
+  TransferScheduler scheduler_{clock_};
   FileAssembly assembly_{&trace_};
   // Every task, from QueueTask until it ends; the lists below point into it.
   std::unordered_map<DownloadTask*, std::unique_ptr<DownloadTask>> tasks_;
@@ -401,7 +399,6 @@ class DownloadManager {
   uint32_t tick_ = 0;
   Timeouts timeouts_;
   int64_t piece_size_ = kPieceSize;
-  TickSource tick_source_ = nullptr;
   FreeSpaceSource free_space_source_ = nullptr;
 };
 

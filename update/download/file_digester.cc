@@ -6,6 +6,7 @@
 
 #include "app/util/file_util.h"
 #include "base/util/string_format.h"
+#include "base/util/text_convert.h"
 #include "update/download/resume_info.h"
 
 namespace {
@@ -274,21 +275,18 @@ void FileDigester::Place(Job* job) {
   bool moved = false;
   char full[MAX_PATH * 2];
   const DWORD length = GetFullPathNameA(job->place.c_str(), sizeof(full), full, nullptr);
-  if (length > 0 && length < sizeof(full)) {
-    const int wide = MultiByteToWideChar(CP_ACP, 0, full, static_cast<int>(length), nullptr, 0);
-    if (wide > 0) {
-      std::wstring target = L"\\??\\";
-      target.resize(4 + static_cast<size_t>(wide));
-      MultiByteToWideChar(CP_ACP, 0, full, static_cast<int>(length), &target[4], wide);
-      std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + sizeof(wchar_t) * target.size(), 0);
-      FILE_RENAME_INFO* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-      info->ReplaceIfExists = TRUE;
-      info->RootDirectory = nullptr;
-      info->FileNameLength = static_cast<DWORD>(sizeof(wchar_t) * target.size());
-      memcpy(info->FileName, target.data(), sizeof(wchar_t) * target.size());
-      moved = SetFileInformationByHandle(written, FileRenameInfo, info,
-                                         static_cast<DWORD>(buffer.size())) != 0;
-    }
+  std::wstring wide;
+  if (length > 0 && length < sizeof(full) &&
+      base::NarrowToWide(full, length, base::kAnsiCodePage, &wide) && !wide.empty()) {
+    const std::wstring target = L"\\??\\" + wide;
+    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + sizeof(wchar_t) * target.size(), 0);
+    FILE_RENAME_INFO* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(sizeof(wchar_t) * target.size());
+    memcpy(info->FileName, target.data(), sizeof(wchar_t) * target.size());
+    moved = SetFileInformationByHandle(written, FileRenameInfo, info,
+                                       static_cast<DWORD>(buffer.size())) != 0;
   }
   CloseHandle(written);
   if (!moved) {

@@ -49,6 +49,8 @@ class HashedFile {
   int64_t size() const { return size_; }
   // Engine thread: bytes [0, queued()) have been handed to the digester.
   int64_t queued() const { return queued_; }
+  // Any thread: bytes [0, hashed()) have gone through the digest so far.
+  int64_t hashed() const { return hashed_.load(std::memory_order_relaxed); }
 
   // After TakeFinished returned it: whether the file matches its MD5, and
   // the digest it has (empty when the file could not be read); for a right
@@ -68,7 +70,7 @@ class HashedFile {
   std::atomic<bool> abandoned_{false};
   // The digester's thread alone, until the file is finished.
   Md5Context context_;
-  int64_t hashed_ = 0;
+  std::atomic<int64_t> hashed_{0};  // written by the digester's thread alone
   bool usable_ = true;  // false once a read failed: the file is read whole at the end
   bool right_ = false;
   std::string actual_;

@@ -18,17 +18,6 @@ const long kMinBufferSize = 4096;
 
 int ModeIndex(int mode) { return mode == 1 ? 1 : 0; }
 
-double NowSeconds() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
 }  // namespace
 
 TransferScheduler::~TransferScheduler() {
@@ -130,7 +119,7 @@ CURLMsg* TransferScheduler::NextDone() {
 // --- Pacing -------------------------------------------------------------------
 
 double TransferScheduler::Seconds() const {
-  return tick_source_ != nullptr ? tick_source_() / 1000.0 : NowSeconds();
+  return static_cast<double>(clock_->NowMicroseconds()) / 1e6;
 }
 
 void TransferScheduler::ApplySpeedLimit(int mode, SpeedSetting setting) {

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/time/clock.h"
 #include "update/download/download_delegate.h"
 
 // A transfer's pacing: its receive limit, bytes per second (0 none), and its
@@ -38,10 +39,8 @@ class TransferScheduler {
     curl_write_callback header = nullptr;
     curl_xferinfo_callback progress = nullptr;
   };
-  // The budget's clock in milliseconds (null: the high-resolution counter).
-  using TickSource = uint32_t (*)();
-
-  TransferScheduler() = default;
+  // `clock` times the budget; it outlives the scheduler.
+  explicit TransferScheduler(base::Clock* clock) : clock_(clock) {}
   ~TransferScheduler();
   TransferScheduler(const TransferScheduler&) = delete;
   TransferScheduler& operator=(const TransferScheduler&) = delete;
@@ -86,7 +85,6 @@ class TransferScheduler {
   bool TakeBudget(TransferPace* pace, int64_t bytes) const;
   // The budget is back (or there is no limit).
   bool BudgetBack(const TransferPace& pace) const;
-  void set_tick_source(TickSource source) { tick_source_ = source; }
 
  private:
   void FillPool();
@@ -95,7 +93,7 @@ class TransferScheduler {
   CURLM* multi_ = nullptr;
   Callbacks callbacks_;
   std::vector<CURL*> pool_;
-  TickSource tick_source_ = nullptr;
+  base::Clock* clock_;
   // The limits of both modes (engine thread), and the changes handed over,
   // guarded by pending_lock_.
   SpeedSetting limits_[2];

@@ -1,29 +1,23 @@
 #include "update/patch/patch_file_util.h"
 
 #include <algorithm>
+#include <cstring>
+#include <cwchar>
+
+#include "base/util/text_convert.h"
 
 bool WidenAnsiPath(const char* path, std::wstring* wide) {
   if (!path) return false;
-  if (!*path) {
-    wide->clear();
-    return true;
-  }
-  int count = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
-  if (count <= 0) return false;
-  std::wstring result(static_cast<size_t>(count), L'\0');
-  if (MultiByteToWideChar(CP_ACP, 0, path, -1, &result[0], count) != count) return false;
-  result.resize(static_cast<size_t>(count - 1));
+  std::wstring result;
+  if (!base::NarrowToWide(path, std::strlen(path), base::kAnsiCodePage, &result)) return false;
   wide->swap(result);
   return true;
 }
 
 std::string PathForLog(const wchar_t* path) {
-  if (!path || !*path) return std::string();
-  int count = WideCharToMultiByte(CP_UTF8, 0, path, -1, nullptr, 0, nullptr, nullptr);
-  if (count <= 0) return std::string();
-  std::string result(static_cast<size_t>(count), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, path, -1, &result[0], count, nullptr, nullptr);
-  result.resize(static_cast<size_t>(count - 1));
+  if (!path) return std::string();
+  std::string result;
+  base::WideToNarrow(path, std::wcslen(path), base::kUtf8CodePage, &result);
   return result;
 }
 

@@ -155,7 +155,7 @@ void DownloadFilesState::QueueDownloads() {
                          OnDownloadFileDone, OnDownloadSpeed, kDownloadFilesState, 0, 0);
   }
   engine->set_total_bytes(total);
-  engine->set_stat_start_tick(GetTickCount());
+  engine->set_stat_start_tick(engine->TickCount());
   controller->NotifyMainWindow(MsgDownloadProgress, static_cast<WPARAM>(engine->total_bytes()),
                                static_cast<LPARAM>(engine->done_bytes()));
 }

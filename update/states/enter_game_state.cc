@@ -40,12 +40,6 @@ void RestartLauncher() {
 
 }  // namespace
 
-void ResetIdleClocksForTesting() {
-  g_refresh_clock = 0;
-  g_update_clock = 0;
-  g_probe_clock = 0;
-}
-
 void EnterGameState::Enter(State*) {
   LauncherController* controller = LauncherController::GetInstance();
   controller->NotifyMainWindow(MsgRefreshVersion, 0, 0);

@@ -59,10 +59,6 @@ class EnterGameState : public State {
   void SummarizePreDownload();
 };
 
-// The three idle clocks outlive the states. For tests: all back to 0, as at
-// process start.
-void ResetIdleClocksForTesting();
-
 class ExceptionState : public State {
  public:
   ExceptionState(int32_t error_code, const std::string& message, const std::string& url,

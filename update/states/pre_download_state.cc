@@ -353,7 +353,7 @@ void PreDownloadState::QueueDownloads() {
                          OnPreDlcSpeed, kUserValue, 0, 0);
   }
   engine->set_total_bytes(total);
-  engine->set_stat_start_tick(GetTickCount() % 2147483647u);
+  engine->set_stat_start_tick(engine->EngineTick());
   controller->NotifyMainWindow(MsgDownloadProgress, static_cast<WPARAM>(engine->total_bytes()),
                                static_cast<LPARAM>(engine->done_bytes()));
   controller->NotifyMainWindow(MsgPreDlcPage, kPageDownloading, 1);

@@ -8,9 +8,11 @@
 #include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_messages.h"
 #include "app/util/file_util.h"
+#include "app/util/fonts.h"
 #include "app/util/json_util.h"
 #include "app/util/md5_context.h"
 #include "app/util/string_util.h"
+#include "base/util/text_convert.h"
 #include "json/json.h"
 #include "update/download/download_manager.h"
 #include "update/states/state_routing.h"
@@ -139,9 +141,9 @@ void PrepareState::PrepareLauncher() {
   std::string error;
   if (!LoadVersionMapFile(localMapPath_, &local, &error)) {
     baseFolder_ = GetBaseFolderA();
-    for (const char* name : {"resources.zip", "SourceHanSansCNRegular.ttf",
-                             "SourceHanSansCNBold.ttf", "LomaN.ttf", "LomaB.ttf"}) {
-      hashQueue_.push_back(FolderFile(baseFolder_, name));
+    hashQueue_.push_back(FolderFile(baseFolder_, "resources.zip"));
+    for (const wchar_t* font : kFontFileNames) {
+      hashQueue_.push_back(FolderFile(baseFolder_, ::base::WideToUtf8(font).c_str()));
     }
     std::vector<std::string> cef;
     ListFiles(FolderFile(baseFolder_, "cef"), &cef, {});

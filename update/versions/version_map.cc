@@ -252,6 +252,21 @@ bool ReadVersionMapList(const Json::Value& root, VersionMap* map, std::string* e
   return true;
 }
 
+bool WriteVersionMapFile(const std::string& path, const std::string& version,
+                         const VersionMap& map) {
+  Json::Value list;  // stays null when the map is empty
+  for (const auto& item : map) {
+    Json::Value entry(Json::objectValue);
+    entry["md5"] = item.second.md5;
+    entry["size"] = Json::Int64(item.second.size);
+    list[item.first] = entry;
+  }
+  Json::Value root(Json::objectValue);
+  root["version"] = version;
+  root["list"] = list;
+  return WriteJsonFile(path, root);
+}
+
 bool ParseVersionMap(const std::string& text, VersionMap* map, std::string* error) {
   map->clear();
   if (text.empty()) return false;

@@ -51,6 +51,11 @@ bool ParseVersionMap(const std::string& text, VersionMap* map, std::string* erro
 // and an error text, when the root is not an object or an entry is refused.
 bool ReadVersionMapList(const Json::Value& root, VersionMap* map, std::string* error);
 
+// Writes `map` in the list layout under `version` (the list is null when the
+// map is empty); false when the file could not be written.
+bool WriteVersionMapFile(const std::string& path, const std::string& version,
+                         const VersionMap& map);
+
 // Empties `map`, then reads and parses the file.
 bool LoadVersionMapFile(const std::wstring& path, VersionMap* map, std::string* error);
 

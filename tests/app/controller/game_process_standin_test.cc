@@ -163,7 +163,7 @@ TEST(StandinGameTest, AHungGameWindowDoesNotHoldTheSender) {
     controller.SendToGameWindows(MsgGamePreDlcNotify, 0, 0);
     done = true;
   });
-  bool returned = PumpUntil([&] { return done.load(); }, 60000);
+  bool returned = PumpUntil([&] { return done.load(); });
   if (!returned) standin.Stop();  // ends the wait, whatever it was
   sender.join();
   EXPECT_TRUE(returned) << "the send waited for the hung window";

@@ -117,7 +117,7 @@ TEST(LauncherProcessTest, ASecondStartWakesTheFirstInstanceAndExits) {
   ASSERT_FALSE(IsWindowVisible(first.window()));
   LauncherCopy second;
   EXPECT_EQ(0, second.Run({}));
-  ASSERT_TRUE(PumpUntil([] { return !FakeFirstInstance::received().empty(); }, 5000));
+  ASSERT_TRUE(PumpUntil([] { return !FakeFirstInstance::received().empty(); }));
   ASSERT_EQ(1u, FakeFirstInstance::received().size());
   EXPECT_EQ(0u, FakeFirstInstance::received()[0].wparam);
   EXPECT_EQ(0, FakeFirstInstance::received()[0].lparam);

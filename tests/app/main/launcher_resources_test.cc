@@ -196,7 +196,7 @@ TEST(LauncherResourcesTest, TheWorkerReadsLanguageTextsSafely) {
 TEST(LauncherResourcesTest, LanguageChangeSetsTheButtonFacesOnce) {
   testing_support::TempFolder folder;
   DefaultLauncherServices services;
-  LauncherServices::SetForTesting(&services);
+  LauncherServices* previous = LauncherServices::SetDefault(&services);
   ui::GlobalResources& resources = ui::GlobalResources::Instance();
   resources.CloseSkinArchive();
   resources.SetResourceRoot(folder.path());
@@ -218,7 +218,7 @@ TEST(LauncherResourcesTest, LanguageChangeSetsTheButtonFacesOnce) {
 
   for (ui::DefaultFace face : button) resources.SetDefaultFace(face, L"");
   resources.SetLanguage(old_language);
-  LauncherServices::SetForTesting(nullptr);
+  LauncherServices::SetDefault(previous);
 }
 
 }  // namespace

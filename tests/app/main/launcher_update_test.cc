@@ -107,19 +107,17 @@ TEST(LauncherUpdateTest, TemporaryCopyReplacesTheLauncherAppliesTheStagedFilesAn
         HWND window = launcher.MainWindow();
         if (window) PostMessageW(window, WM_COMMAND, kYesCommand, 0);
         return !launcher.Running();
-      },
-      120000));
-  EXPECT_EQ(0, launcher.WaitForExit(1000));
+      }));
+  EXPECT_EQ(0, launcher.WaitForExit());
   // ...and the temporary copy puts the new one in place and starts it.
-  ASSERT_TRUE(PumpUntil([&] { return ReadAll(launcher.exe()) == new_exe; }, 60000));
+  ASSERT_TRUE(PumpUntil([&] { return ReadAll(launcher.exe()) == new_exe; }));
   HWND window = nullptr;
   ASSERT_TRUE(PumpUntil(
       [&] {
         window = SingleInstance::FindLauncherWindow();
         return window && ImageOf(window) == GetFullPathW(launcher.exe());
-      },
-      60000));
-  EXPECT_TRUE(PumpUntil([&] { return !launcher.Exists(L"launcher_temp.exe"); }, 30000));
+      }));
+  EXPECT_TRUE(PumpUntil([&] { return !launcher.Exists(L"launcher_temp.exe"); }));
   EXPECT_EQ(pak, ReadAll(launcher.Path(L"cef\\locales\\en-US.pak")));
   EXPECT_EQ(font, ReadAll(launcher.Path(L"LomaN.ttf")));
   EXPECT_FALSE(launcher.Exists(L"update\\cef_update.txt"));
@@ -137,8 +135,7 @@ TEST(LauncherUpdateTest, TemporaryCopyReplacesTheLauncherAppliesTheStagedFilesAn
   HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
   PostMessageW(window, WM_CLOSE, 0, 0);
   if (process) {
-    EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; },
-                          60000));
+    EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }));
     CloseHandle(process);
   }
 }

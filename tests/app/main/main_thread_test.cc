@@ -16,10 +16,10 @@
 #include "app/app_test_support.h"
 #include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_messages.h"
-#include "app/main/main_thread.h"
-#include "app/main/provisional_main_window.h"
 #include "app/main/launcher_window_of.h"
+#include "app/main/main_thread.h"
 #include "base/thread/thread_registry.h"
+#include "test_support/pump_until.h"
 
 namespace {
 
@@ -111,13 +111,32 @@ void TickState::Update() {
 }
 void TickState::Exit(State*) { services_->Log("StateExit"); }
 
-int CountReceived(uint32_t message) {
-  int count = 0;
-  for (const ProvisionalMainWindow::Received& r : ProvisionalMainWindow::History()) {
-    if (r.message == message) ++count;
+// Counts the messages of one kind that windows of the installing thread are
+// sent, through a window-procedure hook of the test's own; read from any
+// thread.
+class SentMessageCounter {
+ public:
+  explicit SentMessageCounter(UINT message) {
+    counted_ = message;
+    count_ = 0;
+    hook_ = SetWindowsHookExW(WH_CALLWNDPROC, &SentMessageCounter::Hook, nullptr,
+                              GetCurrentThreadId());
   }
-  return count;
-}
+  ~SentMessageCounter() { UnhookWindowsHookEx(hook_); }
+  bool installed() const { return hook_ != nullptr; }
+  int count() const { return count_; }
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wparam, LPARAM lparam) {
+    if (code == HC_ACTION && reinterpret_cast<CWPSTRUCT*>(lparam)->message == counted_) ++count_;
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+  }
+  static std::atomic<UINT> counted_;
+  static std::atomic<int> count_;
+  HHOOK hook_ = nullptr;
+};
+std::atomic<UINT> SentMessageCounter::counted_{0};
+std::atomic<int> SentMessageCounter::count_{0};
 
 HWND OwnMainWindow() { return app_testing::LauncherWindowOf(GetCurrentProcessId()); }
 
@@ -127,16 +146,11 @@ template <typename Ready>
 void RunMainThreadUntil(Ready ready, std::atomic<bool>* was_ready) {
   std::atomic<bool> closed{false};
   std::thread closer([&] {
-    DWORD start = GetTickCount();
     HWND window = nullptr;
-    while (GetTickCount() - start < 20000) {
+    *was_ready = testing_support::PumpUntil([&] {
       window = OwnMainWindow();
-      if (window && ready()) {
-        *was_ready = true;
-        break;
-      }
-      Sleep(10);
-    }
+      return window && ready();
+    });
     if (!window) window = OwnMainWindow();
     PostMessageW(window, WM_CLOSE, 0, 0);
     closed = true;
@@ -157,11 +171,10 @@ class MainThreadTest : public ::testing::Test {
 };
 
 TEST_F(MainThreadTest, StartsInOrderTicksAndShutsDownCleanly) {
-  int ticks_before = CountReceived(MsgPreDlcTick);
+  SentMessageCounter ticks(MsgPreDlcTick);
+  ASSERT_TRUE(ticks.installed());
   std::atomic<bool> ready{false};
-  RunMainThreadUntil(
-      [&] { return services_.updates > 50 && CountReceived(MsgPreDlcTick) >= ticks_before + 2; },
-      &ready);
+  RunMainThreadUntil([&] { return services_.updates > 50 && ticks.count() >= 2; }, &ready);
   EXPECT_TRUE(ready) << "the worker or the UI did not tick";
 
   // Start-up: the shared state before the worker, the worker's version state

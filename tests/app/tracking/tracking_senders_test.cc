@@ -22,6 +22,7 @@
 #include "base/thread/thread_registry.h"
 #include "test_support/publisher_client.h"
 #include "test_support/publisher_folder_test.h"
+#include "test_support/pump_until.h"
 #include "test_support/temp_folder.h"
 #include "update/download/download_manager.h"
 
@@ -68,12 +69,7 @@ std::vector<std::pair<std::string, std::string>> SplitQuery(const std::string& q
 }
 
 bool WaitFor(const std::function<bool()>& condition) {
-  const ULONGLONG deadline = GetTickCount64() + 10000;
-  while (!condition()) {
-    if (GetTickCount64() > deadline) return false;
-    Sleep(10);
-  }
-  return true;
+  return testing_support::PumpUntil(condition);
 }
 
 class TrackingSendersTest : public testing_support::PublisherFolderTest {
@@ -203,22 +199,23 @@ TEST_F(TrackingSendersTest, AttributionQueryReachesTheServer) {
 TEST_F(TrackingSendersTest, PostedToTheEngineThread) {
   DownloadManager* engine = DownloadManager::GetInstance();
   engine->Init(overrides_);
-  // No thread 1: dropped.
-  controller_.TrackLauncherDetail("13", "0", "0", "0");
+  // No thread 1: dropped, not kept for later.
+  controller_.TrackLauncherDetail("11", "0", "0", "0");
   controller_.TrackUiClick("click_button", "install");
-  Sleep(50);
-  EXPECT_EQ(publisher_.Log().size(), 0u);
   EXPECT_EQ(engine->queued_report_count(), 0u);
 
   app_testing::MiscThread thread;
   ASSERT_TRUE(thread.StartWithLoop(base::MessageLoop::kDefaultLoop));
   controller_.TrackLauncherDetail("13", "0", "0", "0");
   controller_.TrackLauncherStep("", "", "", "", "play", false);
-  ASSERT_TRUE(WaitFor([&] { return publisher_.Log().size() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return publisher_.Log().size() >= 1; }));
+  thread.Stop();
+  // The thread's queue has run dry: what the publisher holds now is all that
+  // was ever sent, and the dropped records are not among it.
+  ASSERT_EQ(publisher_.Log().size(), 1u);
   Json::Value record = Parse(publisher_.Log()[0]["body"].asString());
   EXPECT_EQ(record["action_id"].asString(), "13");
   EXPECT_EQ(record["channel"].asString(), "gid7");  // this controller's
-  thread.Stop();
   EXPECT_EQ(engine->queued_report_count(), 1u);
   engine->Shutdown();
 }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "app/util/string_util.h"
 #include "base/file/path_util.h"
@@ -81,8 +84,29 @@ TEST(WorkingFoldersTest, ValuesAndStablePointers) {
   EXPECT_STREQ(L".\\exception", GetExceptionFolder());
   EXPECT_STREQ(".\\update\\predownload", GetPreDownloadFolder());
   EXPECT_EQ(base::GetModuleDirectory() + L"Quorvel Game", GetDefaultGamePath());
-  EXPECT_EQ(GetSaveFolderA(), GetSaveFolderA());
-  EXPECT_EQ(GetDefaultGamePath(), GetDefaultGamePath());
+}
+
+// The texts are made once and kept: a pointer taken early still reads the
+// same text after the working folder moved, and later calls, from any
+// thread, return that very pointer.
+TEST(WorkingFoldersTest, PointersStayValidAndShared) {
+  const char* save = GetSaveFolderA();
+  const wchar_t* game = GetDefaultGamePath();
+  testing_support::TempFolder elsewhere;
+  {
+    ScopedWorkingFolder moved(elsewhere.path());
+    std::vector<std::string> churn(64, std::string(200, 'x'));  // reuses freed memory
+    EXPECT_STREQ(".\\save", save);
+    EXPECT_EQ(base::GetModuleDirectory() + L"Quorvel Game", game);
+    const void* from_thread[2] = {};
+    std::thread other([&] {
+      from_thread[0] = GetSaveFolderA();
+      from_thread[1] = GetDefaultGamePath();
+    });
+    other.join();
+    EXPECT_EQ(static_cast<const void*>(save), from_thread[0]);
+    EXPECT_EQ(static_cast<const void*>(game), from_thread[1]);
+  }
 }
 
 TEST(PathTest, Normalize) {

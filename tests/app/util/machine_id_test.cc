@@ -5,6 +5,7 @@
 #include "app/util/file_util.h"
 #include "app/util/process_util.h"
 #include "base/file/path_util.h"
+#include "test_support/pump_until.h"
 #include "test_support/temp_folder.h"
 
 namespace {
@@ -62,7 +63,7 @@ TEST(MachineIdTest, StableWithinAndAcrossProcesses) {
   RunProgram(base::GetModuleDirectory() + L"app_util_child.exe", L"machine-id \"" + out + L"\"",
              L"");
   std::string child_id;
-  for (int i = 0; i < 1500 && !ReadFileTextW(out, &child_id); ++i) Sleep(10);
+  EXPECT_TRUE(testing_support::PumpUntil([&] { return ReadFileTextW(out, &child_id); }));
   EXPECT_EQ(id, child_id);
 }
 

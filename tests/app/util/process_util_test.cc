@@ -5,17 +5,14 @@
 #include "app/util/file_util.h"
 #include "app/util/string_util.h"
 #include "base/file/path_util.h"
+#include "test_support/pump_until.h"
 #include "test_support/temp_folder.h"
 
 namespace {
 
 // Waits, with a bound, for the child to write its record.
 bool WaitForFile(const std::wstring& path, std::string* text) {
-  for (int i = 0; i < 1500; ++i) {
-    if (ReadFileTextW(path, text) && !text->empty()) return true;
-    Sleep(10);
-  }
-  return false;
+  return testing_support::PumpUntil([&] { return ReadFileTextW(path, text) && !text->empty(); });
 }
 
 class RunProgramTest : public ::testing::Test {

@@ -50,7 +50,7 @@ class EngineHarness::HarnessThread : public base::FrameworkThread {
 
 EngineHarness::EngineHarness() {
   g_harness = this;
-  LauncherServices::SetForTesting(this);
+  previous_services_ = LauncherServices::SetDefault(this);
 
   WNDCLASSEXW window_class = {};
   window_class.cbSize = sizeof(window_class);
@@ -94,7 +94,7 @@ EngineHarness::~EngineHarness() {
   Settle();
   worker_thread_->Stop();
   ui_thread_->Stop();
-  LauncherServices::SetForTesting(nullptr);
+  LauncherServices::SetDefault(previous_services_);
   g_harness = nullptr;
 }
 

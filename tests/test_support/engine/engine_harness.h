@@ -133,6 +133,7 @@ class EngineHarness : public LauncherServices {
   std::unique_ptr<HarnessThread> ui_thread_;
   std::unique_ptr<HarnessThread> worker_thread_;
   HWND main_window_ = nullptr;
+  LauncherServices* previous_services_ = nullptr;
 
   mutable std::mutex lock_;
   std::vector<WindowMessage> messages_;

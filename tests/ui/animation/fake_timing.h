@@ -10,11 +10,10 @@
 
 namespace ui_test {
 
-class FakeClock : public ui::TimerManager::Clock {
+class FakeClock : public base::Clock {
  public:
   static constexpr int64_t kFrequency = 1000000;  // microseconds
-  int64_t Frequency() override { return kFrequency; }
-  int64_t Now() override { return now; }
+  int64_t NowMicroseconds() override { return now; }
   int64_t now = 5000000;
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "test_support/pump_until.h"
 #include "ui/animation/fake_timing.h"
 
 namespace ui_test {
@@ -131,12 +132,7 @@ TEST(TimerManagerInstance, RunsTimersFromTheMessageLoop) {
     ++runs;
     thread = ::GetCurrentThreadId();
   }, 20, 3);
-  DWORD start = ::GetTickCount();
-  MSG msg;
-  while (runs < 3 && ::GetTickCount() - start < 10000) {
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
-  }
+  EXPECT_TRUE(testing_support::PumpUntil([&] { return runs >= 3; }));
   EXPECT_EQ(runs, 3);
   EXPECT_EQ(thread, ::GetCurrentThreadId());
   EXPECT_NE(::FindWindowExW(HWND_MESSAGE, nullptr, L"UI_ANIMATION_TIMERMANAGER_H_", nullptr),

@@ -10,13 +10,16 @@
 namespace ui {
 namespace {
 
-class ManualClock : public TimerManager::Clock, public TimerManager::WakeSource {
+class ManualClock : public base::Clock, public TimerManager::WakeSource {
  public:
-  int64_t Frequency() override { return 1000; }
-  int64_t Now() override { return now_ms; }
-  uint32_t StartPeriodic(uint32_t) override { return 1; }
-  void Kill(uint32_t) override {}
+  int64_t NowMicroseconds() override { return now_ms * 1000; }
+  uint32_t StartPeriodic(uint32_t) override { return running = next_id++; }
+  void Kill(uint32_t id) override {
+    if (id == running) running = 0;
+  }
   int64_t now_ms = 0;
+  uint32_t running = 0;  // 0: nothing wakes the timers
+  uint32_t next_id = 1;
 };
 
 class AnimationSetTest : public ::testing::Test {
@@ -139,14 +142,29 @@ TEST_F(AnimationSetTest, HoverFadeFollowsEnterAndLeave) {
   EXPECT_EQ(0, control.GetHotAlpha());
 }
 
+// The fade's step timer belongs to the control: once the control is gone the
+// next pass drops the timer unrun and the timers fall idle, while a fade of
+// a living control still needs them.
 TEST_F(AnimationSetTest, APlayerOutlivingItsControlDoesNothing) {
+  Control survivor;
+  survivor.SetAttribute(L"fadealpha", L"true");
+  Drive(survivor);
+  survivor.SetFadeVisible(true);
+  Advance(16);
+  EXPECT_NE(0u, clock_.running) << "a fade under way keeps the timers awake";
+  Advance(400);
+  EXPECT_EQ(255, survivor.GetAlpha());
+  EXPECT_EQ(0u, clock_.running);
+
   auto* control = new Control;
   control->SetAttribute(L"fadealpha", L"true");
   Drive(*control);
   control->SetFadeVisible(true);
+  Advance(16);
+  ASSERT_NE(0u, clock_.running);
   delete control;
-  Advance(400);  // the pending step timer is dropped with the player
-  SUCCEED();
+  Advance(16);
+  EXPECT_EQ(0u, clock_.running) << "the deleted control's step timer is still queued";
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 // The render context's own pixel paths: nine-grids scaled in the process and
 // kept, text kept as runs. Each is held against GDI+ drawing the same thing.
-#include <objidl.h>
-#include <gdiplus.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include "ui/render/auto_clip.h"
 #include "ui/render/dpi_scale.h"
 #include "ui/render/draw_helpers.h"
+#include "ui/render/gdiplus_flat.h"
 #include "ui/render/nine_grid.h"
 #include "ui/render/pixel_cache.h"
 #include "ui/render/pixel_ops.h"

@@ -1,9 +1,8 @@
 #include <windows.h>
-#include <objidl.h>
-#include <gdiplus.h>
 #include <gtest/gtest.h>
 
 #include "ui/render/draw_helpers.h"
+#include "ui/render/gdiplus_flat.h"
 #include "ui/render/render_factory_gdiplus.h"
 #include "ui/render/render_test_support.h"
 

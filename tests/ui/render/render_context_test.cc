@@ -1,8 +1,7 @@
 // Off-screen pixels: paint into a fresh context and read its bits.
+#include "ui/render/gdiplus_flat.h"
 #include "ui/render/render_context_gdiplus.h"
 
-#include <objidl.h>
-#include <gdiplus.h>
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,8 +1,8 @@
 #include "ui/render/render_test_support.h"
 
-#include <objidl.h>
-#include <gdiplus.h>
 #include <gtest/gtest.h>
+
+#include "ui/render/gdiplus_flat.h"
 
 namespace gp = Gdiplus::DllExports;
 

@@ -1,14 +1,13 @@
 // What the drawing code relies on from GDI, GDI+ and AlphaBlend on a 32-bit
 // memory surface, checked where the launcher runs.
 #include <windows.h>
-#include <objidl.h>
-#include <gdiplus.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <memory>
 
 #include "ui/render/draw_helpers.h"
+#include "ui/render/gdiplus_flat.h"
 #include "ui/render/render_context_gdiplus.h"
 #include "ui/render/render_test_support.h"
 

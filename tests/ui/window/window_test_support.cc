@@ -79,14 +79,10 @@ HWND TestWindow::Open(HWND owner) {
 
 void TestWindow::Show() {
   HWND hwnd = GetHWND();
+  // Showing the window asks for its full repaint as it shows (a minimised
+  // one asks for none): paint it all now, so that later repaints are only
+  // what the test caused.
   ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);
-  // The display asks for a full repaint of a newly shown window with the
-  // next messages: let it come and paint it, so that later repaints are
-  // only what the test caused.
-  PumpUntil([hwnd] {
-    RECT update;
-    return ::GetUpdateRect(hwnd, &update, FALSE) != FALSE;
-  }, 100);
   PaintNow(hwnd);
   Pump();
 }
@@ -102,15 +98,6 @@ void Pump(int limit) {
 void PaintNow(HWND hwnd) {
   ::InvalidateRect(hwnd, nullptr, FALSE);
   ::SendMessageW(hwnd, WM_PAINT, 0, 0);
-}
-
-bool PumpUntil(const std::function<bool()>& done, int passes) {
-  for (int i = 0; i < passes; ++i) {
-    if (done()) return true;
-    Pump();
-    ::Sleep(1);
-  }
-  return done();
 }
 
 LPARAM PointParam(int x, int y) { return MAKELPARAM(x, y); }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "test_support/pump_until.h"
 #include "ui/animation/fake_timing.h"
 #include "ui/core/box.h"
 #include "ui/core/window_impl_base.h"
@@ -87,8 +88,8 @@ class TestWindow : public ui::WindowImplBase {
 void Pump(int limit = 1000);
 // Invalidates the whole client area and paints it now.
 void PaintNow(HWND hwnd);
-// Pumps until the predicate holds or `passes` rounds of pumping ran.
-bool PumpUntil(const std::function<bool()>& done, int passes = 200);
+// The tests' one wait (test_support/pump_until.h).
+using testing_support::PumpUntil;
 
 LPARAM PointParam(int x, int y);
 // The centre of a control's rectangle, as a message parameter.

@@ -76,9 +76,8 @@ class DownloadFilesTest : public DownloadEngineTest {
                           &Completions::OnDone, &Completions::OnSpeed, 5, 0, 0);
   }
 
-  bool WaitFor(const std::string& path, DWORD timeout_ms = 30000) {
-    return PumpUntil(&manager_, [&] { return Completions::Get().Of(path).calls > 0; },
-                     timeout_ms);
+  bool WaitFor(const std::string& path) {
+    return PumpUntil(&manager_, [&] { return Completions::Get().Of(path).calls > 0; });
   }
 
   static std::string Local(const std::string& path) {
@@ -124,8 +123,7 @@ TEST_F(DownloadFilesTest, ManyFilesInParallel) {
   }
   for (size_t i = 0; i < paths.size(); ++i) Download(paths[i], contents[i]);
   manager_.set_total_bytes(total);
-  ASSERT_TRUE(PumpUntil(&manager_, [&] { return Completions::Get().Count() == paths.size(); },
-                        60000));
+  ASSERT_TRUE(PumpUntil(&manager_, [&] { return Completions::Get().Count() == paths.size(); }));
   for (size_t i = 0; i < paths.size(); ++i) ExpectWhole(paths[i], contents[i]);
 
   Json::Value log = publisher_.Log();
@@ -165,7 +163,7 @@ TEST_F(DownloadFilesTest, CancelThenResumeFromTheRecord) {
       if (piece["begin"].asInt64() > piece["index"].asInt64() * 65536) ++moved;
     }
     return moved >= 2;
-  }, 20000));
+  }));
   manager_.CancelAll(kDownloadModeGame);
   EXPECT_EQ(Completions::Get().Of("resume/big.bin").calls, 0);
   ASSERT_TRUE(Exists(Local("resume/big.bin") + ".cfg"));
@@ -209,7 +207,7 @@ TEST_F(DownloadFilesTest, CancelWhileWaitingForAConnection) {
     contents.push_back(Publish(paths.back(), 20000 + i, 40 + i));
   }
   Download("wait/first.bin", first);
-  ASSERT_TRUE(PumpUntil(&manager_, [&] { return manager_.running_task_count() == 1; }, 10000));
+  ASSERT_TRUE(PumpUntil(&manager_, [&] { return manager_.running_task_count() == 1; }));
   for (size_t i = 0; i < paths.size(); ++i) Download(paths[i], contents[i]);
   for (int i = 0; i < 3; ++i) manager_.Pump();
   EXPECT_EQ(manager_.running_task_count(), 5u);
@@ -436,7 +434,7 @@ TEST_F(DownloadFilesTest, FaultsEverywhere) {
     EXPECT_GE(done.calls, 1);
     EXPECT_EQ(done.code, c.code);
     EXPECT_EQ(done.error.substr(0, c.error.size()), c.error);
-    PumpUntil(&manager_, [] { return false; }, 200);
+    PumpFor(&manager_, 200);
     manager_.CancelAll(kDownloadModeGame);
     EXPECT_EQ(Exists(Local(path) + ".cfg"), c.partial_kept);
     EXPECT_FALSE(Exists(Local(path) + kStagedSuffix));
@@ -458,7 +456,7 @@ TEST_F(DownloadFilesTest, SmallFileTakesItsNameOnlyWhenWhole) {
   slow["trickle_ms"] = 30;
   ASSERT_TRUE(publisher_.AddFault(slow));
   Download("staged/a.bin", bytes);
-  ASSERT_TRUE(PumpUntil(&manager_, [&] { return manager_.done_bytes() > 0; }, 10000));
+  ASSERT_TRUE(PumpUntil(&manager_, [&] { return manager_.done_bytes() > 0; }));
   // Half way nothing is on disk: its bytes wait in memory until they prove right.
   EXPECT_FALSE(Exists(Local("staged/a.bin")));
   EXPECT_FALSE(Exists(Local("staged/a.bin") + ".cfg"));
@@ -554,7 +552,7 @@ TEST_F(DownloadFilesTest, StallNotSlowness) {
   ASSERT_TRUE(publisher_.AddFault(stuck));
   Download("stall/slow.bin", slow_bytes);
   Download("stall/stuck.bin", stuck_bytes);
-  ASSERT_TRUE(PumpUntil(&manager_, [&] { return Completions::Get().Count() == 2; }, 60000));
+  ASSERT_TRUE(PumpUntil(&manager_, [&] { return Completions::Get().Count() == 2; }));
   ExpectWhole("stall/slow.bin", slow_bytes);
   ExpectWhole("stall/stuck.bin", stuck_bytes);
   // The rule, whatever order the servers log in: the slow file is fetched
@@ -572,13 +570,13 @@ TEST_F(DownloadFilesTest, PauseHoldsTransfersAndResumeFinishes) {
   ASSERT_TRUE(publisher_.AddFault(slow));
   const std::string bytes = Publish("pause/a.bin", 150000, 91);
   Download("pause/a.bin", bytes);
-  ASSERT_TRUE(PumpUntil(&manager_, [&] { return manager_.done_bytes() > 20000; }, 20000));
+  ASSERT_TRUE(PumpUntil(&manager_, [&] { return manager_.done_bytes() > 20000; }));
   manager_.Pause();
   EXPECT_TRUE(manager_.paused());
   // Let what was in flight settle, then nothing more arrives.
-  PumpUntil(&manager_, [] { return false; }, 300);
+  PumpFor(&manager_, 300);
   const int64_t held = manager_.done_bytes();
-  PumpUntil(&manager_, [] { return false; }, 500);
+  PumpFor(&manager_, 500);
   EXPECT_EQ(manager_.done_bytes(), held);
   EXPECT_EQ(Completions::Get().Of("pause/a.bin").calls, 0);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "test_support/publisher_client.h"
+#include "test_support/pump_until.h"
 #include "test_support/temp_folder.h"
 #include "update/download/download_test_support.h"
 #include "update/download/resume_info.h"
@@ -127,9 +128,9 @@ TEST(DownloadInterruptTest, KilledHalfWayResumesWithoutRefetching) {
   // First run: stopped once the records show about half of the bytes.
   HANDLE first = StartClient(command);
   ASSERT_NE(first, nullptr) << GetLastError();
-  const ULONGLONG deadline = GetTickCount64() + 60000;
   int64_t done = 0;
-  while (GetTickCount64() < deadline && WaitForSingleObject(first, 0) == WAIT_TIMEOUT) {
+  testing_support::PumpUntil([&] {
+    if (WaitForSingleObject(first, 0) != WAIT_TIMEOUT) return true;
     // Records are read while the client may replace them; a failed read
     // simply waits for the next look.
     bool readable = true;
@@ -141,9 +142,8 @@ TEST(DownloadInterruptTest, KilledHalfWayResumesWithoutRefetching) {
         readable = false;
       }
     }
-    if (readable && (done = finished_bytes()) >= total / 2) break;
-    Sleep(20);
-  }
+    return readable && (done = finished_bytes()) >= total / 2;
+  });
   ASSERT_EQ(WaitForSingleObject(first, 0), WAIT_TIMEOUT) << "finished before it was stopped";
   TerminateProcess(first, 9);
   WaitForSingleObject(first, 10000);

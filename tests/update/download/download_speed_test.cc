@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "test_support/manual_clock.h"
 #include "test_support/publisher_client.h"
 #include "test_support/publisher_folder_test.h"
 #include "test_support/temp_folder.h"
@@ -43,29 +44,25 @@ class DownloadSpeedTest : public testing_support::PublisherFolderTest {
     manager_.Pump();
     return PumpUntil(&manager_, [this] {
       return manager_.running_task_count() == 5 && manager_.throttled_task_count() == 5;
-    }, 30000);
+    });
   }
   // Moves the engine's clock on by `ms` in small steps, letting the held
   // transfers spend what each step gives; the bytes taken meanwhile.
   int64_t Advance(uint32_t ms) {
     const int64_t before = manager_.done_bytes();
     for (uint32_t t = 0; t < ms; t += 50) {
-      now_ms += 50;
+      clock_.AdvanceMilliseconds(50);
       if (!PumpUntilAllHeld()) return -1;
     }
     return manager_.done_bytes() - before;
   }
 
-  static std::atomic<uint32_t> now_ms;
-  static uint32_t Now() { return now_ms.load(); }
+  testing_support::ManualClock clock_{100000};
   RecordingDelegate delegate_;
-  DownloadManager manager_;
+  DownloadManager manager_{&clock_};
 };
 
-std::atomic<uint32_t> DownloadSpeedTest::now_ms{100000};
-
 TEST_F(DownloadSpeedTest, BudgetPacesTransfersAndFollowsChanges) {
-  manager_.SetTickSourceForTesting(&DownloadSpeedTest::Now);
   // Transfers wait for a connection that can multiplex until the server has
   // once answered in HTTP/1.1; a small file first shows it that, as the
   // launcher's first download does.
@@ -73,7 +70,7 @@ TEST_F(DownloadSpeedTest, BudgetPacesTransfersAndFollowsChanges) {
   ASSERT_TRUE(publisher_.PutFile("limit/first.bin", first));
   manager_.DownloadFile("limit/first.bin", "limit\\first.bin", Md5Hex(first), 1000,
                         &Completions::OnDone, nullptr, 5, 0, 0);
-  ASSERT_TRUE(PumpUntil(&manager_, [] { return Completions::Get().Count() == 1; }, 30000));
+  ASSERT_TRUE(PumpUntil(&manager_, [] { return Completions::Get().Count() == 1; }));
   Completions::Get().Clear();
 
   // Five pieces, so five transfers share the limit as in the launcher.
@@ -92,7 +89,7 @@ TEST_F(DownloadSpeedTest, BudgetPacesTransfersAndFollowsChanges) {
                                   << manager_.running_task_count() << " held, "
                                   << manager_.done_bytes() << " bytes";
   const int64_t held = manager_.done_bytes();
-  PumpUntil(&manager_, [] { return false; }, 300);
+  PumpFor(&manager_, 300);
   EXPECT_EQ(manager_.done_bytes(), held);
 
   // Each transfer takes what the clock gives it, give or take the one read
@@ -115,7 +112,6 @@ TEST_F(DownloadSpeedTest, BudgetPacesTransfersAndFollowsChanges) {
   taken = Advance(3000);
   EXPECT_NEAR(static_cast<double>(taken), 3.0 * slow, static_cast<double>(slack));
   EXPECT_EQ(Completions::Get().Count(), 0u);
-  manager_.SetTickSourceForTesting(nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "test_support/manual_clock.h"
 #include "test_support/publisher_client.h"
 #include "test_support/temp_folder.h"
 #include "update/download/download_manager.h"
@@ -16,8 +17,6 @@ namespace {
 using namespace download_testing;
 using testing_support::PublisherClient;
 
-uint32_t g_tick = 100000;
-uint32_t FakeTick() { return g_tick; }
 
 class DownloadStatsTest : public ::testing::Test {
  protected:
@@ -25,8 +24,6 @@ class DownloadStatsTest : public ::testing::Test {
     GetCurrentDirectoryW(MAX_PATH, previous_);
     ASSERT_TRUE(SetCurrentDirectoryW(folder_.path().c_str()));
     CreateDirectoryW(L"save", nullptr);
-    g_tick = 100000;
-    manager_.SetTickSourceForTesting(&FakeTick);
     manager_.Init(DownloadManager::ServerOverrides());
     manager_.set_delegate(&delegate_);
     manager_.set_active_servers({"http://127.0.0.1:1"});
@@ -37,7 +34,7 @@ class DownloadStatsTest : public ::testing::Test {
 
   // Moves the clock; the engine reads it on its next tick.
   void Advance(uint32_t ms) {
-    g_tick += ms;
+    clock_.AdvanceMilliseconds(ms);
     manager_.Pump();
   }
 
@@ -53,7 +50,8 @@ class DownloadStatsTest : public ::testing::Test {
   testing_support::TempFolder folder_;
   wchar_t previous_[MAX_PATH] = {};
   RecordingDelegate delegate_;
-  DownloadManager manager_;
+  testing_support::ManualClock clock_{100000};
+  DownloadManager manager_{&clock_};
 };
 
 TEST_F(DownloadStatsTest, SpeedEstimate) {
@@ -147,7 +145,7 @@ TEST_F(DownloadStatsTest, SpeedReports) {
   EXPECT_TRUE(delegate_.reports.empty());
 
   CountWholeFile("big.bin", 1572864);  // 1.5 MiB done
-  manager_.set_stat_start_tick(g_tick);
+  manager_.set_stat_start_tick(manager_.TickCount());
   Advance(1000);
   manager_.AddSpeedSample(2048.0);
   Advance(1500);  // 2.5 s since the start: 2 whole seconds
@@ -174,7 +172,7 @@ TEST_F(DownloadStatsTest, SpeedReports) {
   EXPECT_EQ(delegate_.record.time, 9);
 
   // Under a second since the start: the current speed stands in.
-  manager_.set_stat_start_tick(g_tick);
+  manager_.set_stat_start_tick(manager_.TickCount());
   delegate_.record.size = 0;
   manager_.ReportSpeedEvent("23", "apply_update_game_success", false);
   EXPECT_EQ(delegate_.reports[3].values,

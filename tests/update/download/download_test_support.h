@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "test_support/pump_until.h"
 #include "update/download/download_delegate.h"
 #include "update/download/download_manager.h"
 
@@ -176,17 +177,23 @@ class RecordingDelegate : public DownloadDelegate {
   std::vector<Report> reports;
 };
 
-// Calls Pump every 2 ms, like the engine thread's tick, until `done` holds or
-// `timeout_ms` has passed; true when it held.
-inline bool PumpUntil(DownloadManager* manager, const std::function<bool()>& done,
-                      DWORD timeout_ms) {
-  const ULONGLONG deadline = GetTickCount64() + timeout_ms;
-  while (!done()) {
-    if (GetTickCount64() >= deadline) return false;
+// Pumps the engine, like the engine thread's tick, until `done` holds (the
+// tests' one wait, test_support/pump_until.h); true when it held.
+inline bool PumpUntil(DownloadManager* manager, const std::function<bool()>& done) {
+  return testing_support::PumpUntil([&] {
+    manager->Pump();
+    return done();
+  });
+}
+
+// Not a wait: runs the engine for `ms` so that what must not happen (bytes of
+// a paused or held transfer, a late callback) has the time to show.
+inline void PumpFor(DownloadManager* manager, DWORD ms) {
+  const ULONGLONG end = GetTickCount64() + ms;
+  while (GetTickCount64() < end) {
     manager->Pump();
     Sleep(2);
   }
-  return true;
 }
 
 }  // namespace download_testing

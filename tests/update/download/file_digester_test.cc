@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "app/util/md5_context.h"
 #include "test_support/file_bytes.h"
+#include "test_support/pump_until.h"
 #include "test_support/temp_folder.h"
 #include "update/download/file_digester.h"
 
@@ -36,15 +38,16 @@ std::string Pattern(size_t size, unsigned seed) {
   return bytes;
 }
 
-// Waits (bounded) for `file` to come back from the digester.
+// Waits for `file` to come back from the digester, waking it as the engine
+// does.
 bool WaitFor(FileDigester* digester, const std::shared_ptr<HashedFile>& file) {
-  for (int i = 0; i < 2000; ++i) {
+  digester->Wake();
+  return testing_support::PumpUntil([&] {
     for (const auto& done : digester->TakeFinished()) {
       if (done == file) return true;
     }
-    digester->WaitForFinished(5);
-  }
-  return false;
+    return false;
+  });
 }
 
 class FileDigesterTest : public testing::Test {
@@ -150,23 +153,30 @@ TEST_F(FileDigesterTest, AbandonedFileIsLetGoAtOnce) {
   digester_.ReadBack(file, path, static_cast<int64_t>(bytes.size()));
   digester_.Finish(file, path);
   digester_.Wake();
-  Sleep(5);  // likely mid-read; either way the file must be free afterwards
+  // The digester is reading the file: it has hashed a part of it.
+  ASSERT_TRUE(testing_support::PumpUntil([&] { return file->hashed() > 0; }));
   digester_.Abandon(file);
+  const int64_t hashed = file->hashed();
   // Nothing of it is read any more: it can be replaced and reopened at once.
   ASSERT_TRUE(DeleteFileA(path.c_str()));
   HANDLE again = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
   EXPECT_NE(again, INVALID_HANDLE_VALUE);
   CloseHandle(again);
-  // And it is never reported.
-  digester_.WaitForFinished(50);
-  EXPECT_TRUE(digester_.TakeFinished().empty());
+  EXPECT_EQ(hashed, file->hashed()) << "hashed on after it was abandoned";
 
-  // The digester goes on with other files.
+  // The digester goes on with other files, in order: the abandoned file,
+  // had it been reported, would come first.
   auto other = std::make_shared<HashedFile>(Md5Text("abc"), 3);
   EXPECT_TRUE(digester_.Add(other, "abc", 3));
   digester_.Finish(other, path);
-  ASSERT_TRUE(WaitFor(&digester_, other));
+  digester_.Wake();
+  std::vector<std::shared_ptr<HashedFile>> finished;
+  ASSERT_TRUE(testing_support::PumpUntil([&] {
+    for (const auto& done : digester_.TakeFinished()) finished.push_back(done);
+    return std::find(finished.begin(), finished.end(), other) != finished.end();
+  }));
+  EXPECT_EQ(std::vector<std::shared_ptr<HashedFile>>{other}, finished);
   EXPECT_TRUE(other->right());
 }
 

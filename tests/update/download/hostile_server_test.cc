@@ -90,14 +90,13 @@ class HostileTest : public DownloadEngineTest {
 
   // Pumps until nothing of the engine's is left waiting, running or being
   // checked, so that late callbacks show.
-  bool PumpUntilIdle(DWORD timeout_ms = 60000) {
+  bool PumpUntilIdle() {
     return PumpUntil(&manager_,
                      [&] {
                        return manager_.waiting_task_count() == 0 &&
                               manager_.running_task_count() == 0 &&
                               manager_.verifying_task_count() == 0;
-                     },
-                     timeout_ms);
+                     });
   }
 };
 

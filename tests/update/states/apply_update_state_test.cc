@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@
 #include "update/download/download_manager.h"
 #include "update/states/road_fixture.h"
 #include "update/states/apply_update_state.h"
-#include "update/states/state_clock.h"
+#include "test_support/manual_clock.h"
 #include "update/versions/file_list.h"
 #include "update/versions/version_keys.h"
 
@@ -28,9 +29,8 @@ void CopyFileMakingFolders(const std::string& from, const std::string& to) {
   ASSERT_TRUE(CopyFileA(from.c_str(), to.c_str(), FALSE)) << from << " -> " << to;
 }
 
-// Every call moves the states' clock on by 600 ms: one file per batch.
-int64_t g_clock = 0;
-int64_t SteppingClock() { return g_clock += 600; }
+// Every reading is 600 ms later: one file per apply batch.
+testing_support::SteppingClock g_clock(600);
 
 class ApplyUpdateTest : public road_testing::RoadTest {
  protected:
@@ -42,9 +42,11 @@ class ApplyUpdateTest : public road_testing::RoadTest {
     });
   }
   void TearDown() override {
-    SetStateClockForTesting(nullptr);
+    stepping_.reset();
     RoadTest::TearDown();
   }
+
+  std::unique_ptr<testing_support::ScopedProcessClock> stepping_;
 
   // The release summary's tree `name` as a version map.
   VersionMap Entries(const std::string& name) const {
@@ -169,7 +171,7 @@ TEST_F(ApplyUpdateTest, WrongPatchBytesAreFetchedWholeAndAMovedTargetIsLeftAlone
 
 TEST_F(ApplyUpdateTest, PassCutShortGoesOnFromItsApplyList) {
   StageGameUpdate(true, 2);
-  SetStateClockForTesting(&SteppingClock);
+  stepping_ = std::make_unique<testing_support::ScopedProcessClock>(&g_clock);
   harness_->Install(std::make_unique<ApplyUpdateState>(1));
   harness_->Tick(2);
 

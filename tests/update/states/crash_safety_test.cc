@@ -24,6 +24,7 @@
 #include "app/util/md5_context.h"
 #include "base/file/path_util.h"
 #include "test_support/publisher_client.h"
+#include "test_support/pump_until.h"
 #include "test_support/temp_folder.h"
 
 namespace {
@@ -118,15 +119,11 @@ class Runner {
     return output_;
   }
   bool Ended() const { return WaitForSingleObject(process_, 0) == WAIT_OBJECT_0; }
-  // Waits (bounded) for `text` in the output or for the end.
-  bool WaitFor(const std::string& text, DWORD limit_ms) {
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < limit_ms) {
-      if (Output().find(text) != std::string::npos) return true;
-      if (Ended()) return Output().find(text) != std::string::npos;
-      Sleep(1);
-    }
-    return false;
+  // Waits for `text` in the output or for the end; whether the text came.
+  bool WaitFor(const std::string& text) {
+    testing_support::PumpUntil(
+        [&] { return Output().find(text) != std::string::npos || Ended(); });
+    return Output().find(text) != std::string::npos;
   }
   // The exit code once ended, -1 when it did not end in time.
   int Wait(DWORD limit_ms) {
@@ -245,7 +242,7 @@ TEST_F(CrashSafetyTest, EveryKilledPassEndsInAVerifiedInstall) {
         // around the promotion of the map.
         const bool in_apply = random() % 2 == 0;
         const std::string phase = in_apply ? "state 6" : "state 5";
-        runner.WaitFor(phase, 60000);
+        runner.WaitFor(phase);
         Sleep(in_apply ? random() % 40 : random() % 80);
         const std::string said = runner.Output();
         if (runner.Kill()) {

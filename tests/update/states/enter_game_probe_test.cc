@@ -16,7 +16,8 @@
 #include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_messages.h"
 #include "app/util/file_util.h"
-#include "base/time/time.h"
+#include "base/time/clock.h"
+#include "test_support/manual_clock.h"
 #include "test_support/engine/engine_harness.h"
 #include "update/states/enter_game_state.h"
 #include "update/states/pre_download_fixture.h"
@@ -27,13 +28,17 @@ namespace {
 
 using engine_testing::WindowMessage;
 
-// The states' clock, moved by the tests.
-int64_t g_now = 0;
-int64_t TestClock() { return g_now; }
+// The machine's 32-bit tick count, carried past its wraps as the loop clock
+// does; moved by the clock test.
+class TickCountClock : public base::Clock {
+ public:
+  explicit TickCountClock(uint32_t start) : ticks(start) {}
+  int64_t NowMicroseconds() override { return extender_.Extend(ticks) * 1000; }
+  uint32_t ticks;
 
-// The tick count the loop clock reads, moved by the clock test.
-uint32_t g_tick_count = 0;
-uint32_t TestTickCount() { return g_tick_count; }
+ private:
+  base::WrapExtender extender_;
+};
 
 WindowMessage Page(WPARAM page) { return {MsgPreDlcPage, page, 0}; }
 
@@ -44,20 +49,21 @@ class ProbeTest : public PreDownloadFixture {
     if (HasFatalFailure()) return;
     InstallGame("game-2");
     harness_->pump_engine = false;  // the probe's requests block; nothing to pump
-    g_now = 10000000;  // the machine has run for hours
-    SetStateClockForTesting(TestClock);
-    ResetIdleClocksForTesting();
+    // The machine has run for hours: each new idle state's probe is due.
+    clock_ = std::make_unique<testing_support::ManualClock>(10000000);
+    installed_ = std::make_unique<testing_support::ScopedProcessClock>(clock_.get());
   }
 
   void TearDown() override {
     PreDownloadFixture::TearDown();
-    SetStateClockForTesting(nullptr);
-    ResetIdleClocksForTesting();
+    installed_.reset();
   }
 
-  // An idle launcher whose first tick probes; returns the probe step after
-  // that tick.
+  // An idle launcher whose first tick probes: the probe's period (31
+  // minutes) on, so that a state kept from the last call probes again.
+  // Returns the probe step after that tick.
   int32_t ProbeOnce() {
+    clock_->AdvanceMilliseconds(1860000);
     harness_->Install(std::make_unique<EnterGameState>());
     harness_->ClearMessages();
     harness_->Tick();
@@ -71,6 +77,9 @@ class ProbeTest : public PreDownloadFixture {
   }
 
   std::vector<WindowMessage> Pages() { return harness_->MessagesOf(MsgPreDlcPage); }
+
+  std::unique_ptr<testing_support::ManualClock> clock_;
+  std::unique_ptr<testing_support::ScopedProcessClock> installed_;
 
   // Distinct request paths, in the order first asked.
   std::vector<std::string> DistinctPaths() const {
@@ -113,7 +122,6 @@ TEST_F(ProbeTest, OffersWhatTheServersHave) {
     SCOPED_TRACE(c.name);
     Restart();
     ServeGameAndNext(c.game_root, c.pre_root);
-    ResetIdleClocksForTesting();
     EXPECT_EQ(0, ProbeOnce());  // the whole chain ran inside the tick
     EXPECT_EQ(c.remote, controller_->remoteGameVersion.Get());
     EXPECT_EQ(c.refresh_button, !harness_->MessagesOf(MsgRefreshGameButton).empty());
@@ -142,10 +150,10 @@ TEST_F(ProbeTest, FailingServersEndItSilentlyUntilItIsDueAgain) {
   // Nothing more until the period has passed, then the chain again.
   ASSERT_TRUE(publisher_.Reset());
   ServeGameAndNext("", "release-3");
-  g_now += 1860000 - 1;
+  clock_->AdvanceMilliseconds(1860000 - 1);
   harness_->Tick();
   EXPECT_TRUE(RequestedPaths().empty());
-  g_now += 1;
+  clock_->AdvanceMilliseconds(1);
   harness_->Tick();
   harness_->Settle();
   EXPECT_EQ(std::vector<WindowMessage>{Page(1)}, Pages());
@@ -175,7 +183,6 @@ TEST_F(ProbeTest, PrunesOlderFoldersAndKnowsACompleteOne) {
   // The player asked for it before: the probe starts it instead of offering.
   controller_->resumeRequested = true;
   harness_->ClearCalls();
-  ResetIdleClocksForTesting();
   EXPECT_EQ(0, ProbeOnce());
   EXPECT_TRUE(Pages().empty() || Pages().front() == (WindowMessage{MsgPreDlcPage, 2, 0}));
   const std::vector<std::string> calls = harness_->Calls();
@@ -185,7 +192,6 @@ TEST_F(ProbeTest, PrunesOlderFoldersAndKnowsACompleteOne) {
   harness_->pump_engine = true;
   RunPreDownloadUntil([] { return false; });
   ASSERT_TRUE(FileExistsA("update\\predownload\\3_3_0\\predownload_version_map.txt"));
-  ResetIdleClocksForTesting();
   EXPECT_EQ(0, ProbeOnce());
   EXPECT_EQ(std::vector<WindowMessage>{Page(3)}, Pages());
 }
@@ -198,19 +204,17 @@ TEST(StateClockTest, PeriodsRunOnAcrossTheTickCountsWraps) {
     const char* name;
     uint32_t start;
   } cases[] = {{"32 bits", 0xFFFFFFFFu - 1000}, {"modulo 2^31 - 1", 2147483647u - 1000}};
-  SetStateClockForTesting(nullptr);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    g_tick_count = c.start;
-    base::LoopClock::SetMillisecondSourceForTesting(TestTickCount);
+    TickCountClock clock(c.start);
+    testing_support::ScopedProcessClock installed(&clock);
     const int64_t since = StateClockNow();
-    g_tick_count += 2000;  // across the wrap
+    clock.ticks += 2000;  // across the wrap
     EXPECT_EQ(since + 2000, StateClockNow());
     EXPECT_FALSE(StateClockDue(StateClockNow(), since, 1860000));
-    g_tick_count += 1860000 - 2000;
+    clock.ticks += 1860000 - 2000;
     EXPECT_TRUE(StateClockDue(StateClockNow(), since, 1860000));
   }
-  base::LoopClock::SetMillisecondSourceForTesting(nullptr);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/util/file_util.h"
 #include "test_support/engine/engine_harness.h"
 #include "test_support/engine/test_state.h"
+#include "test_support/manual_clock.h"
 #include "test_support/temp_folder.h"
 #include "update/states/enter_game_state.h"
 #include "update/states/state_clock.h"
@@ -25,8 +26,6 @@ using engine_testing::EngineHarness;
 using engine_testing::EventLog;
 using engine_testing::TestState;
 
-int64_t g_now = 0;
-int64_t TestClock() { return g_now; }
 
 class IdleStateTest : public ::testing::Test {
  protected:
@@ -38,9 +37,7 @@ class IdleStateTest : public ::testing::Test {
     CreateDirectoriesW(GetSaveFolderW());
     game_ = folder_.Join(L"game");
     CreateDirectoriesW(game_);
-    g_now = 100000;
-    SetStateClockForTesting(&TestClock);
-    ResetIdleClocksForTesting();
+    installed_clock_ = std::make_unique<testing_support::ScopedProcessClock>(&clock_);
     harness_ = std::make_unique<EngineHarness>();
     controller_ = harness_->controller();
     harness_->make_prepare_state = [this](int32_t pass) {
@@ -59,7 +56,7 @@ class IdleStateTest : public ::testing::Test {
 
   void TearDown() override {
     harness_.reset();
-    SetStateClockForTesting(nullptr);
+    installed_clock_.reset();
     SetCurrentDirectoryW(old_cwd_.c_str());
   }
 
@@ -72,6 +69,9 @@ class IdleStateTest : public ::testing::Test {
   testing_support::TempFolder folder_;
   std::wstring old_cwd_;
   std::wstring game_;
+  static constexpr int64_t kStartMs = 100000;
+  testing_support::ManualClock clock_{kStartMs};
+  std::unique_ptr<testing_support::ScopedProcessClock> installed_clock_;
   std::unique_ptr<EngineHarness> harness_;
   LauncherController* controller_ = nullptr;
 };
@@ -104,27 +104,35 @@ TEST_F(IdleStateTest, PeriodsFollowTheServerOverrides) {
 TEST_F(IdleStateTest, ClocksReloadTheNewsAndRecheckTheLauncher) {
   controller_->serverOverrides.RefreshInterval = 1;
   controller_->serverOverrides.UpdateInterval = 5;
-  g_now = 10000;  // the refresh clock starts at 0 with the process
+  // The refresh clock lives as long as the process; no other test moves the
+  // time past the start, so a minute later the news are due.
+  const int64_t start = kStartMs + 60000;
+  clock_.SetMilliseconds(start);
   harness_->Install(std::make_unique<EnterGameState>());
   harness_->ClearMessages();
   harness_->Tick();
   harness_->Settle();
-  EXPECT_TRUE(harness_->MessagesOf(MsgReloadNews).empty());
+  EXPECT_EQ(1u, harness_->MessagesOf(MsgReloadNews).size());
 
-  g_now = 60000;
-  harness_->Tick(2);  // due on the first of the two ticks only
+  clock_.SetMilliseconds(start + 59999);
+  harness_->Tick();
   harness_->Settle();
   EXPECT_EQ(1u, harness_->MessagesOf(MsgReloadNews).size());
+
+  clock_.SetMilliseconds(start + 60000);
+  harness_->Tick(2);  // due on the first of the two ticks only
+  harness_->Settle();
+  EXPECT_EQ(2u, harness_->MessagesOf(MsgReloadNews).size());
   EXPECT_FALSE(Called("MakePrepareState(0)@1"));
 
   // Five minutes after the state began: a launcher pass replaces it.
-  g_now = 10000 + 300000;
+  clock_.SetMilliseconds(start + 300000);
   harness_->Tick();
   harness_->Settle();
   EXPECT_TRUE(Called("MakePrepareState(0)@1"));
   EXPECT_EQ(kPrepareState, controller_->GetSnapshot()->state.type);
   EXPECT_EQ(0, controller_->GetSnapshot()->state.pass);
-  EXPECT_EQ(2u, harness_->MessagesOf(MsgReloadNews).size());
+  EXPECT_EQ(3u, harness_->MessagesOf(MsgReloadNews).size());
 }
 
 TEST_F(IdleStateTest, RestartQuestionOncePerArmedPromptAndItsAnswers) {

@@ -15,6 +15,7 @@
 
 #include "app/util/file_util.h"
 #include "app/util/json_util.h"
+#include "test_support/pump_until.h"
 #include "update/states/road_fixture.h"
 
 namespace {
@@ -134,19 +135,20 @@ TEST_F(RoadTest, KilledMidDownloadResumesWithoutFetchingFinishedPiecesAgain) {
     ASSERT_TRUE(first.Start(command));
     // Until the largest file has finished pieces and unfinished ones.
     bool caught = false;
-    for (int poll = 0; poll < 6000 && !caught && first.Running(); ++poll) {
-      Sleep(10);
+    testing_support::PumpUntil([&] {
+      if (!first.Running()) return true;
       StagingSnapshot now;
-      if (!TakeSnapshot(staging, &now)) continue;
+      if (!TakeSnapshot(staging, &now)) return false;
       auto level0 = now.missing.find("Tolm_Data/level0");
-      if (level0 == now.missing.end()) continue;
+      if (level0 == now.missing.end()) return false;
       int64_t missing = 0;
       for (const auto& interval : level0->second) missing += interval.second - interval.first + 1;
       if (missing > 0 && missing <= 921600 - 2 * kPieceBytes) {
         before = now;
         caught = true;
       }
-    }
+      return caught;
+    });
     ASSERT_TRUE(caught) << "the download ended before it could be interrupted";
     first.Kill();
   }

@@ -26,13 +26,12 @@
 #include "test_support/engine/engine_harness.h"
 #include "update/download/download_manager.h"
 #include "update/states/prepare_state.h"
-#include "update/states/state_clock.h"
+#include "test_support/manual_clock.h"
 
 namespace {
 
-int64_t g_clock = 0;
 // Every reading is 600 ms later: one file per apply batch.
-int64_t SteppingClock() { return g_clock += 600; }
+testing_support::SteppingClock g_clock(600);
 
 void Say(const std::string& line) {
   std::fputs((line + "\n").c_str(), stdout);
@@ -56,7 +55,7 @@ int main(int argc, char** argv) {
   CreateDirectoriesW(GetUpdateFolder());
   CreateDirectoriesW(GetExceptionFolder());
   CreateDirectoriesW(GetSaveFolderW());
-  SetStateClockForTesting(&SteppingClock);
+  testing_support::ScopedProcessClock stepping(&g_clock);
 
   int exit_code = 1;
   {

@@ -1,4 +1,4 @@
-#include "app/util/version_map_tool.h"
+#include "update/versions/version_map_tool.h"
 
 #include <windows.h>
 

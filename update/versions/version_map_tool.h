@@ -11,8 +11,8 @@
 //
 // Files that cannot be opened are left out. The version is "1.0.0" when the
 // argument is empty. Run by the process entry before anything else exists.
-#ifndef APP_UTIL_VERSION_MAP_TOOL_H_
-#define APP_UTIL_VERSION_MAP_TOOL_H_
+#ifndef UPDATE_VERSIONS_VERSION_MAP_TOOL_H_
+#define UPDATE_VERSIONS_VERSION_MAP_TOOL_H_
 
 #include <string>
 
@@ -21,4 +21,4 @@
 bool MakeVersionMap(const std::wstring& version);
 bool MakeDependenceVersionMap(const std::wstring& version);
 
-#endif  // APP_UTIL_VERSION_MAP_TOOL_H_
+#endif  // UPDATE_VERSIONS_VERSION_MAP_TOOL_H_

@@ -1,0 +1,29 @@
+// Conversions between UTF-16 and narrow text (UTF-8 or the system's ANSI code
+// page), the one place that calls the platform's converters. Free functions
+// without shared state: any thread may call them. Invalid sequences are
+// replaced by the platform, never refused.
+#ifndef BASE_UTIL_TEXT_CONVERT_H_
+#define BASE_UTIL_TEXT_CONVERT_H_
+
+#include <cstddef>
+#include <string>
+
+namespace base {
+
+constexpr unsigned int kUtf8CodePage = 65001;  // CP_UTF8
+constexpr unsigned int kAnsiCodePage = 0;      // CP_ACP
+
+// `size` units of `data`, embedded zeros included. False, with the output
+// empty, when the text is too long for the platform (2^31 units or more) or
+// the platform reports no length; an empty text gives true and an empty
+// output.
+bool NarrowToWide(const char* data, size_t size, unsigned int code_page, std::wstring* wide);
+bool WideToNarrow(const wchar_t* data, size_t size, unsigned int code_page, std::string* narrow);
+
+// Whole strings as UTF-8; empty when they cannot be converted.
+std::wstring Utf8ToWide(const std::string& utf8);
+std::string WideToUtf8(const std::wstring& wide);
+
+}  // namespace base
+
+#endif  // BASE_UTIL_TEXT_CONVERT_H_
