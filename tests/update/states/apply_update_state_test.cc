@@ -274,6 +274,75 @@ TEST_F(LauncherApplyTest, OwnFilesStayStagedAndListedTheRestIsCopiedAndTheSkinRe
   EXPECT_FALSE(controller_->restartPromptArmed);
 }
 
+// The player declined the restart, and another launcher pass runs before the
+// replacement (the periodic re-check, or the next start after a kill or a
+// power cut, which starts with no flag set and may find its lists lost).
+// The local map names the staged files' digests already, so that pass
+// fetches none of them again: what still waits in "update" must stay listed
+// for the replacement, and the replacement must be asked for.
+TEST_F(LauncherApplyTest, ALaterPassKeepsWhatStillWaitsForTheReplacement) {
+  StageLauncherUpdate();
+  harness_->Install(std::make_unique<ApplyUpdateState>(0));
+  TickWhile(kApplyUpdateState);
+  ASSERT_TRUE(controller_->cefFilesStaged);
+  const VersionMap new_tree = Entries("launcher-1.0.1");
+
+  struct Case {
+    const char* what;
+    bool restarted;    // a new process: the flags start cleared
+    bool lists_lost;   // the staged lists are gone too
+  } cases[] = {
+      {"re-check in the same run", false, false},
+      {"next start after a kill", true, false},
+      {"next start, lists lost", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    harness_->OnWorker([&] {
+      if (c.restarted) {
+        controller_->launcherReplaced = false;
+        controller_->cefFilesStaged = false;
+        controller_->fontsStaged = false;
+      }
+      // The running executable is still the old one: only it differs.
+      controller_->versionMaps[kUpdateLauncherVersionKey] = {
+          {"launcher.exe", new_tree.at("launcher.exe")}};
+    });
+    if (c.lists_lost) {
+      DeleteFileA(".\\update\\cef_update.txt");
+      DeleteFileA(".\\update\\font_update.txt");
+    }
+    CopyFileMakingFolders(Release2("launcher_version_map.txt"), ".\\tmp_launcher_version_map.txt");
+    harness_->Install(std::make_unique<ApplyUpdateState>(0));
+    TickWhile(kApplyUpdateState);
+
+    EXPECT_EQ(kEnterGameState, Current().type);
+    EXPECT_EQ(std::vector<std::string>{"cef/locales/en-US.pak"}, List(kStagedCefListName));
+    EXPECT_EQ(std::vector<std::string>{"SourceHanSansCNRegular.ttf"}, List(kStagedFontListName));
+    EXPECT_TRUE(controller_->launcherReplaced);
+    EXPECT_TRUE(controller_->cefFilesStaged);
+    EXPECT_TRUE(controller_->fontsStaged);
+  }
+
+  // The replacement then puts every file of the map in place.
+  ApplyStagedCefUpdate();
+  std::string digest;
+  int64_t size = 0;
+  EXPECT_TRUE(FileMatchesMd5("cef\\locales\\en-US.pak", new_tree.at("cef/locales/en-US.pak").md5,
+                             &digest, &size));
+  // Once in place, nothing is listed again.
+  harness_->OnWorker([&] {
+    controller_->cefFilesStaged = false;
+    controller_->versionMaps[kUpdateLauncherVersionKey].clear();
+  });
+  CopyFileMakingFolders(Release2("launcher_version_map.txt"), ".\\tmp_launcher_version_map.txt");
+  harness_->Install(std::make_unique<ApplyUpdateState>(0));
+  TickWhile(kApplyUpdateState);
+  EXPECT_EQ((std::vector<std::string>{"<none>"}), List(kStagedCefListName));
+  EXPECT_FALSE(controller_->cefFilesStaged);
+  EXPECT_TRUE(controller_->fontsStaged);
+}
+
 TEST_F(LauncherApplyTest, AFailedCopyFailsThePassAndStagesNothing) {
   StageLauncherUpdate();
   // The old skin archive is held open without sharing: it cannot be replaced.
