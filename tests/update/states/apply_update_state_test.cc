@@ -198,6 +198,43 @@ TEST_F(ApplyUpdateTest, PassCutShortGoesOnFromItsApplyList) {
   EXPECT_EQ((std::vector<LPARAM>{0, 25, 50, 75, 100}), Progress());
 }
 
+// Every file is on the disk before the map that names it: a file that
+// cannot be flushed (held by another program that allows no writer) fails
+// the pass, the map stays the old one, and the next pass installs it.
+TEST_F(ApplyUpdateTest, AFileThatCannotBeFlushedKeepsTheOldMap) {
+  StageGameUpdate(false, 0);
+  HANDLE held = CreateFileA(".\\update\\Tolm_Data\\new_in_2.bin", GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+  harness_->Install(std::make_unique<ApplyUpdateState>(1));
+  for (int i = 0; i < 20000 && Current().type == kApplyUpdateState; ++i) {
+    bool ended = false;
+    harness_->OnWorker([&] {
+      const State* state = controller_->currentState.get();
+      ended = state && state->GetType() == kApplyUpdateState && state->result != 0;
+      if (ended) {
+        EXPECT_EQ(-1, state->result);
+        EXPECT_EQ("Apply Failed", state->errorMessage);
+        EXPECT_EQ(" Tolm_Data/new_in_2.bin ", state->errorUrl);
+      }
+    });
+    if (ended) break;
+    harness_->Tick();
+  }
+  CloseHandle(held);
+  std::string map, installed;
+  EXPECT_TRUE(ReadFileTextA(game_ + "\\version_map.txt", &map));
+  EXPECT_TRUE(ReadFileTextA(release_ + "\\installed\\game-1\\version_map.txt", &installed));
+  EXPECT_EQ(installed, map);
+
+  harness_->OnWorker([this] { controller_->currentState.reset(); });
+  harness_->Install(std::make_unique<ApplyUpdateState>(1));
+  TickWhile(kApplyUpdateState);
+  EXPECT_EQ(kEnterGameState, Current().type);
+  ExpectGame2Installed();
+}
+
 class LauncherApplyTest : public ApplyUpdateTest {
  protected:
   // Launcher 1.0.0 installed in the working folder; the update to 1.0.1
