@@ -28,6 +28,8 @@ FileDigester* FileAssembly::NextDigester() {
   return digesters_[index].get();
 }
 
+bool FileAssembly::FlushToDisk(HANDLE file) { return FlushFileBuffers(file) != FALSE; }
+
 // --- Pieces and records ---------------------------------------------------------
 
 void FileAssembly::Track(const DownloadTask* task) {
