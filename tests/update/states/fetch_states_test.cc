@@ -307,6 +307,30 @@ TEST_F(RoadTest, ApplyListOfTheSameVersionLeavesItsFilesOut) {
   }
 }
 
+// A pass killed between moving a file into place and writing its apply list
+// left that file right but unlisted; the next pass must not fetch it (or its
+// patch) again. A file that is not yet right is still fetched.
+TEST_F(RoadTest, FilesMovedButNotYetListedAreNotFetchedAgain) {
+  InstallGame("game-1");
+  ServeFrom("");
+  DeleteDirectory(base_ + "\\update");
+  CreateDirectoriesA(base_ + "\\update");
+  WriteFileTextA(ApplyListPath(), "{\"version\":\"3_2_0\",\"fileList\":[]}");
+  for (const char* moved : {"Tolm_Data\\new_in_2.bin", "UnityPlayer.dll"}) {
+    ASSERT_TRUE(CopyFileA((release_ + "\\release-2\\" + moved).c_str(),
+                          (game_ + "\\" + moved).c_str(), FALSE));
+  }
+  EXPECT_EQ(kApplyUpdateState, RunPass(1));
+  const Digests staged = StagedFiles();
+  EXPECT_EQ(0u, staged.count("Tolm_Data/new_in_2.bin"));
+  EXPECT_EQ(0u, staged.count("UnityPlayer.dll.patch"));
+  EXPECT_EQ(1u, staged.count("Tolm_Data/level0.patch"));
+  for (const std::string& path : RequestedPaths()) {
+    EXPECT_EQ(std::string::npos, path.find("new_in_2.bin"));
+    EXPECT_EQ(std::string::npos, path.find("UnityPlayer.dll"));
+  }
+}
+
 TEST_F(RoadTest, TooLittleRoomAsksAndOnlyAYesFetches) {
   InstallGame("game-1");
   ServeFrom("");
