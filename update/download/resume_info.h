@@ -10,10 +10,10 @@
 //
 // A record is written beside and then moved over the old one, so a crash
 // leaves the old record or the new one, never a torn one. It is written after
-// the bytes it claims have been handed to the system, so a stopped or killed
-// process never leaves a record that claims more than the file holds. (After
-// a power loss the disk may lack bytes a record claims; the file's digest,
-// checked before it is passed as whole, then sends it to be fetched again.)
+// the bytes it claims have been flushed to the disk, so neither a killed
+// process nor a power cut leaves a record that claims more than the file
+// holds (the file's digest, checked before it is passed as whole, still
+// catches a disk that lies).
 //
 // Stateless functions; the download engine calls them on its thread.
 #ifndef UPDATE_DOWNLOAD_RESUME_INFO_H_
