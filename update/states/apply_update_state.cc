@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -73,7 +74,43 @@ bool IsStagedFont(const std::string& path) {
 
 void Trace(const std::string& line) { DownloadManager::GetInstance()->AppendTrace(line + "\n"); }
 
+void AddOnce(const std::string& path, std::vector<std::string>* names) {
+  if (std::find(names->begin(), names->end(), path) == names->end()) names->push_back(path);
+}
+
+bool IsStagedCef(const std::string& path) { return path.compare(0, 3, "cef") == 0; }
+
 }  // namespace
+
+// The files of one staged list (`list_name`) that still wait in "update":
+// those the list names, and, should the list be lost, those of the local
+// launcher map whose staged copy has the map's size. A file this pass
+// updates anew is left to the pass.
+void ApplyUpdateState::CarryWaitingFiles(const char* list_name, const VersionMap& update_map,
+                                         std::vector<std::string>* names) {
+  names->clear();
+  const std::string update = UpdateFolderA();
+  const bool fonts = std::string(list_name) == kStagedFontListName;
+  std::vector<std::string> listed;
+  ReadJsonFileList(update + list_name, &listed);
+  VersionMap local;
+  std::string error;
+  LoadVersionMapFile(NormalizePathW(GetBaseFolderW(), true) + L"launcher_version_map.txt", &local,
+                     &error);
+  for (const auto& entry : local) {
+    if (fonts ? !IsStagedFont(entry.first) : !IsStagedCef(entry.first)) continue;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(StagedPath(entry.first).c_str(), GetFileExInfoStandard, &data)) {
+      continue;
+    }
+    const int64_t size = (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    if (size == entry.second.size) AddOnce(entry.first, &listed);
+  }
+  for (const std::string& path : listed) {
+    if (update_map.count(path) || !IsSafeRelativePath(path)) continue;
+    if (FileExists(StagedPath(path))) AddOnce(path, names);
+  }
+}
 
 void DeleteInterruptedWritesOfPass(int32_t pass) {
   const std::wstring update = NormalizePathW(GetUpdateFolder(), true);
@@ -257,14 +294,20 @@ void ApplyUpdateState::OnDownloadFinished(int code, const std::string& url, cons
 
 void ApplyUpdateState::ApplyLauncherUpdate() {
   LauncherController* controller = LauncherController::GetInstance();
+  // What an earlier pass staged and the replacement has not yet put in place
+  // stays listed: the local map names those files' new digests already, so
+  // no pass would fetch them again.
+  const VersionMap& update_map = controller->versionMaps[kUpdateLauncherVersionKey];
+  CarryWaitingFiles(kStagedCefListName, update_map, &cefFiles_);
+  CarryWaitingFiles(kStagedFontListName, update_map, &fontFiles_);
+  carriedCef_ = cefFiles_.size();
+  carriedFonts_ = fontFiles_.size();
   controller->launcherReplaced = false;
   controller->cefFilesStaged = false;
   controller->fontsStaged = false;
   const std::string update = UpdateFolderA();
   DeleteFileA((update + kStagedCefListName).c_str());
   DeleteFileA((update + kStagedFontListName).c_str());
-  cefFiles_.clear();
-  fontFiles_.clear();
   usedPatches_.clear();
   failureText_.clear();
   patching_ = controller->patchOption > 0 &&
@@ -298,12 +341,12 @@ ApplyUpdateState::Outcome ApplyUpdateState::ApplyLauncherFile(const std::string&
     launcherStaged_ = true;
     return Outcome::kApplied;
   }
-  if (path.compare(0, 3, "cef") == 0) {
-    cefFiles_.push_back(path);
+  if (IsStagedCef(path)) {
+    AddOnce(path, &cefFiles_);
     return Outcome::kApplied;
   }
   if (IsStagedFont(path)) {
-    fontFiles_.push_back(path);
+    AddOnce(path, &fontFiles_);
     return Outcome::kApplied;
   }
   if (!CopyFileW(staged.c_str(), target.c_str(), FALSE)) {
@@ -335,7 +378,16 @@ void ApplyUpdateState::FinishLauncherPass() {
     failureText_ += " launcher_version_map.txt";
   }
   if (!failureText_.empty()) {
-    // Staged files and patches stay for the next pass.
+    // Staged files and patches stay for the next pass; what earlier passes
+    // staged still goes in at the replacement.
+    cefFiles_.resize(carriedCef_);
+    fontFiles_.resize(carriedFonts_);
+    if (!cefFiles_.empty() && WriteJsonFileList(update + kStagedCefListName, cefFiles_)) {
+      controller->cefFilesStaged = true;
+    }
+    if (!fontFiles_.empty() && WriteJsonFileList(update + kStagedFontListName, fontFiles_)) {
+      controller->fontsStaged = true;
+    }
     errorMessage = "Apply Failed";
     errorUrl = failureText_;
     result = -1;
