@@ -74,6 +74,17 @@ bool IsStagedFont(const std::string& path) {
 
 void Trace(const std::string& line) { DownloadManager::GetInstance()->AppendTrace(line + "\n"); }
 
+// Puts the file's bytes on the disk: a map that names a file is written only
+// once the file itself would survive a power cut.
+bool FlushFile(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool flushed = FlushFileBuffers(file) != FALSE;
+  CloseHandle(file);
+  return flushed;
+}
+
 void AddOnce(const std::string& path, std::vector<std::string>* names) {
   if (std::find(names->begin(), names->end(), path) == names->end()) names->push_back(path);
 }
@@ -328,6 +339,10 @@ ApplyUpdateState::Outcome ApplyUpdateState::ApplyLauncherFile(const std::string&
   if (patching_ && patches.count(path) && !whole_.count(path)) {
     Outcome outcome = PatchOne(path, patches, &in_place);
     if (outcome != Outcome::kApplied) return outcome;
+    if (!in_place && !FlushFile(staged)) {
+      failureText_ += " " + path;
+      return Outcome::kFailed;
+    }
     // Deleted only once the whole pass has succeeded.
     usedPatches_.push_back(PatchPath(path));
   }
@@ -349,7 +364,7 @@ ApplyUpdateState::Outcome ApplyUpdateState::ApplyLauncherFile(const std::string&
     AddOnce(path, &fontFiles_);
     return Outcome::kApplied;
   }
-  if (!CopyFileW(staged.c_str(), target.c_str(), FALSE)) {
+  if (!CopyFileW(staged.c_str(), target.c_str(), FALSE) || !FlushFile(target)) {
     failureText_ += " " + path;
     return Outcome::kFailed;
   }
@@ -463,8 +478,14 @@ ApplyUpdateState::Outcome ApplyUpdateState::ApplyGameFile(const std::string& pat
       return Outcome::kFailed;
     }
   }
+  // On the disk before it is moved in (a move carries its bytes along), so
+  // the map promoted after it never names a torn file.
+  if (!in_place && !FlushFile(staged)) {
+    failed.push_back(path);
+    return Outcome::kFailed;
+  }
   if (!in_place && !MoveFileExW(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    if (!CopyFileW(staged.c_str(), target.c_str(), FALSE)) {
+    if (!CopyFileW(staged.c_str(), target.c_str(), FALSE) || !FlushFile(target)) {
       failed.push_back(path);
       return Outcome::kFailed;
     }
@@ -474,7 +495,7 @@ ApplyUpdateState::Outcome ApplyUpdateState::ApplyGameFile(const std::string& pat
   auto alias = aliases.find(Widen(path));
   if (alias != aliases.end()) {
     const std::wstring copy = NormalizePathW(gameFolder_, true) + alias->second;
-    if (!CopyFileW(target.c_str(), copy.c_str(), FALSE)) {
+    if (!CopyFileW(target.c_str(), copy.c_str(), FALSE) || !FlushFile(copy)) {
       failed.push_back(path);
       return Outcome::kFailed;
     }
