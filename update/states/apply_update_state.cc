@@ -183,6 +183,9 @@ void ApplyUpdateState::Enter(State*) {
     applyList.files.clear();
   }
   applyList.version = version;
+  // Written before the first file moves: the next version check then knows
+  // that whatever is no longer staged was moved in (see CheckVersionState).
+  WriteFileList(list_path, applyList);
   pending.clear();
   for (const auto& entry : controller->versionMaps[kUpdateGameVersionKey]) {
     // The launcher's own executable is never the game's.
