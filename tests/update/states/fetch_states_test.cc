@@ -19,10 +19,12 @@
 #include "app/util/file_util.h"
 #include "update/download/download_manager.h"
 #include "update/states/check_version_state.h"
+#include "update/states/download_files_state.h"
 #include "update/states/enter_game_state.h"
 #include "update/states/patch_suffix_mode.h"
 #include "update/states/road_fixture.h"
 #include "update/states/successor_states.h"
+#include "update/versions/version_keys.h"
 
 namespace {
 
@@ -520,6 +522,40 @@ TEST_F(RoadTest, PreDownloadedFilesAreTakenOverAndTheUnfinishedOneIsTold) {
   ASSERT_EQ(1u, boxes.size());
   EXPECT_EQ(L"STRING_ERROR_DLC_CLOSE", boxes[0].box.content.value);
   EXPECT_EQ(1u, harness_->MessagesOf(MsgPreDlcPage).size());
+}
+
+// The pre-download keeps one copy per digest; every file of that content
+// takes it, none is fetched.
+TEST_F(RoadTest, PreDownloadedTwinsAreAllTakenFromOneCopy) {
+  InstallGame("game-1");
+  ServeFrom("");
+  const Digests game2 = TreeOf("game-2");
+  const std::string md5 = game2.at("Tolm_Data/new_in_2.bin");
+  const std::string cache = base_ + "\\update\\predownload\\3_2_0";
+  CreateDirectoriesA(cache);
+  ASSERT_TRUE(CopyFileA((release_ + "\\release-2\\Tolm_Data\\new_in_2.bin").c_str(),
+                        (cache + "\\" + md5).c_str(), FALSE));
+  std::string bytes;
+  ASSERT_TRUE(ReadFileTextA(cache + "\\" + md5, &bytes));
+  const VersionMapEntry entry{md5, static_cast<int64_t>(bytes.size())};
+  harness_->OnWorker([&] {
+    DownloadManager::GetInstance()->SetDownloadUrls({publisher_.Url("dl0") + "/"});
+    controller_->remoteGameVersion.Set("3_2_0");
+    controller_->patchOption = 0;
+    controller_->versionMaps[kUpdateGameVersionKey] = {
+        {"Tolm_Data/new_in_2.bin", entry}, {"Tolm_Data/twin_a.bin", entry},
+        {"twin_b.bin", entry}};
+  });
+  harness_->pump_engine = true;
+  harness_->Install(std::make_unique<DownloadFilesState>(1));
+  EXPECT_EQ(kApplyUpdateState, RunUntilSettled());
+  const Digests expected = {
+      {"Tolm_Data/new_in_2.bin", md5}, {"Tolm_Data/twin_a.bin", md5}, {"twin_b.bin", md5}};
+  EXPECT_EQ(expected, StagedFiles());
+  for (const std::string& path : FilesRequested(RequestedPaths())) {
+    EXPECT_NE(std::string::npos, path.find("TOLM.exe.patch")) << path;  // the probe only
+  }
+  EXPECT_FALSE(Exists(cache + "\\" + md5));  // the last taker moved it
 }
 
 TEST_F(RoadTest, EverythingPreDownloadedQueuesNothingAndGoesOnToApply) {
