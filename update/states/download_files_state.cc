@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <map>
+#include <vector>
+
 #include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_messages.h"
 #include "app/util/file_util.h"
@@ -141,10 +144,18 @@ void DownloadFilesState::QueueDownloads() {
   const bool use_patches = controller->patchOption > 0 && !patches.empty();
   const std::string staging = StagingFolder();
   int64_t total = 0;
+  std::vector<FetchJob> jobs;
+  // Files of the same content share one pre-downloaded copy: each taker but
+  // the last copies it.
+  std::map<std::string, int> takers;
   for (const auto& item : update) {
-    const FetchJob job = MakeJob(*this, item.first, item.second, use_patches ? &patches : nullptr);
+    jobs.push_back(MakeJob(*this, item.first, item.second, use_patches ? &patches : nullptr));
+    ++takers[jobs.back().entry.md5];
+  }
+  for (const FetchJob& job : jobs) {
+    const bool keep = --takers[job.entry.md5] > 0;
     if (!cache_folder.empty() &&
-        TakePreDownloadedFile(cache_folder, staging, job.name, job.entry.md5) == 1) {
+        TakePreDownloadedFile(cache_folder, staging, job.name, job.entry.md5, keep) == 1) {
       continue;
     }
     const std::string staged = StagedFilePath(job.name);
