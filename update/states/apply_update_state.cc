@@ -46,20 +46,6 @@ bool FileExists(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Whether the file holds exactly the entry's bytes (size first: it is cheap).
-bool HasEntryBytes(const std::wstring& path, const VersionMapEntry& entry) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
-  const int64_t size = (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  if (size != entry.size) return false;
-  std::ifstream stream(path.c_str(), std::ios::in | std::ios::binary);
-  if (!stream.is_open()) return false;
-  std::string digest;
-  int64_t hashed = 0;
-  GetStreamMd5(stream, &digest, &hashed);
-  return hashed == entry.size && SameMd5(digest, entry.md5);
-}
-
 void CreateFolderOf(const std::wstring& file) {
   std::wstring folder, name;
   if (SplitPathW(NormalizePathW(file, false), &folder, &name) && !IsDirectoryW(folder)) {
@@ -259,11 +245,11 @@ ApplyUpdateState::Outcome ApplyUpdateState::PatchOne(const std::string& path,
     code = detail;
   }
   // A patched file replaces nothing until it holds the map's bytes.
-  if (rc == 0 && expected && HasEntryBytes(staged, *expected)) return Outcome::kApplied;
+  if (rc == 0 && expected && FileHoldsEntry(staged, *expected)) return Outcome::kApplied;
   DeleteFileW(staged.c_str());
   // Cut short after its move last time: the target is already the new file,
   // which is why the patch no longer fits it.
-  if (expected && HasEntryBytes(target, *expected)) {
+  if (expected && FileHoldsEntry(target, *expected)) {
     DeleteFileW(patch.c_str());
     *in_place = true;
     return Outcome::kApplied;
@@ -351,7 +337,7 @@ ApplyUpdateState::Outcome ApplyUpdateState::ApplyLauncherFile(const std::string&
   }
   const VersionMapEntry* expected = Expected(path);
   // Nothing staged but the target already right: this file was done before.
-  if (!in_place && !FileExists(staged) && expected && HasEntryBytes(target, *expected)) {
+  if (!in_place && !FileExists(staged) && expected && FileHoldsEntry(target, *expected)) {
     in_place = true;
   }
   if (in_place) return Outcome::kApplied;
@@ -471,7 +457,7 @@ ApplyUpdateState::Outcome ApplyUpdateState::ApplyGameFile(const std::string& pat
   }
   if (!in_place && !FileExists(staged)) {
     const VersionMapEntry* expected = Expected(path);
-    if (expected && HasEntryBytes(target, *expected)) {
+    if (expected && FileHoldsEntry(target, *expected)) {
       in_place = true;  // moved before the pass was cut short
     } else if (!whole_.count(path)) {
       Refetch(path);

@@ -10,7 +10,6 @@
 #include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_messages.h"
 #include "app/util/file_util.h"
-#include "app/util/md5_context.h"
 #include "app/util/string_util.h"
 #include "update/states/apply_update_state.h"
 #include "base/thread/thread_registry.h"
@@ -33,16 +32,6 @@ std::wstring MapPath(int32_t pass) {
 bool FileExistsW(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// Whether the file holds exactly the entry's bytes (its size first: cheap).
-bool HoldsEntry(const std::string& path, const VersionMapEntry& entry) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
-  const int64_t size = (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  std::string digest;
-  int64_t hashed = 0;
-  return size == entry.size && FileMatchesMd5(path, entry.md5, &digest, &hashed);
 }
 
 }  // namespace
@@ -109,35 +98,23 @@ void CheckVersionState::DropMovedFiles(VersionMap* update) {
   // applied is still staged. One with nothing staged was moved in after the
   // last write of the list: it is left out when it (and its alias) already
   // holds the new bytes.
-  std::string staging;
-  WideToMultiByte(GetUpdateFolder(), &staging, 0);
-  staging = NormalizePathA(staging, true);
-  const std::wstring game = LauncherController::GetInstance()->GetSettings().gamePath.Get();
+  const std::wstring staging = NormalizePathW(GetUpdateFolder(), true);
+  const std::wstring game =
+      NormalizePathW(LauncherController::GetInstance()->GetSettings().gamePath.Get(), true);
   const std::map<std::wstring, std::wstring> aliases =
       LauncherController::GetInstance()->GetFileAliases();
-  std::string game_a;
-  WideToMultiByte(NormalizePathW(game, true), &game_a, 0);
   for (auto it = update->begin(); it != update->end();) {
-    const std::string staged = staging + it->first;
-    bool moved = true;
-    for (const char* suffix : {"", ".patch", ".cvdiff"}) {
-      if (GetFileAttributesA((staged + suffix).c_str()) != INVALID_FILE_ATTRIBUTES ||
-          GetFileAttributesA((staged + suffix + ".cfg").c_str()) != INVALID_FILE_ATTRIBUTES) {
+    std::wstring name;
+    bool moved = Utf8ToWide(it->first, &name);
+    for (const wchar_t* suffix : {L"", L".patch", L".cvdiff", L".cfg", L".patch.cfg", L".cvdiff.cfg"}) {
+      if (moved && GetFileAttributesW((staging + name + suffix).c_str()) != INVALID_FILE_ATTRIBUTES) {
         moved = false;
       }
     }
-    std::vector<std::string> copies = {game_a + it->first};
-    std::wstring wide;
-    MultiByteToWide(it->first, &wide, 0);
-    auto alias = aliases.find(wide);
-    if (alias != aliases.end()) {
-      std::string alias_a;
-      WideToMultiByte(NormalizePathW(game, true) + alias->second, &alias_a, 0);
-      copies.push_back(alias_a);
-    }
-    for (size_t i = 0; moved && i < copies.size(); ++i) {
-      moved = HoldsEntry(copies[i], it->second);
-    }
+    std::vector<std::wstring> copies = {game + name};
+    auto alias = aliases.find(name);
+    if (alias != aliases.end()) copies.push_back(game + alias->second);
+    for (size_t i = 0; moved && i < copies.size(); ++i) moved = FileHoldsEntry(copies[i], it->second);
     it = moved ? update->erase(it) : std::next(it);
   }
 }
