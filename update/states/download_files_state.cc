@@ -155,8 +155,7 @@ void DownloadFilesState::QueueDownloads() {
   for (const FetchJob& job : jobs) {
     const bool keep = --takers[job.entry.md5] > 0;
     if (!cache_folder.empty() &&
-        TakePreDownloadedFile(cache_folder, staging, job.name, job.entry.md5, keep,
-                              controller->preDlcCheck) == 1) {
+        TakePreDownloadedFile(cache_folder, staging, job.name, job.entry.md5, keep) == 1) {
       continue;
     }
     const std::string staged = StagedFilePath(job.name);

@@ -50,10 +50,8 @@ int TakePreDownloadedFile(const std::string& cache_folder, const std::string& st
   const std::string cache = NormalizePathA(cache_folder, true) + md5;
   if (!Exists(cache)) return 0;
   const bool complete = !Exists(ResumeRecordPath(cache));
-  if (complete && check) {
-    // Checked before anything at the target is given up for it. Without
-    // the option the pre-download's own check, made when the file was
-    // finished, stands: release day need not read every file again.
+  if (complete) {
+    // Checked before anything at the target is given up for it.
     std::string digest;
     int64_t size = 0;
     if (!FileMatchesMd5(cache, md5, &digest, &size)) {

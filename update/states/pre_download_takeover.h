@@ -4,10 +4,9 @@
 // servers.
 //
 // The pre-download folder holds each file under its MD5 text; a partial one
-// has its resume record beside it (the name plus ".cfg"). A whole file was
-// checked by the download engine when it was finished; when the directory
-// asks for it ("PreDlcCheck") it is checked again, and one whose bytes are
-// not its MD5 is deleted from the folder and fetched anew. A partial one moves with its
+// has its resume record beside it (the name plus ".cfg"). A whole file is
+// taken over only when its bytes have that MD5: one that does not is
+// deleted from the folder and fetched anew. A partial one moves with its
 // record into the staging folder, where the download engine resumes it.
 //
 // Plain function; the engine thread calls it while DownloadFilesState queues.
