@@ -44,8 +44,7 @@ int Adopt(const std::string& cache, bool complete, const std::string& target, bo
 }  // namespace
 
 int TakePreDownloadedFile(const std::string& cache_folder, const std::string& staging_folder,
-                          const std::string& name, const std::string& md5, bool keep,
-                          bool check) {
+                          const std::string& name, const std::string& md5, bool keep) {
   if (!IsSafeRelativePath(name) || !IsMd5Text(md5)) return 0;
   const std::string cache = NormalizePathA(cache_folder, true) + md5;
   if (!Exists(cache)) return 0;

@@ -21,9 +21,7 @@
 // resuming, or a file that failed its check). Names that could leave their
 // folder, or a digest that is not one, find nothing. `keep`: other files of
 // the same digest are still to take it, so a whole file is copied, not moved.
-// `check`: the directory's "PreDlcCheck" option.
 int TakePreDownloadedFile(const std::string& cache_folder, const std::string& staging_folder,
-                          const std::string& name, const std::string& md5, bool keep = false,
-                          bool check = true);
+                          const std::string& name, const std::string& md5, bool keep = false);
 
 #endif  // UPDATE_STATES_PRE_DOWNLOAD_TAKEOVER_H_

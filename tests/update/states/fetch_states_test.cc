@@ -506,10 +506,8 @@ TEST_F(RoadTest, PreDownloadedFilesAreTakenOverAndTheUnfinishedOneIsTold) {
   ASSERT_TRUE(
       CopyFileA((release_ + "\\release-2\\patchs\\3_1_0\\Tolm_Data\\level0.patch").c_str(),
                 (cache + "\\" + patches.at("Tolm_Data/level0")).c_str(), FALSE));
-  // A pre-downloaded file whose bytes are wrong is fetched again (when the
-  // directory asks for the check).
+  // A pre-downloaded file whose bytes are wrong is fetched again.
   WriteFileTextA(cache + "\\" + patches.at("UnityPlayer.dll"), "not the patch");
-  harness_->OnWorker([this] { controller_->preDlcCheck = true; });
   WriteFileTextA(cache + "\\tmp_predownload_version_map.txt", "{}");
   harness_->ScriptBoxAnswers({1});
 

@@ -33,7 +33,6 @@ bool Exists(const std::string& path) {
 const char kWhole[] = "the whole file as the servers hold it";
 const char kPartial[] = "the whole";  // the first bytes, the rest to come
 const char kOwn[] = "the staging folder's own first bytes";
-const char kWrongWhole[] = "the whole file as the servers hold it?";
 
 // A resume record for `md5` with the bytes from 9 on still to fetch.
 std::string Record(const std::string& md5) {
@@ -53,7 +52,6 @@ struct TakeoverCase {
   const char* staged;     // the staged file's bytes afterwards ("" none)
   bool staged_record;     // a record beside it afterwards
   bool cache_left;        // the pre-download file still there
-  bool check = true;      // the directory's "PreDlcCheck" option
 };
 
 class TakeoverTest : public ::testing::TestWithParam<TakeoverCase> {};
@@ -71,7 +69,7 @@ TEST_P(TakeoverTest, TakesOnlyWhatIsRightAndLosesNothing) {
   switch (c.cache) {
     case kNoCache: break;
     case kCompleteCache: WriteFileBytes(cache, kWhole); break;
-    case kWrongCache: WriteFileBytes(cache, kWrongWhole); break;
+    case kWrongCache: WriteFileBytes(cache, std::string(kWhole) + "?"); break;
     case kPartialCache:
       WriteFileBytes(cache, kPartial);
       WriteFileBytes(ResumeRecordPath(cache), Record(md5));
@@ -87,7 +85,7 @@ TEST_P(TakeoverTest, TakesOnlyWhatIsRightAndLosesNothing) {
     WriteFileBytes(ResumeRecordPath(target), Record(Md5Of("another file")));
   }
 
-  EXPECT_EQ(c.returned, TakePreDownloadedFile(cache_folder, staging, c.file, md5, false, c.check));
+  EXPECT_EQ(c.returned, TakePreDownloadedFile(cache_folder, staging, c.file, md5));
   if (*c.staged) {
     EXPECT_EQ(c.staged, ReadFileBytes(target));
   } else {
@@ -127,11 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         TakeoverCase{"FileWithoutRecordIsLeftToTheEngine", kCompleteCache, kTargetNoRecord,
                      "a.dll", 0, kOwn, false, true},
         TakeoverCase{"NameLeavingTheFolderFindsNothing", kCompleteCache, kNoTarget, "../evil.dll",
-                     0, "", false, true},
-        // Without the option a whole file is trusted as the pre-download's
-        // own check left it: it is not read again.
-        TakeoverCase{"WholeFileTakenUncheckedWithoutTheOption", kWrongCache, kNoTarget, "a.dll", 1,
-                     kWrongWhole, false, false, false}),
+                     0, "", false, true}),
     [](const ::testing::TestParamInfo<TakeoverCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
