@@ -10,8 +10,6 @@
 #ifndef UPDATE_DOWNLOAD_FILE_ASSEMBLY_H_
 #define UPDATE_DOWNLOAD_FILE_ASSEMBLY_H_
 
-#include <windows.h>
-
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -32,12 +30,11 @@ class FileAssembly {
     std::shared_ptr<HashedFile> hash;
   };
 
-  // How a file's written bytes are put on the disk (FlushFileBuffers by
-  // default); true when they are.
-  using FlushFunction = bool (*)(HANDLE file);
-  static bool FlushToDisk(HANDLE file);
+  // How a file's written bytes are put on the disk (FlushFileBuffers when
+  // null); true when they are. The digesters flush, off the engine thread.
+  using FlushFunction = FileDigester::FlushFunction;
 
-  explicit FileAssembly(const DownloadTrace* trace, FlushFunction flush = &FlushToDisk)
+  explicit FileAssembly(const DownloadTrace* trace, FlushFunction flush = nullptr)
       : trace_(trace), flush_(flush) {}
   FileAssembly(const FileAssembly&) = delete;
   FileAssembly& operator=(const FileAssembly&) = delete;
@@ -93,6 +90,11 @@ class FileAssembly {
     FileDigester* digester = nullptr;  // does all of the file's work, in order
     int64_t size = 0;
     std::vector<DownloadTask*> tasks;  // the file's unfinished pieces
+    // The last flush asked of the digester, and the pieces' positions when
+    // it was asked: once it is done, the record may claim them.
+    int64_t flush_token = 0;
+    bool flush_pending = false;
+    std::vector<PieceInfo> flushing;
   };
 
   // Hands the digester the file's bytes from the digest's frontier up to the
@@ -102,7 +104,9 @@ class FileAssembly {
   void DigestWritten(DownloadTask* task, int64_t offset, const char* data, int64_t written);
   // Writes to the task's open file; the bytes written.
   int64_t WriteToFile(DownloadTask* task, const char* data, int64_t length, bool* ok);
-  void SaveRecord(DownloadTask* task);
+  // Writes the record of the task's file as of its last finished flush, and
+  // asks for the next flush.
+  void RecordFlushed(DownloadTask* task);
   void ForgetDigest(const std::string& file_path);
   // The digester for a new file: files take turns over a few, each with a
   // thread of its own, so that several files are hashed (and small ones put
