@@ -558,6 +558,45 @@ TEST_F(RoadTest, PreDownloadedTwinsAreAllTakenFromOneCopy) {
   EXPECT_FALSE(Exists(cache + "\\" + md5));  // the last taker moved it
 }
 
+// Release day: the pre-downloaded files are checked against their digests
+// on a thread of their own, the progress shown, while the engine's ticks go
+// on; only then are they taken over.
+TEST_F(RoadTest, PreDownloadedFilesAreCheckedOffTheTickWithProgress) {
+  const std::string cache = base_ + "\\update\\predownload\\3_1_0";
+  CreateDirectoriesA(cache);
+  const Digests game1 = TreeOf("game-1");
+  VersionMap update;
+  for (const auto& file : game1) {
+    std::string from = release_ + "\\release-1\\" + file.first;
+    std::replace(from.begin(), from.end(), '/', '\\');
+    ASSERT_TRUE(CopyFileA(from.c_str(), (cache + "\\" + file.second).c_str(), FALSE)) << from;
+    std::string bytes;
+    ASSERT_TRUE(ReadFileTextA(from, &bytes));
+    update[file.first] = {file.second, static_cast<int64_t>(bytes.size())};
+  }
+  ServeFrom("release-1");
+  harness_->OnWorker([&] {
+    DownloadManager::GetInstance()->SetDownloadUrls({publisher_.Url("dl0") + "/release-1/"});
+    controller_->remoteGameVersion.Set("3_1_0");
+    controller_->patchOption = 0;
+    controller_->versionMaps[kUpdateGameVersionKey] = update;
+  });
+  harness_->ClearMessages();
+  harness_->pump_engine = true;
+  harness_->Install(std::make_unique<DownloadFilesState>(1));
+  // The entry returned before any file was read and taken over.
+  EXPECT_EQ(Digests{}, StagedFiles());
+  EXPECT_EQ(kDownloadFilesState, Current().type);
+
+  EXPECT_EQ(kApplyUpdateState, RunUntilSettled());
+  EXPECT_EQ(game1, StagedFiles());
+  const auto progress = harness_->MessagesOf(MsgCheckProgress);
+  ASSERT_FALSE(progress.empty());
+  bool reached_end = false;
+  for (const auto& message : progress) reached_end = reached_end || message.lparam == 100;
+  EXPECT_TRUE(reached_end);
+}
+
 TEST_F(RoadTest, EverythingPreDownloadedQueuesNothingAndGoesOnToApply) {
   ServeFrom("release-1");
   const std::string cache = base_ + "\\update\\predownload\\3_1_0";
