@@ -44,12 +44,13 @@ int Adopt(const std::string& cache, bool complete, const std::string& target, bo
 }  // namespace
 
 int TakePreDownloadedFile(const std::string& cache_folder, const std::string& staging_folder,
-                          const std::string& name, const std::string& md5, bool keep) {
+                          const std::string& name, const std::string& md5, bool keep,
+                          bool checked) {
   if (!IsSafeRelativePath(name) || !IsMd5Text(md5)) return 0;
   const std::string cache = NormalizePathA(cache_folder, true) + md5;
   if (!Exists(cache)) return 0;
   const bool complete = !Exists(ResumeRecordPath(cache));
-  if (complete) {
+  if (complete && !checked) {
     // Checked before anything at the target is given up for it.
     std::string digest;
     int64_t size = 0;
