@@ -52,7 +52,8 @@ bool LoadResumeInfo(const std::string& file_path, const std::string& md5, int64_
 // The record reads, parses and its "md5" is a string equal to `md5`.
 bool ResumeInfoMatches(const std::string& file_path, const std::string& md5);
 
-// Deletes the record; quiet when there is none.
+// Deletes the record, and a new one a kill left half written beside it;
+// quiet when there is none.
 void DeleteResumeInfo(const std::string& file_path);
 
 #endif  // UPDATE_DOWNLOAD_RESUME_INFO_H_
