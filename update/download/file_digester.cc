@@ -104,9 +104,7 @@ void FileDigester::FlushForRecord(const std::shared_ptr<HashedFile>& file,
                                   const std::string& path, int64_t token) {
   {
     std::lock_guard<std::mutex> hold(lock_);
-    // Ahead of the hashing, which may lag far behind the transfers: the
-    // record waits for this flush, and a power cut costs what it lags.
-    jobs_.push_front(Job{kFlushForRecord, file, 0, 0, path, token});
+    jobs_.push_back(Job{kFlushForRecord, file, 0, 0, path, token});
     unwoken_ = true;
   }
 }
