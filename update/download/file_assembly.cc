@@ -22,11 +22,13 @@ const int64_t kDigesterRingBytes = FileDigester::kDefaultRingBytes / kDigesters;
 FileDigester* FileAssembly::NextDigester() {
   const size_t index = next_digester_++ % kDigesters;
   if (index >= digesters_.size()) {
-    digesters_.emplace_back(new FileDigester(kDigesterRingBytes, flush_));
+    digesters_.emplace_back(new FileDigester(kDigesterRingBytes));
     return digesters_.back().get();
   }
   return digesters_[index].get();
 }
+
+bool FileAssembly::FlushToDisk(HANDLE file) { return FlushFileBuffers(file) != FALSE; }
 
 // --- Pieces and records ---------------------------------------------------------
 
@@ -53,35 +55,16 @@ void FileAssembly::SaveFirstRecord(const std::string& file_path, const std::stri
   SaveResumeInfo(file_path, md5, pieces_[file_path], true);
 }
 
-void FileAssembly::RecordFlushed(DownloadTask* task) {
-  // A record claims only bytes known to be on the disk: after a power cut
-  // the transfer resumes from the last record, a second or two back. The
-  // flush runs on the digester's thread, so the transfers do not wait for
-  // the disk; the record follows at the next turn.
-  auto digest = digests_.find(task->file_path);
-  if (digest == digests_.end()) return;
-  FileDigest* file = digest->second.get();
-  if (file->flush_pending && file->hash->flushed_token() >= file->flush_token) {
-    auto found = pieces_.find(task->file_path);
-    if (found != pieces_.end()) {
-      for (PieceInfo& piece : found->second) {
-        for (const PieceInfo& flushed : file->flushing) {
-          if (piece.index == flushed.index && flushed.begin > piece.begin) {
-            piece.begin = flushed.begin;
-          }
-        }
-      }
-      SaveResumeInfo(task->file_path, task->md5, found->second);
+void FileAssembly::SaveRecord(DownloadTask* task) {
+  auto found = pieces_.find(task->file_path);
+  if (found == pieces_.end()) return;
+  for (PieceInfo& piece : found->second) {
+    if (piece.index == task->piece_index) {
+      piece.begin = task->position;
+      piece.end = task->end;
     }
-    file->flush_pending = false;
   }
-  if (file->flush_pending) return;
-  file->flushing.clear();
-  for (const DownloadTask* piece : file->tasks) {
-    if (!piece->staged) file->flushing.push_back(PieceInfo{piece->piece_index, piece->position, piece->end});
-  }
-  file->flush_pending = true;
-  file->digester->FlushForRecord(file->hash, task->write_path, ++file->flush_token);
+  SaveResumeInfo(task->file_path, task->md5, found->second);
 }
 
 // --- The digest -------------------------------------------------------------------
@@ -192,7 +175,9 @@ int64_t FileAssembly::Write(DownloadTask* task, const char* data, int64_t length
     auto found = pieces_.find(task->file_path);
     record_due = found != pieces_.end() && found->second.size() > 1;
   }
-  if (record_due) RecordFlushed(task);
+  // A record claims only bytes known to be on the disk: after a power cut
+  // the transfer resumes from the last record, losing a second or so.
+  if (record_due && flush_(task->file)) SaveRecord(task);
   return written;
 }
 

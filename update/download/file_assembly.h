@@ -10,6 +10,8 @@
 #ifndef UPDATE_DOWNLOAD_FILE_ASSEMBLY_H_
 #define UPDATE_DOWNLOAD_FILE_ASSEMBLY_H_
 
+#include <windows.h>
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -30,11 +32,12 @@ class FileAssembly {
     std::shared_ptr<HashedFile> hash;
   };
 
-  // How a file's written bytes are put on the disk (FlushFileBuffers when
-  // null); true when they are. The digesters flush, off the engine thread.
-  using FlushFunction = FileDigester::FlushFunction;
+  // How a file's written bytes are put on the disk (FlushFileBuffers by
+  // default); true when they are.
+  using FlushFunction = bool (*)(HANDLE file);
+  static bool FlushToDisk(HANDLE file);
 
-  explicit FileAssembly(const DownloadTrace* trace, FlushFunction flush = nullptr)
+  explicit FileAssembly(const DownloadTrace* trace, FlushFunction flush = &FlushToDisk)
       : trace_(trace), flush_(flush) {}
   FileAssembly(const FileAssembly&) = delete;
   FileAssembly& operator=(const FileAssembly&) = delete;
@@ -90,11 +93,6 @@ class FileAssembly {
     FileDigester* digester = nullptr;  // does all of the file's work, in order
     int64_t size = 0;
     std::vector<DownloadTask*> tasks;  // the file's unfinished pieces
-    // The last flush asked of the digester, and the pieces' positions when
-    // it was asked: once it is done, the record may claim them.
-    int64_t flush_token = 0;
-    bool flush_pending = false;
-    std::vector<PieceInfo> flushing;
   };
 
   // Hands the digester the file's bytes from the digest's frontier up to the
@@ -104,9 +102,7 @@ class FileAssembly {
   void DigestWritten(DownloadTask* task, int64_t offset, const char* data, int64_t written);
   // Writes to the task's open file; the bytes written.
   int64_t WriteToFile(DownloadTask* task, const char* data, int64_t length, bool* ok);
-  // Writes the record of the task's file as of its last finished flush, and
-  // asks for the next flush.
-  void RecordFlushed(DownloadTask* task);
+  void SaveRecord(DownloadTask* task);
   void ForgetDigest(const std::string& file_path);
   // The digester for a new file: files take turns over a few, each with a
   // thread of its own, so that several files are hashed (and small ones put

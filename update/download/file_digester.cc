@@ -18,8 +18,8 @@ const int64_t kWakeShare = 4;
 
 }  // namespace
 
-FileDigester::FileDigester(int64_t ring_bytes, FlushFunction flush)
-    : flush_(flush), ring_bytes_(ring_bytes), ring_(new char[ring_bytes]) {
+FileDigester::FileDigester(int64_t ring_bytes)
+    : ring_bytes_(ring_bytes), ring_(new char[ring_bytes]) {
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -100,15 +100,6 @@ void FileDigester::Finish(const std::shared_ptr<HashedFile>& file, const std::st
   file->queued_ = file->size_;
 }
 
-void FileDigester::FlushForRecord(const std::shared_ptr<HashedFile>& file,
-                                  const std::string& path, int64_t token) {
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    jobs_.push_back(Job{kFlushForRecord, file, 0, 0, path, token});
-    unwoken_ = true;
-  }
-}
-
 void FileDigester::Wake() {
   {
     std::lock_guard<std::mutex> hold(lock_);
@@ -186,16 +177,6 @@ void FileDigester::Do(Job* job) {
     case kReadBack:
       HashFromFile(file, job->path, job->until);
       return;
-    case kFlushForRecord: {
-      HANDLE handle = CreateFileA(job->path.c_str(), GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (handle == INVALID_HANDLE_VALUE) return;
-      const bool ok = flush_ != nullptr ? flush_(handle) : FlushFileBuffers(handle) != FALSE;
-      CloseHandle(handle);
-      if (ok) file->flushed_token_ = job->until;
-      return;
-    }
     case kFinish:
       if (job->whole) {
         file->context_.Update(job->bytes.data(), job->bytes.size());

@@ -58,8 +58,6 @@ class HashedFile {
   const std::string& actual() const { return actual_; }
   bool placed() const { return placed_; }
   const std::string& place_error() const { return place_error_; }
-  // The token of the last FlushForRecord whose flush succeeded (0: none).
-  int64_t flushed_token() const { return flushed_token_.load(); }
 
  private:
   friend class FileDigester;
@@ -68,7 +66,6 @@ class HashedFile {
   const int64_t size_;
   int64_t queued_ = 0;  // engine thread
   std::atomic<bool> abandoned_{false};
-  std::atomic<int64_t> flushed_token_{0};
   // The digester's thread alone, until the file is finished.
   Md5Context context_;
   int64_t hashed_ = 0;
@@ -85,10 +82,7 @@ class FileDigester {
   // from the file instead.
   static constexpr int64_t kDefaultRingBytes = 16 * 1024 * 1024;
 
-  // How a file's bytes are put on the disk (FlushFileBuffers when null).
-  using FlushFunction = bool (*)(HANDLE file);
-
-  explicit FileDigester(int64_t ring_bytes = kDefaultRingBytes, FlushFunction flush = nullptr);
+  explicit FileDigester(int64_t ring_bytes = kDefaultRingBytes);
   ~FileDigester();
   FileDigester(const FileDigester&) = delete;
   FileDigester& operator=(const FileDigester&) = delete;
@@ -105,10 +99,6 @@ class FileDigester {
   // are right they are written to `path`, which then replaces `place`.
   void Finish(const std::shared_ptr<HashedFile>& file, const std::string& path,
               std::string bytes, const std::string& place);
-  // Flushes what `path` holds to the disk, off the owner's thread; once that
-  // succeeded the file's flushed_token() is `token` (tokens only grow).
-  void FlushForRecord(const std::shared_ptr<HashedFile>& file, const std::string& path,
-                      int64_t token);
   // Lets the thread start on the work handed over since the last wake-up.
   void Wake();
   // Files finished since the last call, in the order they finished.
@@ -120,14 +110,14 @@ class FileDigester {
   void Abandon(const std::shared_ptr<HashedFile>& file);
 
  private:
-  enum JobKind { kBytes, kReadBack, kFinish, kFlushForRecord };
+  enum JobKind { kBytes, kReadBack, kFinish };
   struct Job {
     JobKind kind;
     std::shared_ptr<HashedFile> file;
     int64_t ring_offset = 0;  // kBytes: where the copy starts in the ring
     int64_t length = 0;       // kBytes: its length (it may wrap)
     std::string path;         // kReadBack, kFinish
-    int64_t until = 0;        // kReadBack; kFlushForRecord: the token
+    int64_t until = 0;        // kReadBack
     bool whole = false;  // kFinish: `bytes` are the file, to go to `place`
     std::string bytes;
     std::string place;
@@ -151,7 +141,6 @@ class FileDigester {
   // Copies live in the ring from the oldest unhashed one up to ring_head_;
   // they are hashed, and their room freed, in the order they were made.
   // Allocated once: fresh memory would cost a page fault per page, per copy.
-  const FlushFunction flush_;
   const int64_t ring_bytes_;
   std::unique_ptr<char[]> ring_;
   int64_t ring_head_ = 0;  // the owner's thread

@@ -7,11 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <string>
 #include <vector>
 
-#include "test_support/pump_until.h"
 #include "test_support/temp_folder.h"
 #include "update/download/download_manager.h"
 #include "update/download/download_task.h"
@@ -183,16 +181,16 @@ TEST_F(ResumeInfoTest, PiecesOfAFile) {
 
 // Files that need no transfer: empty ones, ones already whole, and no servers.
 // A record claims only bytes the disk is known to hold: the file is flushed
-// (off the engine's thread) before a record claims its bytes, and a flush
-// that failed lets no record claim them (a power cut then costs the last
-// second or two of transfer, never the whole piece).
-std::atomic<int> g_flushes{0};
-std::atomic<bool> g_flush_works{true};
-std::atomic<int64_t> g_claimed_at_flush{-1};
+// before each record, and a record whose flush failed is not written (a
+// power cut then costs the last second of transfer, never the whole piece).
+int g_flushes = 0;
+bool g_flush_works = true;
+int64_t g_claimed_at_flush = -1;
 bool CountingFlush(HANDLE) {
-  std::vector<PieceInfo> pieces;
-  g_claimed_at_flush = LoadResumeInfo("piece.dat", kMd5, 4096, &pieces) ? pieces[0].begin : -1;
   ++g_flushes;
+  std::vector<PieceInfo> pieces;
+  g_claimed_at_flush = -1;
+  if (LoadResumeInfo("piece.dat", kMd5, 4096, &pieces)) g_claimed_at_flush = pieces[0].begin;
   return g_flush_works;
 }
 
@@ -209,27 +207,20 @@ TEST_F(ResumeInfoTest, ARecordFollowsAFlushOfTheBytesItClaims) {
     task.md5 = kMd5;
     task.end = 4095;
     task.file_size = 4096;
-    task.file = CreateFileA("piece.dat", GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, 0,
-                            nullptr);
+    task.file = CreateFileA("piece.dat", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, task.file);
-    assembly.StartDigest(task.file_path, kMd5, 4096);
-    assembly.Join(&task);
     assembly.Track(&task);
     assembly.SaveFirstRecord(task.file_path, kMd5);
 
     const std::string bytes(1000, 'x');
-    EXPECT_EQ(1000, assembly.Write(&task, bytes.data(), 1000, 10));    // no record due yet
-    EXPECT_EQ(1000, assembly.Write(&task, bytes.data(), 1000, 2000));  // a second later
-    assembly.Wake();
-    ASSERT_TRUE(testing_support::PumpUntil([] { return g_flushes > 0; }));
-    EXPECT_EQ(0, g_claimed_at_flush);  // flushed before the record moved on
-    EXPECT_EQ(1000, assembly.Write(&task, bytes.data(), 1000, 4000));  // the next turn
+    EXPECT_EQ(1000, assembly.Write(&task, bytes.data(), 1000, 10));     // no record due yet
+    EXPECT_EQ(1000, assembly.Write(&task, bytes.data(), 1000, 2000));   // a second later
     std::vector<PieceInfo> pieces;
     ASSERT_TRUE(LoadResumeInfo("piece.dat", kMd5, 4096, &pieces));
-    // The bytes of the flush, not those written since.
+    EXPECT_EQ(1, g_flushes);
+    EXPECT_EQ(0, g_claimed_at_flush);  // flushed before the record moved on
     EXPECT_EQ(flush_works ? 2000 : 0, pieces[0].begin);
-    assembly.Leave(&task);
     CloseHandle(task.file);
     assembly.Clear();
     DeleteResumeInfo("piece.dat");
