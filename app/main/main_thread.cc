@@ -8,6 +8,7 @@
 #include "app/main/provisional_main_window.h"
 #include "app/util/string_util.h"
 #include "base/thread/thread_registry.h"
+#include "update/patch/patch_cancel_flag.h"
 
 MainThread::MainThread() : base::FrameworkThread("MainThread") {}
 
@@ -45,8 +46,11 @@ void MainThread::Cleanup() {
 
   services->StopUi();
   controller->SaveDownloadRecord();
-  // Blocking requests end after their current attempt.
+  // Blocking requests end after their current attempt, and a streamed patch
+  // after its current block (its target untouched; the next pass resumes),
+  // so the worker below is not waited for until the patch ends.
   services->ClearDownloadEngineRunning();
+  PatchCancelFlag = true;
   if (misc_thread_) misc_thread_->Stop();
   misc_thread_.reset();
   base::ThreadRegistry::Withdraw();

@@ -28,6 +28,8 @@ FileDigester* FileAssembly::NextDigester() {
   return digesters_[index].get();
 }
 
+bool FileAssembly::FlushToDisk(HANDLE file) { return FlushFileBuffers(file) != FALSE; }
+
 // --- Pieces and records ---------------------------------------------------------
 
 void FileAssembly::Track(const DownloadTask* task) {
@@ -54,9 +56,6 @@ void FileAssembly::SaveFirstRecord(const std::string& file_path, const std::stri
 }
 
 void FileAssembly::SaveRecord(DownloadTask* task) {
-  // The record may claim bytes the disk loses in a power cut before the
-  // file is flushed: the file's digest then sends it to be fetched again.
-  // A file is flushed once, whole, before its verdict (see FileDigester).
   auto found = pieces_.find(task->file_path);
   if (found == pieces_.end()) return;
   for (PieceInfo& piece : found->second) {
@@ -176,7 +175,9 @@ int64_t FileAssembly::Write(DownloadTask* task, const char* data, int64_t length
     auto found = pieces_.find(task->file_path);
     record_due = found != pieces_.end() && found->second.size() > 1;
   }
-  if (record_due) SaveRecord(task);
+  // A record claims only bytes known to be on the disk: after a power cut
+  // the transfer resumes from the last record, losing a second or so.
+  if (record_due && flush_(task->file)) SaveRecord(task);
   return written;
 }
 

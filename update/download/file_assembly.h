@@ -10,6 +10,8 @@
 #ifndef UPDATE_DOWNLOAD_FILE_ASSEMBLY_H_
 #define UPDATE_DOWNLOAD_FILE_ASSEMBLY_H_
 
+#include <windows.h>
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -30,7 +32,13 @@ class FileAssembly {
     std::shared_ptr<HashedFile> hash;
   };
 
-  explicit FileAssembly(const DownloadTrace* trace) : trace_(trace) {}
+  // How a file's written bytes are put on the disk (FlushFileBuffers by
+  // default); true when they are.
+  using FlushFunction = bool (*)(HANDLE file);
+  static bool FlushToDisk(HANDLE file);
+
+  explicit FileAssembly(const DownloadTrace* trace, FlushFunction flush = &FlushToDisk)
+      : trace_(trace), flush_(flush) {}
   FileAssembly(const FileAssembly&) = delete;
   FileAssembly& operator=(const FileAssembly&) = delete;
 
@@ -102,6 +110,7 @@ class FileAssembly {
   FileDigester* NextDigester();
 
   const DownloadTrace* trace_;
+  FlushFunction flush_;
   // File path -> the file's unfinished pieces.
   std::map<std::string, std::vector<PieceInfo>> pieces_;
   // File path -> the digest of the file's bytes, kept as the pieces arrive,

@@ -153,4 +153,6 @@ bool ResumeInfoMatches(const std::string& file_path, const std::string& md5) {
 
 void DeleteResumeInfo(const std::string& file_path) {
   DeleteFileA(ResumeRecordPath(file_path).c_str());
+  // A record write that a kill cut short before its move.
+  DeleteFileA((ResumeRecordPath(file_path) + kWritingSuffix).c_str());
 }

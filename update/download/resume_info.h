@@ -10,10 +10,10 @@
 //
 // A record is written beside and then moved over the old one, so a crash
 // leaves the old record or the new one, never a torn one. It is written after
-// the bytes it claims have been handed to the system, so a stopped or killed
-// process never leaves a record that claims more than the file holds. (After
-// a power loss the disk may lack bytes a record claims; the file's digest,
-// checked before it is passed as whole, then sends it to be fetched again.)
+// the bytes it claims have been flushed to the disk, so neither a killed
+// process nor a power cut leaves a record that claims more than the file
+// holds (the file's digest, checked before it is passed as whole, still
+// catches a disk that lies).
 //
 // Stateless functions; the download engine calls them on its thread.
 #ifndef UPDATE_DOWNLOAD_RESUME_INFO_H_
@@ -52,7 +52,8 @@ bool LoadResumeInfo(const std::string& file_path, const std::string& md5, int64_
 // The record reads, parses and its "md5" is a string equal to `md5`.
 bool ResumeInfoMatches(const std::string& file_path, const std::string& md5);
 
-// Deletes the record; quiet when there is none.
+// Deletes the record, and a new one a kill left half written beside it;
+// quiet when there is none.
 void DeleteResumeInfo(const std::string& file_path);
 
 #endif  // UPDATE_DOWNLOAD_RESUME_INFO_H_

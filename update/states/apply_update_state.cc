@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -45,20 +46,6 @@ bool FileExists(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Whether the file holds exactly the entry's bytes (size first: it is cheap).
-bool HasEntryBytes(const std::wstring& path, const VersionMapEntry& entry) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
-  const int64_t size = (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  if (size != entry.size) return false;
-  std::ifstream stream(path.c_str(), std::ios::in | std::ios::binary);
-  if (!stream.is_open()) return false;
-  std::string digest;
-  int64_t hashed = 0;
-  GetStreamMd5(stream, &digest, &hashed);
-  return hashed == entry.size && SameMd5(digest, entry.md5);
-}
-
 void CreateFolderOf(const std::wstring& file) {
   std::wstring folder, name;
   if (SplitPathW(NormalizePathW(file, false), &folder, &name) && !IsDirectoryW(folder)) {
@@ -73,7 +60,54 @@ bool IsStagedFont(const std::string& path) {
 
 void Trace(const std::string& line) { DownloadManager::GetInstance()->AppendTrace(line + "\n"); }
 
+// Puts the file's bytes on the disk: a map that names a file is written only
+// once the file itself would survive a power cut.
+bool FlushFile(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool flushed = FlushFileBuffers(file) != FALSE;
+  CloseHandle(file);
+  return flushed;
+}
+
+void AddOnce(const std::string& path, std::vector<std::string>* names) {
+  if (std::find(names->begin(), names->end(), path) == names->end()) names->push_back(path);
+}
+
+bool IsStagedCef(const std::string& path) { return path.compare(0, 3, "cef") == 0; }
+
 }  // namespace
+
+// The files of one staged list (`list_name`) that still wait in "update":
+// those the list names, and, should the list be lost, those of the local
+// launcher map whose staged copy has the map's size. A file this pass
+// updates anew is left to the pass.
+void ApplyUpdateState::CarryWaitingFiles(const char* list_name, const VersionMap& update_map,
+                                         std::vector<std::string>* names) {
+  names->clear();
+  const std::string update = UpdateFolderA();
+  const bool fonts = std::string(list_name) == kStagedFontListName;
+  std::vector<std::string> listed;
+  ReadJsonFileList(update + list_name, &listed);
+  VersionMap local;
+  std::string error;
+  LoadVersionMapFile(NormalizePathW(GetBaseFolderW(), true) + L"launcher_version_map.txt", &local,
+                     &error);
+  for (const auto& entry : local) {
+    if (fonts ? !IsStagedFont(entry.first) : !IsStagedCef(entry.first)) continue;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(StagedPath(entry.first).c_str(), GetFileExInfoStandard, &data)) {
+      continue;
+    }
+    const int64_t size = (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    if (size == entry.second.size) AddOnce(entry.first, &listed);
+  }
+  for (const std::string& path : listed) {
+    if (update_map.count(path) || !IsSafeRelativePath(path)) continue;
+    if (FileExists(StagedPath(path))) AddOnce(path, names);
+  }
+}
 
 void DeleteInterruptedWritesOfPass(int32_t pass) {
   const std::wstring update = NormalizePathW(GetUpdateFolder(), true);
@@ -135,6 +169,9 @@ void ApplyUpdateState::Enter(State*) {
     applyList.files.clear();
   }
   applyList.version = version;
+  // Written before the first file moves: the next version check then knows
+  // that whatever is no longer staged was moved in (see CheckVersionState).
+  WriteFileList(list_path, applyList);
   pending.clear();
   for (const auto& entry : controller->versionMaps[kUpdateGameVersionKey]) {
     // The launcher's own executable is never the game's.
@@ -208,11 +245,11 @@ ApplyUpdateState::Outcome ApplyUpdateState::PatchOne(const std::string& path,
     code = detail;
   }
   // A patched file replaces nothing until it holds the map's bytes.
-  if (rc == 0 && expected && HasEntryBytes(staged, *expected)) return Outcome::kApplied;
+  if (rc == 0 && expected && FileHoldsEntry(staged, *expected)) return Outcome::kApplied;
   DeleteFileW(staged.c_str());
   // Cut short after its move last time: the target is already the new file,
   // which is why the patch no longer fits it.
-  if (expected && HasEntryBytes(target, *expected)) {
+  if (expected && FileHoldsEntry(target, *expected)) {
     DeleteFileW(patch.c_str());
     *in_place = true;
     return Outcome::kApplied;
@@ -257,14 +294,20 @@ void ApplyUpdateState::OnDownloadFinished(int code, const std::string& url, cons
 
 void ApplyUpdateState::ApplyLauncherUpdate() {
   LauncherController* controller = LauncherController::GetInstance();
+  // What an earlier pass staged and the replacement has not yet put in place
+  // stays listed: the local map names those files' new digests already, so
+  // no pass would fetch them again.
+  const VersionMap& update_map = controller->versionMaps[kUpdateLauncherVersionKey];
+  CarryWaitingFiles(kStagedCefListName, update_map, &cefFiles_);
+  CarryWaitingFiles(kStagedFontListName, update_map, &fontFiles_);
+  carriedCef_ = cefFiles_.size();
+  carriedFonts_ = fontFiles_.size();
   controller->launcherReplaced = false;
   controller->cefFilesStaged = false;
   controller->fontsStaged = false;
   const std::string update = UpdateFolderA();
   DeleteFileA((update + kStagedCefListName).c_str());
   DeleteFileA((update + kStagedFontListName).c_str());
-  cefFiles_.clear();
-  fontFiles_.clear();
   usedPatches_.clear();
   failureText_.clear();
   patching_ = controller->patchOption > 0 &&
@@ -285,12 +328,16 @@ ApplyUpdateState::Outcome ApplyUpdateState::ApplyLauncherFile(const std::string&
   if (patching_ && patches.count(path) && !whole_.count(path)) {
     Outcome outcome = PatchOne(path, patches, &in_place);
     if (outcome != Outcome::kApplied) return outcome;
+    if (!in_place && !FlushFile(staged)) {
+      failureText_ += " " + path;
+      return Outcome::kFailed;
+    }
     // Deleted only once the whole pass has succeeded.
     usedPatches_.push_back(PatchPath(path));
   }
   const VersionMapEntry* expected = Expected(path);
   // Nothing staged but the target already right: this file was done before.
-  if (!in_place && !FileExists(staged) && expected && HasEntryBytes(target, *expected)) {
+  if (!in_place && !FileExists(staged) && expected && FileHoldsEntry(target, *expected)) {
     in_place = true;
   }
   if (in_place) return Outcome::kApplied;
@@ -298,15 +345,15 @@ ApplyUpdateState::Outcome ApplyUpdateState::ApplyLauncherFile(const std::string&
     launcherStaged_ = true;
     return Outcome::kApplied;
   }
-  if (path.compare(0, 3, "cef") == 0) {
-    cefFiles_.push_back(path);
+  if (IsStagedCef(path)) {
+    AddOnce(path, &cefFiles_);
     return Outcome::kApplied;
   }
   if (IsStagedFont(path)) {
-    fontFiles_.push_back(path);
+    AddOnce(path, &fontFiles_);
     return Outcome::kApplied;
   }
-  if (!CopyFileW(staged.c_str(), target.c_str(), FALSE)) {
+  if (!CopyFileW(staged.c_str(), target.c_str(), FALSE) || !FlushFile(target)) {
     failureText_ += " " + path;
     return Outcome::kFailed;
   }
@@ -335,7 +382,16 @@ void ApplyUpdateState::FinishLauncherPass() {
     failureText_ += " launcher_version_map.txt";
   }
   if (!failureText_.empty()) {
-    // Staged files and patches stay for the next pass.
+    // Staged files and patches stay for the next pass; what earlier passes
+    // staged still goes in at the replacement.
+    cefFiles_.resize(carriedCef_);
+    fontFiles_.resize(carriedFonts_);
+    if (!cefFiles_.empty() && WriteJsonFileList(update + kStagedCefListName, cefFiles_)) {
+      controller->cefFilesStaged = true;
+    }
+    if (!fontFiles_.empty() && WriteJsonFileList(update + kStagedFontListName, fontFiles_)) {
+      controller->fontsStaged = true;
+    }
     errorMessage = "Apply Failed";
     errorUrl = failureText_;
     result = -1;
@@ -401,7 +457,7 @@ ApplyUpdateState::Outcome ApplyUpdateState::ApplyGameFile(const std::string& pat
   }
   if (!in_place && !FileExists(staged)) {
     const VersionMapEntry* expected = Expected(path);
-    if (expected && HasEntryBytes(target, *expected)) {
+    if (expected && FileHoldsEntry(target, *expected)) {
       in_place = true;  // moved before the pass was cut short
     } else if (!whole_.count(path)) {
       Refetch(path);
@@ -411,8 +467,14 @@ ApplyUpdateState::Outcome ApplyUpdateState::ApplyGameFile(const std::string& pat
       return Outcome::kFailed;
     }
   }
+  // On the disk before it is moved in (a move carries its bytes along), so
+  // the map promoted after it never names a torn file.
+  if (!in_place && !FlushFile(staged)) {
+    failed.push_back(path);
+    return Outcome::kFailed;
+  }
   if (!in_place && !MoveFileExW(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    if (!CopyFileW(staged.c_str(), target.c_str(), FALSE)) {
+    if (!CopyFileW(staged.c_str(), target.c_str(), FALSE) || !FlushFile(target)) {
       failed.push_back(path);
       return Outcome::kFailed;
     }
@@ -422,7 +484,7 @@ ApplyUpdateState::Outcome ApplyUpdateState::ApplyGameFile(const std::string& pat
   auto alias = aliases.find(Widen(path));
   if (alias != aliases.end()) {
     const std::wstring copy = NormalizePathW(gameFolder_, true) + alias->second;
-    if (!CopyFileW(target.c_str(), copy.c_str(), FALSE)) {
+    if (!CopyFileW(target.c_str(), copy.c_str(), FALSE) || !FlushFile(copy)) {
       failed.push_back(path);
       return Outcome::kFailed;
     }

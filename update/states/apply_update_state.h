@@ -83,9 +83,16 @@ class ApplyUpdateState : public State {
   std::map<std::string, int> patchCodes_;   // why a refetched file's patch failed
   bool reloading_ = false;                  // waiting for the skin reload's continuation
 
-  // Launcher pass.
+  // The files of a staged list that an earlier pass left waiting in "update"
+  // for the replacement.
+  void CarryWaitingFiles(const char* list_name, const VersionMap& update_map,
+                         std::vector<std::string>* names);
+
+  // Launcher pass: the staged lists, led by what earlier passes staged.
   std::vector<std::string> cefFiles_;
   std::vector<std::string> fontFiles_;
+  size_t carriedCef_ = 0;
+  size_t carriedFonts_ = 0;
   std::vector<std::wstring> usedPatches_;
   std::string failureText_;
   bool launcherStaged_ = false;

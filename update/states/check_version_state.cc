@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <iterator>
+#include <map>
+#include <vector>
 
 #include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_messages.h"
@@ -87,6 +90,33 @@ void CheckVersionState::DropAppliedFiles() {
   }
   VersionMap& update = controller->versionMaps[update_key_];
   for (const std::string& file : applied.files) update.erase(file);
+  DropMovedFiles(&update);
+}
+
+void CheckVersionState::DropMovedFiles(VersionMap* update) {
+  // An apply of this version was under way, so every file it had not yet
+  // applied is still staged. One with nothing staged was moved in after the
+  // last write of the list: it is left out when it (and its alias) already
+  // holds the new bytes.
+  const std::wstring staging = NormalizePathW(GetUpdateFolder(), true);
+  const std::wstring game =
+      NormalizePathW(LauncherController::GetInstance()->GetSettings().gamePath.Get(), true);
+  const std::map<std::wstring, std::wstring> aliases =
+      LauncherController::GetInstance()->GetFileAliases();
+  for (auto it = update->begin(); it != update->end();) {
+    std::wstring name;
+    bool moved = Utf8ToWide(it->first, &name);
+    for (const wchar_t* suffix : {L"", L".patch", L".cvdiff", L".cfg", L".patch.cfg", L".cvdiff.cfg"}) {
+      if (moved && GetFileAttributesW((staging + name + suffix).c_str()) != INVALID_FILE_ATTRIBUTES) {
+        moved = false;
+      }
+    }
+    std::vector<std::wstring> copies = {game + name};
+    auto alias = aliases.find(name);
+    if (alias != aliases.end()) copies.push_back(game + alias->second);
+    for (size_t i = 0; moved && i < copies.size(); ++i) moved = FileHoldsEntry(copies[i], it->second);
+    it = moved ? update->erase(it) : std::next(it);
+  }
 }
 
 void CheckVersionState::DropSkinArchive() {

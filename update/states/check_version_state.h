@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/controller/state.h"
+#include "update/versions/version_map.h"
 
 class CheckVersionState : public State {
  public:
@@ -33,6 +34,8 @@ class CheckVersionState : public State {
   // Leaves out of the update map what "update\apply_list.txt" says was
   // applied already for the same version; a list of another version goes.
   void DropAppliedFiles();
+  // Leaves out the files an interrupted apply moved in but had not listed.
+  void DropMovedFiles(VersionMap* update);
   // Launcher pass: the remote launcher without "resources.zip" removes ours.
   void DropSkinArchive();
   // Files to fetch: the disk-space question (game pass), then the fetching.

@@ -2,11 +2,17 @@
 
 #include <windows.h>
 
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
 #include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_messages.h"
 #include "app/util/file_util.h"
 #include "app/util/string_util.h"
 #include "update/download/download_manager.h"
+#include "update/download/resume_info.h"
 #include "update/states/patch_suffix_mode.h"
 #include "update/states/pre_download_takeover.h"
 #include "update/states/state_routing.h"
@@ -38,6 +44,21 @@ FetchJob MakeJob(const State& state, const std::string& path, const VersionMapEn
     }
   }
   return job;
+}
+
+// The jobs of the pass's update map, in its order.
+std::vector<FetchJob> MakeJobs(const State& state) {
+  LauncherController* controller = LauncherController::GetInstance();
+  const VersionMap& update =
+      controller->versionMaps[state.pass == 0 ? kUpdateLauncherVersionKey : kUpdateGameVersionKey];
+  const VersionMap& patches =
+      controller->versionMaps[state.pass == 0 ? kLauncherPatchVersionKey : kGamePatchVersionKey];
+  const bool use_patches = controller->patchOption > 0 && !patches.empty();
+  std::vector<FetchJob> jobs;
+  for (const auto& item : update) {
+    jobs.push_back(MakeJob(state, item.first, item.second, use_patches ? &patches : nullptr));
+  }
+  return jobs;
 }
 
 int64_t FileLength(const std::string& path) {
@@ -116,20 +137,16 @@ void DownloadFilesState::QueueDownloads() {
   LauncherController* controller = LauncherController::GetInstance();
   DownloadManager* engine = DownloadManager::GetInstance();
   controller->NotifyMainWindow(MsgRefreshVersion, 0, 0);
-  const VersionMap& update =
-      controller->versionMaps[pass == 0 ? kUpdateLauncherVersionKey : kUpdateGameVersionKey];
-  const VersionMap& patches =
-      controller->versionMaps[pass == 0 ? kLauncherPatchVersionKey : kGamePatchVersionKey];
   result = 0;
   engine->set_active_servers(engine->download_servers());
   engine->CancelAll(kDownloadModeGame);
 
-  std::string cache_folder;
+  cache_folder_.clear();
   if (pass != 0) {
-    cache_folder = PreDownloadFolderOf(controller->remoteGameVersion.Get());
-    if (!cache_folder.empty() && !IsDirectoryA(cache_folder)) cache_folder.clear();
-    if (!cache_folder.empty() &&
-        GetFileAttributesA((cache_folder + "\\" + kTempPreDownloadVersionMapFile).c_str()) !=
+    cache_folder_ = PreDownloadFolderOf(controller->remoteGameVersion.Get());
+    if (!cache_folder_.empty() && !IsDirectoryA(cache_folder_)) cache_folder_.clear();
+    if (!cache_folder_.empty() &&
+        GetFileAttributesA((cache_folder_ + "\\" + kTempPreDownloadVersionMapFile).c_str()) !=
             INVALID_FILE_ATTRIBUTES) {
       NoteUnfinishedPreDownload();
     }
@@ -138,13 +155,49 @@ void DownloadFilesState::QueueDownloads() {
   engine->ResetStats();
   queued_ = 0;
   done_ = 0;
-  const bool use_patches = controller->patchOption > 0 && !patches.empty();
+  // Whole files waiting in the pre-download (no record beside them), each
+  // content once: read again before they are taken over.
+  std::vector<std::pair<std::string, std::string>> whole;
+  if (!cache_folder_.empty()) {
+    std::set<std::string> seen;
+    for (const FetchJob& job : MakeJobs(*this)) {
+      if (!IsMd5Text(job.entry.md5) || !seen.insert(job.entry.md5).second) continue;
+      const std::string cache = NormalizePathA(cache_folder_, true) + job.entry.md5;
+      if (GetFileAttributesA(cache.c_str()) != INVALID_FILE_ATTRIBUTES &&
+          GetFileAttributesA(ResumeRecordPath(cache).c_str()) == INVALID_FILE_ATTRIBUTES) {
+        whole.emplace_back(cache, job.entry.md5);
+      }
+    }
+  }
+  if (!whole.empty()) {
+    shown_percent_ = -1;
+    check_.reset(new PreDownloadCheck(std::move(whole)));
+    return;
+  }
+  QueueJobs();
+}
+
+void DownloadFilesState::FinishPreDownloadCheck() {
+  // A whole file whose bytes went bad since its download is fetched anew.
+  for (const std::string& wrong : check_->Wrong()) DeleteFileA(wrong.c_str());
+  check_.reset();
+  QueueJobs();
+}
+
+void DownloadFilesState::QueueJobs() {
+  LauncherController* controller = LauncherController::GetInstance();
+  DownloadManager* engine = DownloadManager::GetInstance();
   const std::string staging = StagingFolder();
   int64_t total = 0;
-  for (const auto& item : update) {
-    const FetchJob job = MakeJob(*this, item.first, item.second, use_patches ? &patches : nullptr);
-    if (!cache_folder.empty() &&
-        TakePreDownloadedFile(cache_folder, staging, job.name, job.entry.md5) == 1) {
+  const std::vector<FetchJob> jobs = MakeJobs(*this);
+  // Files of the same content share one pre-downloaded copy: each taker but
+  // the last copies it.
+  std::map<std::string, int> takers;
+  for (const FetchJob& job : jobs) ++takers[job.entry.md5];
+  for (const FetchJob& job : jobs) {
+    const bool keep = --takers[job.entry.md5] > 0;
+    if (!cache_folder_.empty() &&
+        TakePreDownloadedFile(cache_folder_, staging, job.name, job.entry.md5, keep, true) == 1) {
       continue;
     }
     const std::string staged = StagedFilePath(job.name);
@@ -176,6 +229,15 @@ void DownloadFilesState::Update() {
     controller->SetState(MakeFailureSuccessor(*this));
     return;
   }
+  if (check_) {
+    const int32_t percent = check_->percent();
+    if (percent != shown_percent_) {
+      shown_percent_ = percent;
+      controller->NotifyMainWindow(MsgCheckProgress, 0, percent);
+    }
+    if (!check_->done()) return;
+    FinishPreDownloadCheck();
+  }
   if (done_ < queued_) return;
   DownloadManager* engine = DownloadManager::GetInstance();
   engine->ReportSpeed("done");
@@ -190,6 +252,7 @@ void DownloadFilesState::Update() {
 }
 
 void DownloadFilesState::Exit(State*) {
+  check_.reset();
   queued_ = 0;
   done_ = 0;
 }

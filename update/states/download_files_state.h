@@ -14,9 +14,11 @@
 #define UPDATE_STATES_DOWNLOAD_FILES_STATE_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/controller/state.h"
+#include "update/states/pre_download_check.h"
 
 class DownloadFilesState : public State {
  public:
@@ -30,7 +32,8 @@ class DownloadFilesState : public State {
   void OnProbeFinished(int code, const std::string& url, bool exists,
                        const std::string& error) override;
 
-  // Queues a job per file still to fetch; counts them.
+  // Queues a job per file still to fetch; counts them. Whole files of a
+  // pre-download are first checked on a thread of their own (see Update).
   void QueueDownloads();
 
   int32_t queued() const { return queued_; }
@@ -43,9 +46,17 @@ class DownloadFilesState : public State {
   // finished; the queuing does not wait for the answer.
   void NoteUnfinishedPreDownload();
 
+  // Takes over what the pre-download holds and queues the rest.
+  void QueueJobs();
+  // The pre-download check has ended: drops its wrong files, then queues.
+  void FinishPreDownloadCheck();
+
   int32_t queued_ = 0;
   int32_t done_ = 0;
   bool probe_answered_ = false;
+  std::string cache_folder_;
+  std::unique_ptr<PreDownloadCheck> check_;
+  int32_t shown_percent_ = -1;
 };
 
 // The staging folder, ".\update", and a staged file's path in it.

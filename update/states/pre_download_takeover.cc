@@ -27,9 +27,12 @@ void DeleteFileAndRecord(const std::string& path) {
 }
 
 // The cache file becomes the target, its record the target's record. A copy
-// that fails half-way leaves no target behind to pass as whole.
-int Adopt(const std::string& cache, bool complete, const std::string& target) {
-  if (!MoveOrCopy(cache, target)) {
+// that fails half-way leaves no target behind to pass as whole. A complete
+// file that later takers of its digest still need is copied, not moved.
+int Adopt(const std::string& cache, bool complete, const std::string& target, bool keep) {
+  const bool taken = complete && keep ? CopyFileA(cache.c_str(), target.c_str(), FALSE) != FALSE
+                                      : MoveOrCopy(cache, target);
+  if (!taken) {
     DeleteFileAndRecord(target);
     return 0;
   }
@@ -41,12 +44,13 @@ int Adopt(const std::string& cache, bool complete, const std::string& target) {
 }  // namespace
 
 int TakePreDownloadedFile(const std::string& cache_folder, const std::string& staging_folder,
-                          const std::string& name, const std::string& md5) {
+                          const std::string& name, const std::string& md5, bool keep,
+                          bool checked) {
   if (!IsSafeRelativePath(name) || !IsMd5Text(md5)) return 0;
   const std::string cache = NormalizePathA(cache_folder, true) + md5;
   if (!Exists(cache)) return 0;
   const bool complete = !Exists(ResumeRecordPath(cache));
-  if (complete) {
+  if (complete && !checked) {
     // Checked before anything at the target is given up for it.
     std::string digest;
     int64_t size = 0;
@@ -60,10 +64,10 @@ int TakePreDownloadedFile(const std::string& cache_folder, const std::string& st
   if (!Exists(target)) {
     CreateParentFoldersA(target);
     DeleteFileA(target_record.c_str());
-    return Adopt(cache, complete, target);
+    return Adopt(cache, complete, target, keep);
   }
   if (!Exists(target_record)) return 0;  // the download engine judges the file
   if (ResumeInfoMatches(target, md5) && !complete) return 0;  // its own download goes on
   DeleteFileAndRecord(target);
-  return Adopt(cache, complete, target);
+  return Adopt(cache, complete, target, keep);
 }

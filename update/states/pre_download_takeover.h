@@ -19,8 +19,12 @@
 // `md5` from `cache_folder`. 1 when the staged file is now whole and needs
 // no download; 0 otherwise (nothing there, a partial file handed over for
 // resuming, or a file that failed its check). Names that could leave their
-// folder, or a digest that is not one, find nothing.
+// folder, or a digest that is not one, find nothing. `keep`: other files of
+// the same digest are still to take it, so a whole file is copied, not moved.
+// `checked`: the whole file's bytes were compared with its digest already
+// (PreDownloadCheck), so it is not read again here.
 int TakePreDownloadedFile(const std::string& cache_folder, const std::string& staging_folder,
-                          const std::string& name, const std::string& md5);
+                          const std::string& name, const std::string& md5, bool keep = false,
+                          bool checked = false);
 
 #endif  // UPDATE_STATES_PRE_DOWNLOAD_TAKEOVER_H_

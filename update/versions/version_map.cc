@@ -5,10 +5,12 @@
 #include <json/json.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "base/util/string_format.h"
 #include "app/util/file_util.h"
 #include "app/util/json_util.h"
+#include "app/util/md5_context.h"
 #include "app/util/string_util.h"
 
 const char kVersionEntryName[] = "version";
@@ -337,4 +339,17 @@ bool IsValidJson(const char* data, int64_t length, std::string* error) {
   if (data == nullptr || length <= 0) return false;
   Json::Value root;
   return ParseJson(data, static_cast<size_t>(length), &root, error);
+}
+
+bool FileHoldsEntry(const std::wstring& path, const VersionMapEntry& entry) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  const int64_t size = (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  if (size != entry.size) return false;
+  std::ifstream stream(path.c_str(), std::ios::in | std::ios::binary);
+  if (!stream.is_open()) return false;
+  std::string digest;
+  int64_t hashed = 0;
+  GetStreamMd5(stream, &digest, &hashed);
+  return hashed == entry.size && SameMd5(digest, entry.md5);
 }

@@ -59,6 +59,9 @@ bool WriteVersionMapFile(const std::string& path, const std::string& version,
 // Empties `map`, then reads and parses the file.
 bool LoadVersionMapFile(const std::wstring& path, VersionMap* map, std::string* error);
 
+// Whether the file holds exactly the entry's bytes (its size first: cheap).
+bool FileHoldsEntry(const std::wstring& path, const VersionMapEntry& entry);
+
 // The md5 of the entry named "version" (the flat layout's version), else "".
 std::string GetMapVersion(const VersionMap& map);
 

@@ -20,6 +20,7 @@
 #include "app/main/main_thread.h"
 #include "base/thread/thread_registry.h"
 #include "test_support/pump_until.h"
+#include "update/patch/patch_cancel_flag.h"
 
 namespace {
 
@@ -96,6 +97,8 @@ class ThreadServices : public app_testing::RecordingServices {
   std::atomic<int> pumps{0};
   std::atomic<bool> worker_enrolled_before_ui{false};
   std::atomic<bool> stage_fonts{false};
+  std::atomic<bool> long_patch{false};
+  std::atomic<bool> patching{false};
   std::wstring ui_arguments;
 
  private:
@@ -108,6 +111,15 @@ void TickState::Update() {
   if (base::ThreadRegistry::CurrentId() != base::kMiscThreadId) return;
   if (services_->stage_fonts) LauncherController::GetInstance()->fontsStaged = true;
   ++services_->updates;
+  if (services_->long_patch) {
+    // Stands for a streamed patch of a large file: it looks at the cancel
+    // flag between blocks and would otherwise run for minutes.
+    services_->long_patch = false;
+    services_->patching = true;
+    const DWORD start = GetTickCount();
+    while (!PatchCancelFlag.load() && GetTickCount() - start < 60000) Sleep(5);
+    services_->Log(PatchCancelFlag.load() ? "PatchCancelled" : "PatchRanToItsEnd");
+  }
 }
 void TickState::Exit(State*) { services_->Log("StateExit"); }
 
@@ -239,6 +251,20 @@ TEST_F(MainThreadTest, StagedFontsAreRemovedAndTheReplacementStartedAtExit) {
   EXPECT_LT(remove, relaunch);
   EXPECT_LT(services_.IndexOf("StopDownloadEngine@1"), remove);
   LauncherController::GetInstance()->fontsStaged = false;
+}
+
+TEST_F(MainThreadTest, ExitStopsARunningPatch) {
+  PatchCancelFlag = false;
+  services_.long_patch = true;
+  std::atomic<bool> ready{false};
+  RunMainThreadUntil([&] { return services_.patching.load(); }, &ready);
+  EXPECT_TRUE(ready);
+  std::string log;
+  for (const std::string& e : services_.Events()) log += e + " ";
+  EXPECT_GE(services_.IndexOf("PatchCancelled@1"), 0) << log;
+  EXPECT_LT(services_.IndexOf("PatchCancelled@1"), services_.IndexOf("StopDownloadEngine@1"))
+      << log;
+  PatchCancelFlag = false;
 }
 
 }  // namespace

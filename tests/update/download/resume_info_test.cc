@@ -12,6 +12,8 @@
 
 #include "test_support/temp_folder.h"
 #include "update/download/download_manager.h"
+#include "update/download/download_task.h"
+#include "update/download/file_assembly.h"
 #include "update/download/download_test_support.h"
 
 namespace {
@@ -178,6 +180,54 @@ TEST_F(ResumeInfoTest, PiecesOfAFile) {
 }
 
 // Files that need no transfer: empty ones, ones already whole, and no servers.
+// A record claims only bytes the disk is known to hold: the file is flushed
+// before each record, and a record whose flush failed is not written (a
+// power cut then costs the last second of transfer, never the whole piece).
+int g_flushes = 0;
+bool g_flush_works = true;
+int64_t g_claimed_at_flush = -1;
+bool CountingFlush(HANDLE) {
+  ++g_flushes;
+  std::vector<PieceInfo> pieces;
+  g_claimed_at_flush = -1;
+  if (LoadResumeInfo("piece.dat", kMd5, 4096, &pieces)) g_claimed_at_flush = pieces[0].begin;
+  return g_flush_works;
+}
+
+TEST_F(ResumeInfoTest, ARecordFollowsAFlushOfTheBytesItClaims) {
+  for (bool flush_works : {true, false}) {
+    SCOPED_TRACE(flush_works);
+    g_flushes = 0;
+    g_flush_works = flush_works;
+    DownloadTrace trace;
+    FileAssembly assembly(&trace, &CountingFlush);
+    DownloadTask task;
+    task.path = "piece.dat";
+    task.file_path = task.write_path = "piece.dat";
+    task.md5 = kMd5;
+    task.end = 4095;
+    task.file_size = 4096;
+    task.file = CreateFileA("piece.dat", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, task.file);
+    assembly.Track(&task);
+    assembly.SaveFirstRecord(task.file_path, kMd5);
+
+    const std::string bytes(1000, 'x');
+    EXPECT_EQ(1000, assembly.Write(&task, bytes.data(), 1000, 10));     // no record due yet
+    EXPECT_EQ(1000, assembly.Write(&task, bytes.data(), 1000, 2000));   // a second later
+    std::vector<PieceInfo> pieces;
+    ASSERT_TRUE(LoadResumeInfo("piece.dat", kMd5, 4096, &pieces));
+    EXPECT_EQ(1, g_flushes);
+    EXPECT_EQ(0, g_claimed_at_flush);  // flushed before the record moved on
+    EXPECT_EQ(flush_works ? 2000 : 0, pieces[0].begin);
+    CloseHandle(task.file);
+    assembly.Clear();
+    DeleteResumeInfo("piece.dat");
+    DeleteFileA("piece.dat");
+  }
+}
+
 TEST_F(ResumeInfoTest, FilesDoneWithoutTransfer) {
   DownloadManager manager;
   manager.Init(DownloadManager::ServerOverrides());

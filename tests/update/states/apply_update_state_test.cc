@@ -200,6 +200,43 @@ TEST_F(ApplyUpdateTest, PassCutShortGoesOnFromItsApplyList) {
   EXPECT_EQ((std::vector<LPARAM>{0, 25, 50, 75, 100}), Progress());
 }
 
+// Every file is on the disk before the map that names it: a file that
+// cannot be flushed (held by another program that allows no writer) fails
+// the pass, the map stays the old one, and the next pass installs it.
+TEST_F(ApplyUpdateTest, AFileThatCannotBeFlushedKeepsTheOldMap) {
+  StageGameUpdate(false, 0);
+  HANDLE held = CreateFileA(".\\update\\Tolm_Data\\new_in_2.bin", GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+  harness_->Install(std::make_unique<ApplyUpdateState>(1));
+  for (int i = 0; i < 20000 && Current().type == kApplyUpdateState; ++i) {
+    bool ended = false;
+    harness_->OnWorker([&] {
+      const State* state = controller_->currentState.get();
+      ended = state && state->GetType() == kApplyUpdateState && state->result != 0;
+      if (ended) {
+        EXPECT_EQ(-1, state->result);
+        EXPECT_EQ("Apply Failed", state->errorMessage);
+        EXPECT_EQ(" Tolm_Data/new_in_2.bin ", state->errorUrl);
+      }
+    });
+    if (ended) break;
+    harness_->Tick();
+  }
+  CloseHandle(held);
+  std::string map, installed;
+  EXPECT_TRUE(ReadFileTextA(game_ + "\\version_map.txt", &map));
+  EXPECT_TRUE(ReadFileTextA(release_ + "\\installed\\game-1\\version_map.txt", &installed));
+  EXPECT_EQ(installed, map);
+
+  harness_->OnWorker([this] { controller_->currentState.reset(); });
+  harness_->Install(std::make_unique<ApplyUpdateState>(1));
+  TickWhile(kApplyUpdateState);
+  EXPECT_EQ(kEnterGameState, Current().type);
+  ExpectGame2Installed();
+}
+
 class LauncherApplyTest : public ApplyUpdateTest {
  protected:
   // Launcher 1.0.0 installed in the working folder; the update to 1.0.1
@@ -274,6 +311,75 @@ TEST_F(LauncherApplyTest, OwnFilesStayStagedAndListedTheRestIsCopiedAndTheSkinRe
   // The restart is asked once, and the game is not started.
   ASSERT_EQ(1u, harness_->MsgBoxes().size());
   EXPECT_FALSE(controller_->restartPromptArmed);
+}
+
+// The player declined the restart, and another launcher pass runs before the
+// replacement (the periodic re-check, or the next start after a kill or a
+// power cut, which starts with no flag set and may find its lists lost).
+// The local map names the staged files' digests already, so that pass
+// fetches none of them again: what still waits in "update" must stay listed
+// for the replacement, and the replacement must be asked for.
+TEST_F(LauncherApplyTest, ALaterPassKeepsWhatStillWaitsForTheReplacement) {
+  StageLauncherUpdate();
+  harness_->Install(std::make_unique<ApplyUpdateState>(0));
+  TickWhile(kApplyUpdateState);
+  ASSERT_TRUE(controller_->cefFilesStaged);
+  const VersionMap new_tree = Entries("launcher-1.0.1");
+
+  struct Case {
+    const char* what;
+    bool restarted;    // a new process: the flags start cleared
+    bool lists_lost;   // the staged lists are gone too
+  } cases[] = {
+      {"re-check in the same run", false, false},
+      {"next start after a kill", true, false},
+      {"next start, lists lost", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    harness_->OnWorker([&] {
+      if (c.restarted) {
+        controller_->launcherReplaced = false;
+        controller_->cefFilesStaged = false;
+        controller_->fontsStaged = false;
+      }
+      // The running executable is still the old one: only it differs.
+      controller_->versionMaps[kUpdateLauncherVersionKey] = {
+          {"launcher.exe", new_tree.at("launcher.exe")}};
+    });
+    if (c.lists_lost) {
+      DeleteFileA(".\\update\\cef_update.txt");
+      DeleteFileA(".\\update\\font_update.txt");
+    }
+    CopyFileMakingFolders(Release2("launcher_version_map.txt"), ".\\tmp_launcher_version_map.txt");
+    harness_->Install(std::make_unique<ApplyUpdateState>(0));
+    TickWhile(kApplyUpdateState);
+
+    EXPECT_EQ(kEnterGameState, Current().type);
+    EXPECT_EQ(std::vector<std::string>{"cef/locales/en-US.pak"}, List(kStagedCefListName));
+    EXPECT_EQ(std::vector<std::string>{"SourceHanSansCNRegular.ttf"}, List(kStagedFontListName));
+    EXPECT_TRUE(controller_->launcherReplaced);
+    EXPECT_TRUE(controller_->cefFilesStaged);
+    EXPECT_TRUE(controller_->fontsStaged);
+  }
+
+  // The replacement then puts every file of the map in place.
+  ApplyStagedCefUpdate();
+  std::string digest;
+  int64_t size = 0;
+  EXPECT_TRUE(FileMatchesMd5("cef\\locales\\en-US.pak", new_tree.at("cef/locales/en-US.pak").md5,
+                             &digest, &size));
+  // Once in place, nothing is listed again.
+  harness_->OnWorker([&] {
+    controller_->cefFilesStaged = false;
+    controller_->versionMaps[kUpdateLauncherVersionKey].clear();
+  });
+  CopyFileMakingFolders(Release2("launcher_version_map.txt"), ".\\tmp_launcher_version_map.txt");
+  harness_->Install(std::make_unique<ApplyUpdateState>(0));
+  TickWhile(kApplyUpdateState);
+  EXPECT_EQ((std::vector<std::string>{"<none>"}), List(kStagedCefListName));
+  EXPECT_FALSE(controller_->cefFilesStaged);
+  EXPECT_TRUE(controller_->fontsStaged);
 }
 
 TEST_F(LauncherApplyTest, AFailedCopyFailsThePassAndStagesNothing) {

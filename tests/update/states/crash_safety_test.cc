@@ -13,10 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <mutex>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/util/file_util.h"
@@ -68,15 +66,20 @@ void CopyTree(const std::string& from, const std::string& to) {
   }
 }
 
-// road_runner.exe with its output read as it comes.
+// road_runner.exe with its output in a file, read as it grows. A pipe would
+// do as well only while nothing but the runner holds its write end: a Wine
+// helper the runner starts (the desktop process of a fresh prefix) inherits
+// it and outlives the runner, so the end of the output would never come.
 class Runner {
  public:
   Runner(const std::string& launcher, const std::string& game, const std::string& gate,
-         int speed) {
+         int speed)
+      : output_path_(launcher + "\\runner_output.txt") {
     SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-    HANDLE write_end = nullptr;
-    CreatePipe(&read_, &write_end, &inherit, 0);
-    SetHandleInformation(read_, HANDLE_FLAG_INHERIT, 0);
+    HANDLE output = CreateFileA(output_path_.c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (output == INVALID_HANDLE_VALUE) return;
     std::wstring exe = base::GetModuleDirectory() + L"road_runner.exe";
     std::string line = "\"road_runner.exe\" \"" + launcher + "\" \"" + game + "\" \"" + gate +
                        "\" 0 " + std::to_string(speed);
@@ -84,24 +87,16 @@ class Runner {
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = write_end;
-    startup.hStdError = write_end;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = output;
+    startup.hStdError = output;
+    startup.hStdInput = nullptr;
     PROCESS_INFORMATION info = {};
     started_ = CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr,
                               nullptr, &startup, &info) != FALSE;
-    CloseHandle(write_end);
+    CloseHandle(output);
     if (!started_) return;
     CloseHandle(info.hThread);
     process_ = info.hProcess;
-    reader_ = std::thread([this] {
-      char buffer[512];
-      DWORD got = 0;
-      while (ReadFile(read_, buffer, sizeof(buffer), &got, nullptr) && got > 0) {
-        std::lock_guard<std::mutex> hold(lock_);
-        output_.append(buffer, got);
-      }
-    });
   }
   ~Runner() {
     if (process_) {
@@ -109,21 +104,30 @@ class Runner {
       WaitForSingleObject(process_, 10000);
       CloseHandle(process_);
     }
-    if (reader_.joinable()) reader_.join();
-    CloseHandle(read_);
   }
 
   bool started() const { return started_; }
-  std::string Output() {
-    std::lock_guard<std::mutex> hold(lock_);
-    return output_;
+  std::string Output() const {
+    std::string text;
+    HANDLE file = CreateFileA(output_path_.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return text;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0) text.append(buffer, got);
+    CloseHandle(file);
+    return text;
   }
   bool Ended() const { return WaitForSingleObject(process_, 0) == WAIT_OBJECT_0; }
   // Waits for `text` in the output or for the end; whether the text came.
   bool WaitFor(const std::string& text) {
-    testing_support::PumpUntil(
-        [&] { return Output().find(text) != std::string::npos || Ended(); });
-    return Output().find(text) != std::string::npos;
+    bool seen = false;
+    testing_support::PumpUntil([&] {
+      seen = Output().find(text) != std::string::npos;
+      return seen || Ended();
+    });
+    return seen || Output().find(text) != std::string::npos;
   }
   // The exit code once ended, -1 when it did not end in time.
   int Wait(DWORD limit_ms) {
@@ -141,12 +145,9 @@ class Runner {
   }
 
  private:
+  const std::string output_path_;
   bool started_ = false;
   HANDLE process_ = nullptr;
-  HANDLE read_ = nullptr;
-  std::thread reader_;
-  std::mutex lock_;
-  std::string output_;
 };
 
 struct Scenario {

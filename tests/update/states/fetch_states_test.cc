@@ -19,10 +19,12 @@
 #include "app/util/file_util.h"
 #include "update/download/download_manager.h"
 #include "update/states/check_version_state.h"
+#include "update/states/download_files_state.h"
 #include "update/states/enter_game_state.h"
 #include "update/states/patch_suffix_mode.h"
 #include "update/states/road_fixture.h"
 #include "update/states/successor_states.h"
+#include "update/versions/version_keys.h"
 
 namespace {
 
@@ -307,6 +309,30 @@ TEST_F(RoadTest, ApplyListOfTheSameVersionLeavesItsFilesOut) {
   }
 }
 
+// A pass killed between moving a file into place and writing its apply list
+// left that file right but unlisted; the next pass must not fetch it (or its
+// patch) again. A file that is not yet right is still fetched.
+TEST_F(RoadTest, FilesMovedButNotYetListedAreNotFetchedAgain) {
+  InstallGame("game-1");
+  ServeFrom("");
+  DeleteDirectory(base_ + "\\update");
+  CreateDirectoriesA(base_ + "\\update");
+  WriteFileTextA(ApplyListPath(), "{\"version\":\"3_2_0\",\"fileList\":[]}");
+  for (const char* moved : {"Tolm_Data\\new_in_2.bin", "UnityPlayer.dll"}) {
+    ASSERT_TRUE(CopyFileA((release_ + "\\release-2\\" + moved).c_str(),
+                          (game_ + "\\" + moved).c_str(), FALSE));
+  }
+  EXPECT_EQ(kApplyUpdateState, RunPass(1));
+  const Digests staged = StagedFiles();
+  EXPECT_EQ(0u, staged.count("Tolm_Data/new_in_2.bin"));
+  EXPECT_EQ(0u, staged.count("UnityPlayer.dll.patch"));
+  EXPECT_EQ(1u, staged.count("Tolm_Data/level0.patch"));
+  for (const std::string& path : RequestedPaths()) {
+    EXPECT_EQ(std::string::npos, path.find("new_in_2.bin"));
+    EXPECT_EQ(std::string::npos, path.find("UnityPlayer.dll"));
+  }
+}
+
 TEST_F(RoadTest, TooLittleRoomAsksAndOnlyAYesFetches) {
   InstallGame("game-1");
   ServeFrom("");
@@ -496,6 +522,79 @@ TEST_F(RoadTest, PreDownloadedFilesAreTakenOverAndTheUnfinishedOneIsTold) {
   ASSERT_EQ(1u, boxes.size());
   EXPECT_EQ(L"STRING_ERROR_DLC_CLOSE", boxes[0].box.content.value);
   EXPECT_EQ(1u, harness_->MessagesOf(MsgPreDlcPage).size());
+}
+
+// The pre-download keeps one copy per digest; every file of that content
+// takes it, none is fetched.
+TEST_F(RoadTest, PreDownloadedTwinsAreAllTakenFromOneCopy) {
+  InstallGame("game-1");
+  ServeFrom("");
+  const Digests game2 = TreeOf("game-2");
+  const std::string md5 = game2.at("Tolm_Data/new_in_2.bin");
+  const std::string cache = base_ + "\\update\\predownload\\3_2_0";
+  CreateDirectoriesA(cache);
+  ASSERT_TRUE(CopyFileA((release_ + "\\release-2\\Tolm_Data\\new_in_2.bin").c_str(),
+                        (cache + "\\" + md5).c_str(), FALSE));
+  std::string bytes;
+  ASSERT_TRUE(ReadFileTextA(cache + "\\" + md5, &bytes));
+  const VersionMapEntry entry{md5, static_cast<int64_t>(bytes.size())};
+  harness_->OnWorker([&] {
+    DownloadManager::GetInstance()->SetDownloadUrls({publisher_.Url("dl0") + "/"});
+    controller_->remoteGameVersion.Set("3_2_0");
+    controller_->patchOption = 0;
+    controller_->versionMaps[kUpdateGameVersionKey] = {
+        {"Tolm_Data/new_in_2.bin", entry}, {"Tolm_Data/twin_a.bin", entry},
+        {"twin_b.bin", entry}};
+  });
+  harness_->pump_engine = true;
+  harness_->Install(std::make_unique<DownloadFilesState>(1));
+  EXPECT_EQ(kApplyUpdateState, RunUntilSettled());
+  const Digests expected = {
+      {"Tolm_Data/new_in_2.bin", md5}, {"Tolm_Data/twin_a.bin", md5}, {"twin_b.bin", md5}};
+  EXPECT_EQ(expected, StagedFiles());
+  for (const std::string& path : FilesRequested(RequestedPaths())) {
+    EXPECT_NE(std::string::npos, path.find("TOLM.exe.patch")) << path;  // the probe only
+  }
+  EXPECT_FALSE(Exists(cache + "\\" + md5));  // the last taker moved it
+}
+
+// Release day: the pre-downloaded files are checked against their digests
+// on a thread of their own, the progress shown, while the engine's ticks go
+// on; only then are they taken over.
+TEST_F(RoadTest, PreDownloadedFilesAreCheckedOffTheTickWithProgress) {
+  const std::string cache = base_ + "\\update\\predownload\\3_1_0";
+  CreateDirectoriesA(cache);
+  const Digests game1 = TreeOf("game-1");
+  VersionMap update;
+  for (const auto& file : game1) {
+    std::string from = release_ + "\\release-1\\" + file.first;
+    std::replace(from.begin(), from.end(), '/', '\\');
+    ASSERT_TRUE(CopyFileA(from.c_str(), (cache + "\\" + file.second).c_str(), FALSE)) << from;
+    std::string bytes;
+    ASSERT_TRUE(ReadFileTextA(from, &bytes));
+    update[file.first] = {file.second, static_cast<int64_t>(bytes.size())};
+  }
+  ServeFrom("release-1");
+  harness_->OnWorker([&] {
+    DownloadManager::GetInstance()->SetDownloadUrls({publisher_.Url("dl0") + "/release-1/"});
+    controller_->remoteGameVersion.Set("3_1_0");
+    controller_->patchOption = 0;
+    controller_->versionMaps[kUpdateGameVersionKey] = update;
+  });
+  harness_->ClearMessages();
+  harness_->pump_engine = true;
+  harness_->Install(std::make_unique<DownloadFilesState>(1));
+  // The entry returned before any file was read and taken over.
+  EXPECT_EQ(Digests{}, StagedFiles());
+  EXPECT_EQ(kDownloadFilesState, Current().type);
+
+  EXPECT_EQ(kApplyUpdateState, RunUntilSettled());
+  EXPECT_EQ(game1, StagedFiles());
+  const auto progress = harness_->MessagesOf(MsgCheckProgress);
+  ASSERT_FALSE(progress.empty());
+  bool reached_end = false;
+  for (const auto& message : progress) reached_end = reached_end || message.lparam == 100;
+  EXPECT_TRUE(reached_end);
 }
 
 TEST_F(RoadTest, EverythingPreDownloadedQueuesNothingAndGoesOnToApply) {
