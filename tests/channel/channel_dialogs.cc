@@ -12,6 +12,7 @@
 #include "channel/test_channel.h"
 #include "ui/core/global_resources.h"
 #include "ui/skin/skin_text.h"
+#include "windows/dialogs/setup_path_form.h"
 #include "windows/modal/async_modal_runner.h"
 #include "windows/modal/folder_dialog.h"
 
@@ -166,6 +167,18 @@ Json::Value HandleDialogCommand(const std::string& cmd, const Json::Value& reque
   Json::Value reply(Json::objectValue);
   reply["ok"] = true;
   if (cmd == "msgbox") return ShowMsgBox(request, services);
+  if (cmd == "setup") {
+    const int token = NextToken();
+    const std::vector<HWND> before = ThreadWindows();
+    SetupPathForm::Show(OwnerOf(request), RecorderOf(token));
+    return Opened(NewWindowOfClass(before, L"SetupPathForm"), token);
+  }
+  if (cmd == "language") {
+    services->SetUiLanguage(WideOf(request["code"]));
+    services->SwitchUiLanguage();
+    services->SetDefaultFontFaces();
+    return reply;
+  }
   if (cmd == "picker") return SetPicker(request);
   if (cmd == "drive") return SetDrive(request, services);
   if (cmd == "answers") {
