@@ -173,6 +173,20 @@ Json::Value HandleDialogCommand(const std::string& cmd, const Json::Value& reque
     SetupPathForm::Show(OwnerOf(request), RecorderOf(token));
     return Opened(NewWindowOfClass(before, L"SetupPathForm"), token);
   }
+  if (cmd == "options") {
+    const int token = NextToken();
+    OptionsBoxRequest options;
+    options.controller = LauncherController::GetInstance();
+    options.contentId = WideOf(request["content"]);
+    options.groupName = WideOf(request["group"]);
+    for (const Json::Value& id : request["options"]) options.optionIds.push_back(WideOf(id));
+    options.selectedIndex = request["selected"].isInt() ? request["selected"].asInt() : 0;
+    options.buttonId = WideOf(request["button"]);
+    options.callback = RecorderOf(token);
+    const std::vector<HWND> before = ThreadWindows();
+    services->ShowOptionsBox(OwnerOf(request), options);
+    return Opened(NewWindowOfClass(before, L"OptionsBox"), token);
+  }
   if (cmd == "language") {
     services->SetUiLanguage(WideOf(request["code"]));
     services->SwitchUiLanguage();

@@ -24,8 +24,9 @@
 //          boxes add "selected", progress bars "value".
 //   {"cmd":"click","hwnd":H,"name":N}
 //       posts WM_MOUSEMOVE, WM_LBUTTONDOWN and WM_LBUTTONUP at the centre of
-//       the named control. Refused for a disabled window (the system would
-//       not deliver the click) and for a name the window does not have.
+//       the named control ({"x":X,"y":Y} in its place: at that client
+//       point). Refused for a disabled window (the system would not deliver
+//       the click) and for a name the window does not have.
 //   {"cmd":"key","hwnd":H,"vk":V}            posts WM_KEYDOWN and WM_KEYUP.
 //   {"cmd":"syscommand","hwnd":H,"command":C} posts WM_SYSCOMMAND.
 //   {"cmd":"png","hwnd":H,"path":P}
@@ -43,6 +44,7 @@
 //   {"cmd":"setup","owner":H}  the install-folder dialog -> "hwnd", "token".
 //   {"cmd":"options","owner":H,"content":ID,"group":G,"options":[ID..],
 //    "selected":I,"button":ID}  the options box -> "hwnd", "token".
+//   {"cmd":"language","code":C}  the UI language and its texts from now on.
 //   {"cmd":"answers"} -> "answers": [{"token":T,"answer":A}] in the order
 //       the answers came.
 //   {"cmd":"picker","mode":M,"path":P}
@@ -56,7 +58,6 @@
 //       the drive space the launcher reads from now on ("fail": the read
 //       fails); {"cmd":"drive"} alone puts the real one back.
 //   {"cmd":"settings"} -> "gamePath", "language".
-//   {"cmd":"language","code":C}  switches the UI language and its texts.
 //
 // Made by the test launcher's entry on the process's main thread before the
 // launcher runs; lives until the process ends. Thread 0 only.
