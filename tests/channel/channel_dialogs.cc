@@ -193,6 +193,10 @@ Json::Value HandleDialogCommand(const std::string& cmd, const Json::Value& reque
     services->SetDefaultFontFaces();
     return reply;
   }
+  if (cmd == "text") {
+    reply["text"] = ui::WideToUtf8(ui::GlobalResources::Instance().GetText(WideOf(request["id"])));
+    return reply;
+  }
   if (cmd == "picker") return SetPicker(request);
   if (cmd == "drive") return SetDrive(request, services);
   if (cmd == "answers") {

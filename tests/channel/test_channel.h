@@ -45,6 +45,7 @@
 //   {"cmd":"options","owner":H,"content":ID,"group":G,"options":[ID..],
 //    "selected":I,"button":ID}  the options box -> "hwnd", "token".
 //   {"cmd":"language","code":C}  the UI language and its texts from now on.
+//   {"cmd":"text","id":ID} -> "text": the current language's text of ID.
 //   {"cmd":"answers"} -> "answers": [{"token":T,"answer":A}] in the order
 //       the answers came.
 //   {"cmd":"picker","mode":M,"path":P}
