@@ -17,19 +17,32 @@ std::vector<ModalDialog*>& OpenDialogs() {
 
 ModalDialog::~ModalDialog() { ReleaseOwner(); }
 
-bool ModalDialog::OpenOver(HWND owner, const std::wstring& name, DialogCallback callback) {
-  if (!Create(owner, name, kDialogStyle, 0, true)) return false;
-  callback_ = std::move(callback);
-  owner_ = owner;
-  if (owner_ && ::IsWindow(owner_)) {
-    owner_was_enabled_ = ::IsWindowEnabled(owner_) != FALSE;
-    owner_released_ = false;
-    OpenDialogs().push_back(this);
-    ::EnableWindow(owner_, FALSE);
+bool ModalDialog::OpenOver(ModalDialog* dialog, HWND owner, const std::wstring& name,
+                           DialogCallback callback) {
+  if (!dialog->Create(owner, name, kDialogStyle, 0, true)) {
+    delete dialog;
+    return false;
   }
-  CenterWindow();
-  ShowWindow(true, true);
+  dialog->callback_ = std::move(callback);
+  dialog->owner_ = owner;
+  if (owner && ::IsWindow(owner)) {
+    dialog->owner_was_enabled_ = ::IsWindowEnabled(owner) != FALSE;
+    dialog->owner_released_ = false;
+    OpenDialogs().push_back(dialog);
+    ::EnableWindow(owner, FALSE);
+  }
+  dialog->CenterWindow();
+  dialog->ShowWindow(true, true);
   return true;
+}
+
+LRESULT ModalDialog::OnSysCommand(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) {
+  if ((wparam & 0xFFF0) == SC_CLOSE) {
+    OnSystemClose();
+    handled = true;
+    return 0;
+  }
+  return ui::WindowImplBase::OnSysCommand(msg, wparam, lparam, handled);
 }
 
 void ModalDialog::Answer(int answer) { Finish(true, answer); }

@@ -33,6 +33,9 @@ class ModalDialog : public ui::WindowImplBase {
 
   std::wstring GetSkinFile() override { return L"skin.xml"; }
   void OnWindowDestroyed(HWND hwnd) override;
+  // The system close (SC_CLOSE) goes to OnSystemClose; other commands to
+  // the window base.
+  LRESULT OnSysCommand(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) override;
 
   // Whether an answer (or a close without one) was given already.
   bool answered() const { return answered_; }
@@ -41,11 +44,15 @@ class ModalDialog : public ui::WindowImplBase {
   ModalDialog() = default;
   ~ModalDialog() override;
 
-  // Creates the window over `owner` (the handle may be null: a dialog of its
-  // own), keeps the callback, disables the owner, centres and shows the
-  // dialog. False when the window could not be made; the caller then deletes
-  // the object.
-  bool OpenOver(HWND owner, const std::wstring& name, DialogCallback callback);
+  // Creates the window of a new dialog over `owner` (the handle may be
+  // null: a dialog of its own), keeps the callback, disables the owner,
+  // centres and shows the dialog. False when the window could not be made:
+  // the dialog is deleted then.
+  static bool OpenOver(ModalDialog* dialog, HWND owner, const std::wstring& name,
+                       DialogCallback callback);
+
+  // What the system close does: answer no unless a dialog says otherwise.
+  virtual void OnSystemClose() { Answer(0); }
 
   // The first call wins: the owner comes back, the window fades out and
   // closes, and the callback (when there is one) is posted with `answer`.

@@ -29,10 +29,7 @@ void SetButtonText(ui::Button* button, const std::wstring& text, bool is_id) {
 
 bool MsgBox::Show(HWND owner, const MsgBoxContent& content, DialogCallback callback) {
   auto* box = new MsgBox(content);
-  if (!box->OpenOver(owner, L"MsgBox", std::move(callback))) {
-    delete box;
-    return false;
-  }
+  if (!OpenOver(box, owner, L"MsgBox", std::move(callback))) return false;
   if (content.swapButtonStyles) box->SwapButtonLooks();
   return true;
 }
@@ -77,14 +74,6 @@ LRESULT MsgBox::OnKeyDown(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled)
   return 0;
 }
 
-LRESULT MsgBox::OnSysCommand(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) {
-  if ((wparam & 0xFFF0) == SC_CLOSE) {
-    Answer(0);
-    handled = true;
-    return 0;
-  }
-  return ModalDialog::OnSysCommand(msg, wparam, lparam, handled);
-}
 
 void MsgBox::SwapButtonLooks() {
   // Needs both buttons; a skin without one of them keeps its looks.

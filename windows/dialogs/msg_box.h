@@ -27,7 +27,6 @@ class MsgBox : public ModalDialog {
   std::wstring GetSkinFolder() override { return L"msgbox"; }
   void InitWindow() override;
   LRESULT OnKeyDown(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) override;
-  LRESULT OnSysCommand(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) override;
 
  private:
   explicit MsgBox(const MsgBoxContent& content) : content_(content) {}

@@ -16,12 +16,7 @@ OptionsBox::OptionsBox(const OptionsBoxRequest& request)
       button_id_(request.buttonId) {}
 
 bool OptionsBox::Show(HWND owner, const OptionsBoxRequest& request) {
-  auto* box = new OptionsBox(request);
-  if (!box->OpenOver(owner, L"OptionsBox", request.callback)) {
-    delete box;
-    return false;
-  }
-  return true;
+  return OpenOver(new OptionsBox(request), owner, L"OptionsBox", request.callback);
 }
 
 void OptionsBox::InitWindow() {
@@ -78,11 +73,3 @@ LRESULT OptionsBox::OnKeyDown(UINT msg, WPARAM wparam, LPARAM lparam, bool& hand
   return 0;
 }
 
-LRESULT OptionsBox::OnSysCommand(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) {
-  if ((wparam & 0xFFF0) == SC_CLOSE) {
-    Answer(selected_);
-    handled = true;
-    return 0;
-  }
-  return ModalDialog::OnSysCommand(msg, wparam, lparam, handled);
-}

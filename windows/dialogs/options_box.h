@@ -27,13 +27,14 @@ class OptionsBox : public ModalDialog {
   std::wstring GetSkinFolder() override { return L"optionsbox"; }
   void InitWindow() override;
   LRESULT OnKeyDown(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) override;
-  LRESULT OnSysCommand(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) override;
 
  private:
   explicit OptionsBox(const OptionsBoxRequest& request);
   ~OptionsBox() override = default;
 
   bool OnClick(ui::EventArgs* args);
+  // The system close answers the current selection.
+  void OnSystemClose() override { Answer(selected_); }
   void AddOptions();
 
   std::wstring content_id_;

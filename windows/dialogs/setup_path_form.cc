@@ -20,12 +20,7 @@ std::wstring InstallPathFor(const std::wstring& folder) {
 }
 
 bool SetupPathForm::Show(HWND owner, DialogCallback callback) {
-  auto* form = new SetupPathForm();
-  if (!form->OpenOver(owner, L"SetupPathForm", std::move(callback))) {
-    delete form;
-    return false;
-  }
-  return true;
+  return OpenOver(new SetupPathForm(), owner, L"SetupPathForm", std::move(callback));
 }
 
 void SetupPathForm::InitWindow() {
@@ -59,14 +54,6 @@ LRESULT SetupPathForm::OnKeyDown(UINT msg, WPARAM wparam, LPARAM lparam, bool& h
   return 0;
 }
 
-LRESULT SetupPathForm::OnSysCommand(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) {
-  if ((wparam & 0xFFF0) == SC_CLOSE) {
-    Answer(0);
-    handled = true;
-    return 0;
-  }
-  return ModalDialog::OnSysCommand(msg, wparam, lparam, handled);
-}
 
 void SetupPathForm::OnOk() {
   if (answered()) return;

@@ -41,7 +41,6 @@ class SetupPathForm : public ModalDialog {
   std::wstring GetSkinFolder() override { return L"setup"; }
   void InitWindow() override;
   LRESULT OnKeyDown(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) override;
-  LRESULT OnSysCommand(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) override;
 
   // Shows `folder` and its drive's space, storing nothing.
   void ShowPath(const std::wstring& folder);

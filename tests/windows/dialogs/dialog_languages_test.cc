@@ -1,7 +1,8 @@
 // Every language file against the dialogs: each dialog is opened in each
 // language with its longest texts, and no label may be cut or ellipsised and
 // no control may reach out of its parent. With QUORVEL_SHOTS_DIR set, the
-// renderings are saved there as PNG files as well.
+// renderings are saved there as PNG files as well, with the design's two
+// dialog pictures as the launcher draws them.
 
 #include <algorithm>
 #include <cstdlib>
@@ -52,17 +53,26 @@ class DialogLanguagesTest : public DialogTest {
     return result;
   }
 
+  // Saves the window's picture as NAME_LANGUAGE.png when shots are asked for.
+  void Shoot(HWND window, const std::string& language, const std::string& name) {
+    const char* folder = std::getenv("QUORVEL_SHOTS_DIR");
+    if (!folder) return;
+    const std::wstring path = std::wstring(folder, folder + std::strlen(folder)) + L"\\" +
+                              std::wstring(name.begin(), name.end()) + L"_" +
+                              std::wstring(language.begin(), language.end()) + L".png";
+    EXPECT_TRUE(channel().SavePng(window, path)) << channel().last_error();
+  }
+
   // Checks the window's layout, saves its picture when asked, closes it.
   void Check(const Opened& dialog, const std::string& language, const std::string& name) {
     ASSERT_NE(nullptr, dialog.window) << name;
     for (const std::string& fault : testing_support::LayoutFaults(channel().Tree(dialog.window)))
       faults_.push_back(language + " " + name + ": " + fault);
-    if (const char* folder = std::getenv("QUORVEL_SHOTS_DIR")) {
-      const std::wstring path = std::wstring(folder, folder + std::strlen(folder)) + L"\\" +
-                                std::wstring(name.begin(), name.end()) + L"_" +
-                                std::wstring(language.begin(), language.end()) + L".png";
-      EXPECT_TRUE(channel().SavePng(dialog.window, path)) << channel().last_error();
-    }
+    Shoot(dialog.window, language, name);
+    Close(dialog);
+  }
+
+  void Close(const Opened& dialog) {
     Json::Value request(Json::objectValue);
     request["hwnd"] = HwndJson(dialog.window);
     request["command"] = SC_CLOSE;
@@ -72,6 +82,40 @@ class DialogLanguagesTest : public DialogTest {
 
   std::vector<std::string> faults_;
 };
+
+// The design's message box (the close question, its buttons' looks swapped)
+// and install-folder dialog, drawn off-screen through the channel.
+TEST_F(DialogLanguagesTest, DrawsTheDesignedDialogs) {
+  Json::Value box(Json::objectValue);
+  box["title"]["value"] = "STRING_NOTICE";
+  box["title"]["isId"] = true;
+  box["content"]["value"] = "STRING_CLOSE_CONFIRM_FOR_DOWNLOAD";
+  box["content"]["isId"] = true;
+  box["buttonIds"] = true;
+  box["yes"] = "STRING_CONFIRM";
+  box["no"] = "STRING_CANCEL";
+  box["swap"] = true;
+  Opened notice = Open("msgbox", box);
+  ASSERT_NE(nullptr, notice.window);
+  const std::wstring scratch = launcher_.Path(L"notice.png");
+  EXPECT_TRUE(channel().SavePng(notice.window, scratch)) << channel().last_error();
+  EXPECT_TRUE(launcher_.Exists(L"notice.png"));
+  Shoot(notice.window, "en", "design_msgbox");
+  Close(notice);
+
+  Json::Value space(Json::objectValue);
+  space["available"] = static_cast<Json::UInt64>(7ull << 29);
+  ASSERT_TRUE(channel().Call("drive", space)["ok"].asBool());
+  Json::Value picker(Json::objectValue);
+  picker["mode"] = "choose";
+  picker["path"] = "D:\\Games";
+  ASSERT_TRUE(channel().Call("picker", picker)["ok"].asBool());
+  Opened form = Open("setup");
+  ASSERT_TRUE(channel().Click(form.window, "btn_change"));
+  ASSERT_TRUE(PumpUntil([&] { return TextOf(form.window, "text_set_path") == "D:\\Games\\Quorvel Game"; }));
+  Shoot(form.window, "en", "design_setup");
+  Close(form);
+}
 
 TEST_F(DialogLanguagesTest, EveryDialogFitsEveryLanguage) {
   Json::Value space(Json::objectValue);
