@@ -48,6 +48,9 @@ AsyncModalRunnerManager::~AsyncModalRunnerManager() { CancelAll(); }
 
 bool AsyncModalRunnerManager::RunModalAsync(ModalWndBase* dialog) {
   if (!dialog) return false;
+  // The runners' threads make weak callbacks of the manager: its flag is
+  // made here, on thread 0, before any of them runs.
+  GetWeakFlag();
   std::unique_ptr<ModalWndBase> owned(dialog);
   auto runner = std::make_shared<AsyncModalRunner>(this);
   {
