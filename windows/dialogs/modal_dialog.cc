@@ -83,8 +83,10 @@ void ModalDialog::ReleaseOwner() {
 }
 
 void ModalDialog::OnWindowDestroyed(HWND hwnd) {
-  // Closed from outside (its owner went away): nothing is answered.
-  answered_ = true;
-  ReleaseOwner();
+  // Destroyed from outside (its owner went away) before an answer.
+  if (answer_when_destroyed_ >= 0)
+    Finish(true, answer_when_destroyed_);
+  else
+    Finish(false, 0);
   ui::WindowImplBase::OnWindowDestroyed(hwnd);
 }

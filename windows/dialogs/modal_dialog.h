@@ -53,6 +53,9 @@ class ModalDialog : public ui::WindowImplBase {
 
   // What the system close does: answer no unless a dialog says otherwise.
   virtual void OnSystemClose() { Answer(0); }
+  // The answer posted when the window is destroyed from outside before any
+  // answer (its owner went away); -1, the default, posts nothing.
+  void set_answer_when_destroyed(int answer) { answer_when_destroyed_ = answer; }
 
   // The first call wins: the owner comes back, the window fades out and
   // closes, and the callback (when there is one) is posted with `answer`.
@@ -69,6 +72,7 @@ class ModalDialog : public ui::WindowImplBase {
   bool owner_was_enabled_ = false;
   bool owner_released_ = true;
   bool answered_ = false;
+  int answer_when_destroyed_ = -1;
   DialogCallback callback_;
 };
 

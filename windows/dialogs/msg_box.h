@@ -29,7 +29,11 @@ class MsgBox : public ModalDialog {
   LRESULT OnKeyDown(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) override;
 
  private:
-  explicit MsgBox(const MsgBoxContent& content) : content_(content) {}
+  // A box destroyed with its owner answers no: whoever waits for it (and
+  // the controller's open-box flag) is let go.
+  explicit MsgBox(const MsgBoxContent& content) : content_(content) {
+    set_answer_when_destroyed(0);
+  }
   ~MsgBox() override = default;
 
   bool OnClick(ui::EventArgs* args);

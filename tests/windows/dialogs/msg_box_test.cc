@@ -138,5 +138,22 @@ TEST_F(MsgBoxTest, ClosingABoxRestoresItsOwnersPreviousState) {
   EXPECT_TRUE(Enabled(main_));
 }
 
+// A box whose owner is closed from outside goes with it and answers no, so
+// that nothing waits for it for ever.
+TEST_F(MsgBoxTest, ABoxDestroyedWithItsOwnerAnswersNo) {
+  Opened form = Open("setup");
+  Json::Value request = Box("Yes", "No");
+  request["owner"] = HwndJson(form.window);
+  Opened box = Open("msgbox", request);
+  ASSERT_NE(nullptr, box.window);
+  Json::Value close(Json::objectValue);
+  close["hwnd"] = HwndJson(form.window);
+  close["command"] = SC_CLOSE;
+  ASSERT_TRUE(channel().Call("syscommand", close)["ok"].asBool());
+  EXPECT_EQ(std::vector<int>{0}, WaitForAnswer(form));
+  EXPECT_EQ(std::vector<int>{0}, WaitForAnswer(box));
+  EXPECT_TRUE(Enabled(main_));
+}
+
 }  // namespace
 }  // namespace windows_testing
