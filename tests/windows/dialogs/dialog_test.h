@@ -31,9 +31,13 @@ struct Opened {
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    BeforeStart();
     ASSERT_TRUE(launcher_.StartWithChannel());
     ASSERT_TRUE(PumpUntil([this] { return (main_ = launcher_.MainWindow()) != nullptr; }));
   }
+
+  // What a test puts in the launcher's folder before it starts.
+  virtual void BeforeStart() {}
 
   testing_support::LauncherChannel& channel() { return launcher_.channel(); }
 

@@ -194,5 +194,38 @@ TEST_F(SetupPathFormTest, TheSystemPickerCancelledChangesNothing) {
   EXPECT_EQ(std::vector<int>{1}, WaitForAnswer(form));
 }
 
+// A stored path too long to install into (a default below a deep folder,
+// say) is not confirmed: OK shows why and the dialog stays.
+class SetupPathFormLongStoredPathTest : public SetupPathFormTest {
+ protected:
+  void BeforeStart() override {
+    CreateDirectoryW(launcher_.Path(L"save").c_str(), nullptr);
+    const std::string settings =
+        "{\"gamePath\": \"C:\\\\" + std::string(kMaxInstallPathChars, 'g') + "\"}";
+    HANDLE file = CreateFileW(launcher_.Path(L"save\\EnvConfig.json").c_str(), GENERIC_WRITE, 0,
+                              nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    DWORD written = 0;
+    WriteFile(file, settings.data(), static_cast<DWORD>(settings.size()), &written, nullptr);
+    CloseHandle(file);
+  }
+};
+
+TEST_F(SetupPathFormLongStoredPathTest, OkRefusesIt) {
+  ASSERT_EQ(kMaxInstallPathChars + 3, Setting("gamePath").asString().size());
+  Drive(100 * kGiB);
+  Opened form = Open("setup");
+  EXPECT_EQ(Setting("gamePath").asString(), TextOf(form.window, "text_set_path"))
+      << "shown whole";
+  ASSERT_TRUE(channel().Click(form.window, "btn_ok"));
+  HWND box = WaitForWindow("MsgBox");
+  ASSERT_NE(nullptr, box);
+  EXPECT_EQ(0u, TextOf(box, "content").find("The path of this folder is too long"));
+  ASSERT_TRUE(channel().Click(box, "btn_yes"));
+  ASSERT_TRUE(PumpUntil([&] { return Gone(box); }));
+  EXPECT_TRUE(AnswersOf(form.token).empty());
+  EXPECT_FALSE(Gone(form.window));
+}
+
 }  // namespace
 }  // namespace windows_testing
