@@ -12,6 +12,7 @@
 #include "channel/test_channel.h"
 #include "ui/core/global_resources.h"
 #include "ui/skin/skin_text.h"
+#include "windows/dialogs/modal_dialog.h"
 #include "windows/dialogs/setup_path_form.h"
 #include "windows/modal/async_modal_runner.h"
 #include "windows/modal/folder_dialog.h"
@@ -100,6 +101,21 @@ Json::Value ShowMsgBox(const Json::Value& request, ChannelServices* services) {
   services->ShowMsgBox(OwnerOf(request), content, RecorderOf(token));
   return Opened(NewWindowOfClass(before, L"MsgBox"), token);
 }
+
+// A dialog whose skin cannot be built: its window dies in its creation.
+class BrokenDialog : public ModalDialog {
+ public:
+  static bool Show(HWND owner) {
+    return OpenOver(new BrokenDialog(), owner, L"BrokenDialog", RecorderOf(NextToken()));
+  }
+  std::wstring GetWindowClassName() const override { return L"BrokenDialog"; }
+  std::wstring GetSkinFolder() override { return L"no_such_skin"; }
+
+ private:
+  ~BrokenDialog() override = default;
+};
+
+int WINAPI SilentErrorBox(HWND, LPCWSTR, LPCWSTR, UINT) { return IDOK; }
 
 // The held picker's gate: set by "release".
 HANDLE ReleaseEvent() {
@@ -191,6 +207,12 @@ Json::Value HandleDialogCommand(const std::string& cmd, const Json::Value& reque
     services->SetUiLanguage(WideOf(request["code"]));
     services->SwitchUiLanguage();
     services->SetDefaultFontFaces();
+    return reply;
+  }
+  if (cmd == "broken") {
+    ui::WindowImplBase::SetErrorBox(&SilentErrorBox);
+    reply["opened"] = BrokenDialog::Show(OwnerOf(request));
+    ui::WindowImplBase::SetErrorBox(nullptr);
     return reply;
   }
   if (cmd == "text") {

@@ -46,6 +46,8 @@
 //    "selected":I,"button":ID}  the options box -> "hwnd", "token".
 //   {"cmd":"language","code":C}  the UI language and its texts from now on.
 //   {"cmd":"text","id":ID} -> "text": the current language's text of ID.
+//   {"cmd":"broken","owner":H}  a dialog whose skin cannot be built (its
+//       error box silenced) -> "opened": false when all went right.
 //   {"cmd":"answers"} -> "answers": [{"token":T,"answer":A}] in the order
 //       the answers came.
 //   {"cmd":"picker","mode":M,"path":P}

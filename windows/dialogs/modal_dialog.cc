@@ -1,6 +1,7 @@
 #include "windows/dialogs/modal_dialog.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "base/thread/thread_registry.h"
@@ -19,8 +20,11 @@ ModalDialog::~ModalDialog() { ReleaseOwner(); }
 
 bool ModalDialog::OpenOver(ModalDialog* dialog, HWND owner, const std::wstring& name,
                            DialogCallback callback) {
+  // A window destroyed during its creation (a skin that cannot be built)
+  // has deleted its dialog already.
+  std::weak_ptr<base::WeakFlag> alive = dialog->GetWeakFlag();
   if (!dialog->Create(owner, name, kDialogStyle, 0, true)) {
-    delete dialog;
+    if (!alive.expired()) delete dialog;
     return false;
   }
   dialog->callback_ = std::move(callback);

@@ -47,7 +47,7 @@ class ModalDialog : public ui::WindowImplBase {
   // Creates the window of a new dialog over `owner` (the handle may be
   // null: a dialog of its own), keeps the callback, disables the owner,
   // centres and shows the dialog. False when the window could not be made:
-  // the dialog is deleted then.
+  // the dialog is gone then.
   static bool OpenOver(ModalDialog* dialog, HWND owner, const std::wstring& name,
                        DialogCallback callback);
 

@@ -155,5 +155,18 @@ TEST_F(MsgBoxTest, ABoxDestroyedWithItsOwnerAnswersNo) {
   EXPECT_TRUE(Enabled(main_));
 }
 
+// A dialog whose window dies while it is made is gone once, and its owner
+// stays as it was.
+TEST_F(MsgBoxTest, ADialogThatCannotBeBuiltLeavesNothingBehind) {
+  Json::Value reply = channel().Call("broken");
+  ASSERT_TRUE(reply["ok"].asBool()) << channel().last_error();
+  EXPECT_FALSE(reply["opened"].asBool());
+  EXPECT_TRUE(Enabled(main_));
+  EXPECT_TRUE(launcher_.Running());
+  Opened box = Open("msgbox", Box("Yes", ""));
+  ASSERT_TRUE(channel().Click(box.window, "btn_yes"));
+  EXPECT_EQ(std::vector<int>{1}, WaitForAnswer(box));
+}
+
 }  // namespace
 }  // namespace windows_testing
