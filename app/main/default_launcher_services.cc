@@ -18,6 +18,8 @@
 #include "ui/skin/language_table.h"
 #include "update/states/pre_download_state.h"
 #include "update/states/prepare_state.h"
+#include "windows/dialogs/msg_box.h"
+#include "windows/dialogs/options_box.h"
 
 std::unique_ptr<State> DefaultLauncherServices::MakePrepareState(int32_t pass) {
   return std::make_unique<PrepareState>(pass);
@@ -74,12 +76,15 @@ void DefaultLauncherServices::SwitchUiLanguage() {
 // then any live window (the provisional main window) counts.
 bool DefaultLauncherServices::IsOpenWindow(HWND window) { return IsWindow(window) != FALSE; }
 
-// PROVISIONAL: a new MsgBox and its ShowModal once the launcher windows land.
-// Until then the provisional main window asks the question; without it the
-// box closes at once as its close button would, so that nothing waits.
-void DefaultLauncherServices::ShowMsgBox(HWND, const MsgBoxContent& box,
+// A box whose window cannot be made answers as its close button would, so
+// that nothing waits for it.
+void DefaultLauncherServices::ShowMsgBox(HWND owner, const MsgBoxContent& box,
                                          MessageBoxCallback closed) {
-  if (!ProvisionalMainWindow::Ask(box, closed)) closed(0);
+  if (!MsgBox::Show(owner, box, closed) && closed) closed(0);
+}
+
+bool DefaultLauncherServices::ShowOptionsBox(HWND owner, const OptionsBoxRequest& request) {
+  return OptionsBox::Show(owner, request);
 }
 
 void DefaultLauncherServices::RelaunchForSelfUpdate(const std::wstring& command,

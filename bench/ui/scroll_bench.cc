@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "bench/ui/bench_timing.h"
-#include "bench/ui/bench_png.h"
+#include "ui/render/surface_png.h"
 #include "ui/animation/timer_manager.h"
 #include "ui/controls/virtual_list_box.h"
 #include "ui/core/global_resources.h"
@@ -261,7 +261,7 @@ bool WriteBarImage(const std::wstring& path, uint32_t color) {
       pixels[y * 14 + x] = edge_x && edge_y ? 0 : (edge_x || edge_y) ? 0xFFFFFFFF : color;
     }
   }
-  return ui_bench::SavePng(picture.get(), path);
+  return ui::SaveSurfacePng(picture.get(), path);
 }
 
 int RunShots(const std::wstring& folder) {
@@ -305,7 +305,7 @@ int RunShots(const std::wstring& folder) {
     scene.window->GetRoot()->Paint(render.get(), all);
     scene.window->GetRoot()->PaintChildren(render.get(), all);
     const std::wstring path = folder + L"\\scrolled_list_thumb_" + step.name + L".png";
-    const bool saved = ui_bench::SavePng(render.get(), path);
+    const bool saved = ui::SaveSurfacePng(render.get(), path);
     std::printf("%ls: %s (thumb state %d)\n", path.c_str(), saved ? "saved" : "FAILED",
                 bar->GetThumbState());
     failures += saved ? 0 : 1;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/ui/bench_png.h"
+#include "ui/render/surface_png.h"
 #include "bench/ui/bench_timing.h"
 #include "ui/controls/label.h"
 #include "ui/render/render_context.h"
@@ -143,7 +143,7 @@ int RunShots(const std::wstring& folder) {
     }
   }
   const std::wstring path = folder + L"\\text_effects.png";
-  const bool saved = ui_bench::SavePng(surface.get(), path);
+  const bool saved = ui::SaveSurfacePng(surface.get(), path);
   std::printf("%ls %s\n", path.c_str(), saved ? "written" : "NOT written");
   return saved ? 0 : 1;
 }

@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/ui/bench_png.h"
 #include "bench/ui/bench_timing.h"
 #include "ui/core/box.h"
 #include "ui/core/global_resources.h"
@@ -33,6 +32,7 @@
 #include "ui/render/render_context.h"
 #include "ui/render/render_factory_gdiplus.h"
 #include "ui/render/render_resources.h"
+#include "ui/render/surface_png.h"
 
 namespace gp = Gdiplus::DllExports;
 
@@ -328,7 +328,7 @@ int RunShots(const std::wstring& folder) {
     InvalidateRect(hwnd, nullptr, FALSE);
     SendMessageW(hwnd, WM_PAINT, 0, 0);
     const std::wstring path = folder + L"\\window_" + step.name + L".png";
-    const bool saved = ui_bench::SavePng(window->GetRenderContext(), path);
+    const bool saved = ui::SaveSurfacePng(window->GetRenderContext(), path);
     std::printf("%ls: %s\n", path.c_str(), saved ? "saved" : "FAILED");
     failures += saved ? 0 : 1;
   }

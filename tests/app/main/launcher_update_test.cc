@@ -25,8 +25,18 @@ namespace {
 using app_testing::LauncherCopy;
 using testing_support::PumpUntil;
 
-// The provisional main window's yes button.
-constexpr WPARAM kYesCommand = 102;
+// The message box of process `process_id`, or null.
+HWND MsgBoxOf(DWORD process_id) {
+  for (HWND window = GetWindow(GetDesktopWindow(), GW_CHILD); window;
+       window = GetWindow(window, GW_HWNDNEXT)) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    if (owner == process_id && std::wstring(name) == L"MsgBox") return window;
+  }
+  return nullptr;
+}
 
 std::string Narrow(const std::wstring& wide) { return std::string(wide.begin(), wide.end()); }
 
@@ -104,8 +114,9 @@ TEST(LauncherUpdateTest, TemporaryCopyReplacesTheLauncherAppliesTheStagedFilesAn
   // launcher...
   ASSERT_TRUE(PumpUntil(
       [&] {
-        HWND window = launcher.MainWindow();
-        if (window) PostMessageW(window, WM_COMMAND, kYesCommand, 0);
+        // Return on the box's focused yes button.
+        HWND box = MsgBoxOf(launcher.pid());
+        if (box) PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
         return !launcher.Running();
       }));
   EXPECT_EQ(0, launcher.WaitForExit());

@@ -1,22 +1,16 @@
-// Writes a render context's surface to a PNG file, for the benchmarks'
-// renderings. GDI+ must be started.
-#ifndef BENCH_UI_BENCH_PNG_H_
-#define BENCH_UI_BENCH_PNG_H_
-
-#include <windows.h>
-#include <objidl.h>
-#include <gdiplus.h>
+#include "ui/render/surface_png.h"
 
 #include <cwchar>
-#include <string>
 #include <vector>
 
+#include "ui/render/gdiplus_flat.h"
 #include "ui/render/render_context.h"
 
-namespace ui_bench {
+namespace ui {
 
-inline bool PngEncoder(CLSID* clsid) {
-  namespace gp = Gdiplus::DllExports;
+namespace {
+
+bool PngEncoder(CLSID* clsid) {
   UINT count = 0, size = 0;
   if (gp::GdipGetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) return false;
   std::vector<BYTE> buffer(size);
@@ -31,13 +25,16 @@ inline bool PngEncoder(CLSID* clsid) {
   return false;
 }
 
-inline bool SavePng(ui::IRenderContext* surface, const std::wstring& path) {
-  namespace gp = Gdiplus::DllExports;
+}  // namespace
+
+bool SaveSurfacePng(IRenderContext* surface, const std::wstring& path) {
+  const int width = surface ? surface->GetWidth() : 0;
+  const int height = surface ? surface->GetHeight() : 0;
+  if (width <= 0 || height <= 0 || !surface->GetBits()) return false;
   CLSID png;
   if (!PngEncoder(&png)) return false;
   Gdiplus::GpBitmap* bitmap = nullptr;
-  const int w = surface->GetWidth(), h = surface->GetHeight();
-  if (gp::GdipCreateBitmapFromScan0(w, h, w * 4, PixelFormat32bppPARGB,
+  if (gp::GdipCreateBitmapFromScan0(width, height, width * 4, PixelFormat32bppPARGB,
                                     reinterpret_cast<BYTE*>(surface->GetBits()),
                                     &bitmap) != Gdiplus::Ok) {
     return false;
@@ -47,6 +44,4 @@ inline bool SavePng(ui::IRenderContext* surface, const std::wstring& path) {
   return saved;
 }
 
-}  // namespace ui_bench
-
-#endif  // BENCH_UI_BENCH_PNG_H_
+}  // namespace ui
