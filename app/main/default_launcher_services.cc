@@ -8,13 +8,14 @@
 #include "app/controller/message_box_request.h"
 #include "app/controller/state.h"
 #include "app/main/launcher_resources.h"
-#include "app/main/provisional_main_window.h"
 #include "app/util/fonts.h"
 #include "app/util/file_util.h"
 #include "app/util/self_replacement.h"
 #include "base/file/path_util.h"
 #include "base/thread/thread_registry.h"
 #include "ui/core/global_resources.h"
+#include "ui/core/window.h"
+#include "windows/main/main_form.h"
 #include "update/states/pre_download_state.h"
 #include "update/states/prepare_state.h"
 
@@ -66,16 +67,17 @@ void DefaultLauncherServices::SwitchUiLanguage() {
   ui::GlobalResources::Instance().SwitchLanguage(std::wstring(), nullptr);
 }
 
-// PROVISIONAL: the UI framework's list of open windows once it lands; until
-// then any live window (the provisional main window) counts.
-bool DefaultLauncherServices::IsOpenWindow(HWND window) { return IsWindow(window) != FALSE; }
+bool DefaultLauncherServices::OpenMainWindow() { return MainForm::Open() != nullptr; }
 
-// PROVISIONAL: a new MsgBox and its ShowModal once the launcher windows land.
-// Until then the provisional main window asks the question; without it the
-// box closes at once as its close button would, so that nothing waits.
-void DefaultLauncherServices::ShowMsgBox(HWND, const MsgBoxContent& box,
-                                         MessageBoxCallback closed) {
-  if (!ProvisionalMainWindow::Ask(box, closed)) closed(0);
+bool DefaultLauncherServices::IsOpenWindow(HWND window) {
+  return window && ui::Window::FromHWND(window) != nullptr;
+}
+
+// PROVISIONAL: a new MsgBox and its ShowModal once the message box lands.
+// Until then the box closes at once as its close button would, so that
+// nothing waits.
+void DefaultLauncherServices::ShowMsgBox(HWND, const MsgBoxContent&, MessageBoxCallback closed) {
+  if (closed) closed(0);
 }
 
 void DefaultLauncherServices::RelaunchForSelfUpdate(const std::wstring& command,

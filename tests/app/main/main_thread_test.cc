@@ -17,7 +17,6 @@
 #include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_messages.h"
 #include "app/main/main_thread.h"
-#include "app/main/provisional_main_window.h"
 #include "app/main/launcher_window_of.h"
 #include "base/thread/thread_registry.h"
 
@@ -85,6 +84,18 @@ class ThreadServices : public app_testing::RecordingServices {
     Log("LoadCommonConfig");
     return true;
   }
+  // A plain window in place of the skinned one: it registers as the main
+  // window, counts the UI ticks and ends thread 0's loop when it closes.
+  bool OpenMainWindow() override {
+    Log("OpenMainWindow");
+    WNDCLASSW window_class = {};
+    window_class.lpfnWndProc = &ThreadServices::StandInProc;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = L"MainThreadTestWindow";
+    RegisterClassW(&window_class);
+    return CreateWindowW(L"MainThreadTestWindow", L"Launcher", WS_OVERLAPPEDWINDOW, 0, 0, 100,
+                         100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr) != nullptr;
+  }
   void StopUi() override { Log("StopUi"); }
   void RemoveFonts() override { Log("RemoveFonts"); }
   void RelaunchForSelfUpdate(const std::wstring& command, bool replaced) override {
@@ -92,6 +103,19 @@ class ThreadServices : public app_testing::RecordingServices {
         (replaced ? "1" : "0") + ")");
   }
 
+  static LRESULT CALLBACK StandInProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+      case WM_CREATE: LauncherController::GetInstance()->SetMainWindow(window); return 0;
+      case MsgPreDlcTick: ++ui_ticks; return 0;
+      case WM_DESTROY:
+        LauncherController::GetInstance()->SetMainWindow(nullptr);
+        PostQuitMessage(0);
+        return 0;
+      default: return DefWindowProcW(window, message, wparam, lparam);
+    }
+  }
+
+  static std::atomic<int> ui_ticks;
   std::atomic<int> updates{0};
   std::atomic<int> pumps{0};
   std::atomic<bool> worker_enrolled_before_ui{false};
@@ -111,13 +135,7 @@ void TickState::Update() {
 }
 void TickState::Exit(State*) { services_->Log("StateExit"); }
 
-int CountReceived(uint32_t message) {
-  int count = 0;
-  for (const ProvisionalMainWindow::Received& r : ProvisionalMainWindow::History()) {
-    if (r.message == message) ++count;
-  }
-  return count;
-}
+std::atomic<int> ThreadServices::ui_ticks{0};
 
 HWND OwnMainWindow() { return app_testing::LauncherWindowOf(GetCurrentProcessId()); }
 
@@ -157,10 +175,10 @@ class MainThreadTest : public ::testing::Test {
 };
 
 TEST_F(MainThreadTest, StartsInOrderTicksAndShutsDownCleanly) {
-  int ticks_before = CountReceived(MsgPreDlcTick);
+  int ticks_before = ThreadServices::ui_ticks;
   std::atomic<bool> ready{false};
   RunMainThreadUntil(
-      [&] { return services_.updates > 50 && CountReceived(MsgPreDlcTick) >= ticks_before + 2; },
+      [&] { return services_.updates > 50 && ThreadServices::ui_ticks >= ticks_before + 2; },
       &ready);
   EXPECT_TRUE(ready) << "the worker or the UI did not tick";
 
@@ -177,6 +195,7 @@ TEST_F(MainThreadTest, StartsInOrderTicksAndShutsDownCleanly) {
   EXPECT_LT(engine, skin);
   EXPECT_LT(skin, ui);
   EXPECT_LT(ui, config);
+  EXPECT_LT(config, services_.IndexOf("OpenMainWindow@0"));
   EXPECT_LT(engine, pass);
   EXPECT_TRUE(services_.worker_enrolled_before_ui);
   EXPECT_EQ(L"resources\\|themes\\default|en", services_.ui_arguments);
