@@ -18,6 +18,7 @@
 #include "windows/main/main_form.h"
 #include "update/states/pre_download_state.h"
 #include "update/states/prepare_state.h"
+#include "windows/dialogs/msg_box.h"
 
 std::unique_ptr<State> DefaultLauncherServices::MakePrepareState(int32_t pass) {
   return std::make_unique<PrepareState>(pass);
@@ -73,11 +74,11 @@ bool DefaultLauncherServices::IsOpenWindow(HWND window) {
   return window && ui::Window::FromHWND(window) != nullptr;
 }
 
-// PROVISIONAL: a new MsgBox and its ShowModal once the message box lands.
-// Until then the box closes at once as its close button would, so that
-// nothing waits.
-void DefaultLauncherServices::ShowMsgBox(HWND, const MsgBoxContent&, MessageBoxCallback closed) {
-  if (closed) closed(0);
+// A box whose window cannot be made answers as its close button would, so
+// that nothing waits for it.
+void DefaultLauncherServices::ShowMsgBox(HWND owner, const MsgBoxContent& box,
+                                         MessageBoxCallback closed) {
+  if (!MsgBox::Show(owner, box, closed) && closed) closed(0);
 }
 
 void DefaultLauncherServices::RelaunchForSelfUpdate(const std::wstring& command,

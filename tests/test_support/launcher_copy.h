@@ -77,6 +77,7 @@ class LauncherCopy {
     return GetFileAttributesW(Path(name).c_str()) != INVALID_FILE_ATTRIBUTES;
   }
   const std::wstring& exe() const { return exe_; }
+  DWORD process_id() const { return pid_; }
 
  private:
   TempFolder folder_;

@@ -1,0 +1,15 @@
+// RunLauncher: the launcher's process from its entry on: the working
+// folder, the command-line modes, the single instance, the browser runtime,
+// then MainThread on the calling thread. Every path returns 0.
+//
+// Called once by the program's entry point on the process's main thread,
+// which becomes thread 0; `services` is installed as the default services
+// first and must outlive the call.
+#ifndef APP_MAIN_LAUNCHER_ENTRY_H_
+#define APP_MAIN_LAUNCHER_ENTRY_H_
+
+class LauncherServices;
+
+int RunLauncher(LauncherServices* services);
+
+#endif  // APP_MAIN_LAUNCHER_ENTRY_H_

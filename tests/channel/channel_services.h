@@ -1,0 +1,35 @@
+// ChannelServices: the launcher's own services with what the command
+// channel changes: the drive space the launcher reads can be a fixed figure
+// or a failure, so that the install-folder dialog can be shown short of
+// room or unable to read the drive.
+//
+// Installed by the test launcher's entry; the fake is set on thread 0 and
+// read on any thread, under a lock.
+#ifndef TESTS_CHANNEL_CHANNEL_SERVICES_H_
+#define TESTS_CHANNEL_CHANNEL_SERVICES_H_
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "app/main/default_launcher_services.h"
+
+class ChannelServices : public DefaultLauncherServices {
+ public:
+  struct DriveSpace {
+    bool fake = false;
+    bool fail = false;
+    uint64_t total = 0;
+    uint64_t available = 0;
+  };
+
+  void SetDriveSpace(const DriveSpace& space);
+
+  bool GetDriveSpace(const std::wstring& path, uint64_t* total, uint64_t* available) override;
+
+ private:
+  std::mutex lock_;
+  DriveSpace drive_;
+};
+
+#endif  // TESTS_CHANNEL_CHANNEL_SERVICES_H_

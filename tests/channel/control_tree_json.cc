@@ -1,0 +1,113 @@
+#include "channel/control_tree_json.h"
+
+#include <algorithm>
+
+#include "ui/controls/box_kinds.h"
+#include "ui/controls/check_box.h"
+#include "ui/controls/label.h"
+#include "ui/controls/list_box.h"
+#include "ui/controls/progress.h"
+#include "ui/controls/scrollable_box.h"
+#include "ui/controls/tab_box.h"
+#include "ui/core/box.h"
+#include "ui/core/control.h"
+#include "ui/core/window.h"
+#include "ui/render/render_context.h"
+#include "ui/skin/skin_text.h"
+
+namespace {
+
+std::string Utf8(const std::wstring& text) { return ui::WideToUtf8(text); }
+
+Json::Value RectJson(const ui::UiRect& rect) {
+  Json::Value value(Json::arrayValue);
+  value.append(rect.left);
+  value.append(rect.top);
+  value.append(rect.right);
+  value.append(rect.bottom);
+  return value;
+}
+
+Json::Value Pair(int a, int b) {
+  Json::Value value(Json::arrayValue);
+  value.append(a);
+  value.append(b);
+  return value;
+}
+
+// What a label shows, its measured size and whether it fits.
+template <typename LabelKind>
+void AddLabel(LabelKind* label, Json::Value* node) {
+  const std::wstring text = label->GetText();
+  (*node)["text"] = Utf8(text);
+  (*node)["textId"] = Utf8(label->GetTextId());
+  (*node)["font"] = Utf8(label->GetFont());
+  (*node)["textColor"] = Utf8(label->GetStateTextColor(ui::kControlStateNormal));
+  const ui::UiRect rect = label->GetPos();
+  const ui::UiRect padding = label->GetTextPadding();
+  const int area_width = rect.Width() - padding.left - padding.right;
+  const int area_height = rect.Height() - padding.top - padding.bottom;
+  (*node)["textArea"] = Pair(area_width, area_height);
+  ui::Window* window = label->GetWindow();
+  ui::IRenderContext* render = window ? window->GetRenderContext() : nullptr;
+  if (text.empty() || !render) {
+    (*node)["textSize"] = Pair(0, 0);
+    (*node)["cut"] = false;
+    return;
+  }
+  const uint32_t style = label->GetTextStyle() & ~static_cast<uint32_t>(DT_END_ELLIPSIS);
+  const bool single = (style & DT_SINGLELINE) != 0;
+  const ui::UiRect measured =
+      render->MeasureText(text, label->GetFont(), style, single ? -1 : std::max(1, area_width));
+  (*node)["textSize"] = Pair(measured.Width(), measured.Height());
+  (*node)["cut"] = single ? measured.Width() > area_width : measured.Height() > area_height;
+}
+
+}  // namespace
+
+std::string ControlKind(ui::Control* control) {
+  if (dynamic_cast<ui::CircleProgress*>(control)) return "CircleProgress";
+  if (dynamic_cast<ui::Progress*>(control)) return "Progress";
+  if (dynamic_cast<ui::OptionTemplate<ui::Control>*>(control)) return "Option";
+  if (dynamic_cast<ui::OptionTemplate<ui::Box>*>(control)) return "OptionBox";
+  if (dynamic_cast<ui::CheckBoxTemplate<ui::Control>*>(control)) return "CheckBox";
+  if (dynamic_cast<ui::CheckBoxTemplate<ui::Box>*>(control)) return "CheckBoxBox";
+  if (dynamic_cast<ui::Button*>(control)) return "Button";
+  if (dynamic_cast<ui::ButtonBox*>(control)) return "ButtonBox";
+  if (dynamic_cast<ui::Label*>(control)) return "Label";
+  if (dynamic_cast<ui::LabelBox*>(control)) return "LabelBox";
+  if (dynamic_cast<ui::ListBox*>(control)) return "ListBox";
+  if (dynamic_cast<ui::ScrollableBox*>(control)) return "ScrollableBox";
+  if (dynamic_cast<ui::TabBox*>(control)) return "TabBox";
+  if (dynamic_cast<ui::VBox*>(control)) return "VBox";
+  if (dynamic_cast<ui::HBox*>(control)) return "HBox";
+  if (dynamic_cast<ui::TileBox*>(control)) return "TileBox";
+  if (dynamic_cast<ui::Box*>(control)) return "Box";
+  return "Control";
+}
+
+Json::Value ControlTreeJson(ui::Control* control) {
+  Json::Value node(Json::objectValue);
+  node["name"] = Utf8(control->GetName());
+  node["kind"] = ControlKind(control);
+  node["rect"] = RectJson(control->GetPos());
+  node["visible"] = control->IsVisible();
+  node["enabled"] = control->IsEnabled();
+  node["focused"] = control->IsFocused();
+  node["state"] = control->GetState();
+  if (auto* label = dynamic_cast<ui::Label*>(control)) AddLabel(label, &node);
+  if (auto* label = dynamic_cast<ui::LabelBox*>(control)) AddLabel(label, &node);
+  if (auto* check = dynamic_cast<ui::CheckBoxTemplate<ui::Control>*>(control))
+    node["selected"] = check->IsSelected();
+  if (auto* check = dynamic_cast<ui::CheckBoxTemplate<ui::Box>*>(control))
+    node["selected"] = check->IsSelected();
+  if (auto* progress = dynamic_cast<ui::Progress*>(control)) node["value"] = progress->GetValue();
+  Json::Value children(Json::arrayValue);
+  if (auto* box = dynamic_cast<ui::Box*>(control)) {
+    for (int i = 0; i < box->GetCount(); ++i) {
+      if (ui::Control* child = box->GetItemAt(i)) children.append(ControlTreeJson(child));
+    }
+  }
+  node["children"] = children;
+  return node;
+}

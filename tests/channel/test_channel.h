@@ -1,0 +1,100 @@
+// TestChannel: the command channel of launcher_test.exe, the launcher built
+// for tests. The shipped launcher.exe does not contain it.
+//
+// Protocol. The channel is a message-only window on thread 0, class
+// "QuorvelTestChannel", title "channel <process id>". A client sends it
+// WM_COPYDATA with dwData 0, wParam the client's reply window and the data
+// one request: a UTF-8 JSON object with a "cmd" member. Before the
+// WM_COPYDATA returns, the channel sends the reply to the reply window, also
+// as WM_COPYDATA with dwData 0: a JSON object with "ok" (true or false) and,
+// when false, "error" (a sentence). Window handles are numbers.
+//
+//   {"cmd":"list"}
+//       -> "windows": every top-level window of thread 0: "hwnd", "class",
+//          "title", "visible", "enabled", "owner" (0 none), "skinned" (a
+//          framework window), "rect" [left, top, right, bottom] on screen.
+//   {"cmd":"tree","hwnd":H}
+//       -> "root": the control tree; each node has "name", "kind", "rect"
+//          (client coordinates), "visible", "enabled", "focused", "state"
+//          (0 normal, 1 hot, 2 pushed, 3 disabled), "children"; labels add
+//          "text", "textId", "font", "textColor" (the normal state's colour
+//          name), "textArea" [width, height] and "textSize" [width, height]
+//          as measured, and "cut" (the text does not fit its area); check
+//          boxes add "selected", progress bars "value".
+//   {"cmd":"click","hwnd":H,"name":N}
+//       posts WM_MOUSEMOVE, WM_LBUTTONDOWN and WM_LBUTTONUP at the centre of
+//       the named control. Refused for a disabled window (the system would
+//       not deliver the click) and for a name the window does not have.
+//   {"cmd":"key","hwnd":H,"vk":V}            posts WM_KEYDOWN and WM_KEYUP.
+//   {"cmd":"syscommand","hwnd":H,"command":C} posts WM_SYSCOMMAND.
+//   {"cmd":"png","hwnd":H,"path":P}
+//       paints the window's tree into its surface and saves it as PNG.
+//   {"cmd":"engine", "type":T, "pass":P, "paused":B, "totalBytes":..,
+//    "doneBytes":.., "secondsLeft":.., "bytesPerSecond":..,
+//    "message":M, "wparam":W, "lparam":L}
+//       publishes a fake engine snapshot (every member optional), sets the
+//       paused flag, then sends message M (when given) to the main window.
+//   {"cmd":"msgbox","owner":H, "title":{"value":..,"isId":..},
+//    "content":{..}, "detail":{..}, "buttonIds":B, "yes":..,"no":..,
+//    "swap":B}
+//       shows a message box through the launcher's services; owner 0 or
+//       missing: the main window. -> "hwnd" of the box, "token".
+//   {"cmd":"setup","owner":H}  the install-folder dialog -> "hwnd", "token".
+//   {"cmd":"options","owner":H,"content":ID,"group":G,"options":[ID..],
+//    "selected":I,"button":ID}  the options box -> "hwnd", "token".
+//   {"cmd":"answers"} -> "answers": [{"token":T,"answer":A}] in the order
+//       the answers came.
+//   {"cmd":"picker","mode":M,"path":P}
+//       the folder picker from now on: "choose" answers P, "cancel"
+//       answers nothing chosen, "hold" waits until "release" or WM_QUIT
+//       (then answers as "path" says, or cancels on WM_QUIT), "system" the
+//       system's browser.
+//   {"cmd":"release"}  lets a held picker answer.
+//   {"cmd":"runners"} -> "count": folder pickers still running.
+//   {"cmd":"drive","available":A,"total":T,"fail":B}
+//       the drive space the launcher reads from now on ("fail": the read
+//       fails); {"cmd":"drive"} alone puts the real one back.
+//   {"cmd":"settings"} -> "gamePath", "language".
+//   {"cmd":"language","code":C}  switches the UI language and its texts.
+//
+// Made by the test launcher's entry on the process's main thread before the
+// launcher runs; lives until the process ends. Thread 0 only.
+#ifndef TESTS_CHANNEL_TEST_CHANNEL_H_
+#define TESTS_CHANNEL_TEST_CHANNEL_H_
+
+#include <windows.h>
+
+#include <json/json.h>
+
+#include <string>
+
+class ChannelServices;
+
+class TestChannel {
+ public:
+  explicit TestChannel(ChannelServices* services) : services_(services) {}
+  // Creates the channel's window on the calling thread.
+  bool Open();
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  Json::Value Handle(const Json::Value& request);
+  void Reply(HWND to, const Json::Value& reply);
+
+  Json::Value ListWindows();
+  Json::Value Click(const Json::Value& request);
+  Json::Value PostKey(const Json::Value& request);
+  Json::Value SetEngine(const Json::Value& request);
+
+  HWND window_ = nullptr;
+  ChannelServices* services_;
+};
+
+// The reply of a refused request.
+Json::Value ChannelError(const std::string& sentence);
+// A window handle from a request member.
+HWND HandleOf(const Json::Value& value);
+// A request member as a wide string.
+std::wstring WideOf(const Json::Value& value);
+
+#endif  // TESTS_CHANNEL_TEST_CHANNEL_H_
