@@ -1,0 +1,309 @@
+// The main window of the test launcher, driven through its command channel
+// as a player (and the engine, and the game) would: the main button and the
+// asset pages in every engine state, the download and check figures, pause,
+// hiding to the tray and coming back, the tray menu's commands, balloon
+// requests good and hostile, and the close road.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/controller/launcher_messages.h"
+#include "base/file/path_util.h"
+#include "test_support/launcher_channel.h"
+#include "test_support/pump_until.h"
+
+namespace {
+
+using testing_support::ChannelLauncher;
+using testing_support::FindNode;
+using testing_support::PumpUntil;
+
+constexpr int64_t kGiB = 1ll << 30;
+
+void WriteFile(const std::wstring& path, const std::string& text) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file);
+  DWORD written = 0;
+  ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  // A launcher that is not on its first run, whose servers cannot be reached
+  // (so the engine settles idle at once), with `settings` as its settings.
+  void Start(const std::string& settings = R"({"closeToHide": false, "autoUpdate": false})") {
+    CreateDirectoryW(launcher_.Path(L"save").c_str(), nullptr);
+    if (!settings.empty()) WriteFile(launcher_.Path(L"save\\EnvConfig.json"), settings);
+    WriteFile(launcher_.Path(L"save\\setting.json"), R"({"GateURLs": ["http://127.0.0.1:9/"]})");
+    ASSERT_TRUE(launcher_.StartWithChannel());
+    ASSERT_TRUE(PumpUntil([this] { return (main_ = launcher_.MainWindow()) != nullptr; }));
+    // The failed launcher check leaves the engine idle: the button offers
+    // the install.
+    ASSERT_TRUE(WaitFor("btn_game", [](const Json::Value& n) {
+      return n["enabled"].asBool() && n["textId"].asString() == "STRING_GET_GAME";
+    })) << last_;
+  }
+
+  testing_support::LauncherChannel& channel() { return launcher_.channel(); }
+
+  // Waits until the named control of the main window satisfies `check`.
+  template <typename Check>
+  bool WaitFor(const std::string& name, Check check) {
+    return PumpUntil([&] {
+      Json::Value tree = channel().Tree(main_);
+      const Json::Value* node = FindNode(tree, name);
+      last_ = node ? node->toStyledString() : name + " missing";
+      return node && check(*node);
+    });
+  }
+  bool WaitForText(const std::string& name, const std::string& text) {
+    return WaitFor(name, [&](const Json::Value& n) { return n["text"].asString() == text; });
+  }
+
+  // A fake engine state, then `message` to the main window.
+  void Engine(int type, int pass, bool paused, uint32_t message, int64_t wparam = 0,
+              int64_t lparam = 0) {
+    Json::Value request(Json::objectValue);
+    request["type"] = type;
+    request["pass"] = pass;
+    request["paused"] = paused;
+    Notify(request, message, wparam, lparam);
+  }
+  // `message` to the main window as the engine sends it.
+  void Send(uint32_t message, int64_t wparam = 0, int64_t lparam = 0) {
+    Notify(Json::Value(Json::objectValue), message, wparam, lparam);
+  }
+  void Notify(Json::Value request, uint32_t message, int64_t wparam, int64_t lparam) {
+    request["message"] = message;
+    request["wparam"] = static_cast<Json::Int64>(wparam);
+    request["lparam"] = static_cast<Json::Int64>(lparam);
+    ASSERT_TRUE(channel().Call("engine", request)["ok"].asBool()) << channel().last_error();
+  }
+
+  bool Visible() { return channel().WindowEntry(main_)["visible"].asBool(); }
+  bool SystemClose() {
+    Json::Value request(Json::objectValue);
+    request["hwnd"] = testing_support::HwndJson(main_);
+    request["command"] = SC_CLOSE;
+    return channel().Call("syscommand", request)["ok"].asBool();
+  }
+
+  ChannelLauncher launcher_{base::GetModuleDirectory() + QUORVEL_LAUNCHER_TEST_EXE};
+  HWND main_ = nullptr;
+  std::string last_;
+};
+
+// The asset page on show, by the control only that page has.
+std::string PageOf(const Json::Value& tree) {
+  for (const char* name : {"text_set_path", "text_download_info", "text_check_asset"}) {
+    const Json::Value* node = FindNode(tree, name);
+    if (node && (*node)["visible"].asBool()) return name;
+  }
+  return "none";
+}
+
+TEST_F(MainFormTest, MainButtonAndPageFollowTheEngine) {
+  Start();
+  struct Case {
+    int type, pass;
+    bool paused;
+    const char* text_id;  // empty: kept from the case before
+    bool enabled;
+    const char* page;
+  } cases[] = {
+      {5, 1, false, "STRING_START_GAME", false, "text_download_info"},
+      {5, 1, true, "STRING_DLC_PAUSED", false, "text_download_info"},
+      {2, 1, false, "STRING_START_GAME", false, "text_check_asset"},
+      {3, 0, false, "STRING_START_GAME", false, "text_check_asset"},  // launcher pass keeps it
+      {6, 0, false, "STRING_START_GAME", false, "text_download_info"},
+      {8, 1, false, "STRING_GET_GAME", true, "text_set_path"},  // a failed pass is idle
+      {7, 1, false, "STRING_GET_GAME", true, "text_set_path"},
+  };
+  for (const Case& c : cases) {
+    Engine(c.type, c.pass, c.paused, MsgRefreshVersion);
+    EXPECT_TRUE(WaitFor("btn_game", [&](const Json::Value& n) {
+      return n["textId"].asString() == c.text_id && n["enabled"].asBool() == c.enabled;
+    })) << c.type << "/" << c.pass << ": " << last_;
+    EXPECT_EQ(c.page, PageOf(channel().Tree(main_))) << c.type << "/" << c.pass;
+  }
+  // Installed and current: "Play" on the empty page.
+  CreateDirectoryW(launcher_.Path(L"Quorvel Game").c_str(), nullptr);
+  WriteFile(launcher_.Path(L"Quorvel Game\\TOLM.exe"), "MZ");
+  Send(MsgRefreshGameButton);
+  EXPECT_TRUE(WaitFor("btn_game", [](const Json::Value& n) {
+    return n["textId"].asString() == "STRING_START_GAME" && n["enabled"].asBool();
+  })) << last_;
+  EXPECT_EQ("none", PageOf(channel().Tree(main_)));
+}
+
+TEST_F(MainFormTest, DownloadFiguresPauseAndCheckProgress) {
+  Start();
+  Engine(5, 1, false, MsgRefreshVersion);
+  ASSERT_TRUE(WaitFor("text_download_time", [](const Json::Value& n) {
+    return n["visible"].asBool() && n["textId"].asString() == "STRING_RESOURCE_WAITING";
+  })) << last_;
+
+  Send(MsgDownloadProgress, 8 * kGiB, 1 * kGiB);
+  EXPECT_TRUE(WaitForText("text_download_info",
+                          "Downloading game resources: 12.50% ( 1.00G/ 8.00G)"))
+      << last_;
+  EXPECT_TRUE(WaitFor("progress", [](const Json::Value& n) {
+    return n["visible"].asBool() && n["value"].asDouble() == 12.5;
+  })) << last_;
+  // More done than in all: ignored.
+  Send(MsgDownloadProgress, 1, 2);
+  Send(MsgDownloadSpeed, 3661, 1572864);
+  EXPECT_TRUE(WaitForText("text_download_speed", "Download speed:  1.50M/S")) << last_;
+  EXPECT_TRUE(WaitForText("text_download_time", "Time remaining: 01:01:01")) << last_;
+  EXPECT_TRUE(WaitForText("text_download_info",
+                          "Downloading game resources: 12.50% ( 1.00G/ 8.00G)"))
+      << last_;
+
+  // Paused: the button says so, the speed reads zero, the pause button
+  // takes the continue look; running again brings the text back.
+  Send(MsgDownloadPaused, 0, 1);
+  EXPECT_TRUE(WaitFor("btn_game", [](const Json::Value& n) {
+    return n["textId"].asString() == "STRING_DLC_PAUSED";
+  })) << last_;
+  EXPECT_TRUE(WaitForText("text_download_speed", "Download speed:  0.00KB/S")) << last_;
+  EXPECT_TRUE(WaitFor("btn_download_ctrl", [](const Json::Value& n) {
+    return n["enabled"].asBool() && n["visible"].asBool();
+  })) << last_;
+  Send(MsgDownloadPaused, 0, 0);
+  EXPECT_TRUE(WaitFor("btn_game", [](const Json::Value& n) {
+    return n["textId"].asString() == "STRING_START_GAME";
+  })) << last_;
+
+  // Nothing in all shows a full bar.
+  Send(MsgDownloadProgress, 0, 0);
+  EXPECT_TRUE(WaitFor("progress", [](const Json::Value& n) {
+    return n["visible"].asBool() && n["value"].asDouble() == 100;
+  })) << last_;
+  // A check during the download hides the pause button and moves the bar.
+  Send(MsgCheckProgress, 0, 95);
+  EXPECT_TRUE(WaitFor("btn_download_ctrl",
+                      [](const Json::Value& n) { return !n["visible"].asBool(); }))
+      << last_;
+
+  // The check page: counts and percent.
+  Engine(3, 1, false, MsgRefreshVersion);
+  ASSERT_TRUE(WaitFor("text_check_asset",
+                      [](const Json::Value& n) { return n["visible"].asBool(); }));
+  Send(MsgCheckProgress, 3 | (10 << 16), 42);
+  EXPECT_TRUE(WaitForText("text_check_asset", "(3/10)")) << last_;
+  Json::Value tree = channel().Tree(main_);
+  bool found = false;
+  // Two pages have a bar named "progress": the check page's is the visible one.
+  std::vector<const Json::Value*> stack = {&tree};
+  while (!stack.empty()) {
+    const Json::Value* node = stack.back();
+    stack.pop_back();
+    if ((*node)["name"].asString() == "progress" && (*node)["visible"].asBool()) {
+      EXPECT_EQ(42, (*node)["value"].asDouble());
+      found = true;
+    }
+    for (const Json::Value& child : (*node)["children"]) stack.push_back(&child);
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(MainFormTest, HidesToTheTrayAndComesBackByTheTray) {
+  Start();
+  ASSERT_TRUE(Visible());
+  SendMessageW(main_, MsgHideToTray, 0, 0);
+  EXPECT_FALSE(Visible());
+  // The tray menu's "open".
+  SendMessageW(main_, WM_COMMAND, MsgShowMainWindow, 0);
+  EXPECT_TRUE(Visible());
+  SendMessageW(main_, MsgHideToTray, 0, 0);
+  // A double click on the icon.
+  SendMessageW(main_, MsgTrayNotify, 0, WM_LBUTTONDBLCLK);
+  EXPECT_TRUE(Visible());
+  // A command that is no tray item reaches the window base and does nothing.
+  SendMessageW(main_, WM_COMMAND, 1234, 0);
+  SendMessageW(main_, MsgHideToTray, 0, 0);
+  SendMessageW(main_, MsgTrayNotify, 0, WM_MOUSEMOVE);
+  EXPECT_FALSE(Visible());
+  SendMessageW(main_, MsgShowMainWindow, 0, 0);
+  EXPECT_TRUE(Visible());
+  // The tray menu's "exit" ends the launcher without a question.
+  SendMessageW(main_, WM_COMMAND, MsgExitLauncher, 0);
+  EXPECT_EQ(0, launcher_.WaitForExit());
+}
+
+// Sends a balloon record the way the game does; false when the launcher
+// did not answer it.
+bool SendBalloon(HWND window, ULONG_PTR kind, const void* data, DWORD size) {
+  COPYDATASTRUCT copy = {kind, size, const_cast<void*>(data)};
+  DWORD_PTR result = 1;
+  return SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy),
+                             SMTO_NORMAL, testing_support::kProcessTimeoutMs, &result) &&
+         result == 0;
+}
+
+TEST_F(MainFormTest, BalloonRequestsGoodAndHostile) {
+  Start();
+  std::vector<unsigned char> whole(2696, 0);
+  std::memcpy(whole.data(), L"Title", 10);
+  std::memcpy(whole.data() + 128, L"Text", 8);
+  std::vector<unsigned char> unterminated(2696, 0x41);
+  std::vector<unsigned char> bogus_flash = whole;
+  const uint64_t dead = 0xDEAD0000BEEFull;
+  std::memcpy(bogus_flash.data() + 2688, &dead, sizeof(dead));
+  HWND own = CreateWindowW(L"STATIC", L"flash me", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                           nullptr);
+  std::vector<unsigned char> own_flash = whole;
+  const uint64_t own_handle = reinterpret_cast<uintptr_t>(own);
+  std::memcpy(own_flash.data() + 2688, &own_handle, sizeof(own_handle));
+  struct Case {
+    const char* what;
+    ULONG_PTR kind;
+    const void* data;
+    DWORD size;
+  } cases[] = {
+      {"whole", 0, whole.data(), 2696},
+      {"another kind", 1, whole.data(), 2696},
+      {"no data", 0, nullptr, 2696},
+      {"short", 0, whole.data(), 100},
+      {"empty", 0, whole.data(), 0},
+      {"unterminated fields", 0, unterminated.data(), 2696},
+      {"a window that is gone", 0, bogus_flash.data(), 2696},
+      {"the sender's window", 0, own_flash.data(), 2696},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(SendBalloon(main_, c.kind, c.data, c.size)) << c.what;
+    ASSERT_TRUE(launcher_.Running()) << c.what;
+  }
+  DestroyWindow(own);
+  // Still itself: the tree answers.
+  EXPECT_NE(nullptr, FindNode(channel().Tree(main_), "btn_game"));
+}
+
+// The test screen (1280 wide) is narrower than the main window, whose
+// caption buttons then lie outside its client area: the close road is taken
+// through the system close, which the close button shares.
+TEST_F(MainFormTest, CloseWhileIdleExits) {
+  Start();
+  ASSERT_TRUE(SystemClose());
+  EXPECT_EQ(0, launcher_.WaitForExit());
+}
+
+TEST_F(MainFormTest, CloseWithCloseToHideHidesAndAsksNothing) {
+  Start(R"({"closeToHide": true, "autoUpdate": false})");
+  ASSERT_TRUE(SystemClose());
+  ASSERT_TRUE(PumpUntil([this] { return !Visible(); }));
+  SendMessageW(main_, MsgShowMainWindow, 0, 0);
+  ASSERT_TRUE(Visible());
+  SendMessageW(main_, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_FALSE(Visible());
+  EXPECT_TRUE(launcher_.Running());
+}
+
+}  // namespace
