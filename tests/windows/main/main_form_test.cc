@@ -24,6 +24,10 @@ using testing_support::FindNode;
 using testing_support::PumpUntil;
 
 constexpr int64_t kGiB = 1ll << 30;
+// The main window's skin size and its shadow's width on each side.
+constexpr int kSkinWidth = 1340;
+constexpr int kSkinHeight = 750;
+constexpr int kShadow = 14;
 
 void WriteFile(const std::wstring& path, const std::string& text) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -34,24 +38,30 @@ void WriteFile(const std::wstring& path, const std::string& text) {
   CloseHandle(file);
 }
 
-class MainFormTest : public ::testing::Test {
- protected:
-  // A launcher that is not on its first run, whose servers cannot be reached
-  // (so the engine settles idle at once), with `settings` as its settings.
-  void Start(const std::string& settings = R"({"closeToHide": false, "autoUpdate": false})") {
+// A test launcher whose main window a test drives: started with its files
+// in place, waited for until the engine settled idle.
+class MainWindowDriver {
+ public:
+  // A launcher that is not on its first run (unless `settings` is empty),
+  // whose servers cannot be reached (so the engine settles idle at once).
+  bool Start(const std::string& settings = R"({"closeToHide": false, "autoUpdate": false})",
+             const std::vector<std::wstring>& arguments = {}) {
     CreateDirectoryW(launcher_.Path(L"save").c_str(), nullptr);
     if (!settings.empty()) WriteFile(launcher_.Path(L"save\\EnvConfig.json"), settings);
     WriteFile(launcher_.Path(L"save\\setting.json"), R"({"GateURLs": ["http://127.0.0.1:9/"]})");
-    ASSERT_TRUE(launcher_.StartWithChannel());
-    ASSERT_TRUE(PumpUntil([this] { return (main_ = launcher_.MainWindow()) != nullptr; }));
+    if (!launcher_.StartWithChannel(arguments)) return false;
+    if (!PumpUntil([this] { return (main_ = launcher_.MainWindow()) != nullptr; })) return false;
     // The failed launcher check leaves the engine idle: the button offers
     // the install.
-    ASSERT_TRUE(WaitFor("btn_game", [](const Json::Value& n) {
+    return WaitFor("btn_game", [](const Json::Value& n) {
       return n["enabled"].asBool() && n["textId"].asString() == "STRING_GET_GAME";
-    })) << last_;
+    });
   }
 
+  ChannelLauncher& launcher() { return launcher_; }
   testing_support::LauncherChannel& channel() { return launcher_.channel(); }
+  HWND main() const { return main_; }
+  const std::string& last() const { return last_; }
 
   // Waits until the named control of the main window satisfies `check`.
   template <typename Check>
@@ -80,12 +90,6 @@ class MainFormTest : public ::testing::Test {
   void Send(uint32_t message, int64_t wparam = 0, int64_t lparam = 0) {
     Notify(Json::Value(Json::objectValue), message, wparam, lparam);
   }
-  void Notify(Json::Value request, uint32_t message, int64_t wparam, int64_t lparam) {
-    request["message"] = message;
-    request["wparam"] = static_cast<Json::Int64>(wparam);
-    request["lparam"] = static_cast<Json::Int64>(lparam);
-    ASSERT_TRUE(channel().Call("engine", request)["ok"].asBool()) << channel().last_error();
-  }
 
   bool Visible() { return channel().WindowEntry(main_)["visible"].asBool(); }
   bool SystemClose() {
@@ -95,9 +99,46 @@ class MainFormTest : public ::testing::Test {
     return channel().Call("syscommand", request)["ok"].asBool();
   }
 
+ private:
+  void Notify(Json::Value request, uint32_t message, int64_t wparam, int64_t lparam) {
+    request["message"] = message;
+    request["wparam"] = static_cast<Json::Int64>(wparam);
+    request["lparam"] = static_cast<Json::Int64>(lparam);
+    EXPECT_TRUE(channel().Call("engine", request)["ok"].asBool()) << channel().last_error();
+  }
+
   ChannelLauncher launcher_{base::GetModuleDirectory() + QUORVEL_LAUNCHER_TEST_EXE};
   HWND main_ = nullptr;
   std::string last_;
+};
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  void Start(const std::string& settings = R"({"closeToHide": false, "autoUpdate": false})") {
+    ASSERT_TRUE(driver_.Start(settings)) << driver_.last();
+    main_ = driver_.main();
+  }
+  testing_support::LauncherChannel& channel() { return driver_.channel(); }
+  template <typename Check>
+  bool WaitFor(const std::string& name, Check check) {
+    return driver_.WaitFor(name, check);
+  }
+  bool WaitForText(const std::string& name, const std::string& text) {
+    return driver_.WaitForText(name, text);
+  }
+  void Engine(int type, int pass, bool paused, uint32_t message, int64_t wparam = 0,
+              int64_t lparam = 0) {
+    driver_.Engine(type, pass, paused, message, wparam, lparam);
+  }
+  void Send(uint32_t message, int64_t wparam = 0, int64_t lparam = 0) {
+    driver_.Send(message, wparam, lparam);
+  }
+  bool Visible() { return driver_.Visible(); }
+  bool SystemClose() { return driver_.SystemClose(); }
+
+  MainWindowDriver driver_;
+  ChannelLauncher& launcher_ = driver_.launcher();
+  HWND main_ = nullptr;
 };
 
 // The asset page on show, by the control only that page has.
@@ -130,7 +171,7 @@ TEST_F(MainFormTest, MainButtonAndPageFollowTheEngine) {
     Engine(c.type, c.pass, c.paused, MsgRefreshVersion);
     EXPECT_TRUE(WaitFor("btn_game", [&](const Json::Value& n) {
       return n["textId"].asString() == c.text_id && n["enabled"].asBool() == c.enabled;
-    })) << c.type << "/" << c.pass << ": " << last_;
+    })) << c.type << "/" << c.pass << ": " << driver_.last();
     EXPECT_EQ(c.page, PageOf(channel().Tree(main_))) << c.type << "/" << c.pass;
   }
   // Installed and current: "Play" on the empty page.
@@ -139,7 +180,7 @@ TEST_F(MainFormTest, MainButtonAndPageFollowTheEngine) {
   Send(MsgRefreshGameButton);
   EXPECT_TRUE(WaitFor("btn_game", [](const Json::Value& n) {
     return n["textId"].asString() == "STRING_START_GAME" && n["enabled"].asBool();
-  })) << last_;
+  })) << driver_.last();
   EXPECT_EQ("none", PageOf(channel().Tree(main_)));
 }
 
@@ -148,56 +189,56 @@ TEST_F(MainFormTest, DownloadFiguresPauseAndCheckProgress) {
   Engine(5, 1, false, MsgRefreshVersion);
   ASSERT_TRUE(WaitFor("text_download_time", [](const Json::Value& n) {
     return n["visible"].asBool() && n["textId"].asString() == "STRING_RESOURCE_WAITING";
-  })) << last_;
+  })) << driver_.last();
 
   Send(MsgDownloadProgress, 8 * kGiB, 1 * kGiB);
   EXPECT_TRUE(WaitForText("text_download_info",
                           "Downloading game resources: 12.50% ( 1.00G/ 8.00G)"))
-      << last_;
+      << driver_.last();
   EXPECT_TRUE(WaitFor("progress", [](const Json::Value& n) {
     return n["visible"].asBool() && n["value"].asDouble() == 12.5;
-  })) << last_;
+  })) << driver_.last();
   // More done than in all: ignored.
   Send(MsgDownloadProgress, 1, 2);
   Send(MsgDownloadSpeed, 3661, 1572864);
-  EXPECT_TRUE(WaitForText("text_download_speed", "Download speed:  1.50M/S")) << last_;
-  EXPECT_TRUE(WaitForText("text_download_time", "Time remaining: 01:01:01")) << last_;
+  EXPECT_TRUE(WaitForText("text_download_speed", "Download speed:  1.50M/S")) << driver_.last();
+  EXPECT_TRUE(WaitForText("text_download_time", "Time remaining: 01:01:01")) << driver_.last();
   EXPECT_TRUE(WaitForText("text_download_info",
                           "Downloading game resources: 12.50% ( 1.00G/ 8.00G)"))
-      << last_;
+      << driver_.last();
 
   // Paused: the button says so, the speed reads zero, the pause button
   // takes the continue look; running again brings the text back.
   Send(MsgDownloadPaused, 0, 1);
   EXPECT_TRUE(WaitFor("btn_game", [](const Json::Value& n) {
     return n["textId"].asString() == "STRING_DLC_PAUSED";
-  })) << last_;
-  EXPECT_TRUE(WaitForText("text_download_speed", "Download speed:  0.00KB/S")) << last_;
+  })) << driver_.last();
+  EXPECT_TRUE(WaitForText("text_download_speed", "Download speed:  0.00KB/S")) << driver_.last();
   EXPECT_TRUE(WaitFor("btn_download_ctrl", [](const Json::Value& n) {
     return n["enabled"].asBool() && n["visible"].asBool();
-  })) << last_;
+  })) << driver_.last();
   Send(MsgDownloadPaused, 0, 0);
   EXPECT_TRUE(WaitFor("btn_game", [](const Json::Value& n) {
     return n["textId"].asString() == "STRING_START_GAME";
-  })) << last_;
+  })) << driver_.last();
 
   // Nothing in all shows a full bar.
   Send(MsgDownloadProgress, 0, 0);
   EXPECT_TRUE(WaitFor("progress", [](const Json::Value& n) {
     return n["visible"].asBool() && n["value"].asDouble() == 100;
-  })) << last_;
+  })) << driver_.last();
   // A check during the download hides the pause button and moves the bar.
   Send(MsgCheckProgress, 0, 95);
   EXPECT_TRUE(WaitFor("btn_download_ctrl",
                       [](const Json::Value& n) { return !n["visible"].asBool(); }))
-      << last_;
+      << driver_.last();
 
   // The check page: counts and percent.
   Engine(3, 1, false, MsgRefreshVersion);
   ASSERT_TRUE(WaitFor("text_check_asset",
                       [](const Json::Value& n) { return n["visible"].asBool(); }));
   Send(MsgCheckProgress, 3 | (10 << 16), 42);
-  EXPECT_TRUE(WaitForText("text_check_asset", "(3/10)")) << last_;
+  EXPECT_TRUE(WaitForText("text_check_asset", "(3/10)")) << driver_.last();
   Json::Value tree = channel().Tree(main_);
   bool found = false;
   // Two pages have a bar named "progress": the check page's is the visible one.
@@ -286,9 +327,10 @@ TEST_F(MainFormTest, BalloonRequestsGoodAndHostile) {
   EXPECT_NE(nullptr, FindNode(channel().Tree(main_), "btn_game"));
 }
 
-// The test screen (1280 wide) is narrower than the main window, whose
-// caption buttons then lie outside its client area: the close road is taken
-// through the system close, which the close button shares.
+// The test screen (1280 wide) is narrower than the main window, which the
+// system cuts to the screen: the caption buttons then lie outside the client
+// area, so the close road is taken through the system close, which the close
+// button shares.
 TEST_F(MainFormTest, CloseWhileIdleExits) {
   Start();
   ASSERT_TRUE(SystemClose());
@@ -304,6 +346,103 @@ TEST_F(MainFormTest, CloseWithCloseToHideHidesAndAsksNothing) {
   SendMessageW(main_, WM_SYSCOMMAND, SC_CLOSE, 0);
   EXPECT_FALSE(Visible());
   EXPECT_TRUE(launcher_.Running());
+}
+
+
+// The main window in the states a player meets, in every language: no label
+// is cut and no control reaches out of its parent. With QUORVEL_PNG_DIR set
+// (a folder), each state is also saved as PNG (English) and the download
+// state of every language.
+std::wstring PngFolder() {
+  wchar_t folder[MAX_PATH] = {};
+  DWORD length = GetEnvironmentVariableW(L"QUORVEL_PNG_DIR", folder, MAX_PATH);
+  return length > 0 && length < MAX_PATH ? std::wstring(folder, length) : std::wstring();
+}
+
+// The tree as on a screen that holds the whole window: the test screen is
+// narrower than the window, which the system cut to it, so the shadow box and
+// the skin's root take their designed rectangles back (their children keep
+// theirs, which the skin places absolutely).
+Json::Value AtSkinSize(Json::Value tree) {
+  auto rect = [](int l, int t, int r, int b) {
+    Json::Value value(Json::arrayValue);
+    for (int v : {l, t, r, b}) value.append(v);
+    return value;
+  };
+  tree["rect"] = rect(0, 0, kSkinWidth + 2 * kShadow, kSkinHeight + 2 * kShadow);
+  if (tree["children"].isArray() && tree["children"].size() == 1)
+    tree["children"][0]["rect"] = rect(kShadow, kShadow, kSkinWidth + kShadow, kSkinHeight + kShadow);
+  return tree;
+}
+
+struct LookState {
+  const char* name;
+  bool (*apply)(MainWindowDriver& driver);
+};
+
+const LookState kLookStates[] = {
+    {"first_install", [](MainWindowDriver&) { return true; }},
+    {"downloading",
+     [](MainWindowDriver& d) {
+       d.Engine(5, 1, false, MsgRefreshVersion);
+       d.Send(MsgDownloadProgress, 4 * kGiB, 1825361101ll);
+       d.Send(MsgDownloadSpeed, 846, 2988442);
+       return d.WaitFor("text_download_time", [](const Json::Value& n) {
+         return n["visible"].asBool() && n["text"].asString().find("00:14:06") != std::string::npos;
+       });
+     }},
+    {"paused",
+     [](MainWindowDriver& d) {
+       d.Send(MsgDownloadPaused, 0, 1);
+       return d.WaitFor("btn_game", [](const Json::Value& n) {
+         return n["textId"].asString() == "STRING_DLC_PAUSED";
+       });
+     }},
+    {"checking",
+     [](MainWindowDriver& d) {
+       d.Engine(3, 1, false, MsgRefreshVersion);
+       d.Send(MsgCheckProgress, 1234 | (5678 << 16), 22);
+       return d.WaitForText("text_check_asset", "(1234/5678)");
+     }},
+    {"ready",
+     [](MainWindowDriver& d) {
+       CreateDirectoryW(d.launcher().Path(L"Quorvel Game").c_str(), nullptr);
+       WriteFile(d.launcher().Path(L"Quorvel Game\\TOLM.exe"), "MZ");
+       d.Engine(7, 1, false, MsgRefreshGameButton);
+       return d.WaitFor("btn_game", [](const Json::Value& n) {
+         return n["textId"].asString() == "STRING_START_GAME" && n["enabled"].asBool();
+       });
+     }},
+};
+
+TEST(MainFormLookTest, EveryLanguageFitsInEachState) {
+  const char* const kLanguages[] = {"ar", "de", "en", "es",    "fr",    "id",   "it",
+                                    "ko", "ms", "pl", "pt_BR", "ru",    "th",   "tr",
+                                    "vi", "zh_CN", "zh_TW"};
+  const std::wstring png = PngFolder();
+  if (!png.empty()) CreateDirectoryW((png + L"\\lang").c_str(), nullptr);
+  for (const char* code : kLanguages) {
+    SCOPED_TRACE(code);
+    const std::wstring wide_code(code, code + std::strlen(code));
+    MainWindowDriver driver;
+    ASSERT_TRUE(driver.Start(R"({"closeToHide": false, "autoUpdate": false})",
+                             {L"set_language", wide_code}))
+        << driver.last();
+    ASSERT_EQ(code, driver.channel().Call("settings")["language"].asString());
+
+    for (const LookState& state : kLookStates) {
+      ASSERT_TRUE(state.apply(driver)) << state.name << ": " << driver.last();
+      for (const std::string& fault : testing_support::LayoutFaults(AtSkinSize(driver.channel().Tree(driver.main()))))
+        ADD_FAILURE() << code << " " << state.name << ": " << fault;
+      if (png.empty()) continue;
+      const std::wstring name(state.name, state.name + std::strlen(state.name));
+      if (wide_code == L"en")
+        EXPECT_TRUE(driver.channel().SavePng(driver.main(), png + L"\\main_" + name + L".png"));
+      if (name == L"downloading")
+        EXPECT_TRUE(driver.channel().SavePng(driver.main(),
+                                             png + L"\\lang\\main_" + wide_code + L".png"));
+    }
+  }
 }
 
 }  // namespace
