@@ -19,6 +19,7 @@
 #include "update/states/pre_download_state.h"
 #include "update/states/prepare_state.h"
 #include "windows/dialogs/msg_box.h"
+#include "windows/dialogs/options_box.h"
 
 std::unique_ptr<State> DefaultLauncherServices::MakePrepareState(int32_t pass) {
   return std::make_unique<PrepareState>(pass);
@@ -79,6 +80,10 @@ bool DefaultLauncherServices::IsOpenWindow(HWND window) {
 void DefaultLauncherServices::ShowMsgBox(HWND owner, const MsgBoxContent& box,
                                          MessageBoxCallback closed) {
   if (!MsgBox::Show(owner, box, closed) && closed) closed(0);
+}
+
+bool DefaultLauncherServices::ShowOptionsBox(HWND owner, const OptionsBoxRequest& request) {
+  return OptionsBox::Show(owner, request);
 }
 
 void DefaultLauncherServices::RelaunchForSelfUpdate(const std::wstring& command,

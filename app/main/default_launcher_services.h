@@ -42,6 +42,7 @@ class DefaultLauncherServices : public LauncherServices {
   bool OpenMainWindow() override;
   bool IsOpenWindow(HWND window) override;
   void ShowMsgBox(HWND owner, const MsgBoxContent& box, MessageBoxCallback closed) override;
+  bool ShowOptionsBox(HWND owner, const OptionsBoxRequest& request) override;
 
   void RelaunchForSelfUpdate(const std::wstring& command, bool launcher_replaced) override;
   void ApplyStagedCefUpdate() override;

@@ -12,6 +12,7 @@
 #include "channel/test_channel.h"
 #include "ui/core/global_resources.h"
 #include "ui/skin/skin_text.h"
+#include "windows/dialogs/setup_path_form.h"
 #include "windows/modal/async_modal_runner.h"
 #include "windows/modal/folder_dialog.h"
 
@@ -166,6 +167,36 @@ Json::Value HandleDialogCommand(const std::string& cmd, const Json::Value& reque
   Json::Value reply(Json::objectValue);
   reply["ok"] = true;
   if (cmd == "msgbox") return ShowMsgBox(request, services);
+  if (cmd == "setup") {
+    const int token = NextToken();
+    const std::vector<HWND> before = ThreadWindows();
+    SetupPathForm::Show(OwnerOf(request), RecorderOf(token));
+    return Opened(NewWindowOfClass(before, L"SetupPathForm"), token);
+  }
+  if (cmd == "options") {
+    const int token = NextToken();
+    OptionsBoxRequest options;
+    options.controller = LauncherController::GetInstance();
+    options.contentId = WideOf(request["content"]);
+    options.groupName = WideOf(request["group"]);
+    for (const Json::Value& id : request["options"]) options.optionIds.push_back(WideOf(id));
+    options.selectedIndex = request["selected"].isInt() ? request["selected"].asInt() : 0;
+    options.buttonId = WideOf(request["button"]);
+    options.callback = RecorderOf(token);
+    const std::vector<HWND> before = ThreadWindows();
+    services->ShowOptionsBox(OwnerOf(request), options);
+    return Opened(NewWindowOfClass(before, L"OptionsBox"), token);
+  }
+  if (cmd == "language") {
+    services->SetUiLanguage(WideOf(request["code"]));
+    services->SwitchUiLanguage();
+    services->SetDefaultFontFaces();
+    return reply;
+  }
+  if (cmd == "text") {
+    reply["text"] = ui::WideToUtf8(ui::GlobalResources::Instance().GetText(WideOf(request["id"])));
+    return reply;
+  }
   if (cmd == "picker") return SetPicker(request);
   if (cmd == "drive") return SetDrive(request, services);
   if (cmd == "answers") {

@@ -11,6 +11,7 @@
 #include "ui/controls/tab_box.h"
 #include "ui/core/box.h"
 #include "ui/core/control.h"
+#include "ui/core/image.h"
 #include "ui/core/window.h"
 #include "ui/render/render_context.h"
 #include "ui/skin/skin_text.h"
@@ -95,6 +96,8 @@ Json::Value ControlTreeJson(ui::Control* control) {
   node["enabled"] = control->IsEnabled();
   node["focused"] = control->IsFocused();
   node["state"] = control->GetState();
+  node["normalImage"] =
+      Utf8(control->GetStateImages().GetImageString(ui::kStateImageBk, ui::kControlStateNormal));
   if (auto* label = dynamic_cast<ui::Label*>(control)) AddLabel(label, &node);
   if (auto* label = dynamic_cast<ui::LabelBox*>(control)) AddLabel(label, &node);
   if (auto* check = dynamic_cast<ui::CheckBoxTemplate<ui::Control>*>(control))

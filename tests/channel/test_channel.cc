@@ -186,11 +186,19 @@ Json::Value TestChannel::Click(const Json::Value& request) {
   HWND hwnd = window->GetHWND();
   if (!::IsWindowEnabled(hwnd))
     return ChannelError("the window is disabled: the system would not deliver the click");
-  ui::Control* control = window->FindControlByName(WideOf(request["name"]));
-  if (!control) return ChannelError("the window has no control of that name");
-  const ui::UiRect rect = control->GetPos();
-  const int x = (rect.left + rect.right) / 2;
-  const int y = (rect.top + rect.bottom) / 2;
+  int x = 0, y = 0;
+  if (request["name"].isString()) {
+    ui::Control* control = window->FindControlByName(WideOf(request["name"]));
+    if (!control) return ChannelError("the window has no control of that name");
+    const ui::UiRect rect = control->GetPos();
+    x = (rect.left + rect.right) / 2;
+    y = (rect.top + rect.bottom) / 2;
+  } else if (request["x"].isInt() && request["y"].isInt()) {
+    x = request["x"].asInt();
+    y = request["y"].asInt();
+  } else {
+    return ChannelError("a click needs a control's name or a point");
+  }
   const LPARAM point = MAKELPARAM(x, y);
   ::PostMessageW(hwnd, WM_MOUSEMOVE, 0, point);
   ::PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, point);

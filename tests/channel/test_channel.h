@@ -16,15 +16,17 @@
 //   {"cmd":"tree","hwnd":H}
 //       -> "root": the control tree; each node has "name", "kind", "rect"
 //          (client coordinates), "visible", "enabled", "focused", "state"
-//          (0 normal, 1 hot, 2 pushed, 3 disabled), "children"; labels add
+//          (0 normal, 1 hot, 2 pushed, 3 disabled), "normalImage" (the
+//          normal state's background image), "children"; labels add
 //          "text", "textId", "font", "textColor" (the normal state's colour
 //          name), "textArea" [width, height] and "textSize" [width, height]
 //          as measured, and "cut" (the text does not fit its area); check
 //          boxes add "selected", progress bars "value".
 //   {"cmd":"click","hwnd":H,"name":N}
 //       posts WM_MOUSEMOVE, WM_LBUTTONDOWN and WM_LBUTTONUP at the centre of
-//       the named control. Refused for a disabled window (the system would
-//       not deliver the click) and for a name the window does not have.
+//       the named control ({"x":X,"y":Y} in its place: at that client
+//       point). Refused for a disabled window (the system would not deliver
+//       the click) and for a name the window does not have.
 //   {"cmd":"key","hwnd":H,"vk":V}            posts WM_KEYDOWN and WM_KEYUP.
 //   {"cmd":"syscommand","hwnd":H,"command":C} posts WM_SYSCOMMAND.
 //   {"cmd":"png","hwnd":H,"path":P}
@@ -42,6 +44,8 @@
 //   {"cmd":"setup","owner":H}  the install-folder dialog -> "hwnd", "token".
 //   {"cmd":"options","owner":H,"content":ID,"group":G,"options":[ID..],
 //    "selected":I,"button":ID}  the options box -> "hwnd", "token".
+//   {"cmd":"language","code":C}  the UI language and its texts from now on.
+//   {"cmd":"text","id":ID} -> "text": the current language's text of ID.
 //   {"cmd":"answers"} -> "answers": [{"token":T,"answer":A}] in the order
 //       the answers came.
 //   {"cmd":"picker","mode":M,"path":P}
@@ -55,7 +59,6 @@
 //       the drive space the launcher reads from now on ("fail": the read
 //       fails); {"cmd":"drive"} alone puts the real one back.
 //   {"cmd":"settings"} -> "gamePath", "language".
-//   {"cmd":"language","code":C}  switches the UI language and its texts.
 //
 // Made by the test launcher's entry on the process's main thread before the
 // launcher runs; lives until the process ends. Thread 0 only.

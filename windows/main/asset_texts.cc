@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "windows/dialogs/size_text.h"
+
 const wchar_t kTextGetGame[] = L"STRING_GET_GAME";
 const wchar_t kTextStartGame[] = L"STRING_START_GAME";
 const wchar_t kTextContinue[] = L"STRING_DOWNLOAD_CONTINUE";
@@ -10,28 +12,12 @@ const wchar_t kTextPaused[] = L"STRING_DLC_PAUSED";
 
 namespace {
 
-constexpr uint64_t kKiB = 1ull << 10;
-constexpr uint64_t kMiB = 1ull << 20;
-constexpr uint64_t kGiB = 1ull << 30;
-
 std::wstring Cut(std::wstring text, size_t limit) {
   if (text.size() > limit) text.resize(limit);
   return text;
 }
 
 }  // namespace
-
-std::wstring FormatSizeText(uint64_t bytes) {
-  wchar_t text[kMaxPartText + 1] = {};
-  const float value = static_cast<float>(bytes);
-  if (bytes >= kGiB)
-    std::swprintf(text, kMaxPartText + 1, L"%5.2fG", value / static_cast<float>(kGiB));
-  else if (bytes >= kMiB)
-    std::swprintf(text, kMaxPartText + 1, L"%5.2fM", value / static_cast<float>(kMiB));
-  else
-    std::swprintf(text, kMaxPartText + 1, L"%5.2fKB", value / static_cast<float>(kKiB));
-  return text;
-}
 
 std::wstring FormatDurationText(int64_t seconds) {
   if (seconds < 0) seconds = 0;
@@ -45,8 +31,8 @@ std::wstring FormatDurationText(int64_t seconds) {
 std::wstring FormatPercentPart(int64_t done, int64_t total, bool sign_first) {
   if (total <= 0) return std::wstring();
   const float ratio = static_cast<float>(done) / static_cast<float>(total);
-  const std::wstring done_text = FormatSizeText(static_cast<uint64_t>(done < 0 ? 0 : done));
-  const std::wstring total_text = FormatSizeText(static_cast<uint64_t>(total));
+  const std::wstring done_text = FormatByteSize(static_cast<uint64_t>(done < 0 ? 0 : done));
+  const std::wstring total_text = FormatByteSize(static_cast<uint64_t>(total));
   wchar_t text[kMaxLabelText + 1] = {};
   std::swprintf(text, kMaxLabelText + 1, sign_first ? L"%%%5.2f (%ls/%ls)" : L"%5.2f%% (%ls/%ls)",
                 static_cast<double>(ratio * 100.0f), done_text.c_str(), total_text.c_str());

@@ -23,10 +23,6 @@ constexpr int32_t kPreDownloadStepDownload = 5;
 // The language index whose percent texts put the sign first.
 constexpr int32_t kPercentSignFirstLanguage = 10;
 
-// "%5.2fG", "%5.2fM" or "%5.2fKB" of `bytes` by powers of 1024, in single
-// precision.
-std::wstring FormatSizeText(uint64_t bytes);
-
 // "hh:mm:ss"; the hours are not limited to two digits. Negative counts as 0.
 std::wstring FormatDurationText(int64_t seconds);
 

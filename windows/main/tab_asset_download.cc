@@ -2,6 +2,7 @@
 
 #include "app/controller/launcher_controller.h"
 #include "ui/core/global_resources.h"
+#include "windows/dialogs/size_text.h"
 #include "windows/main/asset_texts.h"
 
 namespace MainComponents {
@@ -67,7 +68,7 @@ void TabAssetDownload::SetPaused(int32_t paused) {
     pause_button_->ApplyClass(L"btn_continue");
     if (speed_label_) {
       speed_label_->SetText(
-          ApplyLanguageFormat(LanguageText(L"STRING_DOWNLOAD_SPEED"), FormatSizeText(0)));
+          ApplyLanguageFormat(LanguageText(L"STRING_DOWNLOAD_SPEED"), FormatByteSize(0)));
     }
   } else {
     pause_button_->ApplyClass(L"btn_pause");
@@ -115,7 +116,7 @@ void TabAssetDownload::UpdateSpeedText() {
   if (!speed_label_) return;
   const uint64_t speed = speed_ > 0 ? static_cast<uint64_t>(speed_) : 0;
   speed_label_->SetText(
-      ApplyLanguageFormat(LanguageText(L"STRING_DOWNLOAD_SPEED"), FormatSizeText(speed)));
+      ApplyLanguageFormat(LanguageText(L"STRING_DOWNLOAD_SPEED"), FormatByteSize(speed)));
 }
 
 void TabAssetDownload::UpdateTimeText() {

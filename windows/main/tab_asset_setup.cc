@@ -1,6 +1,7 @@
 #include "windows/main/tab_asset_setup.h"
 
 #include "app/controller/launcher_controller.h"
+#include "windows/dialogs/setup_path_form.h"
 #include "windows/main/game_actions.h"
 
 namespace MainComponents {
@@ -31,7 +32,10 @@ void TabAssetSetup::ShowGamePath() {
 }
 
 bool TabAssetSetup::OnSetPathClick(ui::EventArgs* args) {
-  // PROVISIONAL: opens the install-folder dialog once it lands.
+  if (!args->sender || args->sender->GetName() != L"btn_set_path") return true;
+  // The page may be gone when the dialog answers (an exit from the tray).
+  SetupPathForm::Show(LauncherController::GetInstance()->mainWindow,
+                      ToWeakCallback([this](int result) { OnSetupPathResult(result); }));
   return true;
 }
 

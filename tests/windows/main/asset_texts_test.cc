@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "windows/dialogs/size_text.h"
 #include "windows/main/asset_texts.h"
 
 namespace {
@@ -22,7 +23,7 @@ TEST(AssetTextsTest, SizesByPowersOf1024) {
       {8ull << 30, L" 8.00G"},
       {~0ull, L"17179869184.00G"},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.text, FormatSizeText(c.bytes)) << c.bytes;
+  for (const Case& c : cases) EXPECT_EQ(c.text, FormatByteSize(c.bytes)) << c.bytes;
 }
 
 TEST(AssetTextsTest, DurationsKeepEveryHour) {

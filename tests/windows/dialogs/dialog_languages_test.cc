@@ -1,0 +1,113 @@
+// Every language file against the dialogs: each dialog is opened in each
+// language with its longest texts, and no label may be cut or ellipsised and
+// no control may reach out of its parent. With QUORVEL_SHOTS_DIR set, the
+// renderings are saved there as PNG files as well.
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dialog_test.h"
+
+namespace windows_testing {
+namespace {
+
+const char* const kLanguages[] = {"ar", "de", "en", "es", "fr", "id", "it", "ko", "ms",
+                                  "pl", "pt_BR", "ru", "th", "tr", "vi", "zh_CN", "zh_TW"};
+
+// The ids the launcher's message boxes show, by slot.
+const char* const kTitles[] = {"STRING_ERROR_NOTICE", "STRING_UPDATE_NOTICE", "STRING_NOTICE"};
+const char* const kContents[] = {
+    "STRING_ERROR_INVALID_DISKSPACE", "STRING_ERROR_PATH_TOO_LONG", "STRING_ERROR_DLC_CLOSE",
+    "STRING_UPDATE_LAUNCHER", "STRING_ERROR_CHECK_GAME_FAILED",
+    "STRING_ERROR_EXCEED_MAX_GAME_INSTANCE", "STRING_ERROR_UPDATE", "STRING_ERROR_NEED_DISKSPACE",
+    "STRING_ERROR_NEED_DISKSPACE_R", "STRING_ERROR_DLC_OUTDATED", "STRING_ERROR_DLC_FIRST",
+    "STRING_ERROR_DLC_LAST", "STRING_CLOSE_CONFIRM_FOR_DOWNLOAD"};
+const char* const kButtons[] = {"STRING_CONFIRM", "STRING_CANCEL", "STRING_ERROR_RETRY",
+                                "STRING_DOWNLOAD_CONTINUE"};
+
+class DialogLanguagesTest : public DialogTest {
+ protected:
+  std::wstring Text(const char* id) {
+    Json::Value request(Json::objectValue);
+    request["id"] = id;
+    const std::string utf8 = channel().Call("text", request)["text"].asString();
+    std::wstring wide(utf8.size(), L'\0');
+    wide.resize(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                    &wide[0], static_cast<int>(wide.size())));
+    return wide;
+  }
+
+  // The ids of `ids` by the length of their text, longest first.
+  template <size_t N>
+  std::vector<std::string> Longest(const char* const (&ids)[N]) {
+    std::vector<std::pair<size_t, std::string>> sized;
+    for (const char* id : ids) sized.emplace_back(Text(id).size(), id);
+    std::stable_sort(sized.begin(), sized.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::string> result;
+    for (const auto& entry : sized) result.push_back(entry.second);
+    return result;
+  }
+
+  // Checks the window's layout, saves its picture when asked, closes it.
+  void Check(const Opened& dialog, const std::string& language, const std::string& name) {
+    ASSERT_NE(nullptr, dialog.window) << name;
+    for (const std::string& fault : testing_support::LayoutFaults(channel().Tree(dialog.window)))
+      faults_.push_back(language + " " + name + ": " + fault);
+    if (const char* folder = std::getenv("QUORVEL_SHOTS_DIR")) {
+      const std::wstring path = std::wstring(folder, folder + std::strlen(folder)) + L"\\" +
+                                std::wstring(name.begin(), name.end()) + L"_" +
+                                std::wstring(language.begin(), language.end()) + L".png";
+      EXPECT_TRUE(channel().SavePng(dialog.window, path)) << channel().last_error();
+    }
+    Json::Value request(Json::objectValue);
+    request["hwnd"] = HwndJson(dialog.window);
+    request["command"] = SC_CLOSE;
+    channel().Call("syscommand", request);
+    EXPECT_TRUE(PumpUntil([&] { return Gone(dialog.window); }));
+  }
+
+  std::vector<std::string> faults_;
+};
+
+TEST_F(DialogLanguagesTest, EveryDialogFitsEveryLanguage) {
+  Json::Value space(Json::objectValue);
+  space["available"] = static_cast<Json::UInt64>(7ull << 29);  // 3.5 GiB: the red figure
+  ASSERT_TRUE(channel().Call("drive", space)["ok"].asBool());
+  for (const char* language : kLanguages) {
+    SCOPED_TRACE(language);
+    Json::Value switch_to(Json::objectValue);
+    switch_to["code"] = language;
+    ASSERT_TRUE(channel().Call("language", switch_to)["ok"].asBool());
+
+    const std::vector<std::string> buttons = Longest(kButtons);
+    Json::Value box(Json::objectValue);
+    box["title"]["value"] = Longest(kTitles)[0];
+    box["title"]["isId"] = true;
+    box["content"]["value"] = Longest(kContents)[0];
+    box["content"]["isId"] = true;
+    box["buttonIds"] = true;
+    box["yes"] = buttons[0];
+    box["no"] = buttons[1];
+    Check(Open("msgbox", box), language, "msgbox");
+
+    Check(Open("setup"), language, "setup");
+
+    Json::Value options(Json::objectValue);
+    options["content"] = "STRING_SHUT_OPTION_NOTICE";
+    options["group"] = "shutdown_options";
+    options["options"].append("STRING_SHUT_OPTION_TRAYICON");
+    options["options"].append("STRING_SHUT_OPTION_EXIT");
+    options["button"] = "STRING_CONFIRM";
+    Check(Open("options", options), language, "options");
+  }
+  std::string all;
+  for (const std::string& fault : faults_) all += fault + "\n";
+  EXPECT_TRUE(faults_.empty()) << faults_.size() << " faults:\n" << all;
+}
+
+}  // namespace
+}  // namespace windows_testing

@@ -1,0 +1,144 @@
+#include "windows/dialogs/setup_path_form.h"
+
+#include <vector>
+
+#include "app/controller/game_process.h"
+#include "app/controller/launcher_controller.h"
+#include "app/controller/launcher_messages.h"
+#include "app/controller/launcher_services.h"
+#include "app/util/string_util.h"
+#include "ui/core/box.h"
+#include "ui/core/global_resources.h"
+#include "windows/dialogs/size_text.h"
+#include "windows/modal/async_modal_runner.h"
+#include "windows/modal/folder_dialog.h"
+
+std::wstring InstallPathFor(const std::wstring& folder) {
+  std::vector<std::wstring> pieces;
+  const bool drive_root = SplitStringW(folder, L"\\", &pieces) == 1;
+  return folder + (drive_root ? L"" : L"\\") + kProductFolderName;
+}
+
+bool SetupPathForm::Show(HWND owner, DialogCallback callback) {
+  auto* form = new SetupPathForm();
+  if (!form->OpenOver(owner, L"SetupPathForm", std::move(callback))) {
+    delete form;
+    return false;
+  }
+  return true;
+}
+
+void SetupPathForm::InitWindow() {
+  if (auto* root = dynamic_cast<ui::Box*>(GetRoot())) {
+    root->AttachBubbledEvent(ui::kEventClick,
+                             ToWeakCallback([this](ui::EventArgs* args) { return OnClick(args); }));
+  }
+  path_label_ = dynamic_cast<ui::Label*>(FindControlByName(L"text_set_path"));
+  need_label_ = dynamic_cast<ui::Label*>(FindControlByName(L"lable_need_space"));
+  free_label_ = dynamic_cast<ui::Label*>(FindControlByName(L"lable_free_space"));
+  ShowPath(LauncherController::GetInstance()->GetSettings().gamePath.Get());
+}
+
+bool SetupPathForm::OnClick(ui::EventArgs* args) {
+  const std::wstring& name = args->sender ? args->sender->GetName() : std::wstring();
+  if (name == L"btn_ok")
+    OnOk();
+  else if (name == L"btn_change")
+    OnChangeClick();
+  else if (name == L"btn_close")
+    Answer(0);
+  return true;
+}
+
+LRESULT SetupPathForm::OnKeyDown(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) {
+  if (wparam == VK_ESCAPE)
+    Answer(0);
+  else if (wparam == VK_RETURN)
+    OnOk();
+  handled = false;
+  return 0;
+}
+
+LRESULT SetupPathForm::OnSysCommand(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) {
+  if ((wparam & 0xFFF0) == SC_CLOSE) {
+    Answer(0);
+    handled = true;
+    return 0;
+  }
+  return ModalDialog::OnSysCommand(msg, wparam, lparam, handled);
+}
+
+void SetupPathForm::OnOk() {
+  if (answered()) return;
+  // A path too long to install into (the default below a deep launcher
+  // folder, say) is not confirmed.
+  if (LauncherController::GetInstance()->GetSettings().gamePath.Get().size() >
+      kMaxInstallPathChars) {
+    ShowError(L"STRING_ERROR_PATH_TOO_LONG");
+    return;
+  }
+  Answer(1);
+}
+
+void SetupPathForm::OnChangeClick() {
+  if (answered()) return;
+  auto* dialog = new FolderDialog();
+  dialog->SetOwner(GetHWND());
+  dialog->SetTitle(ui::GlobalResources::Instance().GetText(L"STRING_SELECT_PATH"));
+  dialog->SetResultCallback(ToWeakCallback([this](int result, const std::wstring& folder) {
+    // A folder chosen after the dialog was answered changes nothing.
+    if (result && !answered()) SetPath(folder);
+  }));
+  comp::AsyncModalRunnerManager::Instance().RunModalAsync(dialog);
+}
+
+void SetupPathForm::ShowPath(const std::wstring& folder) {
+  uint64_t available = 0;
+  if (!ReadSpace(folder, &available)) return;
+  ShowSpace(folder, available);
+}
+
+void SetupPathForm::SetPath(const std::wstring& folder) {
+  uint64_t available = 0;
+  if (!ReadSpace(folder, &available)) return;
+  const std::wstring path = InstallPathFor(folder);
+  if (path.size() > kMaxInstallPathChars) {
+    ShowError(L"STRING_ERROR_PATH_TOO_LONG");
+    return;
+  }
+  LauncherController* controller = LauncherController::GetInstance();
+  LauncherSettings changed = controller->GetSettings();
+  changed.gamePath = path;
+  controller->ApplySettings(changed);
+  controller->LoadGameVersion();
+  controller->NotifyMainWindow(MsgRefreshVersion, 0, 0);
+  ShowSpace(path, available);
+}
+
+bool SetupPathForm::ReadSpace(const std::wstring& folder, uint64_t* available) {
+  uint64_t total = 0;
+  if (LauncherServices::Get()->GetDriveSpace(folder, &total, available)) return true;
+  ShowError(L"STRING_ERROR_INVALID_DISKSPACE");
+  return false;
+}
+
+void SetupPathForm::ShowSpace(const std::wstring& folder, uint64_t available) {
+  ui::GlobalResources& resources = ui::GlobalResources::Instance();
+  if (path_label_) path_label_->SetText(folder);
+  if (need_label_) {
+    need_label_->SetText(
+        FillSizePlaceholder(resources.GetText(L"STRING_INSTALL_NEED_SPACE"), kNeededDiskSpaceText));
+  }
+  if (free_label_) {
+    free_label_->SetText(FillSizePlaceholder(resources.GetText(L"STRING_INSTALL_FREE_SPACE"),
+                                             FormatByteSize(available)));
+    free_label_->SetStateTextColor(ui::kControlStateNormal,
+                                   available < kNeededDiskSpace ? L"red" : L"graya2");
+    free_label_->Invalidate();
+  }
+}
+
+void SetupPathForm::ShowError(const wchar_t* content_id) {
+  LauncherController::GetInstance()->ShowMessageBox(nullptr, L"STRING_ERROR_NOTICE", content_id,
+                                                    L"", L"STRING_CONFIRM", nullptr, false);
+}
