@@ -21,6 +21,7 @@ namespace {
 
 using testing_support::ChannelLauncher;
 using testing_support::FindNode;
+using testing_support::HwndOf;
 using testing_support::PumpUntil;
 
 constexpr int64_t kGiB = 1ll << 30;
@@ -348,6 +349,145 @@ TEST_F(MainFormTest, CloseWithCloseToHideHidesAndAsksNothing) {
   EXPECT_TRUE(launcher_.Running());
 }
 
+
+// A new top-level window of thread 0 of `class_name` other than the main
+// window, once it shows.
+HWND WaitForWindowOfClass(testing_support::LauncherChannel& channel, const std::string& name) {
+  HWND found = nullptr;
+  PumpUntil([&] {
+    for (const Json::Value& w : channel.Windows()) {
+      if (w["class"].asString() == name && w["visible"].asBool()) found = HwndOf(w["hwnd"]);
+    }
+    return found != nullptr;
+  });
+  return found;
+}
+
+std::string TextOf(const Json::Value& tree, const std::string& name) {
+  const Json::Value* node = FindNode(tree, name);
+  return node ? (*node)["text"].asString() : std::string();
+}
+
+TEST_F(MainFormTest, CloseDuringADownloadAsksFirst) {
+  Start();
+  Engine(5, 1, false, MsgRefreshVersion);
+  ASSERT_TRUE(WaitFor("text_download_info", [](const Json::Value& n) {
+    return n["visible"].asBool();
+  }));
+  // Cancel: the launcher goes on.
+  ASSERT_TRUE(SystemClose());
+  HWND box = WaitForWindowOfClass(channel(), "MsgBox");
+  ASSERT_NE(nullptr, box);
+  Json::Value tree = channel().Tree(box);
+  EXPECT_EQ("A download is in progress. If you close the launcher now, it stops and continues "
+            "next time. Close anyway?",
+            TextOf(tree, "content"));
+  EXPECT_EQ("Cancel", TextOf(tree, "btn_no"));
+  EXPECT_EQ("OK", TextOf(tree, "btn_yes"));
+  ASSERT_TRUE(channel().Click(box, "btn_no"));
+  ASSERT_TRUE(PumpUntil([&] { return channel().WindowEntry(box).isNull(); }));
+  EXPECT_TRUE(Visible());
+  EXPECT_TRUE(launcher_.Running());
+  // Confirm: it exits.
+  ASSERT_TRUE(SystemClose());
+  box = WaitForWindowOfClass(channel(), "MsgBox");
+  ASSERT_NE(nullptr, box);
+  ASSERT_TRUE(channel().Click(box, "btn_yes"));
+  EXPECT_EQ(0, launcher_.WaitForExit());
+}
+
+// The first close of a first run asks once what closing should do; the
+// answer is saved.
+struct FirstCloseCase {
+  int option;               // the option picked
+  bool exits;               // the launcher ends
+  const char* close_to_hide;  // as saved
+};
+
+class FirstCloseTest : public MainFormTest,
+                       public ::testing::WithParamInterface<FirstCloseCase> {};
+
+std::string ReadText(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::string();
+  char buffer[4096];
+  DWORD read = 0;
+  ReadFile(file, buffer, sizeof(buffer), &read, nullptr);
+  CloseHandle(file);
+  return std::string(buffer, read);
+}
+
+TEST_P(FirstCloseTest, TheAnswerIsSavedAndActedOn) {
+  const FirstCloseCase c = GetParam();
+  Start("");  // no settings file: the first run
+  ASSERT_TRUE(SystemClose());
+  HWND box = WaitForWindowOfClass(channel(), "OptionsBox");
+  ASSERT_NE(nullptr, box);
+  Json::Value tree = channel().Tree(box);
+  const Json::Value* list = FindNode(tree, "option_vlist");
+  ASSERT_NE(nullptr, list);
+  ASSERT_EQ(2u, (*list)["children"].size());
+  const Json::Value& option = (*list)["children"][c.option];
+  Json::Value click(Json::objectValue);
+  click["hwnd"] = testing_support::HwndJson(box);
+  click["x"] = (option["rect"][0].asInt() + option["rect"][2].asInt()) / 2;
+  click["y"] = (option["rect"][1].asInt() + option["rect"][3].asInt()) / 2;
+  ASSERT_TRUE(channel().Call("click", click)["ok"].asBool()) << channel().last_error();
+  ASSERT_TRUE(PumpUntil([&] {
+    const Json::Value now = channel().Tree(box);
+    const Json::Value* l = FindNode(now, "option_vlist");
+    return l && (*l)["children"][c.option]["selected"].asBool();
+  }));
+  ASSERT_TRUE(channel().Click(box, "btn_ok"));
+  if (c.exits) {
+    EXPECT_EQ(0, launcher_.WaitForExit());
+  } else {
+    EXPECT_TRUE(PumpUntil([this] { return !Visible(); }));
+  }
+  const std::string saved = ReadText(launcher_.Path(L"save\\EnvConfig.json"));
+  EXPECT_NE(std::string::npos, saved.find(std::string("\"closeToHide\" : ") + c.close_to_hide))
+      << saved;
+  if (c.exits) return;
+  // Asked once per run: the next close hides without a question.
+  SendMessageW(main_, MsgShowMainWindow, 0, 0);
+  ASSERT_TRUE(Visible());
+  ASSERT_TRUE(SystemClose());
+  EXPECT_TRUE(PumpUntil([this] { return !Visible(); }));
+  for (const Json::Value& w : channel().Windows())
+    EXPECT_FALSE(w["class"].asString() == "OptionsBox" && w["visible"].asBool());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothAnswers, FirstCloseTest,
+                         ::testing::Values(FirstCloseCase{1, true, "false"},
+                                           FirstCloseCase{0, false, "true"}));
+
+TEST_F(MainFormTest, InstallByTheMainButtonMakesTheGameFolder) {
+  Start();
+  Json::Value drive(Json::objectValue);
+  drive["available"] = static_cast<Json::UInt64>(100ull << 30);
+  drive["total"] = static_cast<Json::UInt64>(200ull << 30);
+  ASSERT_TRUE(channel().Call("drive", drive)["ok"].asBool());
+  ASSERT_FALSE(launcher_.Exists(L"Quorvel Game"));
+  ASSERT_TRUE(channel().Click(main_, "btn_game"));
+  EXPECT_TRUE(PumpUntil([this] { return launcher_.Exists(L"Quorvel Game"); }));
+}
+
+TEST_F(MainFormTest, AClickWhileTheGameRunsOnlyTellsSo) {
+  Start();
+  HANDLE game = CreateMutexW(nullptr, TRUE, L"_Tolm_Instance_");
+  ASSERT_NE(nullptr, game);
+  Json::Value drive(Json::objectValue);
+  drive["available"] = static_cast<Json::UInt64>(100ull << 30);
+  drive["total"] = static_cast<Json::UInt64>(200ull << 30);
+  channel().Call("drive", drive);
+  ASSERT_TRUE(channel().Click(main_, "btn_game"));
+  HWND box = WaitForWindowOfClass(channel(), "MsgBox");
+  CloseHandle(game);
+  ASSERT_NE(nullptr, box);
+  EXPECT_EQ("Quorvel is already running.", TextOf(channel().Tree(box), "content"));
+  EXPECT_FALSE(launcher_.Exists(L"Quorvel Game"));
+}
 
 // The main window in the states a player meets, in every language: no label
 // is cut and no control reaches out of its parent. With QUORVEL_PNG_DIR set
