@@ -4,11 +4,16 @@
 # 127.0.0.1 serving its first version, and starts a fresh launcher pointed at
 # it through its server overrides ("save/setting.json"). The launcher checks
 # itself, then "Install / Update / Play" installs the game and starts the
-# stand-in game. The provisional main window shows the state, step, progress
-# and speed, and the questions with their buttons; the same lines reach this
-# terminal. Closing the launcher, or Ctrl-C, ends everything this started.
+# stand-in game, whose window shows its version and the launcher's command
+# line. Closing the launcher (its close button, or "Exit" in the tray icon's
+# menu), or Ctrl-C here, ends everything this started.
 #
-#   scripts/run-sample.sh [RELEASE]     RELEASE: 1 (default), 2 or 3
+#   scripts/run-sample.sh [--fresh] [RELEASE]     RELEASE: 1 (default), 2 or 3
+#
+# The launcher's folder (its settings and the installed game) is kept from
+# one run to the next, so a run with a newer RELEASE updates the installed
+# game, by patches where the release has them. --fresh starts over with an
+# empty launcher folder.
 #
 # Everything lands in run/sample (QUORVEL_RUN_DIR/sample), with a Wine prefix
 # of its own.
@@ -16,6 +21,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${QUORVEL_BUILD_DIR:-build}
+fresh=0
+if [ "${1:-}" = "--fresh" ]; then
+  fresh=1
+  shift
+fi
 version=${1:-1}
 if [ ! -f "$build/build.ninja" ]; then
   bash scripts/setup-host.sh
@@ -35,7 +45,8 @@ fi
 
 # The served root: the chosen release, whose launcher is the one built here
 # (the release's own launcher files are made-up bytes).
-rm -rf "$run/root" "$run/launcher"
+rm -rf "$run/root"
+[ "$fresh" = 1 ] && rm -rf "$run/launcher"
 cp -R "$run/release/release-$version" "$run/root"
 cp "$build/app/launcher.exe" "$run/root/launcher.exe"
 python3 - "$run" <<'EOF'
@@ -60,7 +71,7 @@ cleanup() {
   WINEPREFIX=$QUORVEL_WINEPREFIX wineserver -k 2>/dev/null || true
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+trap 'echo "stopping"; exit 130' INT TERM
 
 python3 testing/publisher/publisher.py start --dir "$run/publisher" \
   --config "$run/publisher.json" --lifetime 86400 >/dev/null
@@ -69,7 +80,8 @@ gate=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["urls"]["
   "$run/publisher/ports.json")
 echo "publisher: $gate (release $version)"
 
-# A fresh launcher: its executable and the server overrides.
+# The launcher: its executable (the one built here) and the server overrides;
+# its settings and the installed game stay from the last run.
 mkdir -p "$run/launcher/save"
 cp "$build/app/launcher.exe" "$run/launcher/launcher.exe"
 printf '{"GateURLs": ["%s/"]}\n' "$gate" > "$run/launcher/save/setting.json"
@@ -79,5 +91,10 @@ bash scripts/wine-run.sh cmd /c exit >/dev/null 2>&1 || true
 export WINEPREFIX=$QUORVEL_WINEPREFIX WINEDEBUG=${WINEDEBUG:--all} WINEARCH=win64
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml=;winemenubuilder.exe=d"}
 export DISPLAY=${DISPLAY:-${QUORVEL_XVFB_DISPLAY:-:77}}
-echo "launcher: $run/launcher (press Install / Update / Play)"
-wine "$run/launcher/launcher.exe" </dev/null || true
+echo "launcher: $run/launcher (press Install, Update or Play; Ctrl-C ends the run)"
+# In the background, so that Ctrl-C reaches this script's trap (bash runs a
+# trap only once a foreground child has ended, and a hidden launcher may
+# never end); the clean-up then ends the launcher and its game.
+wine "$run/launcher/launcher.exe" </dev/null &
+launcher_pid=$!
+wait "$launcher_pid" || true

@@ -88,6 +88,7 @@ std::wstring LauncherServices::GetLanguageText(const std::wstring&) { return std
 std::wstring LauncherServices::GetUiLanguage() { return std::wstring(); }
 void LauncherServices::SetUiLanguage(const std::wstring&) {}
 void LauncherServices::SwitchUiLanguage() {}
+bool LauncherServices::OpenMainWindow() { return false; }
 bool LauncherServices::IsOpenWindow(HWND) { return false; }
 void LauncherServices::ShowMsgBox(HWND, const MsgBoxContent&, MessageBoxCallback) {}
 bool LauncherServices::ShowOptionsBox(HWND, const OptionsBoxRequest&) { return false; }

@@ -98,6 +98,9 @@ class LauncherServices {
   virtual void SwitchUiLanguage();
 
   // Launcher windows (thread 0).
+  // Creates, centres and shows the main window; false when it could not be
+  // made.
+  virtual bool OpenMainWindow();
   // Whether the UI framework's list of open windows holds `window`.
   virtual bool IsOpenWindow(HWND window);
   // A new MsgBox showing `box`, modal to `owner`. When it closes, the box

@@ -8,17 +8,18 @@
 #include "app/controller/message_box_request.h"
 #include "app/controller/state.h"
 #include "app/main/launcher_resources.h"
-#include "app/main/provisional_main_window.h"
 #include "app/util/fonts.h"
 #include "app/util/file_util.h"
 #include "app/util/self_replacement.h"
 #include "base/file/path_util.h"
 #include "base/thread/thread_registry.h"
 #include "ui/core/global_resources.h"
+#include "ui/core/window.h"
 #include "ui/skin/language_table.h"
 #include "update/states/pre_download_state.h"
 #include "update/states/prepare_state.h"
 #include "windows/dialogs/msg_box.h"
+#include "windows/main/main_form.h"
 #include "windows/dialogs/options_box.h"
 
 std::unique_ptr<State> DefaultLauncherServices::MakePrepareState(int32_t pass) {
@@ -72,9 +73,11 @@ void DefaultLauncherServices::SwitchUiLanguage() {
   ui::GlobalResources::Instance().SwitchLanguage(std::wstring(), nullptr);
 }
 
-// PROVISIONAL: the UI framework's list of open windows once it lands; until
-// then any live window (the provisional main window) counts.
-bool DefaultLauncherServices::IsOpenWindow(HWND window) { return IsWindow(window) != FALSE; }
+bool DefaultLauncherServices::OpenMainWindow() { return MainForm::Open() != nullptr; }
+
+bool DefaultLauncherServices::IsOpenWindow(HWND window) {
+  return window && ui::Window::FromHWND(window) != nullptr;
+}
 
 // A box whose window cannot be made answers as its close button would, so
 // that nothing waits for it.

@@ -39,6 +39,7 @@ class DefaultLauncherServices : public LauncherServices {
   void SetUiLanguage(const std::wstring& code) override;
   void SwitchUiLanguage() override;
 
+  bool OpenMainWindow() override;
   bool IsOpenWindow(HWND window) override;
   void ShowMsgBox(HWND owner, const MsgBoxContent& box, MessageBoxCallback closed) override;
   bool ShowOptionsBox(HWND owner, const OptionsBoxRequest& request) override;

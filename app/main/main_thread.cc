@@ -5,7 +5,6 @@
 #include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_messages.h"
 #include "app/controller/launcher_services.h"
-#include "app/main/provisional_main_window.h"
 #include "app/util/string_util.h"
 #include "base/thread/thread_registry.h"
 #include "update/patch/patch_cancel_flag.h"
@@ -37,7 +36,7 @@ void MainThread::Init() {
   base::ThreadRegistry::PostRepeating(base::kUiThreadId, ToWeakCallback([this] { UiTick(); }),
                                       base::TimeDelta(kUiTickMicroseconds), -1);
 
-  ProvisionalMainWindow::Open();
+  services->OpenMainWindow();
 }
 
 void MainThread::Cleanup() {

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,39 @@ void Register(HWND window) {
   Log(record);
 }
 
+// The game's version as its "version_map.txt" names it; empty when unknown.
+std::wstring GameVersion() {
+  std::string bytes;
+  if (!ReadWholeFile(ExecutableFolder() + L"version_map.txt", &bytes)) return std::wstring();
+  Json::Value root;
+  Json::CharReaderBuilder builder;
+  std::string errors;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  if (!reader->parse(bytes.data(), bytes.data() + bytes.size(), &root, &errors) ||
+      !root.isObject() || !root["version"].isString())
+    return std::wstring();
+  return Wide(root["version"].asString());
+}
+
+// What a player sees of the stand-in: its version and how the launcher
+// started it, so that an update can be seen to have taken.
+void PaintGameWindow(HWND window) {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(window, &paint);
+  RECT client;
+  GetClientRect(window, &client);
+  InflateRect(&client, -12, -12);
+  std::wstring version = GameVersion();
+  std::wstring text = L"Quorvel stand-in game\nVersion: " +
+                      (version.empty() ? std::wstring(L"(unknown)") : version) +
+                      L"\n\nStarted with:\n" + GetCommandLineW();
+  SetBkMode(dc, TRANSPARENT);
+  SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &client,
+            DT_LEFT | DT_TOP | DT_WORDBREAK | DT_EDITCONTROL);
+  EndPaint(window, &paint);
+}
+
 LRESULT CALLBACK GameWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message >= kFirstLauncherMessage && message <= kLastLauncherMessage) {
     Json::Value record = Event("received");
@@ -205,6 +239,9 @@ LRESULT CALLBACK GameWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
     return 0;
   }
   switch (message) {
+    case WM_PAINT:
+      PaintGameWindow(window);
+      return 0;
     case WM_CLOSE:
       DestroyWindow(window);
       return 0;
@@ -219,7 +256,9 @@ LRESULT CALLBACK GameWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
 
 // A game window on the calling thread: marked and registered unless `plain`.
 HWND OpenGameWindow(bool plain, const char* thread) {
-  HWND window = CreateWindowExW(0, kWindowClass, L"TOLM", WS_OVERLAPPEDWINDOW, 40, 40, 320, 200,
+  const std::wstring version = GameVersion();
+  const std::wstring title = version.empty() ? std::wstring(L"TOLM") : L"TOLM " + version;
+  HWND window = CreateWindowExW(0, kWindowClass, title.c_str(), WS_OVERLAPPEDWINDOW, 40, 40, 640, 240,
                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!window) return nullptr;
   if (!plain) SetPropW(window, kGameProperty, window);

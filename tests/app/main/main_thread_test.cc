@@ -86,6 +86,18 @@ class ThreadServices : public app_testing::RecordingServices {
     Log("LoadCommonConfig");
     return true;
   }
+  // A plain window in place of the skinned one: it registers as the main
+  // window, counts the UI ticks and ends thread 0's loop when it closes.
+  bool OpenMainWindow() override {
+    Log("OpenMainWindow");
+    WNDCLASSW window_class = {};
+    window_class.lpfnWndProc = &ThreadServices::StandInProc;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = L"MainThreadTestWindow";
+    RegisterClassW(&window_class);
+    return CreateWindowW(L"MainThreadTestWindow", L"Launcher", WS_OVERLAPPEDWINDOW, 0, 0, 100,
+                         100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr) != nullptr;
+  }
   void StopUi() override { Log("StopUi"); }
   void RemoveFonts() override { Log("RemoveFonts"); }
   void RelaunchForSelfUpdate(const std::wstring& command, bool replaced) override {
@@ -93,6 +105,19 @@ class ThreadServices : public app_testing::RecordingServices {
         (replaced ? "1" : "0") + ")");
   }
 
+  static LRESULT CALLBACK StandInProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+      case WM_CREATE: LauncherController::GetInstance()->SetMainWindow(window); return 0;
+      case MsgPreDlcTick: ++ui_ticks; return 0;
+      case WM_DESTROY:
+        LauncherController::GetInstance()->SetMainWindow(nullptr);
+        PostQuitMessage(0);
+        return 0;
+      default: return DefWindowProcW(window, message, wparam, lparam);
+    }
+  }
+
+  static std::atomic<int> ui_ticks;
   std::atomic<int> updates{0};
   std::atomic<int> pumps{0};
   std::atomic<bool> worker_enrolled_before_ui{false};
@@ -123,32 +148,7 @@ void TickState::Update() {
 }
 void TickState::Exit(State*) { services_->Log("StateExit"); }
 
-// Counts the messages of one kind that windows of the installing thread are
-// sent, through a window-procedure hook of the test's own; read from any
-// thread.
-class SentMessageCounter {
- public:
-  explicit SentMessageCounter(UINT message) {
-    counted_ = message;
-    count_ = 0;
-    hook_ = SetWindowsHookExW(WH_CALLWNDPROC, &SentMessageCounter::Hook, nullptr,
-                              GetCurrentThreadId());
-  }
-  ~SentMessageCounter() { UnhookWindowsHookEx(hook_); }
-  bool installed() const { return hook_ != nullptr; }
-  int count() const { return count_; }
-
- private:
-  static LRESULT CALLBACK Hook(int code, WPARAM wparam, LPARAM lparam) {
-    if (code == HC_ACTION && reinterpret_cast<CWPSTRUCT*>(lparam)->message == counted_) ++count_;
-    return CallNextHookEx(nullptr, code, wparam, lparam);
-  }
-  static std::atomic<UINT> counted_;
-  static std::atomic<int> count_;
-  HHOOK hook_ = nullptr;
-};
-std::atomic<UINT> SentMessageCounter::counted_{0};
-std::atomic<int> SentMessageCounter::count_{0};
+std::atomic<int> ThreadServices::ui_ticks{0};
 
 HWND OwnMainWindow() { return app_testing::LauncherWindowOf(GetCurrentProcessId()); }
 
@@ -183,10 +183,11 @@ class MainThreadTest : public ::testing::Test {
 };
 
 TEST_F(MainThreadTest, StartsInOrderTicksAndShutsDownCleanly) {
-  SentMessageCounter ticks(MsgPreDlcTick);
-  ASSERT_TRUE(ticks.installed());
+  int ticks_before = ThreadServices::ui_ticks;
   std::atomic<bool> ready{false};
-  RunMainThreadUntil([&] { return services_.updates > 50 && ticks.count() >= 2; }, &ready);
+  RunMainThreadUntil(
+      [&] { return services_.updates > 50 && ThreadServices::ui_ticks >= ticks_before + 2; },
+      &ready);
   EXPECT_TRUE(ready) << "the worker or the UI did not tick";
 
   // Start-up: the shared state before the worker, the worker's version state
@@ -202,6 +203,7 @@ TEST_F(MainThreadTest, StartsInOrderTicksAndShutsDownCleanly) {
   EXPECT_LT(engine, skin);
   EXPECT_LT(skin, ui);
   EXPECT_LT(ui, config);
+  EXPECT_LT(config, services_.IndexOf("OpenMainWindow@0"));
   EXPECT_LT(engine, pass);
   EXPECT_TRUE(services_.worker_enrolled_before_ui);
   EXPECT_EQ(L"resources\\|themes\\default|en", services_.ui_arguments);

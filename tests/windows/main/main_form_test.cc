@@ -1,0 +1,588 @@
+// The main window of the test launcher, driven through its command channel
+// as a player (and the engine, and the game) would: the main button and the
+// asset pages in every engine state, the download and check figures, pause,
+// hiding to the tray and coming back, the tray menu's commands, balloon
+// requests good and hostile, and the close road.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/controller/launcher_messages.h"
+#include "base/file/path_util.h"
+#include "test_support/launcher_channel.h"
+#include "test_support/pump_until.h"
+
+namespace {
+
+using testing_support::ChannelLauncher;
+using testing_support::FindNode;
+using testing_support::HwndOf;
+using testing_support::PumpUntil;
+
+constexpr int64_t kGiB = 1ll << 30;
+// The main window's skin size and its shadow's width on each side.
+constexpr int kSkinWidth = 1340;
+constexpr int kSkinHeight = 750;
+constexpr int kShadow = 14;
+
+void WriteFile(const std::wstring& path, const std::string& text) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file);
+  DWORD written = 0;
+  ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+// A test launcher whose main window a test drives: started with its files
+// in place, waited for until the engine settled idle.
+class MainWindowDriver {
+ public:
+  // A launcher that is not on its first run (unless `settings` is empty),
+  // whose servers cannot be reached (so the engine settles idle at once).
+  bool Start(const std::string& settings = R"({"closeToHide": false, "autoUpdate": false})",
+             const std::vector<std::wstring>& arguments = {}) {
+    CreateDirectoryW(launcher_.Path(L"save").c_str(), nullptr);
+    if (!settings.empty()) WriteFile(launcher_.Path(L"save\\EnvConfig.json"), settings);
+    WriteFile(launcher_.Path(L"save\\setting.json"), R"({"GateURLs": ["http://127.0.0.1:9/"]})");
+    if (!launcher_.StartWithChannel(arguments)) return false;
+    if (!PumpUntil([this] { return (main_ = launcher_.MainWindow()) != nullptr; })) return false;
+    // The failed launcher check leaves the engine idle: the button offers
+    // the install.
+    return WaitFor("btn_game", [](const Json::Value& n) {
+      return n["enabled"].asBool() && n["textId"].asString() == "STRING_GET_GAME";
+    });
+  }
+
+  ChannelLauncher& launcher() { return launcher_; }
+  testing_support::LauncherChannel& channel() { return launcher_.channel(); }
+  HWND main() const { return main_; }
+  const std::string& last() const { return last_; }
+
+  // Waits until the named control of the main window satisfies `check`.
+  template <typename Check>
+  bool WaitFor(const std::string& name, Check check) {
+    return PumpUntil([&] {
+      Json::Value tree = channel().Tree(main_);
+      const Json::Value* node = FindNode(tree, name);
+      last_ = node ? node->toStyledString() : name + " missing";
+      return node && check(*node);
+    });
+  }
+  bool WaitForText(const std::string& name, const std::string& text) {
+    return WaitFor(name, [&](const Json::Value& n) { return n["text"].asString() == text; });
+  }
+
+  // A fake engine state, then `message` to the main window.
+  void Engine(int type, int pass, bool paused, uint32_t message, int64_t wparam = 0,
+              int64_t lparam = 0) {
+    Json::Value request(Json::objectValue);
+    request["type"] = type;
+    request["pass"] = pass;
+    request["paused"] = paused;
+    Notify(request, message, wparam, lparam);
+  }
+  // `message` to the main window as the engine sends it.
+  void Send(uint32_t message, int64_t wparam = 0, int64_t lparam = 0) {
+    Notify(Json::Value(Json::objectValue), message, wparam, lparam);
+  }
+
+  bool Visible() { return channel().WindowEntry(main_)["visible"].asBool(); }
+  bool SystemClose() {
+    Json::Value request(Json::objectValue);
+    request["hwnd"] = testing_support::HwndJson(main_);
+    request["command"] = SC_CLOSE;
+    return channel().Call("syscommand", request)["ok"].asBool();
+  }
+
+ private:
+  void Notify(Json::Value request, uint32_t message, int64_t wparam, int64_t lparam) {
+    request["message"] = message;
+    request["wparam"] = static_cast<Json::Int64>(wparam);
+    request["lparam"] = static_cast<Json::Int64>(lparam);
+    EXPECT_TRUE(channel().Call("engine", request)["ok"].asBool()) << channel().last_error();
+  }
+
+  ChannelLauncher launcher_{base::GetModuleDirectory() + QUORVEL_LAUNCHER_TEST_EXE};
+  HWND main_ = nullptr;
+  std::string last_;
+};
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  void Start(const std::string& settings = R"({"closeToHide": false, "autoUpdate": false})") {
+    ASSERT_TRUE(driver_.Start(settings)) << driver_.last();
+    main_ = driver_.main();
+  }
+  testing_support::LauncherChannel& channel() { return driver_.channel(); }
+  template <typename Check>
+  bool WaitFor(const std::string& name, Check check) {
+    return driver_.WaitFor(name, check);
+  }
+  bool WaitForText(const std::string& name, const std::string& text) {
+    return driver_.WaitForText(name, text);
+  }
+  void Engine(int type, int pass, bool paused, uint32_t message, int64_t wparam = 0,
+              int64_t lparam = 0) {
+    driver_.Engine(type, pass, paused, message, wparam, lparam);
+  }
+  void Send(uint32_t message, int64_t wparam = 0, int64_t lparam = 0) {
+    driver_.Send(message, wparam, lparam);
+  }
+  bool Visible() { return driver_.Visible(); }
+  bool SystemClose() { return driver_.SystemClose(); }
+
+  MainWindowDriver driver_;
+  ChannelLauncher& launcher_ = driver_.launcher();
+  HWND main_ = nullptr;
+};
+
+// The asset page on show, by the control only that page has.
+std::string PageOf(const Json::Value& tree) {
+  for (const char* name : {"text_set_path", "text_download_info", "text_check_asset"}) {
+    const Json::Value* node = FindNode(tree, name);
+    if (node && (*node)["visible"].asBool()) return name;
+  }
+  return "none";
+}
+
+TEST_F(MainFormTest, MainButtonAndPageFollowTheEngine) {
+  Start();
+  struct Case {
+    int type, pass;
+    bool paused;
+    const char* text_id;  // empty: kept from the case before
+    bool enabled;
+    const char* page;
+  } cases[] = {
+      {5, 1, false, "STRING_START_GAME", false, "text_download_info"},
+      {5, 1, true, "STRING_DLC_PAUSED", false, "text_download_info"},
+      {2, 1, false, "STRING_START_GAME", false, "text_check_asset"},
+      {3, 0, false, "STRING_START_GAME", false, "text_check_asset"},  // launcher pass keeps it
+      {6, 0, false, "STRING_START_GAME", false, "text_download_info"},
+      {8, 1, false, "STRING_GET_GAME", true, "text_set_path"},  // a failed pass is idle
+      {7, 1, false, "STRING_GET_GAME", true, "text_set_path"},
+  };
+  for (const Case& c : cases) {
+    Engine(c.type, c.pass, c.paused, MsgRefreshVersion);
+    EXPECT_TRUE(WaitFor("btn_game", [&](const Json::Value& n) {
+      return n["textId"].asString() == c.text_id && n["enabled"].asBool() == c.enabled;
+    })) << c.type << "/" << c.pass << ": " << driver_.last();
+    EXPECT_EQ(c.page, PageOf(channel().Tree(main_))) << c.type << "/" << c.pass;
+  }
+  // Installed and current: "Play" on the empty page.
+  CreateDirectoryW(launcher_.Path(L"Quorvel Game").c_str(), nullptr);
+  WriteFile(launcher_.Path(L"Quorvel Game\\TOLM.exe"), "MZ");
+  Send(MsgRefreshGameButton);
+  EXPECT_TRUE(WaitFor("btn_game", [](const Json::Value& n) {
+    return n["textId"].asString() == "STRING_START_GAME" && n["enabled"].asBool();
+  })) << driver_.last();
+  EXPECT_EQ("none", PageOf(channel().Tree(main_)));
+}
+
+TEST_F(MainFormTest, DownloadFiguresPauseAndCheckProgress) {
+  Start();
+  Engine(5, 1, false, MsgRefreshVersion);
+  ASSERT_TRUE(WaitFor("text_download_time", [](const Json::Value& n) {
+    return n["visible"].asBool() && n["textId"].asString() == "STRING_RESOURCE_WAITING";
+  })) << driver_.last();
+
+  Send(MsgDownloadProgress, 8 * kGiB, 1 * kGiB);
+  EXPECT_TRUE(WaitForText("text_download_info",
+                          "Downloading game resources: 12.50% ( 1.00G/ 8.00G)"))
+      << driver_.last();
+  EXPECT_TRUE(WaitFor("progress", [](const Json::Value& n) {
+    return n["visible"].asBool() && n["value"].asDouble() == 12.5;
+  })) << driver_.last();
+  // More done than in all: ignored.
+  Send(MsgDownloadProgress, 1, 2);
+  Send(MsgDownloadSpeed, 3661, 1572864);
+  EXPECT_TRUE(WaitForText("text_download_speed", "Download speed:  1.50M/S")) << driver_.last();
+  EXPECT_TRUE(WaitForText("text_download_time", "Time remaining: 01:01:01")) << driver_.last();
+  EXPECT_TRUE(WaitForText("text_download_info",
+                          "Downloading game resources: 12.50% ( 1.00G/ 8.00G)"))
+      << driver_.last();
+
+  // Paused: the button says so, the speed reads zero, the pause button
+  // takes the continue look; running again brings the text back.
+  Send(MsgDownloadPaused, 0, 1);
+  EXPECT_TRUE(WaitFor("btn_game", [](const Json::Value& n) {
+    return n["textId"].asString() == "STRING_DLC_PAUSED";
+  })) << driver_.last();
+  EXPECT_TRUE(WaitForText("text_download_speed", "Download speed:  0.00KB/S")) << driver_.last();
+  EXPECT_TRUE(WaitFor("btn_download_ctrl", [](const Json::Value& n) {
+    return n["enabled"].asBool() && n["visible"].asBool();
+  })) << driver_.last();
+  Send(MsgDownloadPaused, 0, 0);
+  EXPECT_TRUE(WaitFor("btn_game", [](const Json::Value& n) {
+    return n["textId"].asString() == "STRING_START_GAME";
+  })) << driver_.last();
+
+  // Nothing in all shows a full bar.
+  Send(MsgDownloadProgress, 0, 0);
+  EXPECT_TRUE(WaitFor("progress", [](const Json::Value& n) {
+    return n["visible"].asBool() && n["value"].asDouble() == 100;
+  })) << driver_.last();
+  // A check during the download hides the pause button and moves the bar.
+  Send(MsgCheckProgress, 0, 95);
+  EXPECT_TRUE(WaitFor("btn_download_ctrl",
+                      [](const Json::Value& n) { return !n["visible"].asBool(); }))
+      << driver_.last();
+
+  // The check page: counts and percent.
+  Engine(3, 1, false, MsgRefreshVersion);
+  ASSERT_TRUE(WaitFor("text_check_asset",
+                      [](const Json::Value& n) { return n["visible"].asBool(); }));
+  Send(MsgCheckProgress, 3 | (10 << 16), 42);
+  EXPECT_TRUE(WaitForText("text_check_asset", "(3/10)")) << driver_.last();
+  Json::Value tree = channel().Tree(main_);
+  bool found = false;
+  // Two pages have a bar named "progress": the check page's is the visible one.
+  std::vector<const Json::Value*> stack = {&tree};
+  while (!stack.empty()) {
+    const Json::Value* node = stack.back();
+    stack.pop_back();
+    if ((*node)["name"].asString() == "progress" && (*node)["visible"].asBool()) {
+      EXPECT_EQ(42, (*node)["value"].asDouble());
+      found = true;
+    }
+    for (const Json::Value& child : (*node)["children"]) stack.push_back(&child);
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(MainFormTest, HidesToTheTrayAndComesBackByTheTray) {
+  Start();
+  ASSERT_TRUE(Visible());
+  SendMessageW(main_, MsgHideToTray, 0, 0);
+  EXPECT_FALSE(Visible());
+  // The tray menu's "open".
+  SendMessageW(main_, WM_COMMAND, MsgShowMainWindow, 0);
+  EXPECT_TRUE(Visible());
+  SendMessageW(main_, MsgHideToTray, 0, 0);
+  // A double click on the icon.
+  SendMessageW(main_, MsgTrayNotify, 0, WM_LBUTTONDBLCLK);
+  EXPECT_TRUE(Visible());
+  // A command that is no tray item reaches the window base and does nothing.
+  SendMessageW(main_, WM_COMMAND, 1234, 0);
+  SendMessageW(main_, MsgHideToTray, 0, 0);
+  SendMessageW(main_, MsgTrayNotify, 0, WM_MOUSEMOVE);
+  EXPECT_FALSE(Visible());
+  SendMessageW(main_, MsgShowMainWindow, 0, 0);
+  EXPECT_TRUE(Visible());
+  // The tray menu's "exit" ends the launcher without a question.
+  SendMessageW(main_, WM_COMMAND, MsgExitLauncher, 0);
+  EXPECT_EQ(0, launcher_.WaitForExit());
+}
+
+// Sends a balloon record the way the game does; false when the launcher
+// did not answer it.
+bool SendBalloon(HWND window, ULONG_PTR kind, const void* data, DWORD size) {
+  COPYDATASTRUCT copy = {kind, size, const_cast<void*>(data)};
+  DWORD_PTR result = 1;
+  return SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy),
+                             SMTO_NORMAL, testing_support::kProcessTimeoutMs, &result) &&
+         result == 0;
+}
+
+TEST_F(MainFormTest, BalloonRequestsGoodAndHostile) {
+  Start();
+  std::vector<unsigned char> whole(2696, 0);
+  std::memcpy(whole.data(), L"Title", 10);
+  std::memcpy(whole.data() + 128, L"Text", 8);
+  std::vector<unsigned char> unterminated(2696, 0x41);
+  std::vector<unsigned char> bogus_flash = whole;
+  const uint64_t dead = 0xDEAD0000BEEFull;
+  std::memcpy(bogus_flash.data() + 2688, &dead, sizeof(dead));
+  HWND own = CreateWindowW(L"STATIC", L"flash me", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                           nullptr);
+  std::vector<unsigned char> own_flash = whole;
+  const uint64_t own_handle = reinterpret_cast<uintptr_t>(own);
+  std::memcpy(own_flash.data() + 2688, &own_handle, sizeof(own_handle));
+  struct Case {
+    const char* what;
+    ULONG_PTR kind;
+    const void* data;
+    DWORD size;
+  } cases[] = {
+      {"whole", 0, whole.data(), 2696},
+      {"another kind", 1, whole.data(), 2696},
+      {"no data", 0, nullptr, 2696},
+      {"short", 0, whole.data(), 100},
+      {"empty", 0, whole.data(), 0},
+      {"unterminated fields", 0, unterminated.data(), 2696},
+      {"a window that is gone", 0, bogus_flash.data(), 2696},
+      {"the sender's window", 0, own_flash.data(), 2696},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(SendBalloon(main_, c.kind, c.data, c.size)) << c.what;
+    ASSERT_TRUE(launcher_.Running()) << c.what;
+  }
+  DestroyWindow(own);
+  // Still itself: the tree answers.
+  EXPECT_NE(nullptr, FindNode(channel().Tree(main_), "btn_game"));
+}
+
+// The test screen (1280 wide) is narrower than the main window, which the
+// system cuts to the screen: the caption buttons then lie outside the client
+// area, so the close road is taken through the system close, which the close
+// button shares.
+TEST_F(MainFormTest, CloseWhileIdleExits) {
+  Start();
+  ASSERT_TRUE(SystemClose());
+  EXPECT_EQ(0, launcher_.WaitForExit());
+}
+
+TEST_F(MainFormTest, CloseWithCloseToHideHidesAndAsksNothing) {
+  Start(R"({"closeToHide": true, "autoUpdate": false})");
+  ASSERT_TRUE(SystemClose());
+  ASSERT_TRUE(PumpUntil([this] { return !Visible(); }));
+  SendMessageW(main_, MsgShowMainWindow, 0, 0);
+  ASSERT_TRUE(Visible());
+  SendMessageW(main_, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_FALSE(Visible());
+  EXPECT_TRUE(launcher_.Running());
+}
+
+
+// A new top-level window of thread 0 of `class_name` other than the main
+// window, once it shows.
+HWND WaitForWindowOfClass(testing_support::LauncherChannel& channel, const std::string& name) {
+  HWND found = nullptr;
+  PumpUntil([&] {
+    for (const Json::Value& w : channel.Windows()) {
+      if (w["class"].asString() == name && w["visible"].asBool()) found = HwndOf(w["hwnd"]);
+    }
+    return found != nullptr;
+  });
+  return found;
+}
+
+std::string TextOf(const Json::Value& tree, const std::string& name) {
+  const Json::Value* node = FindNode(tree, name);
+  return node ? (*node)["text"].asString() : std::string();
+}
+
+TEST_F(MainFormTest, CloseDuringADownloadAsksFirst) {
+  Start();
+  Engine(5, 1, false, MsgRefreshVersion);
+  ASSERT_TRUE(WaitFor("text_download_info", [](const Json::Value& n) {
+    return n["visible"].asBool();
+  }));
+  // Cancel: the launcher goes on.
+  ASSERT_TRUE(SystemClose());
+  HWND box = WaitForWindowOfClass(channel(), "MsgBox");
+  ASSERT_NE(nullptr, box);
+  Json::Value tree = channel().Tree(box);
+  EXPECT_EQ("A download is in progress. If you close the launcher now, it stops and continues "
+            "next time. Close anyway?",
+            TextOf(tree, "content"));
+  EXPECT_EQ("Cancel", TextOf(tree, "btn_no"));
+  EXPECT_EQ("OK", TextOf(tree, "btn_yes"));
+  ASSERT_TRUE(channel().Click(box, "btn_no"));
+  ASSERT_TRUE(PumpUntil([&] { return channel().WindowEntry(box).isNull(); }));
+  EXPECT_TRUE(Visible());
+  EXPECT_TRUE(launcher_.Running());
+  // Confirm: it exits.
+  ASSERT_TRUE(SystemClose());
+  box = WaitForWindowOfClass(channel(), "MsgBox");
+  ASSERT_NE(nullptr, box);
+  ASSERT_TRUE(channel().Click(box, "btn_yes"));
+  EXPECT_EQ(0, launcher_.WaitForExit());
+}
+
+// The first close of a first run asks once what closing should do; the
+// answer is saved.
+struct FirstCloseCase {
+  int option;               // the option picked
+  bool exits;               // the launcher ends
+  const char* close_to_hide;  // as saved
+};
+
+class FirstCloseTest : public MainFormTest,
+                       public ::testing::WithParamInterface<FirstCloseCase> {};
+
+std::string ReadText(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::string();
+  char buffer[4096];
+  DWORD read = 0;
+  ReadFile(file, buffer, sizeof(buffer), &read, nullptr);
+  CloseHandle(file);
+  return std::string(buffer, read);
+}
+
+TEST_P(FirstCloseTest, TheAnswerIsSavedAndActedOn) {
+  const FirstCloseCase c = GetParam();
+  Start("");  // no settings file: the first run
+  ASSERT_TRUE(SystemClose());
+  HWND box = WaitForWindowOfClass(channel(), "OptionsBox");
+  ASSERT_NE(nullptr, box);
+  Json::Value tree = channel().Tree(box);
+  const Json::Value* list = FindNode(tree, "option_vlist");
+  ASSERT_NE(nullptr, list);
+  ASSERT_EQ(2u, (*list)["children"].size());
+  const Json::Value& option = (*list)["children"][c.option];
+  Json::Value click(Json::objectValue);
+  click["hwnd"] = testing_support::HwndJson(box);
+  click["x"] = (option["rect"][0].asInt() + option["rect"][2].asInt()) / 2;
+  click["y"] = (option["rect"][1].asInt() + option["rect"][3].asInt()) / 2;
+  ASSERT_TRUE(channel().Call("click", click)["ok"].asBool()) << channel().last_error();
+  ASSERT_TRUE(PumpUntil([&] {
+    const Json::Value now = channel().Tree(box);
+    const Json::Value* l = FindNode(now, "option_vlist");
+    return l && (*l)["children"][c.option]["selected"].asBool();
+  }));
+  ASSERT_TRUE(channel().Click(box, "btn_ok"));
+  if (c.exits) {
+    EXPECT_EQ(0, launcher_.WaitForExit());
+  } else {
+    EXPECT_TRUE(PumpUntil([this] { return !Visible(); }));
+  }
+  const std::string saved = ReadText(launcher_.Path(L"save\\EnvConfig.json"));
+  EXPECT_NE(std::string::npos, saved.find(std::string("\"closeToHide\" : ") + c.close_to_hide))
+      << saved;
+  if (c.exits) return;
+  // Asked once per run: the next close hides without a question.
+  SendMessageW(main_, MsgShowMainWindow, 0, 0);
+  ASSERT_TRUE(Visible());
+  ASSERT_TRUE(SystemClose());
+  EXPECT_TRUE(PumpUntil([this] { return !Visible(); }));
+  for (const Json::Value& w : channel().Windows())
+    EXPECT_FALSE(w["class"].asString() == "OptionsBox" && w["visible"].asBool());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothAnswers, FirstCloseTest,
+                         ::testing::Values(FirstCloseCase{1, true, "false"},
+                                           FirstCloseCase{0, false, "true"}));
+
+TEST_F(MainFormTest, InstallByTheMainButtonMakesTheGameFolder) {
+  Start();
+  Json::Value drive(Json::objectValue);
+  drive["available"] = static_cast<Json::UInt64>(100ull << 30);
+  drive["total"] = static_cast<Json::UInt64>(200ull << 30);
+  ASSERT_TRUE(channel().Call("drive", drive)["ok"].asBool());
+  ASSERT_FALSE(launcher_.Exists(L"Quorvel Game"));
+  ASSERT_TRUE(channel().Click(main_, "btn_game"));
+  EXPECT_TRUE(PumpUntil([this] { return launcher_.Exists(L"Quorvel Game"); }));
+}
+
+TEST_F(MainFormTest, AClickWhileTheGameRunsOnlyTellsSo) {
+  Start();
+  HANDLE game = CreateMutexW(nullptr, TRUE, L"_Tolm_Instance_");
+  ASSERT_NE(nullptr, game);
+  Json::Value drive(Json::objectValue);
+  drive["available"] = static_cast<Json::UInt64>(100ull << 30);
+  drive["total"] = static_cast<Json::UInt64>(200ull << 30);
+  channel().Call("drive", drive);
+  ASSERT_TRUE(channel().Click(main_, "btn_game"));
+  HWND box = WaitForWindowOfClass(channel(), "MsgBox");
+  CloseHandle(game);
+  ASSERT_NE(nullptr, box);
+  EXPECT_EQ("Quorvel is already running.", TextOf(channel().Tree(box), "content"));
+  EXPECT_FALSE(launcher_.Exists(L"Quorvel Game"));
+}
+
+// The main window in the states a player meets, in every language: no label
+// is cut and no control reaches out of its parent. With QUORVEL_PNG_DIR set
+// (a folder), each state is also saved as PNG (English) and the download
+// state of every language.
+std::wstring PngFolder() {
+  wchar_t folder[MAX_PATH] = {};
+  DWORD length = GetEnvironmentVariableW(L"QUORVEL_PNG_DIR", folder, MAX_PATH);
+  return length > 0 && length < MAX_PATH ? std::wstring(folder, length) : std::wstring();
+}
+
+// The tree as on a screen that holds the whole window: the test screen is
+// narrower than the window, which the system cut to it, so the shadow box and
+// the skin's root take their designed rectangles back (their children keep
+// theirs, which the skin places absolutely).
+Json::Value AtSkinSize(Json::Value tree) {
+  auto rect = [](int l, int t, int r, int b) {
+    Json::Value value(Json::arrayValue);
+    for (int v : {l, t, r, b}) value.append(v);
+    return value;
+  };
+  tree["rect"] = rect(0, 0, kSkinWidth + 2 * kShadow, kSkinHeight + 2 * kShadow);
+  if (tree["children"].isArray() && tree["children"].size() == 1)
+    tree["children"][0]["rect"] = rect(kShadow, kShadow, kSkinWidth + kShadow, kSkinHeight + kShadow);
+  return tree;
+}
+
+struct LookState {
+  const char* name;
+  bool (*apply)(MainWindowDriver& driver);
+};
+
+const LookState kLookStates[] = {
+    {"first_install", [](MainWindowDriver&) { return true; }},
+    {"downloading",
+     [](MainWindowDriver& d) {
+       d.Engine(5, 1, false, MsgRefreshVersion);
+       d.Send(MsgDownloadProgress, 4 * kGiB, 1825361101ll);
+       d.Send(MsgDownloadSpeed, 846, 2988442);
+       return d.WaitFor("text_download_time", [](const Json::Value& n) {
+         return n["visible"].asBool() && n["text"].asString().find("00:14:06") != std::string::npos;
+       });
+     }},
+    {"paused",
+     [](MainWindowDriver& d) {
+       d.Send(MsgDownloadPaused, 0, 1);
+       return d.WaitFor("btn_game", [](const Json::Value& n) {
+         return n["textId"].asString() == "STRING_DLC_PAUSED";
+       });
+     }},
+    {"checking",
+     [](MainWindowDriver& d) {
+       d.Engine(3, 1, false, MsgRefreshVersion);
+       d.Send(MsgCheckProgress, 1234 | (5678 << 16), 22);
+       return d.WaitForText("text_check_asset", "(1234/5678)");
+     }},
+    {"ready",
+     [](MainWindowDriver& d) {
+       CreateDirectoryW(d.launcher().Path(L"Quorvel Game").c_str(), nullptr);
+       WriteFile(d.launcher().Path(L"Quorvel Game\\TOLM.exe"), "MZ");
+       d.Engine(7, 1, false, MsgRefreshGameButton);
+       return d.WaitFor("btn_game", [](const Json::Value& n) {
+         return n["textId"].asString() == "STRING_START_GAME" && n["enabled"].asBool();
+       });
+     }},
+};
+
+TEST(MainFormLookTest, EveryLanguageFitsInEachState) {
+  const char* const kLanguages[] = {"ar", "de", "en", "es",    "fr",    "id",   "it",
+                                    "ko", "ms", "pl", "pt_BR", "ru",    "th",   "tr",
+                                    "vi", "zh_CN", "zh_TW"};
+  const std::wstring png = PngFolder();
+  if (!png.empty()) CreateDirectoryW((png + L"\\lang").c_str(), nullptr);
+  for (const char* code : kLanguages) {
+    SCOPED_TRACE(code);
+    const std::wstring wide_code(code, code + std::strlen(code));
+    MainWindowDriver driver;
+    ASSERT_TRUE(driver.Start(R"({"closeToHide": false, "autoUpdate": false})",
+                             {L"set_language", wide_code}))
+        << driver.last();
+    ASSERT_EQ(code, driver.channel().Call("settings")["language"].asString());
+
+    for (const LookState& state : kLookStates) {
+      ASSERT_TRUE(state.apply(driver)) << state.name << ": " << driver.last();
+      for (const std::string& fault : testing_support::LayoutFaults(AtSkinSize(driver.channel().Tree(driver.main()))))
+        ADD_FAILURE() << code << " " << state.name << ": " << fault;
+      if (png.empty()) continue;
+      const std::wstring name(state.name, state.name + std::strlen(state.name));
+      if (wide_code == L"en")
+        EXPECT_TRUE(driver.channel().SavePng(driver.main(), png + L"\\main_" + name + L".png"));
+      if (name == L"downloading")
+        EXPECT_TRUE(driver.channel().SavePng(driver.main(),
+                                             png + L"\\lang\\main_" + wide_code + L".png"));
+    }
+  }
+}
+
+}  // namespace

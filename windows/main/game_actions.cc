@@ -1,0 +1,36 @@
+#include "windows/main/game_actions.h"
+
+#include "app/controller/launcher_controller.h"
+#include "app/util/file_util.h"
+#include "windows/main/asset_texts.h"
+
+const GameAction kInstallAction = {"14", "click_launch_download_game", "install", "install"};
+const GameAction kPlayAction = {"18", "click_launch_play_game", "play", "play"};
+const GameAction kContinueAction = {"16", "click_launch_continue_download_game", "continue",
+                                    "continue"};
+const GameAction kUpdateAction = {"20", "click_launch_update_game", "update", "update"};
+
+const GameAction* GameActionOfTextId(const std::wstring& text_id) {
+  if (text_id == kTextGetGame) return &kInstallAction;
+  if (text_id == kTextStartGame) return &kPlayAction;
+  if (text_id == kTextContinue) return &kContinueAction;
+  if (text_id == kTextUpdateGame) return &kUpdateAction;
+  return nullptr;
+}
+
+void TrackGameAction(const GameAction& action) {
+  LauncherController* controller = LauncherController::GetInstance();
+  controller->TrackLauncherDetail(action.detail_id, "", "", "");
+  controller->TrackActivity(action.event, "", "", "");
+  controller->TrackUiClick("click_button", action.action);
+  controller->TrackLauncherStep("", "", "", "", action.step, false);
+}
+
+bool StartGameInstall(bool auto_enter) {
+  LauncherController* controller = LauncherController::GetInstance();
+  if (!controller->CheckInstallDiskSpace(nullptr)) return false;
+  CreateDirectoriesW(controller->GetSettings().gamePath.Get());
+  controller->RestartGameCheck(auto_enter, false);
+  TrackGameAction(kInstallAction);
+  return true;
+}

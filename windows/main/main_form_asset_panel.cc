@@ -1,0 +1,166 @@
+// MainForm's main button and asset panel: building the pages, the button's
+// state, its click, and the engine's progress reports.
+#include <vector>
+
+#include "app/controller/game_process.h"
+#include "app/controller/launcher_controller.h"
+#include "ui/core/global_resources.h"
+#include "windows/main/asset_texts.h"
+#include "windows/main/game_actions.h"
+#include "windows/main/main_form.h"
+#include "windows/main/tab_asset.h"
+#include "windows/main/tab_asset_check.h"
+#include "windows/main/tab_asset_download.h"
+#include "windows/main/tab_asset_setup.h"
+
+namespace {
+
+struct PageKind {
+  MainComponents::TabAsset* (*make)();
+  const wchar_t* skin;
+};
+
+template <typename T>
+MainComponents::TabAsset* MakePage() {
+  return new T();
+}
+
+// In the panel's page order.
+const PageKind kAssetPages[] = {
+    {&MakePage<MainComponents::TabAsset>, L"main/tab_asset_none.xml"},
+    {&MakePage<MainComponents::TabAssetSetup>, L"main/tab_asset_setup.xml"},
+    {&MakePage<MainComponents::TabAssetDownload>, L"main/tab_asset_download.xml"},
+    {&MakePage<MainComponents::TabAssetCheck>, L"main/tab_asset_check.xml"},
+};
+
+}  // namespace
+
+template <typename T>
+T* MainForm::CurrentAssetPage() const {
+  if (!asset_panel_) return nullptr;
+  return dynamic_cast<T*>(asset_panel_->GetItemAt(asset_panel_->GetCurSel()));
+}
+
+void MainForm::InitAssetPanel() {
+  game_button_ = dynamic_cast<ui::Button*>(FindControlByName(L"btn_game"));
+  asset_panel_ = dynamic_cast<ui::TabBox*>(FindControlByName(L"tab_assets"));
+  if (!game_button_ || !asset_panel_) {
+    game_button_ = nullptr;
+    asset_panel_ = nullptr;
+    return;
+  }
+  remembered_text_id_.clear();
+  int index = 0;
+  for (const PageKind& kind : kAssetPages) {
+    MainComponents::TabAsset* page = kind.make();
+    ui::GlobalResources::Instance().FillBoxFromFile(page, kind.skin, nullptr);
+    asset_panel_->AddAt(page, index++);
+    page->BindControls();
+  }
+  game_button_->AttachEvent(ui::kEventClick,
+                            [this](ui::EventArgs* args) { return OnGameButtonClick(args); });
+  game_button_->SetTextId(kTextStartGame, false);
+  game_button_->SetEnabled(false);
+  asset_panel_->SelectItem(kAssetPageNone);
+}
+
+void MainForm::RefreshGameButton() {
+  if (!game_button_ || !asset_panel_) return;
+  LauncherController* controller = LauncherController::GetInstance();
+  const std::shared_ptr<const LauncherController::Snapshot> snapshot = controller->GetSnapshot();
+  GameButtonInput input;
+  input.state_type = snapshot->state.type;
+  input.state_pass = snapshot->state.pass;
+  input.paused = snapshot->paused;
+  if (IsEngineIdle(input.state_type, input.state_pass)) {
+    input.game_exe_exists = controller->GameExeExists(std::wstring());
+    input.unfinished_update = controller->HasUnfinishedUpdate();
+    input.version_changed = controller->GameVersionChanged();
+    input.auto_update = controller->settings.autoUpdate;
+    input.error_shown = controller->errorShown;
+    input.message_box_open = controller->messageBoxOpen;
+    input.message_box_shown = controller->messageBoxShown;
+    input.game_running = IsGameRunning();
+  }
+  const GameButtonDecision decision = DecideGameButton(input);
+  if (!decision.keep_text) game_button_->SetTextId(decision.text_id, decision.clear_text);
+  game_button_->SetEnabled(decision.enabled);
+  if (decision.start_game_pass) {
+    // Continues or updates by itself, recorded as the click would be.
+    if (const GameAction* action = GameActionOfTextId(decision.text_id)) TrackGameAction(*action);
+    controller->RestartGameCheck(true, true);
+  }
+  asset_panel_->SelectItem(decision.page);
+  if (auto* page = CurrentAssetPage<MainComponents::TabAsset>()) page->Refresh(0);
+}
+
+bool MainForm::OnGameButtonClick(ui::EventArgs* args) {
+  if (!game_button_ || args->sender != game_button_) return true;
+  LauncherController* controller = LauncherController::GetInstance();
+  std::vector<int32_t> free_slots;
+  if (CountRunningGameInstances(&free_slots) > 0) {
+    controller->ShowMessageBox(nullptr, L"STRING_ERROR_NOTICE",
+                               L"STRING_ERROR_EXCEED_MAX_GAME_INSTANCE", L"", L"STRING_CONFIRM",
+                               nullptr, false);
+    return true;
+  }
+  const GameAction* action = GameActionOfTextId(game_button_->GetTextId());
+  if (!action) return true;
+  if (action == &kInstallAction) {
+    StartGameInstall(true);
+    return true;
+  }
+  controller->RestartGameCheck(true, action != &kPlayAction);
+  TrackGameAction(*action);
+  return true;
+}
+
+void MainForm::ShowCheckProgress(WPARAM counts, LPARAM percent) {
+  if (!game_button_ || !asset_panel_) return;
+  ui::Progress* progress = nullptr;
+  if (auto* check = CurrentAssetPage<MainComponents::TabAssetCheck>()) {
+    if (check->check_label()) check->check_label()->SetText(FormatCheckCounts(counts));
+    progress = check->progress();
+  } else if (auto* download = CurrentAssetPage<MainComponents::TabAssetDownload>()) {
+    if (download->pause_button()) download->pause_button()->SetFadeVisible(false);
+    progress = download->progress();
+  } else {
+    return;
+  }
+  if (progress) progress->SetValue(static_cast<double>(static_cast<int32_t>(percent)));
+}
+
+void MainForm::OnDownloadSpeed(WPARAM seconds_left, LPARAM bytes_per_second) {
+  // Pre-download mode waits for the pre-download panel.
+  if (LauncherController::GetInstance()->GetPreDownloadStep() == kPreDownloadStepDownload) return;
+  if (!game_button_ || !asset_panel_) return;
+  if (auto* page = CurrentAssetPage<MainComponents::TabAssetDownload>()) {
+    page->SetSpeed(static_cast<double>(bytes_per_second), static_cast<int32_t>(seconds_left));
+  }
+}
+
+void MainForm::OnDownloadProgress(WPARAM total, LPARAM done) {
+  if (LauncherController::GetInstance()->GetPreDownloadStep() == kPreDownloadStepDownload) return;
+  if (!game_button_ || !asset_panel_) return;
+  if (auto* page = CurrentAssetPage<MainComponents::TabAssetDownload>()) {
+    page->SetProgress(static_cast<int64_t>(total), static_cast<int64_t>(done));
+  }
+}
+
+void MainForm::OnDownloadPaused(LPARAM paused) {
+  if (LauncherController::GetInstance()->GetPreDownloadStep() == kPreDownloadStepDownload) return;
+  if (!game_button_ || !asset_panel_) return;
+  if (auto* page = CurrentAssetPage<MainComponents::TabAssetDownload>())
+    page->SetPaused(static_cast<int32_t>(paused));
+  if (paused == 1) {
+    remembered_text_id_ = game_button_->GetTextId();
+    game_button_->SetTextId(kTextPaused, false);
+  } else {
+    game_button_->SetTextId(remembered_text_id_, false);
+  }
+}
+
+bool MainForm::OnRootClick(ui::EventArgs* args) {
+  // "btn_settings" opens the settings dialog once it exists.
+  return true;
+}

@@ -1,0 +1,44 @@
+// The asset panel's page base, and the stand-in for the web view when the
+// browser runtime did not start.
+//
+// TabAsset is a vertical box that a page class fills from its skin file; the
+// main window binds its controls after adding it to "tab_assets", refreshes
+// the page it selects, and releases the controls before the panel deletes
+// its pages. Owned by the tab box like any child. UI thread only.
+#ifndef WINDOWS_MAIN_TAB_ASSET_H_
+#define WINDOWS_MAIN_TAB_ASSET_H_
+
+#include <cstdint>
+#include <string>
+
+#include "ui/controls/box_kinds.h"
+#include "ui/core/control.h"
+
+namespace MainComponents {
+
+class TabAsset : public ui::VBox {
+ public:
+  TabAsset() = default;
+  // Finds the page's controls by name; a missing one leaves its feature out.
+  virtual void BindControls() {}
+  // Forgets every control pointer.
+  virtual void ReleaseControls() {}
+  // Shows the page's current texts; the asset pages ignore the code.
+  virtual void Refresh(int32_t code) {}
+};
+
+// Keeps the web view's place in the layout and shows nothing.
+class CefDummyControl : public ui::Control {};
+
+// The control of `name` among `page`'s descendants when it is of kind T,
+// else null.
+template <typename T>
+T* FindPageControl(ui::Box* page, const std::wstring& name) {
+  ui::Control* found = page->FindControl(
+      ui::FindControlByNameProc, const_cast<wchar_t*>(name.c_str()), 0);
+  return dynamic_cast<T*>(found);
+}
+
+}  // namespace MainComponents
+
+#endif  // WINDOWS_MAIN_TAB_ASSET_H_

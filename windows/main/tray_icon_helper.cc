@@ -1,0 +1,140 @@
+#include "windows/main/tray_icon_helper.h"
+
+#include <mmsystem.h>
+
+#include <cstring>
+#include <cwchar>
+
+#include "app/controller/launcher_messages.h"
+
+#ifndef SND_SYSTEM
+#define SND_SYSTEM 0x00200000L  // the system-notification volume
+#endif
+
+namespace {
+
+constexpr size_t kBalloonFlashOffset =
+    (kBalloonTitleUnits + kBalloonTextUnits + kBalloonSoundUnits) * sizeof(wchar_t);
+constexpr UINT kFlashCount = 5;
+
+// The field's text up to its first 0 unit, or the whole width.
+std::wstring ReadField(const unsigned char* bytes, size_t offset, size_t units) {
+  std::wstring text(units, L'\0');
+  std::memcpy(&text[0], bytes + offset, units * sizeof(wchar_t));
+  const size_t end = text.find(L'\0');
+  if (end != std::wstring::npos) text.resize(end);
+  return text;
+}
+
+// Copies `text` into a fixed field, cut to leave room for its 0 unit.
+template <size_t N>
+void CopyField(wchar_t (&field)[N], const std::wstring& text) {
+  const size_t count = text.size() < N - 1 ? text.size() : N - 1;
+  std::wmemcpy(field, text.data(), count);
+  field[count] = L'\0';
+}
+
+}  // namespace
+
+bool ReadBalloonRequest(const COPYDATASTRUCT* data, BalloonRequest* request) {
+  if (!data || data->dwData != 0 || !data->lpData || data->cbData < kBalloonRequestBytes)
+    return false;
+  const auto* bytes = static_cast<const unsigned char*>(data->lpData);
+  request->title = ReadField(bytes, 0, kBalloonTitleUnits);
+  request->text = ReadField(bytes, kBalloonTitleUnits * sizeof(wchar_t), kBalloonTextUnits);
+  request->sound = ReadField(bytes, (kBalloonTitleUnits + kBalloonTextUnits) * sizeof(wchar_t),
+                             kBalloonSoundUnits);
+  uint64_t handle = 0;
+  std::memcpy(&handle, bytes + kBalloonFlashOffset, sizeof(handle));
+  request->flash = reinterpret_cast<HWND>(static_cast<uintptr_t>(handle));
+  return true;
+}
+
+TrayIconHelper::TrayIconHelper(HWND owner, HICON icon, const std::wstring& open_text,
+                               const std::wstring& exit_text)
+    : owner_(owner) {
+  icon_data_ = std::make_unique<NOTIFYICONDATAW>();
+  NOTIFYICONDATAW& data = *icon_data_;
+  std::memset(&data, 0, sizeof(data));
+  data.cbSize = sizeof(data);
+  data.hWnd = owner;
+  data.uID = 0;
+  data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_INFO;
+  data.uCallbackMessage = MsgTrayNotify;
+  data.hIcon = icon;
+  ::Shell_NotifyIconW(NIM_ADD, &data);
+  data.uVersion = NOTIFYICON_VERSION_4;
+  ::Shell_NotifyIconW(NIM_SETVERSION, &data);
+
+  if (menu_bar_ || popup_) ClearMenu();
+  menu_bar_ = ::CreateMenu();
+  popup_ = ::CreatePopupMenu();
+  AddMenuItem(MsgShowMainWindow, open_text);
+  AddMenuItem(MsgExitLauncher, exit_text);
+  ::AppendMenuW(menu_bar_, MF_POPUP, reinterpret_cast<UINT_PTR>(popup_), L"PopMenu");
+}
+
+TrayIconHelper::~TrayIconHelper() {
+  ClearMenu();
+  RemoveIcon();
+}
+
+void TrayIconHelper::AddMenuItem(uint32_t id, const std::wstring& text) {
+  if (!popup_ || !::AppendMenuW(popup_, MF_STRING, id, text.c_str())) return;
+  commands_.emplace(id, text);  // the first text of an id stays
+}
+
+void TrayIconHelper::ClearMenu() {
+  commands_.clear();
+  // The bar holds the pop-up: destroying the bar destroys it too.
+  if (menu_bar_) {
+    ::DestroyMenu(menu_bar_);
+  } else if (popup_) {
+    ::DestroyMenu(popup_);
+  }
+  menu_bar_ = nullptr;
+  popup_ = nullptr;
+}
+
+void TrayIconHelper::RemoveIcon() {
+  if (!icon_data_) return;
+  ::Shell_NotifyIconW(NIM_DELETE, icon_data_.get());
+  icon_data_.reset();
+  owner_ = nullptr;
+}
+
+void TrayIconHelper::ShowPopupMenu() {
+  if (!popup_ || !owner_) return;
+  POINT cursor = {0, 0};
+  ::GetCursorPos(&cursor);
+  ::SetForegroundWindow(owner_);
+  ::TrackPopupMenuEx(popup_, TPM_BOTTOMALIGN, cursor.x, cursor.y, owner_, nullptr);
+  // Lets the menu close when the player clicks elsewhere.
+  ::SendMessageW(owner_, WM_NULL, 0, 0);
+}
+
+void TrayIconHelper::ShowBalloon(const COPYDATASTRUCT* data) {
+  BalloonRequest request;
+  if (!ReadBalloonRequest(data, &request) || !icon_data_) return;
+  NOTIFYICONDATAW& icon = *icon_data_;
+  CopyField(icon.szInfoTitle, request.title);
+  CopyField(icon.szInfo, request.text);
+  const UINT flags = icon.uFlags;
+  const DWORD info_flags = icon.dwInfoFlags;
+  icon.uFlags = NIF_INFO;
+  icon.dwInfoFlags = NIIF_RESPECT_QUIET_TIME;
+  const BOOL shown = ::Shell_NotifyIconW(NIM_MODIFY, &icon);
+  icon.uFlags = flags;
+  icon.dwInfoFlags = info_flags;
+  if (!shown) return;
+  // The handle comes from another process: flash only a live window.
+  if (request.flash && ::IsWindow(request.flash)) {
+    FLASHWINFO flash = {sizeof(flash)};
+    flash.hwnd = request.flash;
+    flash.dwFlags = FLASHW_TRAY | FLASHW_TIMERNOFG;
+    flash.uCount = kFlashCount;
+    ::FlashWindowEx(&flash);
+  }
+  if (!request.sound.empty())
+    ::PlaySoundW(request.sound.c_str(), nullptr, SND_FILENAME | SND_SYSTEM);
+}

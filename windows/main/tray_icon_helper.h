@@ -1,0 +1,69 @@
+// TrayIconHelper: the launcher's icon in the notification area, its pop-up
+// menu (open, exit) with the map from item ids to their texts, and the
+// balloons another process (the game) asks for with WM_COPYDATA.
+//
+// Owned by MainForm, made at the end of its InitWindow and removed in its
+// OnClose. UI thread only.
+#ifndef WINDOWS_MAIN_TRAY_ICON_HELPER_H_
+#define WINDOWS_MAIN_TRAY_ICON_HELPER_H_
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+// The payload of a balloon request (dwData 0): UTF-16 fields, each ended by
+// a 0 unit inside its width, then the window to flash.
+constexpr size_t kBalloonTitleUnits = 64;
+constexpr size_t kBalloonTextUnits = 256;
+constexpr size_t kBalloonSoundUnits = 1024;
+constexpr size_t kBalloonRequestBytes =
+    (kBalloonTitleUnits + kBalloonTextUnits + kBalloonSoundUnits) * sizeof(wchar_t) + 8;
+
+struct BalloonRequest {
+  std::wstring title;
+  std::wstring text;
+  std::wstring sound;
+  HWND flash = nullptr;
+};
+
+// Reads a balloon request out of a WM_COPYDATA record: false (nothing read)
+// for a null record, a dwData other than 0, no data or fewer bytes than the
+// request's size. Each field is cut at its width when it is not ended inside.
+bool ReadBalloonRequest(const COPYDATASTRUCT* data, BalloonRequest* request);
+
+class TrayIconHelper {
+ public:
+  // Adds the icon for `owner` (callback MsgTrayNotify) and builds the menu
+  // with the texts given.
+  TrayIconHelper(HWND owner, HICON icon, const std::wstring& open_text,
+                 const std::wstring& exit_text);
+  ~TrayIconHelper();
+  TrayIconHelper(const TrayIconHelper&) = delete;
+  TrayIconHelper& operator=(const TrayIconHelper&) = delete;
+
+  void AddMenuItem(uint32_t id, const std::wstring& text);
+  void ClearMenu();
+  // Removes the icon from the shell; the record stays until deleted.
+  void RemoveIcon();
+  void Destroy() { commands_.clear(); }
+
+  // Whether the pop-up menu holds the item id.
+  bool HasCommand(uint32_t id) const { return commands_.count(id) != 0; }
+  bool HasPopupMenu() const { return popup_ != nullptr; }
+  // At the cursor, owned by the owner window; returns after the menu closed.
+  void ShowPopupMenu();
+  void ShowBalloon(const COPYDATASTRUCT* data);
+
+ private:
+  std::unique_ptr<NOTIFYICONDATAW> icon_data_;
+  HWND owner_ = nullptr;
+  HMENU menu_bar_ = nullptr;
+  HMENU popup_ = nullptr;
+  std::map<uint32_t, std::wstring> commands_;
+};
+
+#endif  // WINDOWS_MAIN_TRAY_ICON_HELPER_H_
