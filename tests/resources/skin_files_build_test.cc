@@ -45,7 +45,7 @@ const wchar_t* const kWindowFiles[] = {
 // still to land. Remove a name when its control lands; the list ends empty
 // but for CefControl.
 const std::set<std::wstring> kExpectedUnknown = {
-    L"CefControl", L"Combo", L"RichEdit",
+    L"CefControl", L"Combo",
 };
 
 const std::wstring kUnknownPrefix = L"Unknown element: ";

@@ -10,6 +10,7 @@
 #include "ui/controls/label.h"
 #include "ui/controls/list_box.h"
 #include "ui/controls/progress.h"
+#include "ui/controls/rich_edit.h"
 #include "ui/controls/scroll_bar.h"
 #include "ui/controls/slider.h"
 #include "ui/controls/tab_box.h"
@@ -67,7 +68,7 @@ const struct {
     {L"CircleProgress", []() -> Control* { return new CircleProgress(); }},
     {L"Slider", []() -> Control* { return new Slider(); }},
     {L"Combo", nullptr},
-    {L"RichEdit", nullptr},
+    {L"RichEdit", []() -> Control* { return new RichEdit(); }},
 };
 
 const struct {

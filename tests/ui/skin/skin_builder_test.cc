@@ -88,7 +88,7 @@ TEST_F(SkinBuilderTest, ElementTableMakesItsControlsAndReportsTheRest) {
       {L"HTabBox", kBox}, {L"VTabBox", kBox}, {L"VirtualListBox", kList},
       {L"TreeView", kList}, {L"TreeNode", kBox}, {L"ScrollBar", kControl},
       {L"Progress", kControl}, {L"CircleProgress", kControl}, {L"Slider", kControl},
-      {L"Combo", kUnknown}, {L"RichEdit", kUnknown},
+      {L"Combo", kUnknown}, {L"RichEdit", kBox},
       // Names compare exactly; others go to the callbacks.
       {L"vbox", kCallback}, {L"CefControl", kCallback},
   };
