@@ -7,6 +7,7 @@
 #include "ui/controls/box_kinds.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/child_box.h"
+#include "ui/controls/combo.h"
 #include "ui/controls/label.h"
 #include "ui/controls/list_box.h"
 #include "ui/controls/progress.h"
@@ -67,7 +68,7 @@ const struct {
     {L"Progress", []() -> Control* { return new Progress(); }},
     {L"CircleProgress", []() -> Control* { return new CircleProgress(); }},
     {L"Slider", []() -> Control* { return new Slider(); }},
-    {L"Combo", nullptr},
+    {L"Combo", []() -> Control* { return new Combo(); }},
     {L"RichEdit", []() -> Control* { return new RichEdit(); }},
 };
 
