@@ -60,8 +60,8 @@ bool OnScreenKeyboardManager::IsKeyboardShown() {
 }
 
 void OnScreenKeyboardManager::ShowKeyboard(bool show) {
-  static const bool supported = IsWindowsVersionAtLeast(2);
-  if (!supported) return;
+  if (supported_ < 0) supported_ = IsWindowsVersionAtLeast(2) ? 1 : 0;
+  if (!supported_) return;
   show_requested_ = show;
   TimerManager* timers = timers_ ? timers_ : TimerManager::Instance();
   timers->AddTimer(GetWeakFlag(), ToWeakCallback([this] { Apply(); }), kApplyDelayMillis, 1);

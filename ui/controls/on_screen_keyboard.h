@@ -25,7 +25,11 @@ class OnScreenKeyboardManager : public virtual base::SupportWeakCallback {
 
   static OnScreenKeyboardManager* Instance();
 
+  // The process's manager decides once, on the first request, whether the
+  // system has a touch keyboard (Windows 8 or later); others are told.
   OnScreenKeyboardManager() = default;
+  explicit OnScreenKeyboardManager(bool windows8_or_later)
+      : supported_(windows8_or_later ? 1 : 0) {}
   OnScreenKeyboardManager(const OnScreenKeyboardManager&) = delete;
   OnScreenKeyboardManager& operator=(const OnScreenKeyboardManager&) = delete;
 
@@ -40,6 +44,7 @@ class OnScreenKeyboardManager : public virtual base::SupportWeakCallback {
   void Apply();
 
   bool show_requested_ = false;
+  int supported_ = -1;  // -1: not asked yet
   TimerManager* timers_ = nullptr;
 };
 
