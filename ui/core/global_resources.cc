@@ -11,6 +11,7 @@ using std::min;
 #include <gdiplus.h>
 
 #include "ui/core/box.h"
+#include "ui/core/image_header.h"
 #include "ui/core/window.h"
 #include "ui/render/dpi_scale.h"
 #include "ui/render/render_factory_gdiplus.h"
@@ -84,6 +85,33 @@ void SetFaceName(LOGFONTW* font, const std::wstring& face) {
   lstrcpynW(font->lfFaceName, face.c_str(), LF_FACESIZE);
 }
 
+enum class DiskRead { kOk, kMissing, kTooLarge, kFailed };
+
+// A whole file of at most `max_bytes`.
+DiskRead ReadDiskFile(const std::wstring& path, size_t max_bytes, std::string* bytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return DiskRead::kMissing;
+  LARGE_INTEGER size = {};
+  DiskRead result = DiskRead::kOk;
+  if (!GetFileSizeEx(file, &size)) {
+    result = DiskRead::kFailed;
+  } else if (size.QuadPart > static_cast<LONGLONG>(max_bytes)) {
+    result = DiskRead::kTooLarge;
+  } else {
+    bytes->resize(static_cast<size_t>(size.QuadPart));
+    DWORD read = 0;
+    if (!bytes->empty() &&
+        (!ReadFile(file, &(*bytes)[0], static_cast<DWORD>(bytes->size()), &read, nullptr) ||
+         read != bytes->size())) {
+      result = DiskRead::kFailed;
+    }
+  }
+  CloseHandle(file);
+  if (result != DiskRead::kOk) bytes->clear();
+  return result;
+}
+
 }  // namespace
 
 GlobalResources& GlobalResources::Instance() {
@@ -91,13 +119,17 @@ GlobalResources& GlobalResources::Instance() {
   return *instance;
 }
 
-GlobalResources::GlobalResources() = default;
+GlobalResources::GlobalResources() {
+  // Made by whichever thread asks first; it belongs to its first real user.
+  DETACH_FROM_THREAD(thread_checker_);
+}
 GlobalResources::~GlobalResources() = default;
 
 // ---- Start-up and shut-down ----------------------------------------------------
 
 void GlobalResources::Startup(const std::wstring& root, CreateControlCallback create_control,
                               const std::wstring& theme, const std::wstring& language) {
+  CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   render_factory_ = std::make_unique<RenderFactory_GdiPlus>();
   start_root_ = root;
   SetResourceRoot(root + theme);
@@ -122,6 +154,7 @@ void GlobalResources::Startup(const std::wstring& root, CreateControlCallback cr
 }
 
 void GlobalResources::Shutdown() {
+  CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   CloseSkinArchive();
   render_factory_.reset();
   windows_.clear();
@@ -139,13 +172,26 @@ void GlobalResources::Shutdown() {
     Gdiplus::GdiplusShutdown(gdiplus_token_);
     gdiplus_token_ = 0;
   }
+  // The next start may come from another thread (tests start it anew).
+  DETACH_FROM_THREAD(thread_checker_);
 }
 
 void GlobalResources::LoadLanguageFile(const std::wstring& path) {
   if (archive_) {
     // With an archive the language comes from it alone.
     std::string bytes;
-    if (ReadResourceBytes(path, &bytes)) LanguageTable::Instance().LoadMemory(bytes.data(), bytes.size());
+    if (ReadResourceBytes(path, &bytes, kMaxLanguageBytes)) {
+      LanguageTable::Instance().LoadMemory(bytes.data(), bytes.size());
+    } else {
+      ReportUnreadableEntry(path, kMaxLanguageBytes);
+    }
+    return;
+  }
+  WIN32_FILE_ATTRIBUTE_DATA data = {};
+  if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) &&
+      (data.nFileSizeHigh != 0 || data.nFileSizeLow > kMaxLanguageBytes)) {
+    AddSkinProblem(path + L": larger than the " + std::to_wstring(kMaxLanguageBytes) +
+                   L" bytes allowed");
     return;
   }
   LanguageTable::Instance().LoadFile(path);
@@ -153,6 +199,7 @@ void GlobalResources::LoadLanguageFile(const std::wstring& path) {
 
 void GlobalResources::SwitchLanguage(const std::wstring& new_root,
                                      const std::function<void()>& done) {
+  CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   RemoveAllFonts();
   colors.clear();
   ClearClasses();
@@ -174,6 +221,7 @@ void GlobalResources::LoadGlobalMarkup() {
   Window window;
   SkinBuilder builder;
   std::unique_ptr<Control> made(builder.BuildFromMarkup(L"global.xml", nullptr, &window));
+  for (const std::wstring& problem : builder.GetProblems()) AddSkinProblem(L"global.xml: " + problem);
 }
 
 void GlobalResources::SetResourceRoot(const std::wstring& path) {
@@ -212,12 +260,13 @@ std::wstring GlobalResources::ArchivePath(const std::wstring& path) {
   return joined;
 }
 
-bool GlobalResources::ReadResourceBytes(const std::wstring& path, std::string* bytes) {
+bool GlobalResources::ReadResourceBytes(const std::wstring& path, std::string* bytes,
+                                        size_t max_bytes) {
   bytes->clear();
   if (!archive_) return false;
   const std::wstring entry = ArchivePath(path);
   if (entry.empty()) return false;
-  archive_error_ = SkinArchive::ReadEntry(archive_.get(), entry.c_str(), kMaxResourceBytes, bytes);
+  archive_error_ = SkinArchive::ReadEntry(archive_.get(), entry.c_str(), max_bytes, bytes);
   if (archive_error_ != kArchiveOk) bytes->clear();
   return archive_error_ == kArchiveOk;
 }
@@ -237,53 +286,80 @@ HGLOBAL GlobalResources::ReadResourceFile(const std::wstring& path) {
   return block;
 }
 
-bool GlobalResources::ReadTextFile(const std::wstring& path, std::string* text) {
+bool GlobalResources::ReadTextFile(const std::wstring& path, std::string* text,
+                                   size_t max_bytes) {
   std::wstring full = path;
   if (PathIsRelativeW(full.c_str())) full = resource_root_ + full;
   full = NormalizeSlashes(full);
   std::string bytes;
-  if (archive_ && ReadResourceBytes(full, &bytes)) {
-    *text = std::move(bytes);
-    return true;
+  if (archive_) {
+    if (ReadResourceBytes(full, &bytes, max_bytes)) {
+      *text = std::move(bytes);
+      return true;
+    }
+    ReportUnreadableEntry(full, max_bytes);
   }
-  HANDLE file = CreateFileW(full.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  LARGE_INTEGER size = {};
-  bool ok = GetFileSizeEx(file, &size) && size.QuadPart <= static_cast<LONGLONG>(kMaxResourceBytes);
-  if (ok) {
-    bytes.resize(static_cast<size_t>(size.QuadPart));
-    DWORD read = 0;
-    ok = bytes.empty() || (ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &read,
-                                    nullptr) &&
-                           read == bytes.size());
+  switch (ReadDiskFile(full, max_bytes, &bytes)) {
+    case DiskRead::kOk:
+      *text = std::move(bytes);
+      return true;
+    case DiskRead::kTooLarge:
+      AddSkinProblem(full + L": larger than the " + std::to_wstring(max_bytes) + L" bytes allowed");
+      return false;
+    default:
+      return false;
   }
-  CloseHandle(file);
-  if (ok) *text = std::move(bytes);
-  return ok;
+}
+
+// ---- Skin problems ----------------------------------------------------------------
+
+void GlobalResources::AddSkinProblem(const std::wstring& line) {
+  // A hostile skin may fail in many places: the first ones say enough.
+  constexpr size_t kMaxReported = 200;
+  if (reported_problems_.size() >= kMaxReported) return;
+  if (reported_problems_.insert(line).second) skin_problems_.push_back(line);
+}
+
+void GlobalResources::ReportUnreadableEntry(const std::wstring& path, size_t max_bytes) {
+  if (archive_error_ == kArchiveOk || archive_error_ == kArchiveNotFound) return;
+  AddSkinProblem(ArchivePath(path) +
+                 (archive_error_ == kArchiveBadArgument
+                      ? L": larger than the " + std::to_wstring(max_bytes) + L" bytes allowed"
+                      : L": damaged in the archive (" + SkinArchive::CodeText(archive_error_) + L")"));
+}
+
+std::vector<std::wstring> GlobalResources::TakeSkinProblems() {
+  std::vector<std::wstring> lines;
+  lines.swap(skin_problems_);
+  return lines;
 }
 
 // ---- Skin files -------------------------------------------------------------------
 
-Box* GlobalResources::BuildCached(const std::wstring& file, CreateControlCallback create_control,
-                                  Window* window, Box* box) {
+SkinBuilder* GlobalResources::CachedBuilder(const std::wstring& file) {
   auto cached = markup_cache_.find(file);
-  if (cached != markup_cache_.end()) {
-    return dynamic_cast<Box*>(
-        cached->second->BuildFromDocument(std::move(create_control), window, nullptr, box));
-  }
-  auto builder = std::make_unique<SkinBuilder>();
-  Control* made = builder->BuildFromMarkup(file, std::move(create_control), window, nullptr, box);
-  if (!made) return nullptr;
+  return cached == markup_cache_.end() ? nullptr : cached->second.get();
+}
+
+void GlobalResources::KeepBuilder(const std::wstring& file, std::unique_ptr<SkinBuilder> builder) {
   markup_cache_[file] = std::move(builder);
-  Box* result = dynamic_cast<Box*>(made);
-  if (!result && made != box) delete made;
-  return result;
 }
 
 Box* GlobalResources::CreateBoxFromFile(const std::wstring& file,
                                         CreateControlCallback create_control) {
-  return BuildCached(file, std::move(create_control), nullptr, nullptr);
+  CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  std::unique_ptr<Control> made;
+  if (SkinBuilder* cached = CachedBuilder(file)) {
+    made = cached->BuildFromDocument(std::move(create_control), nullptr);
+  } else {
+    auto builder = std::make_unique<SkinBuilder>();
+    made = builder->BuildFromMarkup(file, std::move(create_control), nullptr);
+    if (!made) return nullptr;
+    KeepBuilder(file, std::move(builder));
+  }
+  // Only a box is handed out; anything else is dropped here.
+  if (!dynamic_cast<Box*>(made.get())) return nullptr;
+  return static_cast<Box*>(made.release());
 }
 
 void GlobalResources::FillBoxFromFile(Box* box, const std::wstring& file,
@@ -294,18 +370,27 @@ void GlobalResources::FillBoxFromFile(Box* box, const std::wstring& file,
 
 void GlobalResources::FillBoxFromFileCached(Box* box, const std::wstring& file,
                                             CreateControlCallback create_control) {
-  BuildCached(file, std::move(create_control), box->GetWindow(), box);
+  CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  if (SkinBuilder* cached = CachedBuilder(file)) {
+    cached->BuildFromDocument(std::move(create_control), box->GetWindow(), nullptr, box);
+    return;
+  }
+  auto builder = std::make_unique<SkinBuilder>();
+  if (builder->BuildFromMarkup(file, std::move(create_control), box->GetWindow(), nullptr, box))
+    KeepBuilder(file, std::move(builder));
 }
 
 // ---- Windows ------------------------------------------------------------------------
 
 void GlobalResources::AddWindow(Window* window) {
+  CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (std::find(windows_.begin(), windows_.end(), window) == windows_.end()) {
     windows_.push_back(window);
   }
 }
 
 void GlobalResources::RemoveWindow(Window* window) {
+  CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
 }
 
@@ -317,6 +402,7 @@ std::shared_ptr<ImageInfo> GlobalResources::GetCachedImage(const std::wstring& p
 }
 
 std::shared_ptr<ImageInfo> GlobalResources::GetImage(const std::wstring& path) {
+  CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   std::wstring key = NormalizeSlashes(path);
   if (archive_) key = ArchivePath(key);
   auto cached = image_cache_.find(key);
@@ -325,26 +411,10 @@ std::shared_ptr<ImageInfo> GlobalResources::GetImage(const std::wstring& path) {
   }
 
   std::unique_ptr<ImageInfo> info;
-  if (archive_) {
-    if (HGLOBAL block = ReadResourceFile(key)) {
-      IStream* stream = nullptr;
-      if (CreateStreamOnHGlobal(block, TRUE, &stream) == S_OK) {
-        Gdiplus::GpBitmap* bitmap = nullptr;
-        if (gp::GdipCreateBitmapFromStream(stream, &bitmap) == Gdiplus::Ok) {
-          info = ImageInfo::FromBitmap(bitmap, key);
-        }
-        stream->Release();
-      } else {
-        GlobalFree(block);
-      }
-    }
-  }
-  if (!info) {
-    Gdiplus::GpBitmap* bitmap = nullptr;
-    if (gp::GdipCreateBitmapFromFile(key.c_str(), &bitmap) == Gdiplus::Ok) {
-      info = ImageInfo::FromBitmap(bitmap, key);
-    }
-  }
+  std::string bytes;
+  bool found = archive_ && ReadResourceBytes(key, &bytes);
+  if (!found) found = ReadDiskFile(key, kMaxResourceBytes, &bytes) == DiskRead::kOk;
+  if (found) info = DecodeImage(bytes, key);
   if (!info) return nullptr;
 
   std::shared_ptr<ImageInfo> shared(info.release(), [](ImageInfo* dying) {
@@ -353,6 +423,43 @@ std::shared_ptr<ImageInfo> GlobalResources::GetImage(const std::wstring& path) {
   image_cache_[key] = shared;
   shared->cached = true;
   return shared;
+}
+
+std::unique_ptr<ImageInfo> GlobalResources::DecodeImage(const std::string& bytes,
+                                                         const std::wstring& key) {
+  // The decoder allocates what the header declares: read it first.
+  uint32_t width = 0, height = 0;
+  if (!ReadImageSize(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &width,
+                     &height)) {
+    AddSkinProblem(key + L": not a picture of a known kind");
+    return nullptr;
+  }
+  if (width > kMaxImageSide || height > kMaxImageSide ||
+      static_cast<uint64_t>(width) * height > kMaxImagePixels) {
+    AddSkinProblem(key + L": " + std::to_wstring(width) + L"x" + std::to_wstring(height) +
+                   L" pixels, larger than allowed");
+    return nullptr;
+  }
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_NODISCARD, bytes.size());
+  void* data = block ? GlobalLock(block) : nullptr;
+  if (!data) {
+    if (block) GlobalFree(block);
+    return nullptr;
+  }
+  memcpy(data, bytes.data(), bytes.size());
+  GlobalUnlock(block);
+  std::unique_ptr<ImageInfo> info;
+  IStream* stream = nullptr;
+  if (CreateStreamOnHGlobal(block, TRUE, &stream) != S_OK) {
+    GlobalFree(block);
+    return nullptr;
+  }
+  Gdiplus::GpBitmap* bitmap = nullptr;
+  if (gp::GdipCreateBitmapFromStream(stream, &bitmap) == Gdiplus::Ok) {
+    info = ImageInfo::FromBitmap(bitmap, key);
+  }
+  stream->Release();
+  return info;
 }
 
 void GlobalResources::ReleaseImage(ImageInfo* info) {
@@ -410,7 +517,18 @@ std::wstring GlobalResources::SubstituteFace(const std::wstring& face, bool bold
 
 HFONT GlobalResources::AddFont(const std::wstring& id, const std::wstring& face, int size,
                                bool bold, bool underline, bool italic, bool is_default) {
+  CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   const std::wstring key = id.empty() ? std::to_wstring(fonts_.size()) : id;
+  // An id already present keeps its first font: nothing to make.
+  auto present = fonts_.find(key);
+  if (present != fonts_.end()) {
+    if (is_default) default_font_id_ = key;
+    return present->second.hfont;
+  }
+  if (fonts_.size() >= kMaxFonts) {
+    AddSkinProblem(L"Fonts stopped after " + std::to_wstring(kMaxFonts));
+    return nullptr;
+  }
   FontRecord record;
   record.face = SubstituteFace(face, bold, italic);
   record.size = DpiScale::Instance()->ScaleInt(size);
@@ -463,6 +581,7 @@ HFONT GlobalResources::AddFont(const std::wstring& id, const std::wstring& face,
 }
 
 const FontRecord* GlobalResources::GetFont(const std::wstring& id) const {
+  CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   auto it = fonts_.find(id.empty() ? default_font_id_ : id);
   return it == fonts_.end() ? nullptr : &it->second;
 }
@@ -483,10 +602,12 @@ std::wstring GlobalResources::GetClassAttributes(const std::wstring& name) const
 }
 
 std::wstring GlobalResources::GetText(const std::wstring& id) const {
+  CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   return text_lookup_ ? text_lookup_(id) : LanguageTable::Instance().GetText(id);
 }
 
 Gdiplus::GpFont* GlobalResources::GetGdiplusFont(const std::wstring& font_id) {
+  CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   const FontRecord* font = GetFont(font_id);
   // A misspelt id in a skin must not make its text invisible.
   if (!font) font = GetFont(std::wstring());

@@ -1,5 +1,6 @@
 #include "ui/skin/skin_builder.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <cwctype>
 #include <utility>
@@ -119,6 +120,11 @@ constexpr size_t kMaxIncludeText = 499;
 // they are counted in all.
 int g_build_depth = 0;
 int g_include_builds = 0;
+// Elements walked since the outermost build began (controls, and elements
+// nobody makes); once the cap is met the rest of every walk is skipped, and
+// that is said once.
+int g_controls_made = 0;
+bool g_controls_capped = false;
 
 // Skin files being built, outermost first: an include already on it would
 // loop.
@@ -238,9 +244,9 @@ int EventTypeFromName(const std::wstring& name) {
   return kEventUnknown;
 }
 
-Control* SkinBuilder::MakeControl(const std::wstring& name) {
+std::unique_ptr<Control> SkinBuilder::MakeControl(const std::wstring& name) {
   for (const auto& element : kElements) {
-    if (name == element.name) return element.make ? element.make() : nullptr;
+    if (name == element.name) return std::unique_ptr<Control>(element.make ? element.make() : nullptr);
   }
   return nullptr;
 }
@@ -251,32 +257,66 @@ bool SkinBuilder::Load(const std::wstring& source) {
   if (!source.empty() && source[0] == L'<') return document_.LoadText(source.c_str());
   source_ = source;
   std::string bytes;
-  if (resources.archive() &&
-      resources.ReadResourceBytes(resources.GetResourceRoot() + source, &bytes)) {
-    // Found in the archive: a bad entry fails without trying the disk.
-    return document_.LoadUtf8(bytes.data(), bytes.size());
+  const std::wstring path = resources.GetResourceRoot() + source;
+  if (resources.archive()) {
+    if (resources.ReadResourceBytes(path, &bytes, MarkupDocument::kMaxFileBytes)) {
+      // Found in the archive: a bad entry fails without trying the disk.
+      return document_.LoadUtf8(bytes.data(), bytes.size());
+    }
+    // Too large to read: refused before anything is inflated.
+    if (resources.GetArchiveError() == kArchiveBadArgument) {
+      return document_.LoadUtf8(nullptr, MarkupDocument::kMaxFileBytes + 1);
+    }
   }
   return document_.LoadFile(source, resources.GetResourceRoot());
 }
 
+std::unique_ptr<Control> SkinBuilder::BuildFromMarkup(const std::wstring& source,
+                                                      CreateControlCallback callback,
+                                                      Window* window) {
+  if (!LoadReporting(source)) return nullptr;
+  return BuildFromDocument(std::move(callback), window);
+}
+
 Control* SkinBuilder::BuildFromMarkup(const std::wstring& source, CreateControlCallback callback,
                                       Window* window, Control* parent, Box* box) {
-  if (!Load(source)) {
-    problems_.push_back(L"Cannot load " + (source_.empty() ? std::wstring(L"markup") : source_) +
-                        L": " + document_.GetErrorMessage());
-    return nullptr;
-  }
+  if (!LoadReporting(source)) return nullptr;
   return BuildFromDocument(std::move(callback), window, parent, box);
+}
+
+bool SkinBuilder::LoadReporting(const std::wstring& source) {
+  if (Load(source)) return true;
+  AddProblem(L"Cannot load " + (source_.empty() ? std::wstring(L"markup") : source_) + L": " +
+             document_.GetErrorMessage());
+  return false;
+}
+
+std::unique_ptr<Control> SkinBuilder::BuildFromDocument(CreateControlCallback callback,
+                                                        Window* window) {
+  Control* placed = nullptr;
+  return BuildTree(std::move(callback), window, nullptr, nullptr, &placed);
 }
 
 Control* SkinBuilder::BuildFromDocument(CreateControlCallback callback, Window* window,
                                         Control* parent, Box* box) {
+  Control* placed = nullptr;
+  // Without a parent or box, what was made has no owner and goes now.
+  BuildTree(std::move(callback), window, parent, box, &placed);
+  return placed;
+}
+
+std::unique_ptr<Control> SkinBuilder::BuildTree(CreateControlCallback callback, Window* window,
+                                                Control* parent, Box* box, Control** placed) {
   callback_ = std::move(callback);
   MarkupNode root = document_.GetRoot();
   if (!root.IsValid()) return nullptr;
   struct BuildScope {
     BuildScope() {
-      if (g_build_depth++ == 0) g_include_builds = 0;
+      if (g_build_depth++ == 0) {
+        g_include_builds = 0;
+        g_controls_made = 0;
+        g_controls_capped = false;
+      }
     }
     ~BuildScope() { --g_build_depth; }
   } build_scope;
@@ -298,10 +338,13 @@ Control* SkinBuilder::BuildFromDocument(CreateControlCallback callback, Window* 
     for (int i = 0, n = first.AttributeCount(); i < n; ++i) {
       box->SetAttribute(first.AttributeName(i), first.AttributeValue(i));
     }
-    ParseChildren(first, box, window);
-    return box;
+    ParseInto(first, box, window, nullptr);
+    *placed = box;
+    return nullptr;
   }
-  return ParseChildren(root, parent, window);
+  std::unique_ptr<Control> top;
+  *placed = ParseInto(root, parent, window, &top);
+  return top;
 }
 
 void SkinBuilder::ApplyGlobalRoot(MarkupNode root) {
@@ -353,23 +396,32 @@ void SkinBuilder::ApplyWindowRoot(MarkupNode root, Window* window) {
   }
 }
 
-Control* SkinBuilder::AskCallbacks(const std::wstring& name) {
+std::unique_ptr<Control> SkinBuilder::AskCallbacks(const std::wstring& name) {
+  // A callback's answer is a new control that the builder now owns.
   const CreateControlCallback& global = GlobalResources::Instance().create_control_callback;
   if (global) {
-    if (Control* control = global(name)) return control;
+    if (Control* control = global(name)) return std::unique_ptr<Control>(control);
   }
   if (callback_) {
-    if (Control* control = callback_(name)) return control;
+    if (Control* control = callback_(name)) return std::unique_ptr<Control>(control);
   }
   return nullptr;
 }
 
-Control* SkinBuilder::ParseChildren(MarkupNode node, Control* parent, Window* window) {
+std::unique_ptr<Control> SkinBuilder::ParseChildren(MarkupNode node, Control* parent,
+                                                    Window* window) {
+  std::unique_ptr<Control> top;
+  ParseInto(node, parent, window, &top);
+  return top;
+}
+
+Control* SkinBuilder::ParseInto(MarkupNode node, Control* parent, Window* window,
+                                std::unique_ptr<Control>* top) {
   // Nesting counts across includes, so included files cannot stack up
   // deeper than one document may be.
   static int depth = 0;
   if (depth >= MarkupDocument::kMaxDepth) {
-    problems_.push_back(L"Elements nested too deeply, skipped below " + std::wstring(node.Name()));
+    AddProblem(L"Elements nested too deeply, skipped below " + std::wstring(node.Name()));
     return nullptr;
   }
   struct DepthScope {
@@ -386,38 +438,46 @@ Control* SkinBuilder::ParseChildren(MarkupNode node, Control* parent, Window* wi
       Include(child, parent, window);
       continue;
     }
-    Control* control = MakeControl(name);
+    // Unknown elements and events count too: they cost a walk as well.
+    if (++g_controls_made > kMaxControls) {
+      if (!g_controls_capped) {
+        g_controls_capped = true;
+        AddProblem(L"Controls stopped after " + std::to_wstring(kMaxControls) + L" in " +
+                   (source_.empty() ? std::wstring(L"markup") : source_));
+      }
+      break;
+    }
+    std::unique_ptr<Control> control = MakeControl(name);
     if (!control && (name == L"Event" || name == L"BubbledEvent")) {
       AttachMarkupEvent(name == L"BubbledEvent", child, parent);
       continue;
     }
     if (!control) control = AskCallbacks(name);
     if (!control) {
-      problems_.push_back(L"Unknown element: " + name);
+      AddProblem(L"Unknown element: " + name);
       continue;
     }
-    static_cast<PlaceHolder*>(control)->SetWindow(window);
+    static_cast<PlaceHolder*>(control.get())->SetWindow(window);
     for (int i = 0, n = child.AttributeCount(); i < n; ++i) {
       control->SetAttribute(child.AttributeName(i), child.AttributeValue(i));
     }
-    if (child.HasChildren()) ParseChildren(child, control, window);
+    if (child.HasChildren()) ParseInto(child, control.get(), window, nullptr);
 
+    Control* made = control.get();
     if (parent_box) {
-      if (!parent_box->Add(control)) {
-        delete control;
-        continue;
-      }
+      // A control the box refuses is dropped here.
+      if (!parent_box->Add(std::move(control))) continue;
     } else if (parent) {
       // A control is no container: the walk of its children ends here.
-      delete control;
       return nullptr;
-    } else if (first) {
+    } else if (first || !top) {
       // Only the first top-level control is handed back; nobody would own
       // the others.
-      delete control;
       continue;
+    } else {
+      *top = std::move(control);
     }
-    if (!first) first = control;
+    if (!first) first = made;
   }
   return first;
 }
@@ -434,40 +494,52 @@ void SkinBuilder::Include(MarkupNode node, Control* parent, Window* window) {
   if (source.empty() || count <= 0) return;
   // A path from markup must stay under the resource root.
   if (!StaysInsideFolder(source)) {
-    problems_.push_back(L"Include refused, outside the skin: " + source);
+    AddProblem(L"Include refused, outside the skin: " + source);
     return;
   }
   const std::string key = IncludeKey(source);
   for (const std::string& open : IncludeStack()) {
     if (open == key) {
-      problems_.push_back(L"Include refused, includes itself: " + source);
+      AddProblem(L"Include refused, includes itself: " + source);
       return;
     }
   }
   if (IncludeStack().size() >= static_cast<size_t>(kMaxIncludeDepth)) {
-    problems_.push_back(L"Include refused, nested too deeply: " + source);
+    AddProblem(L"Include refused, nested too deeply: " + source);
     return;
   }
   if (count > kMaxIncludeRepeat) {
-    problems_.push_back(L"Include repeated only " + std::to_wstring(kMaxIncludeRepeat) +
-                        L" times: " + source);
+    AddProblem(L"Include repeated only " + std::to_wstring(kMaxIncludeRepeat) + L" times: " +
+               source);
     count = kMaxIncludeRepeat;
   }
   // One load serves every repetition.
   SkinBuilder included;
   for (long i = 0; i < count; ++i) {
     if (++g_include_builds > kMaxIncludeBuilds) {
-      problems_.push_back(L"Includes stopped after " + std::to_wstring(kMaxIncludeBuilds) +
-                          L" builds: " + source);
+      AddProblem(L"Includes stopped after " + std::to_wstring(kMaxIncludeBuilds) + L" builds: " +
+                 source);
       break;
     }
-    Control* made = i == 0 ? included.BuildFromMarkup(source, callback_, window, parent, nullptr)
-                           : included.BuildFromDocument(callback_, window, parent, nullptr);
-    // Without a parent nobody holds what the include made.
-    if (!parent) delete made;
+    // Without a parent nobody holds what the include made: it is dropped.
+    if (i == 0)
+      included.BuildFromMarkup(source, callback_, window, parent, nullptr);
+    else
+      included.BuildFromDocument(callback_, window, parent, nullptr);
     if (i == 0 && !included.document().GetRoot().IsValid()) break;
+    if (g_controls_capped) break;
   }
-  for (std::wstring& problem : included.problems_) problems_.push_back(std::move(problem));
+  for (std::wstring& problem : included.problems_) AddProblem(std::move(problem));
+}
+
+void SkinBuilder::AddProblem(std::wstring problem) {
+  // The same unknown element a thousand times is one problem.
+  if (std::find(problems_.begin(), problems_.end(), problem) != problems_.end()) return;
+  if (problems_.size() < kMaxProblems) {
+    problems_.push_back(std::move(problem));
+  } else if (problems_.size() == kMaxProblems) {
+    problems_.push_back(L"More problems not listed");
+  }
 }
 
 void SkinBuilder::AttachMarkupEvent(bool bubbled, MarkupNode node, Control* control) {
