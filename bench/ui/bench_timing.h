@@ -1,10 +1,15 @@
-// The clock and the percentile the UI benchmarks share.
+// The clock, the percentile and the CPU counters the UI benchmarks share.
 #ifndef BENCH_UI_BENCH_TIMING_H_
 #define BENCH_UI_BENCH_TIMING_H_
 
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace ui_bench {
@@ -26,6 +31,37 @@ inline double Percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
   size_t i = static_cast<size_t>(p * (v.size() - 1) + 0.5);
   return v[std::min(i, v.size() - 1)];
+}
+
+// This process's user + kernel time in microseconds.
+inline int64_t ProcessCpuUs() {
+  FILETIME creation, exit, kernel, user;
+  ::GetProcessTimes(::GetCurrentProcess(), &creation, &exit, &kernel, &user);
+  auto us = [](const FILETIME& f) {
+    return ((static_cast<int64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 10;
+  };
+  return us(kernel) + us(user);
+}
+
+// The wineserver's user + system time from /proc (through Wine's Z: drive).
+inline int64_t WineserverCpuUs() {
+  const char* pid = std::getenv("QUORVEL_WINESERVER_PID");
+  if (!pid || !*pid) return -1;
+  std::string path = std::string("Z:\\proc\\") + pid + "\\stat";
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return -1;
+  char buffer[1024] = {};
+  size_t n = std::fread(buffer, 1, sizeof(buffer) - 1, f);
+  std::fclose(f);
+  buffer[n] = 0;
+  const char* p = std::strrchr(buffer, ')');
+  if (!p) return -1;
+  // Fields after the name: state(3) ... utime(14) stime(15).
+  unsigned long long utime = 0, stime = 0;
+  if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime,
+                  &stime) != 2)
+    return -1;
+  return static_cast<int64_t>((utime + stime) * 1000000 / 100);  // USER_HZ 100
 }
 
 }  // namespace ui_bench

@@ -39,6 +39,8 @@ constexpr int kNineGrids = 40, kTexts = 60, kLayers = 10;
 
 using ui_bench::NowMs;
 using ui_bench::Percentile;
+using ui_bench::ProcessCpuUs;
+using ui_bench::WineserverCpuUs;
 
 class BenchResources : public ui::IRenderResources {
  public:
@@ -290,35 +292,7 @@ int RunFrames(int frames) {
   return 0;
 }
 
-int64_t ProcessCpuUs() {
-  FILETIME creation, exit, kernel, user;
-  ::GetProcessTimes(::GetCurrentProcess(), &creation, &exit, &kernel, &user);
-  auto us = [](const FILETIME& f) {
-    return ((static_cast<int64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 10;
-  };
-  return us(kernel) + us(user);
-}
 
-// The wineserver's user + system time from /proc (through Wine's Z: drive).
-int64_t WineserverCpuUs() {
-  const char* pid = std::getenv("QUORVEL_WINESERVER_PID");
-  if (!pid || !*pid) return -1;
-  std::string path = std::string("Z:\\proc\\") + pid + "\\stat";
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return -1;
-  char buffer[1024] = {};
-  size_t n = std::fread(buffer, 1, sizeof(buffer) - 1, f);
-  std::fclose(f);
-  buffer[n] = 0;
-  const char* p = std::strrchr(buffer, ')');
-  if (!p) return -1;
-  // Fields after the name: state(3) ... utime(14) stime(15).
-  unsigned long long utime = 0, stime = 0;
-  if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime,
-                  &stime) != 2)
-    return -1;
-  return static_cast<int64_t>((utime + stime) * 1000000 / 100);  // USER_HZ 100
-}
 
 struct CpuFigure {
   double process = 0, server = -1;

@@ -2,7 +2,8 @@
 # The UI framework's figures under Wine, in a prefix of their own so that no
 # other program shares its wineserver: full-repaint time, a skinned window's
 # full and hover repaints, scroll frames of a list and a virtual list and
-# the virtual list's memory, then the idle CPU of 10 running 16 ms UI timers
+# the virtual list's memory, a focused text field's idle CPU beside bare
+# window timers, then the idle CPU of 10 running 16 ms UI timers
 # with the wineserver's CPU counted.
 #   bash bench/ui/ui_bench.sh [build-dir] [timer seconds per run] [runs]
 set -euo pipefail
@@ -24,4 +25,6 @@ if [ -z "${QUORVEL_BENCH_SKIP_SCROLL:-}" ]; then
   "$run" "$build/bench/ui/scroll_bench.exe" frames 20 5
   "$run" "$build/bench/ui/scroll_bench.exe" memory
 fi
+[ -n "${QUORVEL_BENCH_SKIP_EDIT:-}" ] ||
+  QUORVEL_WINESERVER_PID=$server "$run" "$build/bench/ui/edit_bench.exe" idle "$seconds" "$runs"
 QUORVEL_WINESERVER_PID=$server "$run" "$exe" timers "$seconds" "$runs"

@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "ui/controls/combo.h"
+#include "ui/controls/rich_edit.h"
 #include "ui/core/box.h"
 #include "ui/core/control.h"
 #include "ui/core/global_resources.h"
@@ -42,13 +44,9 @@ const wchar_t* const kWindowFiles[] = {
     L"setup/skin.xml",
 };
 
-// Elements of the skins that nobody makes a control for yet: "CefControl",
-// which the main window's callback answers, and the framework's controls
-// still to land. Remove a name when its control lands; the list ends empty
-// but for CefControl.
-const std::set<std::wstring> kExpectedUnknown = {
-    L"CefControl", L"Combo", L"RichEdit",
-};
+// Elements of the skins that nobody makes a control for. "CefControl" is
+// answered by the main window's callback, as the windows build it.
+const std::set<std::wstring> kExpectedUnknown = {};
 
 const std::wstring kUnknownPrefix = L"Unknown element: ";
 
@@ -90,7 +88,10 @@ TEST_F(LauncherSkinTest, EveryWindowFileBuildsWithOnlyTheExpectedUnknownElements
   std::set<std::wstring> seen;
   for (const wchar_t* file : kWindowFiles) {
     SkinBuilder builder;
-    std::unique_ptr<Control> root(builder.BuildFromMarkup(file, nullptr, nullptr));
+    auto cef = [](const std::wstring& name) -> Control* {
+      return name == L"CefControl" ? new Control() : nullptr;
+    };
+    std::unique_ptr<Control> root(builder.BuildFromMarkup(file, cef, nullptr));
     EXPECT_TRUE(root) << Narrow(file);
     for (const std::wstring& problem : builder.GetProblems()) {
       ASSERT_EQ(0u, problem.find(kUnknownPrefix))
@@ -107,6 +108,29 @@ TEST_F(LauncherSkinTest, EveryWindowFileBuildsWithOnlyTheExpectedUnknownElements
     if (!seen.count(name)) landed += Narrow(name) + " ";
   }
   RecordProperty("expected_unknown_now_built", landed);
+}
+
+TEST_F(LauncherSkinTest, TheSettingsPageKeepsItsLanguageChoiceAndSpeedFields) {
+  // The classes the page names come from the global markup.
+  ui::Window window;
+  SkinBuilder global;
+  std::unique_ptr<Control> none(global.BuildFromMarkup(L"global.xml", nullptr, &window));
+  SkinBuilder builder;
+  std::unique_ptr<Control> root(builder.BuildFromMarkup(L"setting/tab_page0.xml", nullptr, nullptr));
+  ASSERT_TRUE(root);
+  auto find = [&root](const wchar_t* name) {
+    return root->FindControl(ui::FindControlByNameProc, const_cast<wchar_t*>(name), 0);
+  };
+  auto* combo = dynamic_cast<ui::Combo*>(find(L"combo_set_language"));
+  ASSERT_TRUE(combo);
+  EXPECT_EQ(320, combo->GetDropBoxSize().cy);
+  for (const wchar_t* name : {L"text_speed", L"predlc_text_speed"}) {
+    auto* edit = dynamic_cast<ui::RichEdit*>(find(name));
+    ASSERT_TRUE(edit) << Narrow(name);
+    EXPECT_TRUE(edit->IsNumberOnly());
+    EXPECT_TRUE(edit->IsWantReturnMsg());
+    EXPECT_FALSE(edit->GetEditStyle() & ES_MULTILINE);
+  }
 }
 
 // The pre-download panel's round buttons are sized by their image alone

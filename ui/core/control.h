@@ -168,6 +168,9 @@ class Control : public PlaceHolder {
   virtual bool IsFocused() const { return focused_; }
   virtual void SetFocus();
   virtual bool IsTabStop() const { return true; }
+  // A control that takes the Tab key for itself (a text field that types
+  // it): the window then does not move the focus.
+  virtual bool IsWantTab() const { return false; }
   virtual bool IsMouseCaptured() const { return mouse_captured_; }
   virtual void SetMouseCaptured(bool captured) { mouse_captured_ = captured; }
   virtual bool IsActivatable() const;

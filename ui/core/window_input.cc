@@ -213,8 +213,8 @@ LRESULT Window::OnKeyMessage(UINT message, WPARAM wparam, LPARAM lparam, bool& h
   switch (message) {
     case WM_KEYDOWN:
       if (!focus_) return 0;
-      if (wparam == VK_TAB) {
-        // No control of this library takes the Tab key for itself yet.
+      if (wparam == VK_TAB && !(focus_->IsVisible() && focus_->IsEnabled() &&
+                                focus_->IsWantTab())) {
         FocusNextTabStop(::GetKeyState(VK_SHIFT) >= 0);
         return 1;
       }

@@ -8,9 +8,11 @@
 #include "ui/controls/box_kinds.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/child_box.h"
+#include "ui/controls/combo.h"
 #include "ui/controls/label.h"
 #include "ui/controls/list_box.h"
 #include "ui/controls/progress.h"
+#include "ui/controls/rich_edit.h"
 #include "ui/controls/scroll_bar.h"
 #include "ui/controls/slider.h"
 #include "ui/controls/tab_box.h"
@@ -67,8 +69,8 @@ const struct {
     {L"Progress", []() -> Control* { return new Progress(); }},
     {L"CircleProgress", []() -> Control* { return new CircleProgress(); }},
     {L"Slider", []() -> Control* { return new Slider(); }},
-    {L"Combo", nullptr},
-    {L"RichEdit", nullptr},
+    {L"Combo", []() -> Control* { return new Combo(); }},
+    {L"RichEdit", []() -> Control* { return new RichEdit(); }},
 };
 
 const struct {

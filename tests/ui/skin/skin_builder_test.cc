@@ -73,7 +73,7 @@ class SkinBuilderTest : public ::testing::Test {
 };
 
 TEST_F(SkinBuilderTest, ElementTableMakesItsControlsAndReportsTheRest) {
-  enum Kind { kControl, kBox, kList, kUnknown, kCallback };
+  enum Kind { kControl, kBox, kList, kCallback };
   struct {
     const wchar_t* element;
     Kind kind;
@@ -81,14 +81,13 @@ TEST_F(SkinBuilderTest, ElementTableMakesItsControlsAndReportsTheRest) {
       {L"Control", kControl}, {L"Box", kBox}, {L"HBox", kBox}, {L"VBox", kBox},
       {L"TileBox", kBox}, {L"ListBox", kList}, {L"HListBox", kList}, {L"VListBox", kList},
       {L"TileListBox", kList}, {L"ListContainerElement", kBox},
-      // The rest are unknown until their controls exist.
       {L"Label", kControl}, {L"Button", kControl}, {L"CheckBox", kControl}, {L"Option", kControl},
       {L"LabelBox", kBox}, {L"ButtonBox", kBox}, {L"CheckBoxBox", kBox},
       {L"OptionBox", kBox}, {L"ChildBox", kBox}, {L"TabBox", kBox},
       {L"HTabBox", kBox}, {L"VTabBox", kBox}, {L"VirtualListBox", kList},
       {L"TreeView", kList}, {L"TreeNode", kBox}, {L"ScrollBar", kControl},
       {L"Progress", kControl}, {L"CircleProgress", kControl}, {L"Slider", kControl},
-      {L"Combo", kUnknown}, {L"RichEdit", kUnknown},
+      {L"Combo", kBox}, {L"RichEdit", kBox},
       // Names compare exactly; others go to the callbacks.
       {L"vbox", kCallback}, {L"CefControl", kCallback},
   };
@@ -112,7 +111,6 @@ TEST_F(SkinBuilderTest, ElementTableMakesItsControlsAndReportsTheRest) {
       case kList:
         EXPECT_TRUE(dynamic_cast<ui::ListBox*>(built.get())) << c.element;
         break;
-      case kUnknown:
       case kCallback:
         EXPECT_EQ(std::vector<std::wstring>{c.element}, asked);
         if (c.element == std::wstring(L"CefControl")) {
