@@ -34,6 +34,7 @@
 #include "browser/runtime/cef_runtime.h"
 #include "testing/cef_runtime/standin_api.h"
 #include "test_support/temp_folder.h"
+#include "ui/core/global_resources.h"
 #include "ui/render/render_test_support.h"
 #include "ui/window/window_test_support.h"
 
@@ -120,6 +121,9 @@ class CefControlTest : public testing::Test {
     CloseWindow();
     EXPECT_TRUE(PumpUntil([&] { return LiveBrowsers() == 0 && standin_count_() == 0; }))
         << LiveBrowsers() << " live, " << standin_count_() << " in the runtime";
+    // The shared resources belong to thread 0, and each test's thread 0 is a
+    // new thread: let them go with this one.
+    OnUi([] { ui::GlobalResources::Instance().Shutdown(); });
     ui_.Stop();
     cef_shutdown();
     comp::CefManager::GetInstance()->initialized = false;
