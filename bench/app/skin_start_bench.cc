@@ -39,7 +39,8 @@ Figures RunOnce(const std::wstring& launcher, const testing_support::SkinRow& ro
   if (!trial.ready()) return figures;
   figures.window_ms = trial.StartAndWaitForWindow();
   // What start-up still does after the window (the trace's lines) settles.
-  testing_support::PumpUntil([] { return false; }, 1000);
+  const ULONGLONG settled = GetTickCount64() + 1000;
+  testing_support::PumpUntil([settled] { return GetTickCount64() >= settled; });
   PROCESS_MEMORY_COUNTERS counters = {};
   counters.cb = sizeof(counters);
   if (GetProcessMemoryInfo(trial.launcher().process(), &counters, sizeof(counters))) {

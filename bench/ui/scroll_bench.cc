@@ -25,13 +25,14 @@
 #include <string>
 #include <vector>
 
+#include "base/time/clock.h"
 #include "bench/ui/bench_timing.h"
-#include "ui/render/surface_png.h"
 #include "ui/animation/timer_manager.h"
 #include "ui/controls/virtual_list_box.h"
 #include "ui/core/global_resources.h"
 #include "ui/core/window_impl_base.h"
 #include "ui/render/render_factory_gdiplus.h"
+#include "ui/render/surface_png.h"
 
 namespace gp = Gdiplus::DllExports;
 
@@ -44,10 +45,9 @@ constexpr int kWidth = 579, kHeight = 404;
 constexpr int kRowHeight = 40;
 
 // A clock the bench moves, so that a smooth scroll runs frame by frame.
-class BenchClock : public ui::TimerManager::Clock, public ui::TimerManager::WakeSource {
+class BenchClock : public base::Clock, public ui::TimerManager::WakeSource {
  public:
-  int64_t Frequency() override { return 1000000; }
-  int64_t Now() override { return now; }
+  int64_t NowMicroseconds() override { return now; }
   uint32_t StartPeriodic(uint32_t) override { return running = ++next; }
   void Kill(uint32_t id) override {
     if (id == running) running = 0;
