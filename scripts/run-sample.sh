@@ -57,21 +57,8 @@ fi
 
 # The served root: the chosen release, whose launcher is the one built here
 # (the release's own launcher files are made-up bytes).
-rm -rf "$run/root"
 [ "$fresh" = 1 ] && rm -rf "$run/launcher"
-cp -R "$run/release/release-$version" "$run/root"
-cp "$build/app/launcher.exe" "$run/root/launcher.exe"
-python3 - "$run" <<'EOF'
-import hashlib, json, os, sys
-run = sys.argv[1]
-exe = open(os.path.join(run, "root", "launcher.exe"), "rb").read()
-launcher_map = {"version": {"md5": "1_0_0"},
-                "launcher.exe": {"md5": hashlib.md5(exe).hexdigest(), "size": len(exe)}}
-json.dump(launcher_map, open(os.path.join(run, "root", "launcher_version_map.txt"), "w"), indent=1)
-config = json.load(open(os.path.join(run, "root", "publisher.json")))
-config["root"] = os.path.join(run, "root")
-json.dump(config, open(os.path.join(run, "publisher.json"), "w"), indent=1)
-EOF
+python3 testing/release/serve_root.py "$run/release" "$version" "$build/app/launcher.exe" "$run"
 
 export QUORVEL_WINEPREFIX=$run/wineprefix
 publisher_started=0
