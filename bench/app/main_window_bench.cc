@@ -142,6 +142,10 @@ HWND WindowOf(DWORD process_id, const wchar_t* window_class) {
 // thread has come back to its queue after the show (the first frame is
 // handed to the screen in the paint that the show starts); -1 on failure.
 double StartAndWaitForFrame(testing_support::LauncherCopy& launcher) {
+  // The launcher ended just before is still being torn down by Wine (about
+  // 2 s without a window manager), and a new one waits for that: let it end.
+  testing_support::PumpUntil([] { return !::FindWindowW(L"Launcher", nullptr); });
+  ::Sleep(3000);
   const double t0 = ui_bench::NowMs();
   if (!launcher.Start({})) return -1;
   HWND window = nullptr;
