@@ -245,7 +245,8 @@ void ApplyUpdateState::PatchGroup(const std::vector<std::string>& paths) {
   std::vector<PatchJob> jobs;
   for (const std::string& path : paths) {
     PatchJob job;
-    if (!patching_ || !patches.count(path) || whole_.count(path) || !MakePatchJob(path, &job)) {
+    if (!patching_ || !patches.count(path) || whole_.count(path) || grouped_.count(path) ||
+        !MakePatchJob(path, &job)) {
       continue;
     }
     CreateFolderOf(TargetPath(path));
@@ -457,22 +458,21 @@ void ApplyUpdateState::ApplyGameBatch() {
   bool applied_any = false;
   while (!pending.empty()) {
     if (StateClockDue(StateClockNow(), start, kApplyBatchMs)) break;
-    // Patched side by side, then moved in one by one in the map's order.
-    const std::vector<std::string> group(
-        pending.begin(), pending.begin() + std::min(pending.size(), kApplyGroupSize));
-    PatchGroup(group);
-    for (const std::string& path : group) {
-      pending.pop_front();
-      if (ApplyGameFile(path) != Outcome::kApplied) continue;
-      applyList.files.push_back(path);
-      applied_any = true;
-      if (total > 0) {
-        const size_t left = pending.size() + refetching_.size() + refetched_.size();
-        const float done = 100.0f - static_cast<float>(left) * 100.0f / static_cast<float>(total);
-        controller->NotifyMainWindow(MsgCheckProgress, 0, static_cast<LPARAM>(done));
-      }
+    const std::string path = pending.front();
+    // The next files are patched side by side; they are moved in one by one.
+    if (!grouped_.count(path)) {
+      PatchGroup(std::vector<std::string>(
+          pending.begin(), pending.begin() + std::min(pending.size(), kApplyGroupSize)));
     }
-    grouped_.clear();
+    pending.pop_front();
+    if (ApplyGameFile(path) != Outcome::kApplied) continue;
+    applyList.files.push_back(path);
+    applied_any = true;
+    if (total > 0) {
+      const size_t left = pending.size() + refetching_.size() + refetched_.size();
+      const float done = 100.0f - static_cast<float>(left) * 100.0f / static_cast<float>(total);
+      controller->NotifyMainWindow(MsgCheckProgress, 0, static_cast<LPARAM>(done));
+    }
   }
   if (applied_any) {
     WriteFileList(UpdateFolderA() + kApplyListName, applyList);

@@ -32,8 +32,9 @@
 
 // The game pass spends about this long per tick on files.
 constexpr uint32_t kApplyBatchMs = 1000;
-// The game pass patches this many files side by side before it moves them in
-// order; the time is checked before each such group.
+// The game pass patches up to this many files side by side, ahead of moving
+// them in one by one (the time is still checked before each file; a result
+// patched ahead waits for a later tick).
 constexpr size_t kApplyGroupSize = 8;
 
 class ApplyUpdateState : public State {
@@ -92,7 +93,7 @@ class ApplyUpdateState : public State {
   std::set<std::string> whole_;             // fetched whole: no patch again
   std::deque<std::string> refetched_;       // done, not yet applied
   std::map<std::string, int> patchCodes_;   // why a refetched file's patch failed
-  std::map<std::string, PatchJob> grouped_; // patched by PatchGroup, not yet taken
+  std::map<std::string, PatchJob> grouped_; // patched ahead by PatchGroup, not yet taken
   bool reloading_ = false;                  // waiting for the skin reload's continuation
 
   // The files of a staged list that an earlier pass left waiting in "update"
