@@ -12,30 +12,16 @@ With --earlier (an earlier build's launcher.exe) it runs in every round too.
 """
 import argparse
 import os
-import resource
 import shutil
 import statistics
 import subprocess
+import sys
 import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-
-
-def children_cpu():
-    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return usage.ru_utime + usage.ru_stime
-
-
-def server_cpu(pid):
-    if not pid:
-        return 0.0
-    try:
-        with open("/proc/%s/stat" % pid) as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-    except OSError:
-        return 0.0
+sys.path.insert(0, os.path.join(ROOT, "bench"))
+from process_figures import children_cpu, server_cpu, spread  # noqa: E402
 
 
 def timed(command, folder, env, server):
@@ -46,11 +32,6 @@ def timed(command, folder, env, server):
                    stderr=subprocess.DEVNULL)
     wall = (time.perf_counter() - start) * 1000
     return wall, (children_cpu() + server_cpu(server) - cpu) * 1000
-
-
-def spread(values):
-    return "median %.2f (min %.2f, max %.2f)" % (statistics.median(values), min(values),
-                                                 max(values))
 
 
 def main():

@@ -24,7 +24,6 @@ and reused for the same scale. The prefix is BUILD/wineprefix-bench.
 import argparse
 import json
 import os
-import resource
 import shutil
 import statistics
 import subprocess
@@ -33,6 +32,8 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "bench"))
+from process_figures import children_cpu, server_cpu, spread  # noqa: E402
 
 
 def make_release(work, scale):
@@ -64,23 +65,6 @@ def raw_patches(release, work):
             subprocess.run(["bsdiff", old, new, patch], check=True)
         pairs.append((old, new, patch))
     return pairs
-
-
-def children_cpu():
-    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return usage.ru_utime + usage.ru_stime
-
-
-def server_cpu(pid):
-    """User plus system seconds of the wineserver so far (0 when unknown)."""
-    if not pid:
-        return 0.0
-    try:
-        with open("/proc/%s/stat" % pid) as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-    except OSError:
-        return 0.0
 
 
 def bspatch_run(pairs, digest):
@@ -122,11 +106,6 @@ def ours_run(exe, release, work, env, server):
     if done.returncode != 0 or not lines:
         raise SystemExit("launcher apply failed: " + done.stdout + done.stderr)
     return float(lines[0].split()[1]), whole, cpu
-
-
-def spread(values):
-    return "median %.2f (min %.2f, max %.2f)" % (statistics.median(values), min(values),
-                                                 max(values))
 
 
 def main():
