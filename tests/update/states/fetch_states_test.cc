@@ -657,7 +657,12 @@ TEST_P(PreDownloadSealTest, OnlyFilesVerifiedAndUntouchedSkipTheCheck) {
   harness_->Install(std::make_unique<DownloadFilesState>(1));
   EXPECT_EQ(kApplyUpdateState, RunUntilSettled());
 
-  EXPECT_EQ(c.read, !harness_->MessagesOf(MsgCheckProgress).empty());
+  // The check's progress reaches 100 (applying starts its own at 0).
+  bool read = false;
+  for (const auto& message : harness_->MessagesOf(MsgCheckProgress)) {
+    read = read || message.lparam == 100;
+  }
+  EXPECT_EQ(c.read, read);
   EXPECT_EQ(c.fetched ? 1u : 0u,
             FilesRequested(RequestedPaths()).count("/release-1/Tolm_Data/level0"));
   if (c.change != SealCase::kBytesFlippedTimeKept || c.check_option) {

@@ -211,7 +211,7 @@ TEST_F(PreDownloadTest, FilesOfOneContentShareOneDownload) {
   ServeGameAndNext("", "twins");
   RunPreDownload(true);
   EXPECT_EQ(Page(3, 0), Pages().back());
-  EXPECT_EQ((std::vector<std::string>{digest, "predownload_version_map.txt"}),
+  EXPECT_EQ((std::vector<std::string>{digest, digest + ".ok", "predownload_version_map.txt"}),
             FileNames("update\\predownload\\3_4_0"));
   EXPECT_TRUE(SameBytes(local, "update\\predownload\\3_4_0\\" + digest));
   int fetched = 0;
