@@ -625,7 +625,9 @@ TEST_P(PreDownloadSealTest, OnlyFilesVerifiedAndUntouchedSkipTheCheck) {
                         FALSE));
   std::string bytes;
   ASSERT_TRUE(ReadFileTextA(cached, &bytes));
-  if (c.sealed) ASSERT_TRUE(SealVerifiedFile(cached, md5));
+  if (c.sealed) {
+    ASSERT_TRUE(SealVerifiedFile(cached, md5));
+  }
   if (c.change == SealCase::kRewritten) {
     // Written anew beside it and moved over it: another file, whatever the clock says.
     std::string other = bytes;
