@@ -8,7 +8,10 @@ and in the same run each set is downloaded by
     (--parallel --parallel-max 5),
   - Debian's aria2c, natively (-j5), once without any digest check
     ("aria2c") and once checking each file's MD5 ("aria2c-md5", a checksum
-    per file in its input list), as the engine does.
+    per file in its input list), as the engine does, and once followed by
+    putting every file on the disk ("aria2c+sync", coreutils' sync -d per
+    file, no digest check): the engine flushes each file before it reports
+    it whole, so this peer pays the same disk writes.
 Prints MB/s of each (1 MB = 10^6 bytes, wall time of the whole program) and
 the engine's speed over each peer's, paired round by round (each round runs
 every tool once, in turn), as median, min and max of those paired ratios.
@@ -24,7 +27,7 @@ never runs beside a later run.
 
 Usage: download_bench.py [--build build] [--runs 5] [--work DIR] [--port 18480]
                          [--compare NAME=EXE ...] [--kill-at 0.25,0.47,...]
-                         [--sets ab] [--peers curl,aria2c,aria2c-md5]
+                         [--sets ab] [--peers curl,aria2c,aria2c-md5,aria2c+sync]
 (--kill-at "" skips the interruptions.)
 nginx and aria2 are installed with apt-get when missing. The data sets are
 kept in DIR (default BUILD/bench_download) and reused.
@@ -249,7 +252,7 @@ def main():
                         help="NAME=EXE: another build of download_bench.exe, run in turn")
     parser.add_argument("--kill-at", default="0.25,0.47,0.53,0.56,0.60")
     parser.add_argument("--sets", default="ab", help="which data sets to time")
-    parser.add_argument("--peers", default="curl,aria2c,aria2c-md5",
+    parser.add_argument("--peers", default="curl,aria2c,aria2c-md5,aria2c+sync",
                         help="which peers take their turns")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
@@ -324,8 +327,10 @@ def main():
                          "--parallel-max", "5", "-K", windows(curl_config)],
                 "aria2c": aria + ["-i", aria_list],
                 "aria2c-md5": aria + ["-i", aria_md5_list],
+                "aria2c+sync": ["/bin/sh", "-c", "\"$@\" && cd %s && exec sync -d %s" % (
+                    out, " ".join(files)), "sh"] + aria + ["-i", aria_list],
             }
-            for peer in ("curl", "aria2c", "aria2c-md5"):
+            for peer in ("curl", "aria2c", "aria2c-md5", "aria2c+sync"):
                 if peer not in peers:
                     del tools[peer]
             speeds = {}
@@ -396,6 +401,10 @@ def main():
                 statistics.median(peaks[(name, tool)]),
                 "%.1f" % statistics.median(with_server) if with_server else "-"))
         print("  speed over the peer's, paired round by round: median (min-max)")
+        for other in engines[1:]:
+            ratios = [a / b for a, b in zip(speeds["engine"], speeds[other])]
+            print("    %-10s / %-12s %6.3f (%.3f-%.3f)" % (
+                "engine", other, statistics.median(ratios), min(ratios), max(ratios)))
         for tool in engines:
             for peer in [t for t in speeds if t not in engines]:
                 ratios = [a / b for a, b in zip(speeds[tool], speeds[peer])]
@@ -408,7 +417,8 @@ def main():
                     tool, peer, statistics.median(ratios), min(ratios), max(ratios)))
     print("(MB/s by whole-program wall time over %d rounds, the tools taking turns; the engines"
           " check every file's MD5 and keep resume records; aria2c-md5 checks every file's MD5,"
-          " aria2c and curl check nothing)" % args.runs)
+          " aria2c, aria2c+sync and curl check nothing; the engines and aria2c+sync have put"
+          " every file on the disk when they end)" % args.runs)
     print()
     print("interruptions of set b (%d bytes), bytes sent twice:" % total)
     for tool, cases in interrupted.items():
