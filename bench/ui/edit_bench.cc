@@ -16,7 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "ui/render/surface_png.h"
+#include <objidl.h>
+#include <gdiplus.h>
+
 #include "bench/ui/bench_timing.h"
 #include "ui/controls/combo.h"
 #include "ui/controls/rich_edit.h"
@@ -24,6 +26,7 @@
 #include "ui/core/window_impl_base.h"
 #include "ui/render/render_context.h"
 #include "ui/render/render_resources.h"
+#include "ui/render/surface_png.h"
 
 namespace {
 
