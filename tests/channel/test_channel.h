@@ -21,13 +21,23 @@
 //          "text", "textId", "font", "textColor" (the normal state's colour
 //          name), "textArea" [width, height] and "textSize" [width, height]
 //          as measured, and "cut" (the text does not fit its area); check
-//          boxes add "selected", progress bars "value".
+//          boxes add "selected", progress bars "value"; scrolled boxes
+//          add "scrollPos" and "scrollRange" (vertical), list boxes
+//          "curSel", text fields "text", combos "curSel" and "items"
+//          (each item's text and data id); every control with a tooltip
+//          has "tooltip".
 //   {"cmd":"click","hwnd":H,"name":N}
 //       posts WM_MOUSEMOVE, WM_LBUTTONDOWN and WM_LBUTTONUP at the centre of
 //       the named control ({"x":X,"y":Y} in its place: at that client
 //       point). Refused for a disabled window (the system would not deliver
 //       the click) and for a name the window does not have.
+//       A control inside scrolled boxes is clicked where it is seen.
 //   {"cmd":"key","hwnd":H,"vk":V}            posts WM_KEYDOWN and WM_KEYUP.
+//   {"cmd":"type","hwnd":H,"text":T}         posts WM_CHAR for each character.
+//   {"cmd":"paste","hwnd":H,"text":T}
+//       puts T on the clipboard and gives Ctrl+V to the focused control.
+//   {"cmd":"wheel","hwnd":H,"name":N,"delta":D}
+//       posts WM_MOUSEWHEEL over the named control (D < 0 scrolls down).
 //   {"cmd":"syscommand","hwnd":H,"command":C} posts WM_SYSCOMMAND.
 //   {"cmd":"png","hwnd":H,"path":P}
 //       paints the window's tree into its surface and saves it as PNG.

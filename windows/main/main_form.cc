@@ -10,6 +10,7 @@
 #include "windows/main/asset_texts.h"
 #include "windows/main/tab_asset.h"
 #include "windows/main/tray_icon_helper.h"
+#include "windows/settings/setting_form.h"
 
 namespace {
 
@@ -297,7 +298,7 @@ void MainForm::OnShowMainWindow(WPARAM wparam, LPARAM lparam) {
 void MainForm::OnRefreshVersion() {
   RefreshTitles();
   RefreshGameButton();
-  // The settings dialog's pages refresh here once it exists.
+  if (HWND settings = FindOwnSettingsWindow()) SettingForm::RefreshPagesOf(settings);
 }
 
 void MainForm::OnReloadAll() {
