@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/controller/launcher_controller.h"
+#include "channel/channel_browser.h"
 #include "channel/channel_dialogs.h"
 #include "channel/control_tree_json.h"
 #include "channel/window_png.h"
@@ -141,6 +142,8 @@ Json::Value TestChannel::Handle(const Json::Value& request) {
   }
   bool known = false;
   Json::Value reply = HandleDialogCommand(cmd, request, services_, &known);
+  if (known) return reply;
+  reply = HandleBrowserCommand(cmd, request, services_, &known);
   if (known) return reply;
   return ChannelError("unknown command \"" + cmd + "\"");
 }

@@ -61,6 +61,18 @@
 //       the drive space the launcher reads from now on ("fail": the read
 //       fails); {"cmd":"drive"} alone puts the real one back.
 //   {"cmd":"settings"} -> "gamePath", "language".
+//   {"cmd":"browser_view","view":V} -> "browser" (its identifier, -1
+//       before it exists), "url" (the main frame's last address),
+//       "devtools": of the main window's browser control V ("webview" when
+//       missing).
+//   {"cmd":"browser_event","view":V,"event":E,"text":T,"number":N}
+//       raises event E of the stand-in browser runtime (its list is in
+//       testing/cef_runtime/standin_api.h) for that control's browser, on
+//       the runtime's thread -> "raised".
+//   {"cmd":"shell"} -> "opened": [{"owner":H,"url":U}] the addresses the
+//       launcher handed to the system's browser, in order (none is opened).
+//   {"cmd":"choose_language","type":I}  the language index I confirmed as
+//       the settings dialog confirms it -> "pending".
 //
 // Made by the test launcher's entry on the process's main thread before the
 // launcher runs; lives until the process ends. Thread 0 only.

@@ -302,6 +302,7 @@ void MainForm::OnShowMainWindow(WPARAM wparam, LPARAM lparam) {
 void MainForm::OnRefreshVersion() {
   RefreshTitles();
   RefreshGameButton();
+  RefreshWebViewUrlWhenChanged();
   // The settings dialog's pages refresh here once it exists.
 }
 

@@ -88,6 +88,8 @@ class MainForm : public ui::WindowImplBase {
   // (main_form_web_view.cc).
   void InitWebView();
   void RefreshWebViewUrl();
+  // Loads the page again only when the activity address changed since.
+  void RefreshWebViewUrlWhenChanged();
   void OnWebViewLoadEnd(int http_status_code);
   // A browser runtime thread: hands web addresses to the shell over
   // `window`; always false, so the browser never opens the pop-up itself.
@@ -110,6 +112,7 @@ class MainForm : public ui::WindowImplBase {
   ui::TabBox* predlc_panel_ = nullptr;
   ui::HBox* jump_links_ = nullptr;
   comp::CefControlBase* web_view_ = nullptr;
+  std::string web_view_address_;  // the activity address last loaded
   std::unique_ptr<TrayIconHelper> tray_icon_;
 };
 

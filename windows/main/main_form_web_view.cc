@@ -37,11 +37,19 @@ void MainForm::InitWebView() {
 void MainForm::RefreshWebViewUrl() {
   if (!web_view_) return;
   LauncherController* controller = LauncherController::GetInstance();
-  const std::string url =
-      ActivityUrl(controller->serverOverrides.ActivityURL, controller->activityAddress.Get(),
-                  controller->settings.languageCode.Get());
+  web_view_address_ = controller->activityAddress.Get();
+  const std::string url = ActivityUrl(controller->serverOverrides.ActivityURL, web_view_address_,
+                                      controller->settings.languageCode.Get());
   // Every call loads again, the same address too: that is the refresh.
   web_view_->LoadUrl(base::Utf8ToWide(url));
+}
+
+void MainForm::RefreshWebViewUrlWhenChanged() {
+  // The idle state's news refresh may be hours away: an activity address
+  // that came with the directory reply is shown when the engine moves on.
+  // A new language waits for its own reload.
+  if (web_view_ && LauncherController::GetInstance()->activityAddress.Get() != web_view_address_)
+    RefreshWebViewUrl();
 }
 
 void MainForm::OnWebViewLoadEnd(int /*http_status_code*/) {
