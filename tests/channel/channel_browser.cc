@@ -32,8 +32,8 @@ Json::Value RaiseEvent(const Json::Value& request) {
   CefRefPtr<CefBrowser> browser = view->GetBrowser();
   if (!browser) return ChannelError("the view has no browser yet");
   HMODULE runtime = ::GetModuleHandleW(L"libcef.dll");
-  auto raise = runtime ? reinterpret_cast<quorvel_standin_raise_fn>(
-                             ::GetProcAddress(runtime, "quorvel_standin_raise"))
+  auto raise = runtime ? reinterpret_cast<quorvel_standin_raise_fn>(reinterpret_cast<void*>(
+                             ::GetProcAddress(runtime, "quorvel_standin_raise")))
                        : nullptr;
   if (!raise) return ChannelError("the browser runtime is not the stand-in");
   const std::string event = request["event"].isString() ? request["event"].asString() : "";

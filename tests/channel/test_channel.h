@@ -16,8 +16,9 @@
 //   {"cmd":"tree","hwnd":H}
 //       -> "root": the control tree; each node has "name", "kind", "rect"
 //          (client coordinates), "visible", "enabled", "focused", "state"
-//          (0 normal, 1 hot, 2 pushed, 3 disabled), "normalImage" (the
-//          normal state's background image), "children"; labels add
+//          (0 normal, 1 hot, 2 pushed, 3 disabled), "normalImage" and
+//          "hotImage" (those states' background images), "bkImage" (the
+//          background image), "dataId", "toolTip", "children"; labels add
 //          "text", "textId", "font", "textColor" (the normal state's colour
 //          name), "textArea" [width, height] and "textSize" [width, height]
 //          as measured, and "cut" (the text does not fit its area); check

@@ -144,7 +144,8 @@ class WebViewLauncher {
   // The addresses handed to the system's browser, in order.
   std::vector<std::string> ShellUrls() {
     std::vector<std::string> urls;
-    for (const Json::Value& open : channel().Call("shell")["opened"]) {
+    const Json::Value reply = channel().Call("shell");
+    for (const Json::Value& open : reply["opened"]) {
       EXPECT_EQ(reinterpret_cast<intptr_t>(main_), open["owner"].asInt64());
       urls.push_back(open["url"].asString());
     }
@@ -169,6 +170,13 @@ class WebViewLauncher {
     return PngPixel(png, (rect[0].asInt() + rect[2].asInt()) / 2,
                     (rect[1].asInt() + rect[3].asInt()) / 2) &
            0xFFFFFFu;
+  }
+
+  // The current language's text of an id.
+  std::string Text(const std::string& id) {
+    Json::Value request(Json::objectValue);
+    request["id"] = id;
+    return channel().Call("text", request)["text"].asString();
   }
 
   // A box over the main window, and its closing by its "No" button.
@@ -307,16 +315,29 @@ TEST(WebViewTest, JumpLinksOpenTheirAddresses) {
     bar = launcher.Node("jump_links");
     return bar["children"].size() == 5;
   })) << bar.toStyledString();
-  const char* const kNames[] = {"forum", "video", "community", "news", "faq"};
-  const char* const kUrls[] = {
-      "http://127.0.0.1:8080/community/forum", "http://127.0.0.1:8080/community/video",
-      "http://127.0.0.1:8080/community/community", "http://127.0.0.1:8080/community/news",
-      "http://127.0.0.1:8080/support/faq?lang=en"};
+  struct Link {
+    const char* image;
+    const char* key;
+    const char* tooltip_id;
+    const char* url;
+  } links[] = {
+      {"forum", "Forum_forum", "STRING_UI_LINK_FORUM", "http://127.0.0.1:8080/community/forum"},
+      {"video", "Forum_video", "STRING_UI_LINK_VIDEO", "http://127.0.0.1:8080/community/video"},
+      {"community", "Forum_community", "STRING_UI_LINK_COMMUNITY",
+       "http://127.0.0.1:8080/community/community"},
+      {"news", "Forum_news", "STRING_UI_LINK_NEWS", "http://127.0.0.1:8080/community/news"},
+      {"faq", "FAQ", "STRING_UI_LINK_FAQ", "http://127.0.0.1:8080/support/faq?lang=en"},
+  };
   std::vector<std::string> expected;
   for (Json::ArrayIndex i = 0; i < bar["children"].size(); ++i) {
     const Json::Value& button = bar["children"][i];
-    SCOPED_TRACE(kNames[i]);
-    EXPECT_EQ(std::string("jump/") + kNames[i] + "_normal.png", button["normalImage"].asString());
+    const Link& link = links[i];
+    SCOPED_TRACE(link.key);
+    EXPECT_EQ(std::string("jump/") + link.image + "_normal.png", button["bkImage"].asString());
+    EXPECT_EQ(std::string("jump/") + link.image + "_hot.png", button["hotImage"].asString());
+    EXPECT_EQ(link.key, button["dataId"].asString());
+    EXPECT_EQ(launcher.Text(link.tooltip_id), button["toolTip"].asString());
+    EXPECT_FALSE(button["toolTip"].asString().empty());
     const Json::Value rect = button["rect"];
     EXPECT_EQ(48, rect[2].asInt() - rect[0].asInt());
     EXPECT_EQ(44, rect[3].asInt() - rect[1].asInt());
@@ -325,7 +346,7 @@ TEST(WebViewTest, JumpLinksOpenTheirAddresses) {
     click["x"] = (rect[0].asInt() + rect[2].asInt()) / 2;
     click["y"] = (rect[1].asInt() + rect[3].asInt()) / 2;
     ASSERT_TRUE(launcher.channel().Call("click", click)["ok"].asBool());
-    expected.push_back(kUrls[i]);
+    expected.push_back(link.url);
     EXPECT_TRUE(PumpUntil([&] { return launcher.ShellUrls() == expected; }));
   }
 }
@@ -351,13 +372,19 @@ TEST(WebViewTest, LanguageChangeWaitsForTheDialogThenReloadsThePage) {
   ASSERT_TRUE(launcher.CloseBox(box));
   EXPECT_TRUE(launcher.WaitForLog("LoadURL &lang=de"));
   EXPECT_TRUE(PumpUntil([&] { return launcher.Node("btn_game")["text"].asString() != english; }));
-  // The bar was built again from the German configuration: its FAQ link.
+  // The bar was built again: German tooltips, and the FAQ link of the German
+  // configuration.
+  const std::string news = launcher.Text("STRING_UI_LINK_NEWS");
+  EXPECT_NE("News", news);
   Json::Value faq;
   ASSERT_TRUE(PumpUntil([&] {
-    Json::Value bar = launcher.Node("jump_links");
-    if (bar["children"].size() == 0) return false;
-    faq = bar["children"][bar["children"].size() - 1];
-    return faq["normalImage"].asString() == "jump/faq_normal.png";
+    bool news_in_german = false;
+    const Json::Value bar = launcher.Node("jump_links");
+    for (const Json::Value& button : bar["children"]) {
+      if (button["dataId"].asString() == "Forum_news") news_in_german = button["toolTip"] == news;
+      if (button["dataId"].asString() == "FAQ") faq = button;
+    }
+    return news_in_german && !faq.isNull();
   }));
   Json::Value click(Json::objectValue);
   click["hwnd"] = HwndJson(launcher.main());
