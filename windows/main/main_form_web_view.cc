@@ -27,9 +27,12 @@ void MainForm::InitWebView() {
         [window](const std::wstring& url) { return OnWebViewBeforePopup(window, url); });
     web_view_->SetFadeVisible(false);
   }
+  auto* debug_view = dynamic_cast<comp::CefControlBase*>(FindControlByName(L"webview_debug"));
   if (!controller->serverOverrides.ActivityURL.empty()) {
-    auto* debug_view = dynamic_cast<comp::CefControlBase*>(FindControlByName(L"webview_debug"));
     if (debug_view && web_view_) web_view_->ShowDevTools(debug_view);
+  } else if (debug_view) {
+    // A developer's view: players never see its empty page.
+    debug_view->SetVisible(false);
   }
   RefreshWebViewUrl();
 }

@@ -71,6 +71,12 @@ std::wstring PngFolder() {
   return length > 0 && length < MAX_PATH ? std::wstring(folder, length) : std::wstring();
 }
 
+// Saves the main window's rendering under `name` in QUORVEL_PNG_DIR, when set.
+void KeepPng(testing_support::LauncherChannel& channel, HWND main, const wchar_t* name) {
+  const std::wstring folder = PngFolder();
+  if (!folder.empty()) EXPECT_TRUE(channel.SavePng(main, folder + L"\\" + name));
+}
+
 // A test launcher with a copy of the stand-in runtime in its "cef" folder,
 // whose servers are given by `setting_json` ("save/setting.json").
 class WebViewLauncher {
@@ -222,6 +228,7 @@ TEST(WebViewTest, OverrideLoadsAsItStandsWithDeveloperTools) {
   EXPECT_FALSE(launcher.Node("webview")["visible"].asBool());
   EXPECT_TRUE(launcher.View()["devtools"].asBool());
   EXPECT_TRUE(launcher.AnyLogContains("ShowDevTools"));
+  EXPECT_TRUE(launcher.Node("webview_debug")["visible"].asBool());
 
   ASSERT_TRUE(launcher.Raise("load_end", "", 404));
   EXPECT_TRUE(launcher.WaitForVisible("webview", true));
@@ -235,6 +242,7 @@ TEST(WebViewTest, OverrideLoadsAsItStandsWithDeveloperTools) {
     return launcher.ColourAtCentreOf("webview", png) ==
            QuorvelStandinColour(base::Utf8ToWide(page).c_str());
   }));
+  KeepPng(launcher.channel(), launcher.main(), L"main_override_devtools.png");
 }
 
 // Without the override: the activity address (none here, the servers being
@@ -248,6 +256,7 @@ TEST(WebViewTest, LoadsTheActivityPageInThePlayersLanguage) {
   EXPECT_TRUE(launcher.WaitForVisible("webview", true));
   EXPECT_FALSE(launcher.View()["devtools"].asBool());
   EXPECT_FALSE(launcher.AnyLogContains("ShowDevTools"));
+  EXPECT_FALSE(launcher.Node("webview_debug")["visible"].asBool());
 
   const int loads = launcher.CountLog("LoadURL &lang=ko");
   Json::Value request(Json::objectValue);
@@ -396,6 +405,7 @@ TEST(WebViewTest, LanguageChangeWaitsForTheDialogThenReloadsThePage) {
     return !urls.empty() && urls.back() == "http://127.0.0.1:8080/support/faq?lang=de";
   }));
 
+  KeepPng(launcher.channel(), launcher.main(), L"main_after_language_change_de.png");
   const int german_loads = launcher.CountLog("LoadURL &lang=de");
   HWND second = launcher.OpenBox();
   ASSERT_NE(nullptr, second);
@@ -431,10 +441,7 @@ TEST(WebViewPublisherTest, LoadsTheDirectorysActivityAddress) {
     return launcher.ColourAtCentreOf("webview", png) ==
            QuorvelStandinColour(base::Utf8ToWide(expected).c_str());
   }));
-  const std::wstring folder = PngFolder();
-  if (!folder.empty()) {
-    EXPECT_TRUE(CopyFileW(png.c_str(), (folder + L"\\main_web_view.png").c_str(), FALSE));
-  }
+  KeepPng(launcher.channel(), launcher.main(), L"main_web_view.png");
 }
 
 }  // namespace
