@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,17 +35,6 @@ constexpr int kGerman = 15;  // the language index of "de"
 constexpr char kUnreachableGate[] = "http://127.0.0.1:9/";
 
 std::wstring Built(const wchar_t* relative) { return base::GetModuleDirectory() + relative; }
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  std::string line;
-  while (std::getline(stream, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 // The colour a PNG has at a point, as 0xAARRGGBB (0 when it cannot be read).
 uint32_t PngPixel(const std::wstring& path, int x, int y) {
@@ -128,9 +116,9 @@ class WebViewLauncher {
   // The stand-in's log lines of the web view's browser, without the prefix.
   std::vector<std::string> BrowserLog() {
     const std::string prefix = "browser " + std::to_string(BrowserId()) + " ";
+    const std::string log = testing_support::ReadFileBytes(launcher_.Path(L"cef\\standin.log"));
     std::vector<std::string> lines;
-    for (const std::string& line :
-         Lines(testing_support::ReadFileBytes(launcher_.Path(L"cef\\standin.log")))) {
+    for (const std::string& line : testing_support::SplitLines(log)) {
       if (line.compare(0, prefix.size(), prefix) == 0) lines.push_back(line.substr(prefix.size()));
     }
     return lines;
