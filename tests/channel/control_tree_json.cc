@@ -102,6 +102,11 @@ Json::Value ControlTreeJson(ui::Control* control) {
   node["state"] = control->GetState();
   node["normalImage"] =
       Utf8(control->GetStateImages().GetImageString(ui::kStateImageBk, ui::kControlStateNormal));
+  node["hotImage"] =
+      Utf8(control->GetStateImages().GetImageString(ui::kStateImageBk, ui::kControlStateHot));
+  node["bkImage"] = Utf8(control->GetBkImage().GetImageString());
+  node["dataId"] = Utf8(control->GetDataId());
+  node["toolTip"] = Utf8(control->GetToolTipText());
   if (auto* label = dynamic_cast<ui::Label*>(control)) AddLabel(label, &node);
   if (auto* label = dynamic_cast<ui::LabelBox*>(control)) AddLabel(label, &node);
   if (auto* check = dynamic_cast<ui::CheckBoxTemplate<ui::Control>*>(control))

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/controller/launcher_controller.h"
+#include "channel/channel_browser.h"
 #include "channel/channel_dialogs.h"
 #include "channel/channel_input.h"
 #include "channel/control_tree_json.h"
@@ -144,6 +145,8 @@ Json::Value TestChannel::Handle(const Json::Value& request) {
   Json::Value reply = HandleDialogCommand(cmd, request, services_, &known);
   if (known) return reply;
   reply = HandleInputCommand(cmd, request, &known);
+  if (known) return reply;
+  reply = HandleBrowserCommand(cmd, request, services_, &known);
   if (known) return reply;
   return ChannelError("unknown command \"" + cmd + "\"");
 }

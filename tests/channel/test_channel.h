@@ -16,8 +16,9 @@
 //   {"cmd":"tree","hwnd":H}
 //       -> "root": the control tree; each node has "name", "kind", "rect"
 //          (client coordinates), "visible", "enabled", "focused", "state"
-//          (0 normal, 1 hot, 2 pushed, 3 disabled), "normalImage" (the
-//          normal state's background image), "children"; labels add
+//          (0 normal, 1 hot, 2 pushed, 3 disabled), "normalImage" and
+//          "hotImage" (those states' background images), "bkImage" (the
+//          background image), "dataId", "toolTip", "children"; labels add
 //          "text", "textId", "font", "textColor" (the normal state's colour
 //          name), "textArea" [width, height] and "textSize" [width, height]
 //          as measured, and "cut" (the text does not fit its area); check
@@ -72,6 +73,18 @@
 //       the drive space the launcher reads from now on ("fail": the read
 //       fails); {"cmd":"drive"} alone puts the real one back.
 //   {"cmd":"settings"} -> "gamePath", "language".
+//   {"cmd":"browser_view","view":V} -> "browser" (its identifier, -1
+//       before it exists), "url" (the main frame's last address),
+//       "devtools": of the main window's browser control V ("webview" when
+//       missing).
+//   {"cmd":"browser_event","view":V,"event":E,"text":T,"number":N}
+//       raises event E of the stand-in browser runtime (its list is in
+//       testing/cef_runtime/standin_api.h) for that control's browser, on
+//       the runtime's thread -> "raised".
+//   {"cmd":"shell"} -> "opened": [{"owner":H,"url":U}] the addresses the
+//       launcher handed to the system's browser, in order (none is opened).
+//   {"cmd":"choose_language","type":I}  the language index I confirmed as
+//       the settings dialog confirms it -> "pending".
 //
 // Made by the test launcher's entry on the process's main thread before the
 // launcher runs; lives until the process ends. Thread 0 only.
