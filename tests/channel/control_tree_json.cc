@@ -114,8 +114,6 @@ Json::Value ControlTreeJson(ui::Control* control) {
   if (auto* check = dynamic_cast<ui::CheckBoxTemplate<ui::Box>*>(control))
     node["selected"] = check->IsSelected();
   if (auto* progress = dynamic_cast<ui::Progress*>(control)) node["value"] = progress->GetValue();
-  const std::wstring tooltip = control->GetToolTipText();
-  if (!tooltip.empty()) node["tooltip"] = Utf8(tooltip);
   if (auto* scrolled = dynamic_cast<ui::ScrollableBox*>(control)) {
     node["scrollPos"] = scrolled->GetScrollPos().cy;
     node["scrollRange"] = scrolled->GetScrollRange().cy;

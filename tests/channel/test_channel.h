@@ -25,8 +25,7 @@
 //          boxes add "selected", progress bars "value"; scrolled boxes
 //          add "scrollPos" and "scrollRange" (vertical), list boxes
 //          "curSel", text fields "text", combos "curSel" and "items"
-//          (each item's text and data id); every control with a tooltip
-//          has "tooltip".
+//          (each item's text and data id).
 //   {"cmd":"click","hwnd":H,"name":N}
 //       posts WM_MOUSEMOVE, WM_LBUTTONDOWN and WM_LBUTTONUP at the centre of
 //       the named control ({"x":X,"y":Y} in its place: at that client

@@ -670,7 +670,7 @@ TEST_F(SettingFormTest, ButtonsFollowTheEngine) {
   EXPECT_EQ(d_.Text("STRING_VERSION_LABEL").substr(0, 5),
             (*d_.Node("label_launcher_version"))["text"].asString().substr(0, 5));
   EXPECT_NE(std::string::npos, (*d_.Node("label_launcher_version"))["text"].asString().find("1."));
-  EXPECT_EQ(d_.Text("STRING_DOWNLOAD_LIMIT_TIP"), (*d_.Node("speed_tip"))["tooltip"].asString());
+  EXPECT_EQ(d_.Text("STRING_DOWNLOAD_LIMIT_TIP"), (*d_.Node("speed_tip"))["toolTip"].asString());
 }
 
 // Each page in every language: no text cut, nothing outside its parent.
