@@ -676,8 +676,8 @@ TEST_F(SettingFormTest, ButtonsFollowTheEngine) {
 
 // Each page in every language: no text cut, nothing outside its parent.
 // With QUORVEL_PNG_DIR set, each page is saved as PNG (settings_<page>_<code>).
-// Disabled until the version page's "btn_privacy" and
-// "label_launcher_version" fit in ar, de, ms and ru.
+// Disabled until "Limit to" fits its option in ar, de, ms, ru and th and the
+// version page's "btn_privacy" and "label_launcher_version" fit in ru and th.
 TEST(SettingFormLookTest, DISABLED_EveryLanguageFitsOnEachPage) {
   const char* const kLanguages[] = {"ar", "de", "en", "es",    "fr", "id", "it", "ko", "ms",
                                     "pl", "pt_BR", "ru", "th", "tr", "vi", "zh_CN", "zh_TW"};
