@@ -102,8 +102,10 @@ class FileAssembly {
   // Hands the digester the file's bytes from the digest's frontier up to the
   // first byte not yet written (to be read back from the file).
   void AdvanceDigest(const std::string& write_path, FileDigest* digest);
-  // After `written` bytes reached the file at `offset` from `data`.
-  void DigestWritten(DownloadTask* task, int64_t offset, const char* data, int64_t written);
+  // After `written` bytes reached the file at `offset` from `data`, or were
+  // `handed` to the digester to be written.
+  void DigestWritten(DownloadTask* task, int64_t offset, const char* data, int64_t written,
+                     bool handed);
   // Writes to the task's open file; the bytes written.
   int64_t WriteToFile(DownloadTask* task, const char* data, int64_t length, bool* ok);
   // The file's pieces as its tasks have written them, to be recorded once
