@@ -13,10 +13,11 @@ namespace {
 const uint32_t kRecordIntervalMs = 1000;
 // Bytes the digester had no room for are handed back to it in batches of this.
 const int64_t kReadBackBatch = 4 * 1024 * 1024;
-// Digesters, and the room each has for copies. A piece at a file's frontier
-// is hashed about as fast as it arrives, so a little room suffices; what
-// does not fit is read back from the system's cache. Every byte of the rooms
-// is resident once a few files went through.
+// Digesters, and the room each has for copies. The copies are written (and
+// at the frontier hashed) about as fast as they arrive; what does not fit is
+// written by the engine thread and read back from the system's cache. Twice
+// this room was no faster; every byte of the rooms is resident once a few
+// files went through.
 const size_t kDigesters = 4;
 const int64_t kDigesterRingBytes = 1024 * 1024;
 
