@@ -70,9 +70,11 @@ class FileAssembly {
   void Leave(DownloadTask* task);
 
   // --- Bytes -------------------------------------------------------------
-  // `length` bytes of the task's reply at its position: written (or kept,
-  // staged), handed to the digest, and the record rewritten when due. The
-  // bytes that got in; fewer than `length` when a write failed.
+  // `length` bytes of the task's reply at its position: handed to the
+  // file's digester, which writes them (written here when it has no room;
+  // kept in memory, staged), handed to the digest, and the record rewritten
+  // when due. The bytes that got in; fewer than `length` when a write failed
+  // (0 once a write of the digester's failed).
   int64_t Write(DownloadTask* task, const char* data, int64_t length, uint32_t tick);
 
   // --- Verdicts ----------------------------------------------------------
