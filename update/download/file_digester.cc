@@ -32,6 +32,7 @@ FileDigester::~FileDigester() {
     stop_ = true;
     for (Job& job : jobs_) job.file->abandoned_ = true;
     if (current_ != nullptr) const_cast<HashedFile*>(current_)->abandoned_ = true;
+    if (writing_ != nullptr) const_cast<HashedFile*>(writing_)->abandoned_ = true;
   }
   wake_.notify_all();
   thread_.join();
@@ -75,6 +76,7 @@ bool FileDigester::Copy(Job* job, const char* data, int64_t length) {
   {
     std::lock_guard<std::mutex> hold(lock_);
     const bool hash = job->hash;
+    if (job->write) writes_waiting_ = true;
     jobs_.push_back(std::move(*job));
     ring_head_ = (ring_head_ + length) % ring_bytes_;
     if (hash) file->queued_ += length;
@@ -170,7 +172,7 @@ void FileDigester::Abandon(const std::shared_ptr<HashedFile>& file) {
   file->abandoned_ = true;
   finished_.erase(std::remove(finished_.begin(), finished_.end(), file), finished_.end());
   have_finished_ = !finished_.empty();
-  idle_.wait(hold, [this, &file] { return current_ != file.get(); });
+  idle_.wait(hold, [this, &file] { return current_ != file.get() && writing_ != file.get(); });
   // No job of the file runs now, nor will: the engine may delete or reopen it.
   if (file->write_handle_ != INVALID_HANDLE_VALUE) {
     CloseHandle(file->write_handle_);
@@ -184,6 +186,12 @@ void FileDigester::Run() {
   for (;;) {
     wake_.wait(hold, [this] { return stop_ || !jobs_.empty(); });
     if (stop_) return;
+    if (writes_waiting_) {
+      hold.unlock();
+      WriteAhead();
+      hold.lock();
+      if (stop_) return;
+    }
     Job job = std::move(jobs_.front());
     jobs_.pop_front();
     // Copies that follow each other in the ring and in the file go as one:
@@ -192,7 +200,8 @@ void FileDigester::Run() {
     while (job.kind == kBytes && !jobs_.empty()) {
       const Job& next = jobs_.front();
       if (next.kind != kBytes || next.file != job.file || next.write != job.write ||
-          next.hash != job.hash || next.ring_offset != (job.ring_offset + job.length) % ring_bytes_ ||
+          next.written != job.written || next.hash != job.hash ||
+          next.ring_offset != (job.ring_offset + job.length) % ring_bytes_ ||
           (job.write && next.file_offset != job.file_offset + job.length)) {
         break;
       }
@@ -219,7 +228,7 @@ void FileDigester::Do(Job* job) {
   if (file->abandoned_) return;
   switch (job->kind) {
     case kBytes:
-      if (job->write) WriteCopy(job);
+      if (job->write && !job->written) WriteCopy(job);
       if (job->hash && file->usable_) {
         // The copy's room stays taken until this job ends: no lock needed.
         ForEachPart(*job, [file](const char* data, int64_t length) {
@@ -284,13 +293,16 @@ void FileDigester::WriteCopy(Job* job) {
   }
   bool ok = file->write_handle_ != INVALID_HANDLE_VALUE;
   int64_t offset = job->file_offset;
+  // The handle is this thread's alone, so its position is set and written
+  // at: under Wine a write at an offset given with the call costs a round
+  // trip through its server, to report a completion nobody waits for.
+  LARGE_INTEGER position;
+  position.QuadPart = offset;
+  ok = ok && SetFilePointerEx(file->write_handle_, position, nullptr, FILE_BEGIN);
   ForEachPart(*job, [&](const char* data, int64_t length) {
     while (ok && length > 0) {
-      OVERLAPPED at = {};
-      at.Offset = static_cast<DWORD>(offset);
-      at.OffsetHigh = static_cast<DWORD>(offset >> 32);
       DWORD wrote = 0;
-      ok = WriteFile(file->write_handle_, data, static_cast<DWORD>(length), &wrote, &at) &&
+      ok = WriteFile(file->write_handle_, data, static_cast<DWORD>(length), &wrote, nullptr) &&
            wrote > 0;
       data += wrote;
       length -= wrote;
@@ -307,6 +319,38 @@ void FileDigester::WriteCopy(Job* job) {
   file->written_ += job->length;
 }
 
+void FileDigester::WriteAhead() {
+  if (!writes_waiting_.exchange(false)) return;
+  std::unique_lock<std::mutex> hold(lock_);
+  // Only this thread takes jobs out of the queue, and adding to its end
+  // moves none, so the jobs stay where they are while the lock is let go.
+  for (size_t i = 0; i < jobs_.size(); ++i) {
+    Job& first = jobs_[i];
+    if (first.kind != kBytes || !first.write || first.written || first.file->abandoned_) continue;
+    Job run{kBytes, first.file, first.ring_offset, first.length, first.path};
+    run.file_offset = first.file_offset;
+    size_t last = i;
+    while (last + 1 < jobs_.size()) {
+      const Job& next = jobs_[last + 1];
+      if (next.kind != kBytes || !next.write || next.written || next.file != run.file ||
+          next.ring_offset != (run.ring_offset + run.length) % ring_bytes_ ||
+          next.file_offset != run.file_offset + run.length) {
+        break;
+      }
+      run.length += next.length;
+      ++last;
+    }
+    writing_ = run.file.get();
+    hold.unlock();
+    WriteCopy(&run);
+    hold.lock();
+    for (size_t k = i; k <= last; ++k) jobs_[k].written = true;
+    writing_ = nullptr;
+    idle_.notify_all();
+    i = last;
+  }
+}
+
 void FileDigester::HashFromFile(HashedFile* file, const std::string& path, int64_t until) {
   if (!file->usable_ || until <= file->hashed_) return;
   HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ,
@@ -320,6 +364,7 @@ void FileDigester::HashFromFile(HashedFile* file, const std::string& path, int64
   offset.QuadPart = file->hashed_;
   bool ok = SetFilePointerEx(handle, offset, nullptr, FILE_BEGIN) != 0;
   while (ok && file->hashed_ < until && !file->abandoned_) {
+    WriteAhead();
     const DWORD want = static_cast<DWORD>(
         std::min<int64_t>(until - file->hashed_, static_cast<int64_t>(buffer_.size())));
     DWORD read = 0;

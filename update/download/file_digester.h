@@ -154,6 +154,7 @@ class FileDigester {
     bool hash = true;          // kBytes: at the frontier, to be hashed
     bool write = false;        // kBytes: to be written to `path` at `file_offset`
     int64_t file_offset = 0;
+    bool written = false;      // kBytes: written already, ahead of its turn
   };
 
   // Copies `length` bytes into the ring and queues `job` for them; false
@@ -163,6 +164,11 @@ class FileDigester {
   void Do(Job* job);
   // Puts a kBytes job's copy into its file.
   void WriteCopy(Job* job);
+  // Writes the copies waiting in the queue ahead of their turn (the hashing
+  // before them may take a while, and a record waits for the writes only).
+  // A read-back never covers bytes written after it was queued, so the order
+  // of writes and read-backs does not matter.
+  void WriteAhead();
   // A ring copy's (at most two) parts: calls `use`(pointer, length) for each.
   template <typename Use>
   void ForEachPart(const Job& job, Use use) const;
@@ -179,6 +185,8 @@ class FileDigester {
   std::condition_variable finished_ready_;
   std::deque<Job> jobs_;
   const HashedFile* current_ = nullptr;  // whose job runs now
+  const HashedFile* writing_ = nullptr;  // whose copies are written ahead now
+  std::atomic<bool> writes_waiting_{false};  // copies to write came since WriteAhead
   // Copies live in the ring from the oldest unhashed one up to ring_head_;
   // they are hashed, and their room freed, in the order they were made.
   // Allocated once: fresh memory would cost a page fault per page, per copy.

@@ -115,9 +115,9 @@ TEST_F(FileDigesterTest, AnyMixOfCopiesAndReadBacksGivesTheDigest) {
 
 // Two pieces of a file arrive interleaved, in uneven chunks, and are handed
 // over to be written: the frontier's bytes are hashed as they come, the other
-// piece's are read back. A small ring refuses some chunks; the caller writes
-// those itself, as the engine does. Once WaitWritten returns, the file holds
-// every byte.
+// piece's are read back, while later copies are written ahead of that. A
+// small ring refuses some chunks; the caller writes those itself, as the
+// engine does. Once WaitWritten returns, the file holds every byte.
 TEST_F(FileDigesterTest, BytesHandedOverAreWrittenWhereverTheyGo) {
   const int64_t size = 3 * 1024 * 1024 + 11;
   const int64_t half = size / 2;
@@ -148,6 +148,9 @@ TEST_F(FileDigesterTest, BytesHandedOverAreWrittenWhereverTheyGo) {
           ASSERT_EQ(n, static_cast<int64_t>(wrote));
         }
         at[piece] += n;
+        // The first piece is in: the bytes up to it are read back (as the
+        // engine does) while the second piece's copies keep coming.
+        if (piece == 0 && at[0] == end[0]) digester.ReadBack(file, path, end[0]);
       }
     }
     CloseHandle(own);
