@@ -9,6 +9,7 @@
 #include "update/patch/patch_cancel_flag.h"
 #include "windows/main/asset_texts.h"
 #include "windows/main/tab_asset.h"
+#include "windows/main/tab_predlc.h"
 #include "windows/main/tray_icon_helper.h"
 
 namespace {
@@ -74,8 +75,10 @@ LRESULT MainForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case MsgReloadAll: OnReloadAll(); return 0;
     case MsgReloadNews: return 0;  // the web view comes later
     case MsgRefreshGameButton: RefreshGameButton(); return 0;
-    case MsgPreDlcPage: return 0;  // the pre-download panel comes later
-    case MsgPreDlcTick: return 0;
+    case MsgPreDlcPage:
+      SelectPreDlcPage(static_cast<int32_t>(wparam), static_cast<int32_t>(lparam));
+      return 0;
+    case MsgPreDlcTick: OnPreDlcTick(); return 0;
     case MsgGameRegister: OnGameRegister(lparam); return 0;
     case MsgGamePreDlcStatusQuery:
     case MsgGamePreDlcProgressQuery:
@@ -106,9 +109,9 @@ void MainForm::InitWindow() {
   }
   BindTitleLabels();
   InitAssetPanel();
-  // The pre-download panel, the web view and the jump links come later:
-  // their places in the skin stay empty.
-  predlc_panel_ = dynamic_cast<ui::TabBox*>(FindControlByName(L"tab_predlc"));
+  InitPreDlcPanel();
+  // The web view and the jump links come later: their places in the skin
+  // stay empty.
   jump_links_ = dynamic_cast<ui::HBox*>(FindControlByName(L"jump_links"));
   LauncherController::GetInstance()->SetMainWindow(GetHWND());
   CreateTrayIcon();
@@ -303,13 +306,9 @@ void MainForm::OnRefreshVersion() {
 void MainForm::OnReloadAll() {
   RefreshTitles();
   RefreshGameButton();
+  SelectPreDlcPage(-1, MainComponents::kPreDlcRefreshTexts);
 }
 
 void MainForm::OnGameRegister(LPARAM window) {
   LauncherController::GetInstance()->RegisterGameWindow(reinterpret_cast<HWND>(window));
-}
-
-void MainForm::OnGameQuery(UINT message) {
-  // Without pre-download pages every answer is (0, 0).
-  LauncherController::GetInstance()->NotifyGameWindows(message + 1, 0, 0);
 }
