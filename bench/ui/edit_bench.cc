@@ -8,6 +8,8 @@
 //  shots DIR - PNGs of an empty field with its prompt, a focused field with
 //      a selection, and an open combo over its window.
 #include <windows.h>
+#include <objidl.h>
+#include <gdiplus.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/ui/bench_png.h"
+#include "ui/render/surface_png.h"
 #include "bench/ui/bench_timing.h"
 #include "ui/controls/combo.h"
 #include "ui/controls/rich_edit.h"
@@ -184,7 +186,7 @@ int RunIdle(double seconds, int runs) {
 }
 
 bool Save(ui::IRenderContext* surface, const std::wstring& path) {
-  const bool saved = ui_bench::SavePng(surface, path);
+  const bool saved = ui::SaveSurfacePng(surface, path);
   std::printf("%ls: %s\n", path.c_str(), saved ? "saved" : "FAILED");
   return saved;
 }

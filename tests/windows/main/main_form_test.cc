@@ -206,7 +206,7 @@ bool SendBalloon(HWND window, ULONG_PTR kind, const void* data, DWORD size) {
   COPYDATASTRUCT copy = {kind, size, const_cast<void*>(data)};
   DWORD_PTR result = 1;
   return SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy),
-                             SMTO_NORMAL, testing_support::kProcessTimeoutMs, &result) &&
+                             SMTO_NORMAL, testing_support::kWaitBoundMs, &result) &&
          result == 0;
 }
 
