@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -116,19 +117,25 @@ class PreDlcPanelTest : public ::testing::Test {
     return channel().Call("text", request)["text"].asString();
   }
   std::string PanelText(const std::string& name) {
-    const Json::Value* node = PanelNode(channel().Tree(main_), name);
+    const Json::Value tree = channel().Tree(main_);
+    const Json::Value* node = PanelNode(tree, name);
     return node ? (*node)["text"].asString() : "<missing>";
   }
   bool PanelEnabled(const std::string& name) {
-    const Json::Value* node = PanelNode(channel().Tree(main_), name);
+    const Json::Value tree = channel().Tree(main_);
+    const Json::Value* node = PanelNode(tree, name);
     return node && (*node)["enabled"].asBool();
   }
   bool ClickPanel(const std::string& name) {
-    const Json::Value* node = PanelNode(channel().Tree(main_), name);
+    const Json::Value tree = channel().Tree(main_);
+    const Json::Value* node = PanelNode(tree, name);
     if (!node) return false;
     Json::Value request(Json::objectValue);
     request["hwnd"] = HwndJson(main_);
-    request["x"] = ((*node)["rect"][0].asInt() + (*node)["rect"][2].asInt()) / 2;
+    // Near the left edge: the test screen (1280 wide) cuts the window, and
+    // the panel's button centre lies just beyond it.
+    request["x"] = std::min((*node)["rect"][0].asInt() + 4,
+                            ((*node)["rect"][0].asInt() + (*node)["rect"][2].asInt()) / 2);
     request["y"] = ((*node)["rect"][1].asInt() + (*node)["rect"][3].asInt()) / 2;
     return channel().Call("click", request)["ok"].asBool();
   }
@@ -200,7 +207,7 @@ TEST_F(PreDlcPanelTest, PagesLooksAndReportsFollowTheEngine) {
   ASSERT_TRUE(game.copied());
   ASSERT_TRUE(game.Start());
   ASSERT_NE(nullptr, game.WaitForWindow());
-  ASSERT_FALSE(game.WaitForEvent("registered").isNull());
+  ASSERT_FALSE(game.WaitForEvent("register").isNull());
 
   const std::string checking = Text("STRING_CHECK_ASSET");
   const std::string downloading = Text("STRING_PREDLC_DOWNLOAD");
@@ -242,8 +249,12 @@ TEST_F(PreDlcPanelTest, PagesLooksAndReportsFollowTheEngine) {
         return c.title == &paused ? text == paused : text.rfind(*c.title, 0) == 0;
       })) << PanelText("text_title");
     }
-    if (c.page == 1) EXPECT_EQ("STRING_PREDLC_BEFORE", (*PanelNode(last_, "text_info"))["textId"]);
-    if (c.page == 3) EXPECT_EQ("STRING_PREDLC_FINISH", (*PanelNode(last_, "text_info"))["textId"]);
+    if (c.page == 1) {
+      EXPECT_EQ("STRING_PREDLC_BEFORE", (*PanelNode(last_, "text_info"))["textId"].asString());
+    }
+    if (c.page == 3) {
+      EXPECT_EQ("STRING_PREDLC_FINISH", (*PanelNode(last_, "text_info"))["textId"].asString());
+    }
     // A pause report is sent to the game unasked.
     if (c.message == MsgDownloadPaused) {
       Json::Value told = NthReceived(game, MsgGamePreDlcStatus, ++reports);
@@ -262,7 +273,7 @@ TEST_F(PreDlcPanelTest, ProgressSpeedAndTheGamesQueries) {
   CreateDirectoryW(folder.c_str(), nullptr);
   StandinGame game(folder);
   ASSERT_TRUE(game.Start());
-  ASSERT_FALSE(game.WaitForEvent("registered").isNull());
+  ASSERT_FALSE(game.WaitForEvent("register").isNull());
 
   Engine(-1, false, 5, MsgPreDlcPage, 2, 1);
   ASSERT_TRUE(WaitForLook(2, "pause"));
@@ -416,7 +427,9 @@ TEST_F(PreDlcPanelTest, StartingAsksFirstUnlessAnEarlierDownloadWaits) {
   ASSERT_TRUE(ClickPanel("btn_download_ctrl"));
   HWND form = WaitForWindowOfClass(channel(), "PreDlcForm");
   ASSERT_NE(nullptr, form);
-  EXPECT_EQ(" 1.50G", (*FindNode(channel().Tree(form), "text_size_value"))["text"].asString());
+  const Json::Value form_tree = channel().Tree(form);
+  ASSERT_NE(nullptr, FindNode(form_tree, "text_size_value"));
+  EXPECT_EQ(" 1.50G", (*FindNode(form_tree, "text_size_value"))["text"].asString());
   ASSERT_TRUE(channel().Key(form, VK_ESCAPE));
   ASSERT_TRUE(PumpUntil([&] { return channel().WindowEntry(form).isNull(); }));
   ASSERT_TRUE(PumpUntil([&] { return channel().WindowEntry(main_)["enabled"].asBool(); }));
@@ -442,12 +455,15 @@ TEST_F(PreDlcPanelTest, StartingAsksFirstUnlessAnEarlierDownloadWaits) {
   EXPECT_FALSE(PanelEnabled("btn_download_ctrl"));
 
   // An unfinished pre-download on disk continues without the question.
-  const std::wstring folder = driver_.launcher().Path(L"update\\predownload\\2.0.0");
-  ASSERT_EQ(0, SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr));
+  std::wstring folder = driver_.launcher().Path(L"update");
+  for (const wchar_t* part : {L"", L"\\predownload", L"\\2.0.0"}) {
+    folder += part;
+    CreateDirectoryW(folder.c_str(), nullptr);
+  }
   WriteFile(folder + L"\\tmp_predownload_version_map.txt", "{}");
   Message(MsgPreDlcPage, 1, 0);
   ASSERT_TRUE(WaitForLook(1, "continue"));
-  EXPECT_EQ("STRING_PREDLC_CONTINUE", (*PanelNode(last_, "text_info"))["textId"]);
+  EXPECT_EQ("STRING_PREDLC_CONTINUE", (*PanelNode(last_, "text_info"))["textId"].asString());
   ASSERT_TRUE(ClickPanel("btn_download_ctrl"));
   ASSERT_TRUE(WaitForCalls({"start resume=1 paused=0", "start resume=1 paused=0"}));
   EXPECT_TRUE(WindowsOf("PreDlcForm").empty());
