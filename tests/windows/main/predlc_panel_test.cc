@@ -130,6 +130,7 @@ class PreDlcPanelTest : public ::testing::Test {
     const Json::Value tree = channel().Tree(main_);
     const Json::Value* node = PanelNode(tree, name);
     if (!node) return false;
+    clicked_ = node->toStyledString();
     Json::Value request(Json::objectValue);
     request["hwnd"] = HwndJson(main_);
     // Near the left edge: the test screen (1280 wide) cuts the window, and
@@ -150,8 +151,8 @@ class PreDlcPanelTest : public ::testing::Test {
     Json::Value request(Json::objectValue);
     if (fake_from_now) request["fake"] = true;
     std::vector<std::string> calls;
-    for (const Json::Value& call : channel().Call("predownload", request)["calls"])
-      calls.push_back(call.asString());
+    const Json::Value reply = channel().Call("predownload", request);
+    for (const Json::Value& call : reply["calls"]) calls.push_back(call.asString());
     return calls;
   }
   bool WaitForCalls(const std::vector<std::string>& calls) {
@@ -179,6 +180,7 @@ class PreDlcPanelTest : public ::testing::Test {
   MainWindowDriver driver_;
   HWND main_ = nullptr;
   Json::Value last_;
+  std::string clicked_;  // the last control clicked, for failure messages
 };
 
 // Waits for the n-th (from 1) record of `message` that the game's main
@@ -379,7 +381,7 @@ TEST_F(PreDlcPanelTest, PauseContinueAndRestartReachTheEngine) {
 
   // Downloading: the button pauses, and waits for the engine's answer.
   ASSERT_TRUE(ClickPanel("btn_download_ctrl"));
-  ASSERT_TRUE(WaitForCalls({"toggle"}));
+  ASSERT_TRUE(WaitForCalls({"toggle"})) << clicked_;
   EXPECT_FALSE(PanelEnabled("btn_download_ctrl"));
   Engine(-1, true, 5, MsgDownloadPaused, 0, 1);
   ASSERT_TRUE(WaitForLook(2, "continue"));
