@@ -8,8 +8,6 @@
 //  shots DIR - PNGs of an empty field with its prompt, a focused field with
 //      a selection, and an open combo over its window.
 #include <windows.h>
-#include <objidl.h>
-#include <gdiplus.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "ui/render/gdiplus_flat.h"
 #include "ui/render/surface_png.h"
 #include "bench/ui/bench_timing.h"
 #include "ui/controls/combo.h"

@@ -12,8 +12,6 @@
 
 #include <windows.h>
 #include <winternl.h>
-#include <objidl.h>
-#include <gdiplus.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -22,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/render/gdiplus_flat.h"
 #include "base/file/path_util.h"
 #include "base/loop_test_util.h"
 #include "base/thread/framework_thread.h"

@@ -56,3 +56,13 @@ void ChannelServices::PauseOrResumeDownloads() {
   }
   DefaultLauncherServices::PauseOrResumeDownloads();
 }
+
+void ChannelServices::OpenWebAddress(HWND owner, const std::string& url) {
+  std::lock_guard<std::mutex> hold(lock_);
+  shell_opens_.push_back(ShellOpen{owner, url});
+}
+
+std::vector<ChannelServices::ShellOpen> ChannelServices::ShellOpens() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return shell_opens_;
+}

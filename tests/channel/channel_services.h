@@ -1,11 +1,12 @@
 // ChannelServices: the launcher's own services with what the command
 // channel changes: the drive space the launcher reads can be a fixed figure
 // or a failure, so that the install-folder dialog can be shown short of
-// room or unable to read the drive; and the pre-download's start and pause
-// can be recorded instead of run.
+// room or unable to read the drive; addresses meant for the system's
+// browser are recorded instead of opened; and the pre-download's start
+// and pause can be recorded instead of run.
 //
 // Installed by the test launcher's entry; the fake is set on thread 0 and
-// read on any thread, under a lock.
+// read on any thread, under a lock, as is the record.
 #ifndef TESTS_CHANNEL_CHANNEL_SERVICES_H_
 #define TESTS_CHANNEL_CHANNEL_SERVICES_H_
 
@@ -26,9 +27,17 @@ class ChannelServices : public DefaultLauncherServices {
     uint64_t available = 0;
   };
 
+  struct ShellOpen {
+    HWND owner;
+    std::string url;
+  };
+
   void SetDriveSpace(const DriveSpace& space);
+  // The addresses handed to the shell so far, in order.
+  std::vector<ShellOpen> ShellOpens();
 
   bool GetDriveSpace(const std::wstring& path, uint64_t* total, uint64_t* available) override;
+  void OpenWebAddress(HWND owner, const std::string& url) override;
 
   // While on, the pre-download's start and the pause toggle reach the engine
   // only as records ("start resume=R paused=P", "toggle"), so that a test
@@ -43,6 +52,7 @@ class ChannelServices : public DefaultLauncherServices {
   DriveSpace drive_;
   bool fake_pre_download_ = false;
   std::vector<std::string> engine_calls_;
+  std::vector<ShellOpen> shell_opens_;
 };
 
 #endif  // TESTS_CHANNEL_CHANNEL_SERVICES_H_

@@ -358,7 +358,13 @@ TEST_P(FirstCloseTest, TheAnswerIsSavedAndActedOn) {
   EXPECT_NE(std::string::npos, saved.find(std::string("\"closeToHide\" : ") + c.close_to_hide))
       << saved;
   if (c.exits) return;
-  // Asked once per run: the next close hides without a question.
+  // Asked once per run: the next close hides without a question. (The first
+  // box may still be fading out on a loaded machine: let it go first.)
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const Json::Value& w : channel().Windows())
+      if (w["class"].asString() == "OptionsBox" && w["visible"].asBool()) return false;
+    return true;
+  }));
   SendMessageW(main_, MsgShowMainWindow, 0, 0);
   ASSERT_TRUE(Visible());
   ASSERT_TRUE(SystemClose());
@@ -438,6 +444,18 @@ const LookState kLookStates[] = {
        d.Engine(7, 1, false, MsgRefreshGameButton);
        return d.WaitFor("btn_game", [](const Json::Value& n) {
          return n["textId"].asString() == "STRING_START_GAME" && n["enabled"].asBool();
+       });
+     }},
+    {"update_available",
+     [](MainWindowDriver& d) {
+       // The served version differs from the installed one; "autoUpdate" is
+       // off, so the player is offered the update.
+       CreateDirectoryW(d.launcher().Path(L"Quorvel Game").c_str(), nullptr);
+       WriteFile(d.launcher().Path(L"Quorvel Game\\TOLM.exe"), "MZ");
+       d.Versions("3_1_0", "3_2_0");
+       d.Engine(7, 1, false, MsgRefreshGameButton);
+       return d.WaitFor("btn_game", [](const Json::Value& n) {
+         return n["textId"].asString() == "STRING_UPDATE_GAME" && n["enabled"].asBool();
        });
      }},
 };

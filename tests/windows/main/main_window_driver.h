@@ -83,6 +83,13 @@ class MainWindowDriver {
     request["paused"] = paused;
     Notify(request, message, wparam, lparam);
   }
+  // The installed and the served game versions.
+  void Versions(const std::string& local, const std::string& remote) {
+    Json::Value request(Json::objectValue);
+    request["localVersion"] = local;
+    request["remoteVersion"] = remote;
+    EXPECT_TRUE(channel().Call("engine", request)["ok"].asBool()) << channel().last_error();
+  }
   // `message` to the main window as the engine sends it.
   void Send(uint32_t message, int64_t wparam = 0, int64_t lparam = 0) {
     Notify(Json::Value(Json::objectValue), message, wparam, lparam);
