@@ -35,6 +35,19 @@ inline void WriteFile(const std::wstring& path, const std::string& text) {
   CloseHandle(file);
 }
 
+// The named control of the main window's tree, not looked for inside the
+// pre-download panel, whose pages reuse the asset pages' names.
+inline const Json::Value* FindMainNode(const Json::Value& node, const std::string& name) {
+  if (!node.isObject()) return nullptr;
+  const std::string own = node["name"].isString() ? node["name"].asString() : std::string();
+  if (own == name) return &node;
+  if (own == "tab_predlc") return nullptr;
+  for (const Json::Value& child : node["children"]) {
+    if (const Json::Value* found = FindMainNode(child, name)) return found;
+  }
+  return nullptr;
+}
+
 // A test launcher whose main window a test drives: started with its files
 // in place, waited for until the engine settled idle.
 class MainWindowDriver {
@@ -65,7 +78,7 @@ class MainWindowDriver {
   bool WaitFor(const std::string& name, Check check) {
     return PumpUntil([&] {
       Json::Value tree = channel().Tree(main_);
-      const Json::Value* node = FindNode(tree, name);
+      const Json::Value* node = FindMainNode(tree, name);
       last_ = node ? node->toStyledString() : name + " missing";
       return node && check(*node);
     });

@@ -99,6 +99,19 @@ class PreDlcPanelTest : public ::testing::Test {
     Send(Json::Value(Json::objectValue), message, wparam, lparam);
   }
 
+  // The download page running at 2 of 8 GiB, 100 s left at 3 MiB/s,
+  // waited for until its percent text reads `percent`.
+  void ShowRunningDownload(const std::string& percent) {
+    Engine(-1, false, 5, MsgPreDlcPage, 2, 1);
+    ASSERT_TRUE(WaitForLook(2, "pause"));
+    Message(MsgDownloadProgress, 8 * kGiB, 2 * kGiB);
+    Message(MsgDownloadSpeed, 100, 3 << 20);
+    ASSERT_TRUE(WaitForTree([&](const Json::Value& tree) {
+      const Json::Value* info = PanelNode(tree, "text_info");
+      return info && (*info)["text"] == percent;
+    })) << PanelText("text_info");
+  }
+
   template <typename Check>
   bool WaitForTree(Check check) {
     return PumpUntil([&] {
@@ -182,6 +195,18 @@ class PreDlcPanelTest : public ::testing::Test {
   Json::Value last_;
   std::string clicked_;  // the last control clicked, for failure messages
 };
+
+// The temporary version map an interrupted pre-download of `version`
+// leaves in the launcher's folder.
+void LeaveUnfinishedPreDownload(testing_support::ChannelLauncher& launcher,
+                                const std::wstring& version) {
+  std::wstring folder = launcher.Path(L"update");
+  for (const std::wstring& part : {std::wstring(), std::wstring(L"\\predownload"), L"\\" + version}) {
+    folder += part;
+    CreateDirectoryW(folder.c_str(), nullptr);
+  }
+  WriteFile(folder + L"\\tmp_predownload_version_map.txt", "{}");
+}
 
 // Waits for the n-th (from 1) record of `message` that the game's main
 // window logged.
@@ -277,16 +302,9 @@ TEST_F(PreDlcPanelTest, ProgressSpeedAndTheGamesQueries) {
   ASSERT_TRUE(game.Start());
   ASSERT_FALSE(game.WaitForEvent("register").isNull());
 
-  Engine(-1, false, 5, MsgPreDlcPage, 2, 1);
-  ASSERT_TRUE(WaitForLook(2, "pause"));
-  Message(MsgDownloadProgress, 8 * kGiB, 2 * kGiB);
-  Message(MsgDownloadSpeed, 100, 3 << 20);
   // Turkish puts the sign first.
-  ASSERT_TRUE(WaitForTree([](const Json::Value& tree) {
-    const Json::Value* info = PanelNode(tree, "text_info");
-    const Json::Value* bar = PanelNode(tree, "progress");
-    return info && (*info)["text"] == "%25" && bar && (*bar)["value"].asDouble() == 25.0;
-  })) << last_.toStyledString();
+  ShowRunningDownload("%25");
+  EXPECT_EQ(25.0, (*PanelNode(last_, "progress"))["value"].asDouble());
 
   game.Command("query progress");
   Json::Value progress = NthReceived(game, MsgGamePreDlcProgress, 1);
@@ -421,7 +439,8 @@ TEST_F(PreDlcPanelTest, StartingAsksFirstUnlessAnEarlierDownloadWaits) {
   EngineCalls(true);
   Json::Value size(Json::objectValue);
   size["preDownloadBytes"] = static_cast<Json::Int64>(3 * kGiB / 2);
-  size["preDownloadVersion"] = "2.0.0";
+  // Versions as the servers write them: a dotted one names no folder.
+  size["preDownloadVersion"] = "2_0_0";
   Send(size, MsgPreDlcPage, 1, 0);
   ASSERT_TRUE(WaitForLook(1, "download"));
 
@@ -433,7 +452,12 @@ TEST_F(PreDlcPanelTest, StartingAsksFirstUnlessAnEarlierDownloadWaits) {
   ASSERT_NE(nullptr, FindNode(form_tree, "text_size_value"));
   EXPECT_EQ(" 1.50G", (*FindNode(form_tree, "text_size_value"))["text"].asString());
   ASSERT_TRUE(channel().Key(form, VK_ESCAPE));
-  ASSERT_TRUE(PumpUntil([&] { return channel().WindowEntry(form).isNull(); }));
+  // An answered form fades out before it goes: wait for it to be gone, so
+  // that the next form found is a new one.
+  auto gone = [&](HWND window) {
+    return PumpUntil([&] { return channel().WindowEntry(window).isNull(); });
+  };
+  ASSERT_TRUE(gone(form));
   ASSERT_TRUE(PumpUntil([&] { return channel().WindowEntry(main_)["enabled"].asBool(); }));
   EXPECT_TRUE(EngineCalls().empty());
   EXPECT_TRUE(PanelEnabled("btn_download_ctrl"));
@@ -445,6 +469,7 @@ TEST_F(PreDlcPanelTest, StartingAsksFirstUnlessAnEarlierDownloadWaits) {
   Engine(2, false, -1, MsgRefreshVersion);
   ASSERT_TRUE(channel().Click(form, "btn_confirm"));
   EXPECT_EQ("STRING_ERROR_DLC_OCCUPIED", AnswerBox());
+  ASSERT_TRUE(gone(form));
   EXPECT_TRUE(EngineCalls().empty());
 
   // Confirmed while idle: it starts, and the button waits.
@@ -455,14 +480,10 @@ TEST_F(PreDlcPanelTest, StartingAsksFirstUnlessAnEarlierDownloadWaits) {
   ASSERT_TRUE(channel().Click(form, "btn_confirm"));
   ASSERT_TRUE(WaitForCalls({"start resume=1 paused=0"}));
   EXPECT_FALSE(PanelEnabled("btn_download_ctrl"));
+  ASSERT_TRUE(gone(form));
 
   // An unfinished pre-download on disk continues without the question.
-  std::wstring folder = driver_.launcher().Path(L"update");
-  for (const wchar_t* part : {L"", L"\\predownload", L"\\2.0.0"}) {
-    folder += part;
-    CreateDirectoryW(folder.c_str(), nullptr);
-  }
-  WriteFile(folder + L"\\tmp_predownload_version_map.txt", "{}");
+  LeaveUnfinishedPreDownload(driver_.launcher(), L"2_0_0");
   Message(MsgPreDlcPage, 1, 0);
   ASSERT_TRUE(WaitForLook(1, "continue"));
   EXPECT_EQ("STRING_PREDLC_CONTINUE", (*PanelNode(last_, "text_info"))["textId"].asString());
@@ -471,16 +492,62 @@ TEST_F(PreDlcPanelTest, StartingAsksFirstUnlessAnEarlierDownloadWaits) {
   EXPECT_TRUE(WindowsOf("PreDlcForm").empty());
 }
 
+// The engine picks the panel's page by number; any other number keeps the
+// page on show and only refreshes it, and a language reload leaves its
+// figures alone.
+TEST_F(PreDlcPanelTest, ThePageChangesOnlyToAPageNumber) {
+  Start();
+  ASSERT_TRUE(WaitForLook(0, ""));
+  // The empty page leaves the window's stage bare.
+  const Json::Value* panel = FindNode(last_, "tab_predlc");
+  ASSERT_NE(nullptr, panel);
+  for (const Json::Value& page : (*panel)["children"]) {
+    if (page["visible"].asBool()) {
+      EXPECT_TRUE(page["children"][0]["bkImage"].asString().empty());
+    }
+  }
+
+  ShowRunningDownload("25%");
+  const std::string downloading = Text("STRING_PREDLC_DOWNLOAD");
+  const std::string checking = Text("STRING_CHECK_ASSET");
+  const std::string paused = Text("STRING_PREDLC_PAUSE");
+  auto title_is = [&](const std::string& text) {
+    return WaitForTree([&](const Json::Value& tree) {
+      const Json::Value* title = PanelNode(tree, "text_title");
+      return PageOf(tree) == 2 && title && (*title)["text"].asString().rfind(text, 0) == 0;
+    });
+  };
+  ASSERT_TRUE(title_is(downloading)) << PanelText("text_title");
+
+  // A language reload: texts only, the status and the percent stay.
+  Message(MsgReloadAll);
+  ASSERT_TRUE(WaitForLook(2, "pause"));
+  EXPECT_TRUE(title_is(downloading)) << PanelText("text_title");
+  EXPECT_EQ("25%", PanelText("text_info"));
+
+  // Out of range: the page stays and takes the status.
+  for (int page : {4, 9, -2}) {
+    SCOPED_TRACE(page);
+    Message(MsgPreDlcPage, page, 0);
+    EXPECT_TRUE(title_is(checking)) << PanelText("text_title");
+    Message(MsgPreDlcPage, page, 1);
+    EXPECT_TRUE(title_is(downloading)) << PanelText("text_title");
+  }
+  // -1 keeps the page and resets it.
+  Message(MsgPreDlcPage, -1, -1);
+  ASSERT_TRUE(WaitForLook(2, "continue"));
+  EXPECT_TRUE(title_is(paused)) << PanelText("text_title");
+
+  for (int page : {3, 1, 0}) {
+    Message(MsgPreDlcPage, page, 0);
+    EXPECT_TRUE(WaitForTree([&](const Json::Value& tree) { return PageOf(tree) == page; }))
+        << page;
+  }
+}
+
 TEST_F(PreDlcPanelTest, PopupShowsOnHoverAndGoesOnLeave) {
   Start();
-  Engine(-1, false, 5, MsgPreDlcPage, 2, 1);
-  ASSERT_TRUE(WaitForLook(2, "pause"));
-  Message(MsgDownloadProgress, 8 * kGiB, 2 * kGiB);
-  Message(MsgDownloadSpeed, 100, 3 << 20);
-  ASSERT_TRUE(WaitForTree([](const Json::Value& tree) {
-    const Json::Value* info = PanelNode(tree, "text_info");
-    return info && (*info)["text"] == "25%";
-  }));
+  ShowRunningDownload("25%");
 
   Json::Value tree = channel().Tree(main_);
   ASSERT_TRUE(Move(*PanelNode(tree, "text_title")));
@@ -547,6 +614,7 @@ TEST(PreDlcLookTest, EveryLanguageFits) {
       request["paused"] = paused;
       request["preDownloadStep"] = step;
       request["preDownloadBytes"] = static_cast<Json::Int64>(12345678901ll);
+      request["preDownloadVersion"] = "2_0_0";
       request["message"] = message;
       request["wparam"] = static_cast<Json::Int64>(w);
       request["lparam"] = static_cast<Json::Int64>(l);
@@ -569,19 +637,34 @@ TEST(PreDlcLookTest, EveryLanguageFits) {
       int page;
     } states[] = {
         {"before", false, -1, MsgPreDlcPage, 1, 0, 1},
+        {"continue", false, -1, MsgPreDlcPage, 1, 0, 1},
         {"checking", false, 5, MsgPreDlcPage, 2, 0, 2},
         {"downloading", false, 5, MsgPreDlcPage, 2, 1, 2},
         {"paused", true, 5, MsgDownloadPaused, 0, 1, 2},
         {"finished", false, -1, MsgPreDlcPage, 3, 0, 3},
     };
     for (const PageState& s : states) {
+      const std::string name = s.name;
+      // An interrupted pre-download left on disk.
+      if (name == "continue") LeaveUnfinishedPreDownload(driver.launcher(), L"2_0_0");
       engine(s.paused, s.step, s.message, s.w, s.l);
       if (s.page == 2) engine(s.paused, s.step, MsgDownloadProgress, 8 * kGiB, 3 * kGiB);
       ASSERT_TRUE(PumpUntil([&] { return PageOf(channel.Tree(driver.main())) == s.page; }));
-      if (s.name == std::string("paused"))
+      if (name == "paused" || name == "continue") {
         ASSERT_TRUE(PumpUntil([&] { return LookOf(channel.Tree(driver.main())) == "continue"; }));
+      }
+      // A running title at its longest: three dots.
+      if (name == "checking" || name == "downloading") {
+        ASSERT_TRUE(PumpUntil([&] {
+          engine(false, s.step, MsgPreDlcTick, 0, 0);
+          const Json::Value tree = channel.Tree(driver.main());
+          const Json::Value* title = PanelNode(tree, "text_title");
+          const std::string text = title ? (*title)["text"].asString() : "";
+          return text.size() > 3 && text.compare(text.size() - 3, 3, "...") == 0;
+        }));
+      }
       check(driver.main(), s.name, AtSkinSize(channel.Tree(driver.main())));
-      if (s.name != std::string("downloading")) continue;
+      if (name != "downloading") continue;
       // The pop-up, over the title.
       const Json::Value tree = channel.Tree(driver.main());
       const Json::Value* title = PanelNode(tree, "text_title");
