@@ -648,7 +648,10 @@ TEST(PreDlcLookTest, EveryLanguageFits) {
       // An interrupted pre-download left on disk.
       if (name == "continue") LeaveUnfinishedPreDownload(driver.launcher(), L"2_0_0");
       engine(s.paused, s.step, s.message, s.w, s.l);
-      if (s.page == 2) engine(s.paused, s.step, MsgDownloadProgress, 8 * kGiB, 3 * kGiB);
+      if (s.page == 2) {
+        engine(s.paused, s.step, MsgDownloadProgress, 8 * kGiB, 3 * kGiB);
+        engine(s.paused, s.step, MsgDownloadSpeed, 1300, 3407872);
+      }
       ASSERT_TRUE(PumpUntil([&] { return PageOf(channel.Tree(driver.main())) == s.page; }));
       if (name == "paused" || name == "continue") {
         ASSERT_TRUE(PumpUntil([&] { return LookOf(channel.Tree(driver.main())) == "continue"; }));
