@@ -15,11 +15,12 @@ const uint32_t kRecordIntervalMs = 1000;
 const int64_t kReadBackBatch = 4 * 1024 * 1024;
 // Digesters, and the room each has for copies. The copies are written (and
 // at the frontier hashed) about as fast as they arrive; what does not fit is
-// written by the engine thread and read back from the system's cache. Twice
-// this room was no faster; every byte of the rooms is resident once a few
-// files went through.
+// written by the engine thread and read back from the system's cache. Every
+// byte of the rooms is resident once a few files went through: 1 MiB each
+// was about 5 % faster on four large files and cost 3 MiB more at the peak,
+// which the memory budget does not have.
 const size_t kDigesters = 4;
-const int64_t kDigesterRingBytes = 1024 * 1024;
+const int64_t kDigesterRingBytes = 256 * 1024;
 
 }  // namespace
 
