@@ -676,8 +676,8 @@ TEST_F(SettingFormTest, ButtonsFollowTheEngine) {
 
 // Each page in every language: no text cut, nothing outside its parent.
 // With QUORVEL_PNG_DIR set, each page is saved as PNG (settings_<page>_<code>).
-// Disabled until "Limit to" fits its option in ar, de, ms, ru and th and the
-// version page's "btn_privacy" and "label_launcher_version" fit in ru and th.
+// Disabled until the version page's "btn_privacy" and
+// "label_launcher_version" fit in ru and th.
 TEST(SettingFormLookTest, DISABLED_EveryLanguageFitsOnEachPage) {
   const char* const kLanguages[] = {"ar", "de", "en", "es",    "fr", "id", "it", "ko", "ms",
                                     "pl", "pt_BR", "ru", "th", "tr", "vi", "zh_CN", "zh_TW"};
@@ -694,8 +694,12 @@ TEST(SettingFormLookTest, DISABLED_EveryLanguageFitsOnEachPage) {
       Json::Value tree = d.channel().Tree(d.dialog());
       Json::Value& pages = *const_cast<Json::Value*>(FindNode(tree, "setting_pages"));
       Json::Value& shown = pages["children"][page];
-      for (const std::string& fault : testing_support::LayoutFaults(shown))
+      for (const std::string& fault : testing_support::LayoutFaults(shown)) {
+        // The game's path is the player's, not a language text: a long one
+        // ends in an ellipsis by design.
+        if (fault.rfind("text_game_path:", 0) == 0) continue;
         ADD_FAILURE() << "page " << page << ": " << fault;
+      }
       for (const char* name : {"setting_btns", "btn_cancel", "btn_confirm"}) {
         for (const std::string& fault : testing_support::LayoutFaults(*FindNode(tree, name)))
           ADD_FAILURE() << fault;
