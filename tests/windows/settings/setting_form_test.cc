@@ -189,6 +189,16 @@ class SettingsDriver {
     request["y"] = (Top(tab) + Bottom(tab)) / 2;
     return channel().Call("click", request)["ok"].asBool();
   }
+  // Picks a tab and waits until its page stands at the top of the list: the
+  // click is posted, so the list may not have begun to move yet.
+  bool ShowPage(int index) {
+    if (!ClickTab(index)) return false;
+    return PumpUntil([&] {
+      const std::vector<int> starts = PageStarts();
+      return index < static_cast<int>(starts.size()) && SelectedTab() == index &&
+             ScrollPos() == starts[index];
+    });
+  }
   bool Key(int vk) { return channel().Key(dialog_, vk); }
   bool Type(const std::string& text) {
     Json::Value request(Json::objectValue);
@@ -544,8 +554,7 @@ TEST_F(SettingFormTest, FindGameFolderScriptedAndCancelledForReal) {
   WriteFile(game + L"\\TOLM.exe", "MZ");
   const std::string stored = d_.Saved()["gamePath"].asString();
   Open();
-  ASSERT_TRUE(d_.ClickTab(1));
-  ASSERT_TRUE(d_.WaitForStillPages());
+  ASSERT_TRUE(d_.ShowPage(1));
   const std::string shown = (*d_.Node("text_game_path"))["text"].asString();
   EXPECT_FALSE(shown.empty());
 
@@ -581,8 +590,7 @@ TEST_F(SettingFormTest, FindGameFolderScriptedAndCancelledForReal) {
   picker["mode"] = "system";
   ASSERT_TRUE(d_.channel().Call("picker", picker)["ok"].asBool());
   Open();
-  ASSERT_TRUE(d_.ClickTab(1));
-  ASSERT_TRUE(d_.WaitForStillPages());
+  ASSERT_TRUE(d_.ShowPage(1));
   ASSERT_TRUE(d_.Click("btn_find_game"));
   HWND browser = nullptr;
   ASSERT_TRUE(PumpUntil([&] {
@@ -614,8 +622,7 @@ TEST_F(SettingFormTest, DISABLED_RepairAndUpdateWaitForTheGameToClose) {
   WriteFile(game + L"\\TOLM.exe", "MZ");
   WriteFile(game + L"\\version_map.txt", R"({"version": "1_0_0", "list": {}})");
   Open();
-  ASSERT_TRUE(d_.ClickTab(2));
-  ASSERT_TRUE(d_.WaitForStillPages());
+  ASSERT_TRUE(d_.ShowPage(2));
   for (const char* button : {"btn_repair_game", "btn_game_update"}) {
     SCOPED_TRACE(button);
     // A game without a window to bring forward: the player is told.
@@ -626,7 +633,7 @@ TEST_F(SettingFormTest, DISABLED_RepairAndUpdateWaitForTheGameToClose) {
     CloseHandle(running);
     ASSERT_NE(nullptr, box);
     const Json::Value box_tree = d_.channel().Tree(box);
-  const Json::Value* content = FindNode(box_tree, "content");
+    const Json::Value* content = FindNode(box_tree, "content");
     ASSERT_NE(nullptr, content);
     EXPECT_EQ(d_.Text("STRING_ERROR_CLOSE_GAME_FIRST"), (*content)["text"].asString());
     ASSERT_TRUE(d_.channel().Key(box, VK_RETURN));
@@ -637,9 +644,20 @@ TEST_F(SettingFormTest, DISABLED_RepairAndUpdateWaitForTheGameToClose) {
     ASSERT_TRUE(PumpUntil([&] { return d_.Enabled(d_.dialog()); }));
   }
   // Not running: the dialog closes, the map goes and a game pass starts.
+  // The pass meets the unreachable server and offers a retry over the main
+  // window, which keeps the main window disabled until it is answered.
   ASSERT_TRUE(d_.Click("btn_repair_game"));
-  ASSERT_TRUE(d_.WaitClosed());
+  ASSERT_TRUE(PumpUntil([&] { return d_.Gone(d_.dialog()); }));
   EXPECT_TRUE(PumpUntil([&] { return !FileExists(game + L"\\version_map.txt"); }));
+  HWND retry = d_.WaitForWindowOfClass("MsgBox");
+  ASSERT_NE(nullptr, retry);
+  const Json::Value retry_tree = d_.channel().Tree(retry);
+  const Json::Value* retry_text = FindNode(retry_tree, "content");
+  ASSERT_NE(nullptr, retry_text);
+  EXPECT_EQ(d_.Text("STRING_ERROR_UPDATE"), (*retry_text)["text"].asString());
+  ASSERT_TRUE(d_.channel().Key(retry, VK_ESCAPE));
+  ASSERT_TRUE(PumpUntil([&] { return d_.Gone(retry); }));
+  EXPECT_TRUE(PumpUntil([&] { return d_.Enabled(d_.main()); }));
 }
 
 TEST_F(SettingFormTest, ButtonsFollowTheEngine) {
@@ -676,9 +694,7 @@ TEST_F(SettingFormTest, ButtonsFollowTheEngine) {
 
 // Each page in every language: no text cut, nothing outside its parent.
 // With QUORVEL_PNG_DIR set, each page is saved as PNG (settings_<page>_<code>).
-// Disabled until the version page's "btn_privacy" and
-// "label_launcher_version" fit in ru and th.
-TEST(SettingFormLookTest, DISABLED_EveryLanguageFitsOnEachPage) {
+TEST(SettingFormLookTest, EveryLanguageFitsOnEachPage) {
   const char* const kLanguages[] = {"ar", "de", "en", "es",    "fr", "id", "it", "ko", "ms",
                                     "pl", "pt_BR", "ru", "th", "tr", "vi", "zh_CN", "zh_TW"};
   const std::wstring png = PngFolder();
@@ -688,8 +704,7 @@ TEST(SettingFormLookTest, DISABLED_EveryLanguageFitsOnEachPage) {
     ASSERT_TRUE(d.Start(kSettings, {L"set_language", Wide(code)}));
     ASSERT_NE(nullptr, d.Open());
     for (int page = 0; page < 3; ++page) {
-      ASSERT_TRUE(d.ClickTab(page));
-      ASSERT_TRUE(d.WaitForStillPages());
+      ASSERT_TRUE(d.ShowPage(page));
       // Only what is in view is judged, as the player sees it.
       Json::Value tree = d.channel().Tree(d.dialog());
       Json::Value& pages = *const_cast<Json::Value*>(FindNode(tree, "setting_pages"));
