@@ -615,7 +615,7 @@ TEST_F(SettingFormTest, FindGameFolderScriptedAndCancelledForReal) {
 
 // While the game runs, repair and the game update never start; without
 // the game, repair deletes the version map and starts a check.
-TEST_F(SettingFormTest, DISABLED_RepairAndUpdateWaitForTheGameToClose) {
+TEST_F(SettingFormTest, RepairAndUpdateWaitForTheGameToClose) {
   Start();
   const std::wstring game = d_.launcher().Path(L"Quorvel Game");
   CreateDirectoryW(game.c_str(), nullptr);
