@@ -212,12 +212,15 @@ class SettingsDriver {
     request["text"] = text;
     return channel().Call("paste", request)["ok"].asBool();
   }
-  // Focuses a speed field and empties it.
+  // Focuses a speed field and empties it. Keys are posted and a paste is
+  // sent: one Backspace a character, so that none is left in the queue to
+  // overtake the next paste.
   bool ClearField(const std::string& name) {
     if (!Click(name)) return false;
     if (!WaitFor(name, [](const Json::Value& n) { return n["focused"].asBool(); })) return false;
+    const size_t length = Wide((*Node(name))["text"].asString()).size();
     Key(VK_END);
-    for (int i = 0; i < 6; ++i) Key(VK_BACK);
+    for (size_t i = 0; i < length; ++i) Key(VK_BACK);
     return WaitForText(name, "");
   }
 
@@ -429,8 +432,8 @@ TEST_F(SettingFormTest, SpeedFieldsClampAndEscEnterOnlyLeaveTheDownloadField) {
       {"in range", "777", false, "777", "777"},
       {"above the most", "99999", false, "10240", "10240"},
       {"20 digits", "12345678901234567890", false, "10240", "10240"},
-      // Pasting is left to the rich edit's own tests: the clipboard here is
-      // shared with every test program running at the same time.
+      {"pasted above the most", "30000", true, "10240", "10240"},
+      {"pasted with non-digits", "4 5x6 KB", true, "456", "456"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
