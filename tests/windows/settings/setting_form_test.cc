@@ -115,6 +115,18 @@ class SettingsDriver {
     return found;
   }
   bool Gone(HWND window) { return channel().WindowEntry(window).isNull(); }
+  // Waits for a message box and answers it with a key: its text, or what
+  // went wrong.
+  std::string AnswerBox(int vk) {
+    HWND box = WaitForWindowOfClass("MsgBox");
+    if (!box) return "(no box)";
+    const Json::Value tree = channel().Tree(box);
+    const Json::Value* content = FindNode(tree, "content");
+    const std::string text = content ? (*content)["text"].asString() : "(no text)";
+    if (!channel().Key(box, vk) || !PumpUntil([&] { return Gone(box); }))
+      return text + " (not answered)";
+    return text;
+  }
   bool Enabled(HWND window) { return channel().WindowEntry(window)["enabled"].asBool(); }
 
   // A node of the dialog's tree, kept until the next call.
@@ -567,14 +579,7 @@ TEST_F(SettingFormTest, FindGameFolderScriptedAndCancelledForReal) {
   picker["path"] = Utf8(empty);
   ASSERT_TRUE(d_.channel().Call("picker", picker)["ok"].asBool());
   ASSERT_TRUE(d_.Click("btn_find_game"));
-  HWND box = d_.WaitForWindowOfClass("MsgBox");
-  ASSERT_NE(nullptr, box);
-  const Json::Value box_tree = d_.channel().Tree(box);
-  const Json::Value* content = FindNode(box_tree, "content");
-  ASSERT_NE(nullptr, content);
-  EXPECT_EQ(d_.Text("STRING_ERROR_INVALID_GAME_PATH"), (*content)["text"].asString());
-  ASSERT_TRUE(d_.channel().Key(box, VK_RETURN));
-  ASSERT_TRUE(PumpUntil([&] { return d_.Gone(box); }));
+  ASSERT_EQ(d_.Text("STRING_ERROR_INVALID_GAME_PATH"), d_.AnswerBox(VK_RETURN));
   EXPECT_EQ(stored, d_.Saved()["gamePath"].asString());
   EXPECT_EQ(shown, (*d_.Node("text_game_path"))["text"].asString());
 
@@ -632,15 +637,9 @@ TEST_F(SettingFormTest, RepairAndUpdateWaitForTheGameToClose) {
     HANDLE running = CreateMutexW(nullptr, TRUE, L"_Tolm_Instance_");
     ASSERT_NE(nullptr, running);
     ASSERT_TRUE(d_.Click(button));
-    HWND box = d_.WaitForWindowOfClass("MsgBox");
+    const std::string told = d_.AnswerBox(VK_RETURN);
     CloseHandle(running);
-    ASSERT_NE(nullptr, box);
-    const Json::Value box_tree = d_.channel().Tree(box);
-    const Json::Value* content = FindNode(box_tree, "content");
-    ASSERT_NE(nullptr, content);
-    EXPECT_EQ(d_.Text("STRING_ERROR_CLOSE_GAME_FIRST"), (*content)["text"].asString());
-    ASSERT_TRUE(d_.channel().Key(box, VK_RETURN));
-    ASSERT_TRUE(PumpUntil([&] { return d_.Gone(box); }));
+    ASSERT_EQ(d_.Text("STRING_ERROR_CLOSE_GAME_FIRST"), told);
     EXPECT_FALSE(d_.Gone(d_.dialog()));
     EXPECT_TRUE(FileExists(game + L"\\version_map.txt"));
     EXPECT_TRUE(FileExists(game + L"\\TOLM.exe"));
@@ -652,14 +651,7 @@ TEST_F(SettingFormTest, RepairAndUpdateWaitForTheGameToClose) {
   ASSERT_TRUE(d_.Click("btn_repair_game"));
   ASSERT_TRUE(PumpUntil([&] { return d_.Gone(d_.dialog()); }));
   EXPECT_TRUE(PumpUntil([&] { return !FileExists(game + L"\\version_map.txt"); }));
-  HWND retry = d_.WaitForWindowOfClass("MsgBox");
-  ASSERT_NE(nullptr, retry);
-  const Json::Value retry_tree = d_.channel().Tree(retry);
-  const Json::Value* retry_text = FindNode(retry_tree, "content");
-  ASSERT_NE(nullptr, retry_text);
-  EXPECT_EQ(d_.Text("STRING_ERROR_UPDATE"), (*retry_text)["text"].asString());
-  ASSERT_TRUE(d_.channel().Key(retry, VK_ESCAPE));
-  ASSERT_TRUE(PumpUntil([&] { return d_.Gone(retry); }));
+  ASSERT_EQ(d_.Text("STRING_ERROR_UPDATE"), d_.AnswerBox(VK_ESCAPE));
   EXPECT_TRUE(PumpUntil([&] { return d_.Enabled(d_.main()); }));
 }
 
