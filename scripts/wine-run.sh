@@ -56,7 +56,8 @@ if [ ! -f "$WINEPREFIX/.quorvel-fontlink" ]; then
       wine reg add "$key" /v "思源黑体 CN Bold" /t REG_MULTI_SZ /f \
         /d 'LomaB.ttf,Loma Bold\0LiberationSans-Bold.ttf,Liberation Sans Bold' \
         >/dev/null 2>&1 </dev/null 9>&- || true
-      wineserver -w 9>&-
+      # No wait for the server here: tests may be running in the prefix, and
+      # every later process reads the keys from the same server.
       touch "$WINEPREFIX/.quorvel-fontlink"
     fi
   ) 9>"$WINEPREFIX.lock"
