@@ -17,17 +17,19 @@
 #include <vector>
 
 #include "app/util/file_util.h"
-#include "app/util/json_util.h"
-#include "app/util/md5_context.h"
 #include "main_window_driver.h"
 #include "predlc_panel_nodes.h"
 #include "test_support/publisher_client.h"
+#include "test_support/release/release_files.h"
 
 namespace {
 
+using testing_support::CopyTree;
 using testing_support::FindNode;
 using testing_support::HwndOf;
 using testing_support::PumpUntil;
+using testing_support::ReadJson;
+using testing_support::TreeDigests;
 using windows_testing::LookOf;
 using windows_testing::MainWindowDriver;
 using windows_testing::PageOf;
@@ -40,42 +42,6 @@ using windows_testing::WaitForWindowOfClass;
 const char kSlowFile[] = "Tolm_Data/level0";
 
 std::string Narrow(const std::wstring& wide) { return std::string(wide.begin(), wide.end()); }
-
-Json::Value ReadJson(const std::string& path) {
-  std::string text, error;
-  Json::Value root;
-  EXPECT_TRUE(ReadFileTextA(path, &text)) << path;
-  EXPECT_TRUE(ParseJson(text, &root, &error)) << path << " " << error;
-  return root;
-}
-
-void CopyTree(const std::string& from, const std::string& to) {
-  std::vector<std::string> files;
-  ASSERT_GE(ListFiles(from, &files, {}), 0) << from;
-  for (const std::string& file : files) {
-    const std::string target = to + file.substr(from.size());
-    CreateParentFoldersA(target);
-    ASSERT_TRUE(CopyFileA(file.c_str(), target.c_str(), FALSE)) << file;
-  }
-}
-
-// "/"-separated relative name -> md5 of every file below `folder`.
-std::map<std::string, std::string> TreeDigests(const std::string& folder) {
-  std::map<std::string, std::string> digests;
-  std::vector<std::string> files;
-  if (ListFiles(folder, &files, {}) < 0) return digests;
-  for (const std::string& file : files) {
-    std::string name = file.substr(NormalizePathA(folder, true).size());
-    for (char& c : name) {
-      if (c == '\\') c = '/';
-    }
-    std::string digest;
-    int64_t size = 0;
-    FileMatchesMd5(file, "", &digest, &size);
-    digests[name] = digest;
-  }
-  return digests;
-}
 
 bool FileExists(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
