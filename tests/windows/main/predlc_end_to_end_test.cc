@@ -26,7 +26,6 @@ namespace {
 
 using testing_support::CopyTree;
 using testing_support::FindNode;
-using testing_support::HwndOf;
 using testing_support::PumpUntil;
 using testing_support::ReadJson;
 using testing_support::TreeDigests;
@@ -268,10 +267,10 @@ TEST_F(PreDownloadEndToEndTest, PausedAndContinuedThenTheUpdateTakesItsFiles) {
   // Every changed file lies under its digest, the map marks the folder
   // complete, and the installed game is untouched.
   EXPECT_TRUE(FileExists(VersionFolder() + "\\predownload_version_map.txt"));
+  std::map<std::string, std::string> cached = TreeDigests(VersionFolder());
   for (const std::string& name : changed_) {
-    const std::string cached = VersionFolder() + "\\" + trees_["game-3"][name].md5;
-    EXPECT_EQ(trees_["game-3"][name].md5, TreeDigests(VersionFolder())[trees_["game-3"][name].md5])
-        << name << " " << cached;
+    const std::string& md5 = trees_["game-3"][name].md5;
+    EXPECT_EQ(md5, cached[md5]) << name;
   }
   std::map<std::string, std::string> installed = TreeDigests(game_);
   for (const auto& file : trees_["game-2"]) EXPECT_EQ(file.second.md5, installed[file.first]);
