@@ -32,7 +32,11 @@ class LauncherCopy {
   LauncherCopy(const LauncherCopy&) = delete;
   LauncherCopy& operator=(const LauncherCopy&) = delete;
 
+  // Starts the copy; again only once the earlier run has ended.
   bool Start(const std::vector<std::wstring>& arguments) {
+    if (Running()) return false;
+    if (process_) CloseHandle(process_);
+    process_ = nullptr;
     std::wstring command_line = L"\"" + exe_ + L"\"";
     for (const std::wstring& argument : arguments) command_line += L" \"" + argument + L"\"";
     STARTUPINFOW startup = {};

@@ -23,6 +23,7 @@
 #include "base/file/path_util.h"
 #include "test_support/publisher_client.h"
 #include "test_support/pump_until.h"
+#include "test_support/release/release_files.h"
 #include "test_support/temp_folder.h"
 
 namespace {
@@ -32,39 +33,9 @@ std::string Env(const char* name) {
   return value ? value : "";
 }
 
-Json::Value ReadJson(const std::string& path) {
-  std::string text;
-  Json::Value root;
-  if (!ReadFileTextA(path, &text) || !ParseJson(text, &root, nullptr)) return Json::Value();
-  return root;
-}
-
-std::map<std::string, std::string> Digests(const std::string& folder) {
-  std::map<std::string, std::string> digests;
-  std::vector<std::string> files;
-  if (ListFiles(folder, &files, {}) < 0) return digests;
-  for (const std::string& file : files) {
-    std::string name = file.substr(folder.size() + 1);
-    for (char& c : name) {
-      if (c == '\\') c = '/';
-    }
-    std::string digest;
-    int64_t size = 0;
-    FileMatchesMd5(file, "", &digest, &size);
-    digests[name] = digest;
-  }
-  return digests;
-}
-
-void CopyTree(const std::string& from, const std::string& to) {
-  std::vector<std::string> files;
-  ListFiles(from, &files, {});
-  for (const std::string& file : files) {
-    const std::string target = to + file.substr(from.size());
-    CreateParentFoldersA(target);
-    CopyFileA(file.c_str(), target.c_str(), FALSE);
-  }
-}
+using testing_support::CopyTree;
+using testing_support::ReadJson;
+using testing_support::TreeDigests;
 
 // road_runner.exe with its output in a file, read as it grows. A pipe would
 // do as well only while nothing but the runner holds its write end: a Wine
@@ -275,7 +246,7 @@ TEST_F(CrashSafetyTest, EveryKilledPassEndsInAVerifiedInstall) {
     ASSERT_TRUE(done);
     ++rounds;
 
-    std::map<std::string, std::string> installed = Digests(game);
+    std::map<std::string, std::string> installed = TreeDigests(game);
     std::string map, served;
     ReadFileTextA(game + "\\version_map.txt", &map);
     ReadFileTextA(release_ + "\\" + scenario.served + "\\version_map.txt", &served);
@@ -284,7 +255,7 @@ TEST_F(CrashSafetyTest, EveryKilledPassEndsInAVerifiedInstall) {
     // The game pass leaves the files an older release had.
     if (*scenario.installed) installed.erase("Tolm_Data/old_only_in_1.bin");
     EXPECT_EQ(TreeOf(scenario.target), installed) << "round " << round;
-    EXPECT_EQ((std::map<std::string, std::string>{}), Digests(launcher + "\\update"))
+    EXPECT_EQ((std::map<std::string, std::string>{}), TreeDigests(launcher + "\\update"))
         << "round " << round;
     if (installed == TreeOf(scenario.target) && map == served) ++verified;
 

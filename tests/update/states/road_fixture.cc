@@ -19,41 +19,6 @@ std::string Env(const char* name) {
   return value ? value : "";
 }
 
-Json::Value ReadJson(const std::string& path) {
-  std::string text, error;
-  Json::Value root;
-  EXPECT_TRUE(ReadFileTextA(path, &text)) << path;
-  EXPECT_TRUE(ParseJson(text, &root, &error)) << path << error;
-  return root;
-}
-
-void CopyTree(const std::string& from, const std::string& to) {
-  std::vector<std::string> files;
-  ASSERT_GE(ListFiles(from, &files, {}), 0) << from;
-  for (const std::string& file : files) {
-    const std::string target = to + file.substr(from.size());
-    CreateParentFoldersA(target);
-    ASSERT_TRUE(CopyFileA(file.c_str(), target.c_str(), FALSE)) << file;
-  }
-}
-
-std::map<std::string, std::string> TreeDigests(const std::string& folder) {
-  std::map<std::string, std::string> digests;
-  std::vector<std::string> files;
-  if (ListFiles(folder, &files, {}) < 0) return digests;
-  for (const std::string& file : files) {
-    std::string name = file.substr(NormalizePathA(folder, true).size());
-    for (char& c : name) {
-      if (c == '\\') c = '/';
-    }
-    std::string digest;
-    int64_t size = 0;
-    FileMatchesMd5(file, "", &digest, &size);
-    digests[name] = digest;
-  }
-  return digests;
-}
-
 bool RoadHarness::GetDriveSpace(const std::wstring&, uint64_t* total, uint64_t* available) {
   *total = 1ULL << 40;
   *available = free_bytes;

@@ -20,16 +20,15 @@
 #include "app/controller/launcher_controller.h"
 #include "test_support/engine/engine_harness.h"
 #include "test_support/publisher_client.h"
+#include "test_support/release/release_files.h"
 #include "test_support/temp_folder.h"
 
 namespace road_testing {
 
 std::string Env(const char* name);
-Json::Value ReadJson(const std::string& path);
-// Copies a folder tree.
-void CopyTree(const std::string& from, const std::string& to);
-// "/"-separated relative name -> md5 of every file below `folder`.
-std::map<std::string, std::string> TreeDigests(const std::string& folder);
+using testing_support::CopyTree;
+using testing_support::ReadJson;
+using testing_support::TreeDigests;
 
 // The harness with the drives' free space in the test's hands.
 class RoadHarness : public engine_testing::EngineHarness {

@@ -59,13 +59,20 @@ class MainWindowDriver {
     CreateDirectoryW(launcher_.Path(L"save").c_str(), nullptr);
     if (!settings.empty()) WriteFile(launcher_.Path(L"save\\EnvConfig.json"), settings);
     WriteFile(launcher_.Path(L"save\\setting.json"), R"({"GateURLs": ["http://127.0.0.1:9/"]})");
-    if (!launcher_.StartWithChannel(arguments)) return false;
-    if (!PumpUntil([this] { return (main_ = launcher_.MainWindow()) != nullptr; })) return false;
+    if (!Launch(arguments)) return false;
     // The failed launcher check leaves the engine idle: the button offers
     // the install.
     return WaitFor("btn_game", [](const Json::Value& n) {
       return n["enabled"].asBool() && n["textId"].asString() == "STRING_GET_GAME";
     });
+  }
+
+  // Starts the launcher with the files already in its folder (again, once
+  // an earlier run has ended) and waits for its main window.
+  bool Launch(const std::vector<std::wstring>& arguments = {}) {
+    main_ = nullptr;
+    if (!launcher_.StartWithChannel(arguments)) return false;
+    return PumpUntil([this] { return (main_ = launcher_.MainWindow()) != nullptr; });
   }
 
   ChannelLauncher& launcher() { return launcher_; }

@@ -16,12 +16,17 @@
 
 #include "app/controller/launcher_messages.h"
 #include "main_window_driver.h"
+#include "predlc_panel_nodes.h"
 #include "test_support/standin_game.h"
 
 namespace {
 
 using windows_testing::AtSkinSize;
+using windows_testing::LookOf;
 using windows_testing::MainWindowDriver;
+using windows_testing::PageOf;
+using windows_testing::PanelClick;
+using windows_testing::PanelNode;
 using windows_testing::PngFolder;
 using windows_testing::WaitForWindowOfClass;
 using windows_testing::WriteFile;
@@ -33,41 +38,6 @@ using testing_support::StandinGame;
 
 constexpr int64_t kGiB = 1ll << 30;
 constexpr int kPopupMargin = 5;
-
-// The node named `name` among the visible nodes of `node`, or null: the
-// panel's hidden pages have controls of the same names.
-const Json::Value* VisibleNode(const Json::Value& node, const std::string& name) {
-  if (!node["visible"].asBool()) return nullptr;
-  if (node["name"].asString() == name) return &node;
-  for (const Json::Value& child : node["children"]) {
-    if (const Json::Value* found = VisibleNode(child, name)) return found;
-  }
-  return nullptr;
-}
-
-const Json::Value* PanelNode(const Json::Value& tree, const std::string& name) {
-  const Json::Value* panel = FindNode(tree, "tab_predlc");
-  return panel ? VisibleNode(*panel, name) : nullptr;
-}
-
-// The page on show: 0 none, 1 on offer, 2 downloading, 3 complete.
-int PageOf(const Json::Value& tree) {
-  if (PanelNode(tree, "icon_done")) return 3;
-  if (PanelNode(tree, "progress")) return 2;
-  if (PanelNode(tree, "btn_download_ctrl")) return 1;
-  return 0;
-}
-
-// The button's look: "download", "continue" or "pause", by its image.
-std::string LookOf(const Json::Value& tree) {
-  const Json::Value* button = PanelNode(tree, "btn_download_ctrl");
-  if (!button) return "none";
-  const std::string image = (*button)["normalImage"].asString();
-  for (const char* look : {"download", "continue", "pause"}) {
-    if (image.find(std::string("btn_predlc_") + look) != std::string::npos) return look;
-  }
-  return image;
-}
 
 class PreDlcPanelTest : public ::testing::Test {
  protected:
@@ -144,14 +114,7 @@ class PreDlcPanelTest : public ::testing::Test {
     const Json::Value* node = PanelNode(tree, name);
     if (!node) return false;
     clicked_ = node->toStyledString();
-    Json::Value request(Json::objectValue);
-    request["hwnd"] = HwndJson(main_);
-    // Near the left edge: the test screen (1280 wide) cuts the window, and
-    // the panel's button centre lies just beyond it.
-    request["x"] = std::min((*node)["rect"][0].asInt() + 4,
-                            ((*node)["rect"][0].asInt() + (*node)["rect"][2].asInt()) / 2);
-    request["y"] = ((*node)["rect"][1].asInt() + (*node)["rect"][3].asInt()) / 2;
-    return channel().Call("click", request)["ok"].asBool();
+    return channel().Call("click", PanelClick(main_, *node))["ok"].asBool();
   }
   bool Move(const Json::Value& node) {
     Json::Value request(Json::objectValue);
