@@ -15,12 +15,9 @@ DWORD WaitMillisecondsFor(int64_t microseconds_left) {
 
 }  // namespace
 
-DefaultMessagePump::DefaultMessagePump()
-    : event_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+DefaultMessagePump::DefaultMessagePump() = default;
 
-DefaultMessagePump::~DefaultMessagePump() {
-  if (event_) CloseHandle(event_);
-}
+DefaultMessagePump::~DefaultMessagePump() = default;
 
 void DefaultMessagePump::Run(Delegate* delegate) {
   bool did_work = delegate->ProcessWork();
@@ -40,20 +37,35 @@ void DefaultMessagePump::Run(Delegate* delegate) {
 
 void DefaultMessagePump::WaitForWork() {
   if (delayed_work_time_ == 0) {
-    WaitForSingleObject(event_, INFINITE);
+    WaitForSignal(INFINITE);
     return;
   }
   int64_t left = delayed_work_time_ - LoopClock::Now();
   if (left > 0) {
-    WaitForSingleObject(event_, WaitMillisecondsFor(left));
+    WaitForSignal(WaitMillisecondsFor(left));
   } else {
     delayed_work_time_ = 0;
   }
 }
 
+void DefaultMessagePump::WaitForSignal(DWORD milliseconds) {
+  AcquireSRWLockExclusive(&lock_);
+  if (!signalled_) SleepConditionVariableSRW(&wake_, &lock_, milliseconds, 0);
+  signalled_ = false;
+  ReleaseSRWLockExclusive(&lock_);
+}
+
 void DefaultMessagePump::Quit() { should_quit_ = true; }
 
-void DefaultMessagePump::SignalWork() { SetEvent(event_); }
+void DefaultMessagePump::SignalWork() {
+  AcquireSRWLockExclusive(&lock_);
+  const bool was_signalled = signalled_;
+  signalled_ = true;
+  ReleaseSRWLockExclusive(&lock_);
+  // A signal already set has its wake-up on the way (or finds the loop
+  // awake before it waits).
+  if (!was_signalled) WakeConditionVariable(&wake_);
+}
 
 void DefaultMessagePump::SignalDelayedWork(int64_t run_time) { delayed_work_time_ = run_time; }
 
