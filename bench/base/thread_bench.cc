@@ -349,6 +349,27 @@ int main(int argc, char** argv) {
         stop_plain = true;
         plain_worker.join();
       });
+  // The cheapest 2 ms wake there is: a slim-lock condition variable that
+  // nobody signals, waited on for 2 ms at a time. Under Wine it stays in
+  // the process (no server round trip), so this is the cost of the wake-ups
+  // themselves, which no tick at this period can go below.
+  std::atomic<bool> stop_bare{false};
+  std::thread bare_worker;
+  IdleCpu bare_cpu = IdleCpuPercent(
+      cpu_seconds, server_pid,
+      [&] {
+        bare_worker = std::thread([&] {
+          SRWLOCK lock = SRWLOCK_INIT;
+          CONDITION_VARIABLE never = CONDITION_VARIABLE_INIT;
+          AcquireSRWLockExclusive(&lock);
+          while (!stop_bare) SleepConditionVariableSRW(&never, &lock, kPeriodUs / 1000, 0);
+          ReleaseSRWLockExclusive(&lock);
+        });
+      },
+      [&] {
+        stop_bare = true;
+        bare_worker.join();
+      });
   std::printf("CPU of an idle process with one 2 ms repeating task (%d s, %% of one core)\n",
               cpu_seconds);
   auto print_cpu = [](const char* what, const IdleCpu& cpu) {
@@ -362,6 +383,7 @@ int main(int argc, char** argv) {
   };
   print_cpu("runtime (thread 0 idle UI loop, 1 ticking):", runtime_cpu);
   print_cpu("floor, condition variable, 2 ms deadlines:", plain_cpu);
+  print_cpu("floor, bare 2 ms waits (in-process lock):", bare_cpu);
 
   misc->Stop();
   ui->Stop();
