@@ -20,6 +20,7 @@ DefaultMessagePump::DefaultMessagePump() = default;
 DefaultMessagePump::~DefaultMessagePump() = default;
 
 void DefaultMessagePump::Run(Delegate* delegate) {
+  const DWORD outer_thread = running_thread_.exchange(GetCurrentThreadId());
   bool did_work = delegate->ProcessWork();
   while (!should_quit_) {
     did_work |= delegate->ProcessDelayedWork(&delayed_work_time_);
@@ -33,6 +34,7 @@ void DefaultMessagePump::Run(Delegate* delegate) {
   }
   // Cleared so that the pump can be run again.
   should_quit_ = false;
+  running_thread_.store(outer_thread);
 }
 
 void DefaultMessagePump::WaitForWork() {
@@ -58,6 +60,7 @@ void DefaultMessagePump::WaitForSignal(DWORD milliseconds) {
 void DefaultMessagePump::Quit() { should_quit_ = true; }
 
 void DefaultMessagePump::SignalWork() {
+  if (running_thread_.load(std::memory_order_relaxed) == GetCurrentThreadId()) return;
   AcquireSRWLockExclusive(&lock_);
   const bool was_signalled = signalled_;
   signalled_ = true;

@@ -14,6 +14,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 #include "base/message_loop/message_pump.h"
 
 namespace base {
@@ -39,6 +41,9 @@ class DefaultMessagePump : public MessagePump {
   // consumes the signal. May return early; the loop then looks again.
   void WaitForSignal(DWORD milliseconds);
 
+  // The thread inside Run, 0 outside it. That thread needs no wake-up: Run
+  // looks for new work after every task and before every wait.
+  std::atomic<DWORD> running_thread_{0};
   SRWLOCK lock_ = SRWLOCK_INIT;
   CONDITION_VARIABLE wake_ = CONDITION_VARIABLE_INIT;
   bool signalled_ = false;  // under lock_; auto-reset by the wait
