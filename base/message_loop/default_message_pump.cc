@@ -52,7 +52,11 @@ void DefaultMessagePump::WaitForWork() {
 
 void DefaultMessagePump::WaitForSignal(DWORD milliseconds) {
   AcquireSRWLockExclusive(&lock_);
-  if (!signalled_) SleepConditionVariableSRW(&wake_, &lock_, milliseconds, 0);
+  if (!signalled_) {
+    sleeping_ = true;
+    SleepConditionVariableSRW(&wake_, &lock_, milliseconds, 0);
+    sleeping_ = false;
+  }
   signalled_ = false;
   ReleaseSRWLockExclusive(&lock_);
 }
@@ -62,12 +66,12 @@ void DefaultMessagePump::Quit() { should_quit_ = true; }
 void DefaultMessagePump::SignalWork() {
   if (running_thread_.load(std::memory_order_relaxed) == GetCurrentThreadId()) return;
   AcquireSRWLockExclusive(&lock_);
-  const bool was_signalled = signalled_;
+  // A signal already set has its wake-up on the way; a loop that is awake
+  // finds the signal before it waits.
+  const bool wake = !signalled_ && sleeping_;
   signalled_ = true;
   ReleaseSRWLockExclusive(&lock_);
-  // A signal already set has its wake-up on the way (or finds the loop
-  // awake before it waits).
-  if (!was_signalled) WakeConditionVariable(&wake_);
+  if (wake) WakeConditionVariable(&wake_);
 }
 
 void DefaultMessagePump::SignalDelayedWork(int64_t run_time) { delayed_work_time_ = run_time; }

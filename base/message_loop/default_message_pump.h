@@ -47,6 +47,7 @@ class DefaultMessagePump : public MessagePump {
   SRWLOCK lock_ = SRWLOCK_INIT;
   CONDITION_VARIABLE wake_ = CONDITION_VARIABLE_INIT;
   bool signalled_ = false;  // under lock_; auto-reset by the wait
+  bool sleeping_ = false;   // under lock_; only a sleeping loop needs waking
   bool should_quit_ = false;
   int64_t delayed_work_time_ = 0;
 };

@@ -2,6 +2,7 @@
 // variable queue measured in the same run:
 //  - cross-thread post-and-run throughput, thread 0 -> 1 and 1 -> 0;
 //  - lateness of a 2 ms repeating task (median and 99th percentile);
+//  - round trips between the two loops while both wait (the wake-up cost);
 //  - CPU used by an otherwise idle process whose worker repeats a 2 ms task.
 // Usage: base_thread_bench [cpu seconds, default 10]
 #include <windows.h>
@@ -33,6 +34,7 @@ using base::TimeDelta;
 
 constexpr int kThroughputTasks = 200000;
 constexpr int kRepeatRuns = 1000;
+constexpr int kRoundTrips = 1000;
 constexpr int64_t kPeriodUs = 2000;
 
 int64_t NowUs() {
@@ -168,6 +170,31 @@ double RuntimeThroughput(int from, int to) {
   });
   done.Wait();
   return kThroughputTasks / ((end - start) / 1e6);
+}
+
+// Round trips 1 -> 0 -> 1: a task on thread 1 posts to thread 0, whose task
+// posts back; each leg wakes a loop that is waiting. Microseconds each.
+std::vector<int64_t> RuntimeRoundTrips() {
+  std::vector<int64_t> samples;
+  Event done;
+  std::function<void()> leg = [&] {
+    const int64_t start = NowUs();
+    ThreadRegistry::Post(base::kUiThreadId, [&, start] {
+      ThreadRegistry::Post(base::kMiscThreadId, [&, start] {
+        samples.push_back(NowUs() - start);
+        if (samples.size() == static_cast<size_t>(kRoundTrips)) {
+          done.Signal();
+          return;
+        }
+        // A short pause, so that both loops are asleep when the next starts.
+        Sleep(1);
+        leg();
+      });
+    });
+  };
+  ThreadRegistry::Post(base::kMiscThreadId, [&] { leg(); });
+  done.Wait();
+  return samples;
 }
 
 double PlainThroughput() {
@@ -308,6 +335,11 @@ int main(int argc, char** argv) {
               runtime.median_us, runtime.p99_us);
   std::printf("  floor, condition variable deadline:      median %7.0f  p99 %7.0f\n",
               floor.median_us, floor.p99_us);
+
+  Lateness trips = Summarise(RuntimeRoundTrips());
+  std::printf("round trip thread 1 -> 0 -> 1 between waiting loops (%d, us)\n", kRoundTrips);
+  std::printf("  runtime:                                 median %7.0f  p99 %7.0f\n",
+              trips.median_us, trips.p99_us);
 
   struct Owner : base::SupportWeakCallback {};
   std::unique_ptr<Owner> tick_owner;
