@@ -301,6 +301,19 @@ IdleCpu IdleCpuPercent(int seconds, int server_pid, Start start, Stop stop) {
   return result;
 }
 
+// IdleCpuPercent of a worker thread running `body` until `stop` is set.
+template <typename Body>
+IdleCpu WorkerCpuPercent(int seconds, int server_pid, Body body) {
+  std::atomic<bool> stop{false};
+  std::thread worker;
+  return IdleCpuPercent(
+      seconds, server_pid, [&] { worker = std::thread([&] { body(stop); }); },
+      [&] {
+        stop = true;
+        worker.join();
+      });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -359,49 +372,29 @@ int main(int argc, char** argv) {
         });
         gone.Wait();
       });
-  std::atomic<bool> stop_plain{false};
-  std::thread plain_worker;
   // The floor ticks on fixed 2 ms deadlines, so it wakes as often as the
   // runtime's tick does (a wait from the end of each run would overshoot).
-  IdleCpu plain_cpu = IdleCpuPercent(
-      cpu_seconds, server_pid,
-      [&] {
-        plain_worker = std::thread([&] {
-          std::mutex mutex;
-          std::condition_variable never;
-          auto next = std::chrono::steady_clock::now();
-          while (!stop_plain) {
-            next += std::chrono::microseconds(kPeriodUs);
-            std::unique_lock<std::mutex> lock(mutex);
-            never.wait_until(lock, next, [] { return false; });
-          }
-        });
-      },
-      [&] {
-        stop_plain = true;
-        plain_worker.join();
-      });
+  IdleCpu plain_cpu = WorkerCpuPercent(cpu_seconds, server_pid, [](const std::atomic<bool>& stop) {
+    std::mutex mutex;
+    std::condition_variable never;
+    auto next = std::chrono::steady_clock::now();
+    while (!stop) {
+      next += std::chrono::microseconds(kPeriodUs);
+      std::unique_lock<std::mutex> lock(mutex);
+      never.wait_until(lock, next, [] { return false; });
+    }
+  });
   // The cheapest 2 ms wake there is: a slim-lock condition variable that
   // nobody signals, waited on for 2 ms at a time. Under Wine it stays in
   // the process (no server round trip), so this is the cost of the wake-ups
   // themselves, which no tick at this period can go below.
-  std::atomic<bool> stop_bare{false};
-  std::thread bare_worker;
-  IdleCpu bare_cpu = IdleCpuPercent(
-      cpu_seconds, server_pid,
-      [&] {
-        bare_worker = std::thread([&] {
-          SRWLOCK lock = SRWLOCK_INIT;
-          CONDITION_VARIABLE never = CONDITION_VARIABLE_INIT;
-          AcquireSRWLockExclusive(&lock);
-          while (!stop_bare) SleepConditionVariableSRW(&never, &lock, kPeriodUs / 1000, 0);
-          ReleaseSRWLockExclusive(&lock);
-        });
-      },
-      [&] {
-        stop_bare = true;
-        bare_worker.join();
-      });
+  IdleCpu bare_cpu = WorkerCpuPercent(cpu_seconds, server_pid, [](const std::atomic<bool>& stop) {
+    SRWLOCK lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE never = CONDITION_VARIABLE_INIT;
+    AcquireSRWLockExclusive(&lock);
+    while (!stop) SleepConditionVariableSRW(&never, &lock, kPeriodUs / 1000, 0);
+    ReleaseSRWLockExclusive(&lock);
+  });
   std::printf("CPU of an idle process with one 2 ms repeating task (%d s, %% of one core)\n",
               cpu_seconds);
   auto print_cpu = [](const char* what, const IdleCpu& cpu) {
