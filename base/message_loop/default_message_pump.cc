@@ -15,14 +15,12 @@ DWORD WaitMillisecondsFor(int64_t microseconds_left) {
 
 }  // namespace
 
-DefaultMessagePump::DefaultMessagePump()
-    : event_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+DefaultMessagePump::DefaultMessagePump() = default;
 
-DefaultMessagePump::~DefaultMessagePump() {
-  if (event_) CloseHandle(event_);
-}
+DefaultMessagePump::~DefaultMessagePump() = default;
 
 void DefaultMessagePump::Run(Delegate* delegate) {
+  const DWORD outer_thread = running_thread_.exchange(GetCurrentThreadId());
   bool did_work = delegate->ProcessWork();
   while (!should_quit_) {
     did_work |= delegate->ProcessDelayedWork(&delayed_work_time_);
@@ -36,24 +34,45 @@ void DefaultMessagePump::Run(Delegate* delegate) {
   }
   // Cleared so that the pump can be run again.
   should_quit_ = false;
+  running_thread_.store(outer_thread);
 }
 
 void DefaultMessagePump::WaitForWork() {
   if (delayed_work_time_ == 0) {
-    WaitForSingleObject(event_, INFINITE);
+    WaitForSignal(INFINITE);
     return;
   }
   int64_t left = delayed_work_time_ - LoopClock::Now();
   if (left > 0) {
-    WaitForSingleObject(event_, WaitMillisecondsFor(left));
+    WaitForSignal(WaitMillisecondsFor(left));
   } else {
     delayed_work_time_ = 0;
   }
 }
 
+void DefaultMessagePump::WaitForSignal(DWORD milliseconds) {
+  AcquireSRWLockExclusive(&lock_);
+  if (!signalled_) {
+    sleeping_ = true;
+    SleepConditionVariableSRW(&wake_, &lock_, milliseconds, 0);
+    sleeping_ = false;
+  }
+  signalled_ = false;
+  ReleaseSRWLockExclusive(&lock_);
+}
+
 void DefaultMessagePump::Quit() { should_quit_ = true; }
 
-void DefaultMessagePump::SignalWork() { SetEvent(event_); }
+void DefaultMessagePump::SignalWork() {
+  if (running_thread_.load(std::memory_order_relaxed) == GetCurrentThreadId()) return;
+  AcquireSRWLockExclusive(&lock_);
+  // A signal already set has its wake-up on the way; a loop that is awake
+  // finds the signal before it waits.
+  const bool wake = !signalled_ && sleeping_;
+  signalled_ = true;
+  ReleaseSRWLockExclusive(&lock_);
+  if (wake) WakeConditionVariable(&wake_);
+}
 
 void DefaultMessagePump::SignalDelayedWork(int64_t run_time) { delayed_work_time_ = run_time; }
 

@@ -2,6 +2,7 @@
 // variable queue measured in the same run:
 //  - cross-thread post-and-run throughput, thread 0 -> 1 and 1 -> 0;
 //  - lateness of a 2 ms repeating task (median and 99th percentile);
+//  - round trips between the two loops while both wait (the wake-up cost);
 //  - CPU used by an otherwise idle process whose worker repeats a 2 ms task.
 // Usage: base_thread_bench [cpu seconds, default 10]
 #include <windows.h>
@@ -33,6 +34,7 @@ using base::TimeDelta;
 
 constexpr int kThroughputTasks = 200000;
 constexpr int kRepeatRuns = 1000;
+constexpr int kRoundTrips = 1000;
 constexpr int64_t kPeriodUs = 2000;
 
 int64_t NowUs() {
@@ -170,6 +172,31 @@ double RuntimeThroughput(int from, int to) {
   return kThroughputTasks / ((end - start) / 1e6);
 }
 
+// Round trips 1 -> 0 -> 1: a task on thread 1 posts to thread 0, whose task
+// posts back; each leg wakes a loop that is waiting. Microseconds each.
+std::vector<int64_t> RuntimeRoundTrips() {
+  std::vector<int64_t> samples;
+  Event done;
+  std::function<void()> leg = [&] {
+    const int64_t start = NowUs();
+    ThreadRegistry::Post(base::kUiThreadId, [&, start] {
+      ThreadRegistry::Post(base::kMiscThreadId, [&, start] {
+        samples.push_back(NowUs() - start);
+        if (samples.size() == static_cast<size_t>(kRoundTrips)) {
+          done.Signal();
+          return;
+        }
+        // A short pause, so that both loops are asleep when the next starts.
+        Sleep(1);
+        leg();
+      });
+    });
+  };
+  ThreadRegistry::Post(base::kMiscThreadId, [&] { leg(); });
+  done.Wait();
+  return samples;
+}
+
 double PlainThroughput() {
   PlainQueue queue;
   Event done;
@@ -274,6 +301,19 @@ IdleCpu IdleCpuPercent(int seconds, int server_pid, Start start, Stop stop) {
   return result;
 }
 
+// IdleCpuPercent of a worker thread running `body` until `stop` is set.
+template <typename Body>
+IdleCpu WorkerCpuPercent(int seconds, int server_pid, Body body) {
+  std::atomic<bool> stop{false};
+  std::thread worker;
+  return IdleCpuPercent(
+      seconds, server_pid, [&] { worker = std::thread([&] { body(stop); }); },
+      [&] {
+        stop = true;
+        worker.join();
+      });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -309,6 +349,11 @@ int main(int argc, char** argv) {
   std::printf("  floor, condition variable deadline:      median %7.0f  p99 %7.0f\n",
               floor.median_us, floor.p99_us);
 
+  Lateness trips = Summarise(RuntimeRoundTrips());
+  std::printf("round trip thread 1 -> 0 -> 1 between waiting loops (%d, us)\n", kRoundTrips);
+  std::printf("  runtime:                                 median %7.0f  p99 %7.0f\n",
+              trips.median_us, trips.p99_us);
+
   struct Owner : base::SupportWeakCallback {};
   std::unique_ptr<Owner> tick_owner;
   IdleCpu runtime_cpu = IdleCpuPercent(
@@ -327,28 +372,29 @@ int main(int argc, char** argv) {
         });
         gone.Wait();
       });
-  std::atomic<bool> stop_plain{false};
-  std::thread plain_worker;
   // The floor ticks on fixed 2 ms deadlines, so it wakes as often as the
   // runtime's tick does (a wait from the end of each run would overshoot).
-  IdleCpu plain_cpu = IdleCpuPercent(
-      cpu_seconds, server_pid,
-      [&] {
-        plain_worker = std::thread([&] {
-          std::mutex mutex;
-          std::condition_variable never;
-          auto next = std::chrono::steady_clock::now();
-          while (!stop_plain) {
-            next += std::chrono::microseconds(kPeriodUs);
-            std::unique_lock<std::mutex> lock(mutex);
-            never.wait_until(lock, next, [] { return false; });
-          }
-        });
-      },
-      [&] {
-        stop_plain = true;
-        plain_worker.join();
-      });
+  IdleCpu plain_cpu = WorkerCpuPercent(cpu_seconds, server_pid, [](const std::atomic<bool>& stop) {
+    std::mutex mutex;
+    std::condition_variable never;
+    auto next = std::chrono::steady_clock::now();
+    while (!stop) {
+      next += std::chrono::microseconds(kPeriodUs);
+      std::unique_lock<std::mutex> lock(mutex);
+      never.wait_until(lock, next, [] { return false; });
+    }
+  });
+  // The cheapest 2 ms wake there is: a slim-lock condition variable that
+  // nobody signals, waited on for 2 ms at a time. Under Wine it stays in
+  // the process (no server round trip), so this is the cost of the wake-ups
+  // themselves, which no tick at this period can go below.
+  IdleCpu bare_cpu = WorkerCpuPercent(cpu_seconds, server_pid, [](const std::atomic<bool>& stop) {
+    SRWLOCK lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE never = CONDITION_VARIABLE_INIT;
+    AcquireSRWLockExclusive(&lock);
+    while (!stop) SleepConditionVariableSRW(&never, &lock, kPeriodUs / 1000, 0);
+    ReleaseSRWLockExclusive(&lock);
+  });
   std::printf("CPU of an idle process with one 2 ms repeating task (%d s, %% of one core)\n",
               cpu_seconds);
   auto print_cpu = [](const char* what, const IdleCpu& cpu) {
@@ -362,6 +408,7 @@ int main(int argc, char** argv) {
   };
   print_cpu("runtime (thread 0 idle UI loop, 1 ticking):", runtime_cpu);
   print_cpu("floor, condition variable, 2 ms deadlines:", plain_cpu);
+  print_cpu("floor, bare 2 ms waits (in-process lock):", bare_cpu);
 
   misc->Stop();
   ui->Stop();

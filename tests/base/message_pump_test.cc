@@ -13,6 +13,7 @@
 #include "base/message_loop/message_loop_proxy.h"
 #include "base/message_loop/win_io_message_pump.h"
 #include "base/message_loop/win_ui_message_pump.h"
+#include "base/thread/framework_thread.h"
 #include "loop_test_util.h"
 
 namespace {
@@ -257,6 +258,26 @@ TEST(WinIOMessagePumpTest, CompletionsReachTheirHandler) {
   EXPECT_EQ(handler.context, live.get());
   EXPECT_EQ(handler.bytes, 17u);
   EXPECT_EQ(handler.error, 0u);
+}
+
+// Two worker loops hand one task back and forth many times. Each hand-over
+// wakes a loop that may be just about to sleep without a time limit, so a
+// wake-up lost in that window stops the chain and the wait runs out.
+TEST(DefaultMessagePumpTest, NoWakeUpIsLostBetweenTwoWorkerLoops) {
+  constexpr int kHandOvers = 20000;
+  base::FrameworkThread first("First"), second("Second");
+  ASSERT_TRUE(first.StartWithLoop(MessageLoop::kDefaultLoop));
+  ASSERT_TRUE(second.StartWithLoop(MessageLoop::kDefaultLoop));
+  std::shared_ptr<base::MessageLoopProxy> proxies[2] = {first.message_loop()->proxy(),
+                                                        second.message_loop()->proxy()};
+  std::atomic<int> left{kHandOvers};
+  std::function<void(int)> hand_over = [&](int side) {
+    if (--left > 0) proxies[1 - side]->PostTask([&hand_over, side] { hand_over(1 - side); });
+  };
+  ASSERT_TRUE(proxies[0]->PostTask([&hand_over] { hand_over(0); }));
+  EXPECT_TRUE(WaitUntil([&] { return left.load() == 0; })) << left.load() << " hand-overs left";
+  first.Stop();
+  second.Stop();
 }
 
 }  // namespace
