@@ -9,6 +9,7 @@
 #include <string>
 
 #include "browser/runtime/cef_exports.h"
+#include "testing/cef_runtime/devtools_engine.h"
 #include "testing/cef_runtime/standin_api.h"
 #include "testing/cef_runtime/standin_browser.h"
 #include "testing/cef_runtime/standin_runtime.h"
@@ -24,6 +25,7 @@ __declspec(dllexport) void quorvel_standin_configure(const char* options);
 __declspec(dllexport) int quorvel_standin_raise(int browser_id, const char* event,
                                                 const wchar_t* text, int number);
 __declspec(dllexport) int quorvel_standin_browser_count();
+__declspec(dllexport) int quorvel_standin_engine_up();
 __declspec(dllexport) void quorvel_standin_set_current_context(CefV8Context* context);
 __declspec(dllexport) CefV8Handler* quorvel_standin_extension_handler();
 }
@@ -138,6 +140,7 @@ int cef_initialize(const cef_main_args_t* args, const cef_settings_t* settings,
     Log("OnRegisterCustomSchemes");
   }
   MakeRuntimeFiles(*settings);
+  standin::ConnectEngine();
   standin::StartThreads();
   g_initialized = true;
   CefRefPtr<CefBrowserProcessHandler> handler =
@@ -163,6 +166,7 @@ void cef_shutdown() {
     int open = standin::CloseAllBrowsers();
     if (open) Log("cef_shutdown: closed " + std::to_string(open) + " browsers still open");
   });
+  standin::DisconnectEngine();
   {
     std::lock_guard<std::mutex> hold(g_script_lock);
     g_application = nullptr;
@@ -273,6 +277,8 @@ int quorvel_standin_raise(int browser_id, const char* event, const wchar_t* text
 }
 
 int quorvel_standin_browser_count() { return standin::BrowserCount(); }
+
+int quorvel_standin_engine_up() { return standin::EngineUp(); }
 
 int cef_register_extension(const CefString* extension_name, const CefString* javascript_code,
                            CefV8Handler* handler) {
