@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <winsock2.h>
 #include <windows.h>
 
 #include <memory>
@@ -329,6 +330,68 @@ TEST_F(RuntimeTest, ThreadZeroEndsOnlyOnceTheLastBrowserHasClosed) {
   EXPECT_EQ(0, manager()->live_browser_count);
   loop_test::ScopedFakeLoopClock::Advance(500);
   EXPECT_TRUE(PumpUntil([&] { return ui.Ended(); }));
+}
+
+// A port bound here but not listening: connecting to it is refused.
+class RefusingPort {
+ public:
+  RefusingPort() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    socket_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int size = sizeof(address);
+    if (bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+      port_ = ntohs(address.sin_port);
+    }
+  }
+  ~RefusingPort() {
+    closesocket(socket_);
+    WSACleanup();
+  }
+  int port() const { return port_; }
+
+ private:
+  SOCKET socket_ = INVALID_SOCKET;
+  int port_ = 0;
+};
+
+// A named engine that is not there: the pages are drawn, and the log says
+// why once.
+TEST_F(RuntimeTest, AnEngineThatDoesNotAnswerLeavesTheDrawnPages) {
+  RefusingPort refusing;
+  ASSERT_NE(0, refusing.port());
+  const std::string cases[] = {std::to_string(refusing.port()), "no port"};
+  for (const std::string& port : cases) {
+    SCOPED_TRACE(port);
+    DeleteFileW(LogPath().c_str());
+    configure_("still");
+    ASSERT_TRUE(SetEnvironmentVariableA("QUORVEL_STANDIN_DEVTOOLS_PORT", port.c_str()));
+    bool started = Start();
+    SetEnvironmentVariableA("QUORVEL_STANDIN_DEVTOOLS_PORT", nullptr);
+    ASSERT_TRUE(started);
+    auto engine_up = StandinEntry<quorvel_standin_engine_up_fn>("quorvel_standin_engine_up");
+    ASSERT_TRUE(engine_up);
+    EXPECT_EQ(0, engine_up());
+
+    CefRefPtr<RecordingClient> client(new RecordingClient());
+    ASSERT_TRUE(CefBrowserHost::CreateBrowser(Windowless(), client, L"http://page.test/a",
+                                              CefBrowserSettings()));
+    ASSERT_TRUE(client->WaitFor("loading 0"));
+    EXPECT_TRUE(Contains(client->Events(), Painted(L"http://page.test/a")));
+    client->browser()->GetHost()->CloseBrowser(true);
+    ASSERT_TRUE(client->WaitFor("closed"));
+    cef_shutdown();
+    manager()->initialized = false;
+
+    std::vector<std::string> log = ReadLog(LogPath());
+    size_t said = 0;
+    for (const std::string& line : log) said += line.rfind("engine: not used (", 0) == 0;
+    EXPECT_EQ(1u, said);
+  }
 }
 
 TEST_F(RuntimeTest, ShutDownClosesBrowsersStillOpen) {
