@@ -104,8 +104,9 @@ std::string Base64Decode(const std::string& text) {
   return bytes;
 }
 
-// A PNG in base64 to premultiplied BGRA; null when it does not decode.
-std::shared_ptr<const EngineFrame> DecodeFrame(const std::string& base64) {
+}  // namespace
+
+std::shared_ptr<const EngineFrame> DecodeEngineFrame(const std::string& base64) {
   std::string png = Base64Decode(base64);
   if (png.empty()) return nullptr;
   IStream* stream =
@@ -137,6 +138,8 @@ std::shared_ptr<const EngineFrame> DecodeFrame(const std::string& base64) {
   stream->Release();
   return frame;
 }
+
+namespace {
 
 // The listener a browser-level event is for.
 std::string EventKey(const Json::Value& message, const Json::Value& params) {
@@ -186,7 +189,7 @@ void HandleEvent(const Json::Value& message) {
   event->params = message["params"];
   std::string key = EventKey(message, event->params);
   if (event->method == "Page.screencastFrame" && event->params["data"].isString()) {
-    event->frame = DecodeFrame(event->params["data"].asString());
+    event->frame = DecodeEngineFrame(event->params["data"].asString());
     event->params.removeMember("data");
     if (!event->frame) Log("engine: a frame that does not decode");
   }

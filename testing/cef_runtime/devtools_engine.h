@@ -55,6 +55,9 @@ bool EngineSend(const std::string& session, const std::string& method, const Jso
 // new target it opened) go to `sink` until Unlisten.
 void EngineListen(const std::string& key, EngineSink sink);
 void EngineUnlisten(const std::string& key);
+// A PNG in base64, as the engine sends frames and screenshots, decoded;
+// null when it does not decode. Any thread that started COM.
+std::shared_ptr<const EngineFrame> DecodeEngineFrame(const std::string& base64);
 // Test entry: asks the engine to exit, as if it died.
 void EngineKill();
 

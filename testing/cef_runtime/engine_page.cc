@@ -141,7 +141,14 @@ void EnginePage::Attached(const std::string& session) {
   EngineListen(session_, [this](const EngineEvent& event) { OnEvent(event); });
   EngineSend(session_, "Page.enable", Json::Value());
   EngineSend(session_, "Network.enable", Json::Value());
-  EngineSend(session_, "Runtime.enable", Json::Value());
+  // The page's events are on once the engine has answered: a navigation
+  // sent earlier can commit in a new renderer before they are.
+  std::weak_ptr<EnginePage*> alive = alive_;
+  EngineSend(session_, "Runtime.enable", Json::Value(),
+             [alive](const Json::Value&, const std::string&) {
+               auto page = alive.lock();
+               if (page) (*page)->Ready();
+             });
   // Where the page paints no background the launcher's shows through.
   Json::Value transparent(Json::objectValue);
   transparent["color"]["r"] = 0;
@@ -149,6 +156,10 @@ void EnginePage::Attached(const std::string& session) {
   transparent["color"]["b"] = 0;
   transparent["color"]["a"] = 0;
   EngineSend(session_, "Emulation.setDefaultBackgroundColorOverride", transparent);
+}
+
+void EnginePage::Ready() {
+  ready_ = true;
   int width = width_, height = height_;
   width_ = height_ = 0;
   Resize(width, height);
@@ -158,7 +169,7 @@ void EnginePage::Attached(const std::string& session) {
 }
 
 void EnginePage::Send(const std::string& method, const Json::Value& params, EngineReply reply) {
-  if (session_.empty()) {
+  if (!ready_) {
     // Only navigations and input wait; their replies matter to no one.
     waiting_.emplace_back(method, params);
     return;
@@ -195,27 +206,31 @@ void EnginePage::Resize(int width, int height) {
   if (width <= 0 || height <= 0 || (width == width_ && height == height_)) return;
   width_ = width;
   height_ = height;
-  if (session_.empty()) return;
+  if (!ready_) return;
+  // The cast keeps the size it started with; it sends frames only as the
+  // page paints, which the new size makes it do.
+  if (casting_) Send("Page.stopScreencast", Json::Value());
+  casting_ = false;
+  Screencast();
   Json::Value metrics(Json::objectValue);
   metrics["width"] = width;
   metrics["height"] = height;
   metrics["deviceScaleFactor"] = 1;
   metrics["mobile"] = false;
   Send("Emulation.setDeviceMetricsOverride", metrics);
-  // The cast keeps the size it started with.
-  if (casting_) Send("Page.stopScreencast", Json::Value());
-  casting_ = false;
-  Screencast();
+  Capture();
 }
 
 void EnginePage::Show(bool shown) {
+  bool was_shown = shown_;
   shown_ = shown;
   Screencast();
+  if (shown && !was_shown) Capture();
 }
 
 // Casts frames of the view's size while shown; restarted after a resize.
 void EnginePage::Screencast() {
-  if (session_.empty()) return;
+  if (!ready_) return;
   if (!shown_) {
     if (casting_) Send("Page.stopScreencast", Json::Value());
     casting_ = false;
@@ -289,7 +304,11 @@ void EnginePage::OnEvent(const EngineEvent& event) {
     Json::Value ack(Json::objectValue);
     ack["sessionId"] = event.params["sessionId"];
     EngineSend(session_, "Page.screencastFrameAck", ack);
-    if (event.frame && shown_) owner_->EnginePaint(event.frame);
+    // Frames cast before the last resize took are dropped: the view has
+    // the size the browser was given.
+    if (event.frame && shown_ && event.frame->width == width_ && event.frame->height == height_) {
+      owner_->EnginePaint(event.frame);
+    }
     return;
   }
   OnPageEvent(event.method, event.params);
@@ -298,15 +317,18 @@ void EnginePage::OnEvent(const EngineEvent& event) {
 void EnginePage::OnPageEvent(const std::string& method, const Json::Value& params) {
   // The main frame's id is its target's.
   bool main_frame = params["frameId"].isString() && params["frameId"].asString() == target_;
-  if (method == "Page.frameStartedLoading" && main_frame) {
-    owner_->EngineLoading(true);
-  } else if (method == "Page.frameNavigated" && params["frame"].isObject() &&
+  if (method == "Page.frameNavigated" && params["frame"].isObject() &&
              !params["frame"].isMember("parentId")) {
     std::string url = params["frame"]["url"].isString() ? params["frame"]["url"].asString() : "";
     // The blank page every target starts on is not a load of the browser's.
     if (url == "about:blank" && !blank_asked_) return;
     committed_ = true;
-    if (ErrorPage(url)) return;
+    // The engine's own page for a failed load (also when it retries one).
+    if (ErrorPage(url)) {
+      failed_ = true;
+      return;
+    }
+    owner_->EngineLoading(true);
     owner_->EngineAddress(Wide(params["frame"]["url"]));
     owner_->EngineLoadStart();
   } else if (method == "Page.navigatedWithinDocument" && main_frame) {
@@ -342,6 +364,25 @@ void EnginePage::LoadStopped() {
   if (!failed_) owner_->EngineLoadEnd(status_);
   failed_ = false;
   owner_->EngineLoading(false);
+  Capture();
+}
+
+// The cast sends frames only as the page paints: a page painted before it
+// started, or while hidden, would not be seen. One screenshot shows it.
+void EnginePage::Capture() {
+  if (!ready_ || !shown_) return;
+  std::weak_ptr<EnginePage*> alive = alive_;
+  Json::Value params(Json::objectValue);
+  params["format"] = "png";
+  Send("Page.captureScreenshot", params, [alive](const Json::Value& result, const std::string&) {
+    auto page = alive.lock();
+    if (!page || !result["data"].isString()) return;
+    std::shared_ptr<const EngineFrame> frame = DecodeEngineFrame(result["data"].asString());
+    if (frame && (*page)->shown_ && frame->width == (*page)->width_ &&
+        frame->height == (*page)->height_) {
+      (*page)->owner_->EnginePaint(frame);
+    }
+  });
 }
 
 void EnginePage::TitleFrom(const Json::Value& info) {

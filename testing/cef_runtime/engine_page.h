@@ -53,6 +53,7 @@ class EnginePage {
  private:
   void Attach(const std::string& target);
   void Attached(const std::string& session);
+  void Ready();
   void Send(const std::string& method, const Json::Value& params, EngineReply reply = nullptr);
   void OnEvent(const EngineEvent& event);
   void OnPageEvent(const std::string& method, const Json::Value& params);
@@ -61,6 +62,7 @@ class EnginePage {
   void PopupInfo(const Json::Value& target_info);
   void LoadStopped();
   void Screencast();
+  void Capture();
   void Forget();
 
   EnginePageOwner* const owner_;
@@ -72,6 +74,8 @@ class EnginePage {
   std::vector<std::pair<std::string, Json::Value>> waiting_;
   int width_;
   int height_;
+  // Attached, and the page's events on.
+  bool ready_ = false;
   bool shown_ = true;
   bool casting_ = false;
   int status_ = 0;

@@ -263,6 +263,10 @@ std::string Painted(const wchar_t* url) {
 TEST_F(RuntimeTest, BrowsersLoadPaintAndRaiseEvents) {
   configure_("still");  // the frames of the loads alone
   ASSERT_TRUE(Start());
+  auto engine_up = StandinEntry<quorvel_standin_engine_up_fn>("quorvel_standin_engine_up");
+  if (engine_up && engine_up()) {
+    GTEST_SKIP() << "drawn pages only; browser_engine_tests loads real ones";
+  }
   CefRefPtr<RecordingClient> client(new RecordingClient());
   ASSERT_TRUE(CefBrowserHost::CreateBrowser(Windowless(), client, L"http://page.test/a",
                                             CefBrowserSettings()));
@@ -369,9 +373,12 @@ TEST_F(RuntimeTest, AnEngineThatDoesNotAnswerLeavesTheDrawnPages) {
     SCOPED_TRACE(port);
     DeleteFileW(LogPath().c_str());
     configure_("still");
+    // The run's own engine, if any, is named again afterwards.
+    char named[32] = {};
+    DWORD length = GetEnvironmentVariableA("QUORVEL_STANDIN_DEVTOOLS_PORT", named, sizeof(named));
     ASSERT_TRUE(SetEnvironmentVariableA("QUORVEL_STANDIN_DEVTOOLS_PORT", port.c_str()));
     bool started = Start();
-    SetEnvironmentVariableA("QUORVEL_STANDIN_DEVTOOLS_PORT", nullptr);
+    SetEnvironmentVariableA("QUORVEL_STANDIN_DEVTOOLS_PORT", length ? named : nullptr);
     ASSERT_TRUE(started);
     auto engine_up = StandinEntry<quorvel_standin_engine_up_fn>("quorvel_standin_engine_up");
     ASSERT_TRUE(engine_up);
@@ -405,8 +412,12 @@ TEST_F(RuntimeTest, ShutDownClosesBrowsersStillOpen) {
   EXPECT_EQ(1, count());
 
   std::string name = "browser " + std::to_string(client->browser()->GetIdentifier());
-  // A loaded page keeps painting new frames until the end.
-  ASSERT_TRUE(browser_test::WaitForLine(LogPath(), name + " OnPaint view 64x48 frame 3"));
+  // A loaded page keeps painting new frames until the end: drawn ones four
+  // times a second, the engine's as its page changes.
+  auto engine_up = StandinEntry<quorvel_standin_engine_up_fn>("quorvel_standin_engine_up");
+  ASSERT_TRUE(browser_test::WaitForLine(
+      LogPath(), name + (engine_up && engine_up() ? " OnPaint view 64x48 frame 1 (engine)"
+                                                  : " OnPaint view 64x48 frame 3")));
   cef_shutdown();
   EXPECT_EQ(0, count());
   EXPECT_TRUE(Contains(client->Events(), "closed"));

@@ -182,7 +182,7 @@ class EngineTest : public testing::Test {
 };
 
 TEST_F(EngineTest, RealPagesLoadPaintFollowClicksAndResize) {
-  ASSERT_TRUE(Open(Page("link_page.html")));
+  ASSERT_TRUE(Open(Page("link_page.html"))) << testing::PrintToString(client_->Events());
   EXPECT_TRUE(InOrder(client_->Events(), {"loading 1", "address " + Page("link_page.html"),
                                           "start", "end", "loading 0"}));
   ASSERT_TRUE(client_->WaitFor("title Link page"));
@@ -214,7 +214,7 @@ TEST_F(EngineTest, RealPagesLoadPaintFollowClicksAndResize) {
 }
 
 TEST_F(EngineTest, BadPagesAreReportedAndThePageLivesOn) {
-  ASSERT_TRUE(Open(Page("hostile_page.html")));
+  ASSERT_TRUE(Open(Page("hostile_page.html"))) << testing::PrintToString(client_->Events());
   // The page's script threw; the page is still there.
   EXPECT_TRUE(browser_test::WaitForLine(
       LogPath(), "browser " + std::to_string(client_->browser()->GetIdentifier()) +
@@ -236,7 +236,7 @@ TEST_F(EngineTest, BadPagesAreReportedAndThePageLivesOn) {
 
 // Last: the engine is gone afterwards.
 TEST_F(EngineTest, AnEngineThatDiesLeavesTheDrawnPage) {
-  ASSERT_TRUE(Open(Page("link_page.html")));
+  ASSERT_TRUE(Open(Page("link_page.html"))) << testing::PrintToString(client_->Events());
   ASSERT_TRUE(WaitForPixel(80, 60, 0xffc81e1e));
   auto raise = StandinEntry<quorvel_standin_raise_fn>("quorvel_standin_raise");
   ASSERT_TRUE(raise(-1, "engine_exit", nullptr, 0));
