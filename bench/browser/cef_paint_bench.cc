@@ -9,8 +9,6 @@
 // Per run the median and p99 in ms, then the medians over the runs.
 //   cef_paint_bench [frames per run] [runs]
 #include <windows.h>
-#include <objidl.h>
-#include <gdiplus.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/render/gdiplus_flat.h"
 #include "base/file/path_util.h"
 #include "base/thread/framework_thread.h"
 #include "base/thread/thread_registry.h"

@@ -16,7 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "bench/ui/bench_png.h"
+#include "ui/render/gdiplus_flat.h"
+#include "ui/render/surface_png.h"
 #include "bench/ui/bench_timing.h"
 #include "ui/controls/combo.h"
 #include "ui/controls/rich_edit.h"
@@ -184,7 +185,7 @@ int RunIdle(double seconds, int runs) {
 }
 
 bool Save(ui::IRenderContext* surface, const std::wstring& path) {
-  const bool saved = ui_bench::SavePng(surface, path);
+  const bool saved = ui::SaveSurfacePng(surface, path);
   std::printf("%ls: %s\n", path.c_str(), saved ? "saved" : "FAILED");
   return saved;
 }

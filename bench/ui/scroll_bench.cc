@@ -12,8 +12,6 @@
 //  shots DIR - PNG files of a scrolled list (off-screen render of the
 //      window's tree) with its thumb normal, hot and pushed.
 #include <windows.h>
-#include <objidl.h>
-#include <gdiplus.h>
 #include <malloc.h>
 
 #include <atomic>
@@ -25,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/render/gdiplus_flat.h"
 #include "base/time/clock.h"
 #include "bench/ui/bench_timing.h"
 #include "ui/animation/timer_manager.h"

@@ -5,8 +5,6 @@
 //      runs' medians and each effect's ratio to plain text.
 //  shots DIR - a PNG of every effect in English, Thai, Arabic and Korean.
 #include <windows.h>
-#include <objidl.h>
-#include <gdiplus.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/render/gdiplus_flat.h"
 #include "ui/render/surface_png.h"
 #include "bench/ui/bench_timing.h"
 #include "ui/controls/label.h"

@@ -6,10 +6,18 @@ and in the same run each set is downloaded by
   - the launcher's download engine (download_bench.exe under Wine),
   - curl's command-line tool built from the same libcurl, under Wine
     (--parallel --parallel-max 5),
-  - Debian's aria2c, natively (-j5).
-Prints MB/s of each (1 MB = 10^6 bytes, wall time of the whole program), the
-engine's ratios to the two others and each tool's peak memory (the largest
-resident size of the program's processes, Wine's own server not counted).
+  - Debian's aria2c, natively (-j5), once without any digest check
+    ("aria2c") and once checking each file's MD5 ("aria2c-md5", a checksum
+    per file in its input list), as the engine does, and once followed by
+    putting every file on the disk ("aria2c+sync", coreutils' sync -d per
+    file, no digest check): the engine flushes each file before it reports
+    it whole, so this peer pays the same disk writes.
+Prints MB/s of each (1 MB = 10^6 bytes, wall time of the whole program) and
+the engine's speed over each peer's, paired round by round (each round runs
+every tool once, in turn), as median, min and max of those paired ratios.
+Peak memory is the largest resident size of the program's processes; for the
+engines (under Wine) also with the peak of Wine's server during the run
+added, the server being one of this prefix's own (wineprefix-bench).
 Other builds of the engine (--compare NAME=EXE, e.g. the code before a change)
 take their turns in the same run. Then the engine is stopped abruptly at
 several points of set (b) and started again; the bytes that went over the
@@ -19,6 +27,8 @@ never runs beside a later run.
 
 Usage: download_bench.py [--build build] [--runs 5] [--work DIR] [--port 18480]
                          [--compare NAME=EXE ...] [--kill-at 0.25,0.47,...]
+                         [--sets ab] [--peers curl,aria2c,aria2c-md5,aria2c+sync]
+(--kill-at "" skips the interruptions.)
 nginx and aria2 are installed with apt-get when missing. The data sets are
 kept in DIR (default BUILD/bench_download) and reused.
 """
@@ -171,16 +181,45 @@ def sent_bytes(lines):
 
 
 LAST_PEAK_KIB = [0]
+LAST_SERVER_PEAK_KIB = [0]
 
 
-def run(cmd, env=None):
+def resident_kib(pid):
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+    except (OSError, ValueError):
+        pass
+    return 0
+
+
+def run(cmd, env=None, server_pid=None):
     """Wall time, exit code and output; the peak resident size of the program
     and the descendants it waited for (GNU time's figure: a fork of this
-    Python would count Python's own size) goes to LAST_PEAK_KIB."""
+    Python would count Python's own size) goes to LAST_PEAK_KIB, and that of
+    the Wine server `server_pid` while the program ran (sampled every 10 ms)
+    to LAST_SERVER_PEAK_KIB."""
+    import threading
+    LAST_SERVER_PEAK_KIB[0] = 0
+    done = threading.Event()
+
+    def sample():
+        while not done.is_set():
+            LAST_SERVER_PEAK_KIB[0] = max(LAST_SERVER_PEAK_KIB[0], resident_kib(server_pid))
+            done.wait(0.01)
+
+    sampler = threading.Thread(target=sample) if server_pid else None
+    if sampler:
+        sampler.start()
     start = time.perf_counter()
     proc = subprocess.run(["/usr/bin/time", "-f", "PEAK_KIB %M"] + cmd, stdout=subprocess.PIPE,
                           stderr=subprocess.STDOUT, env=env)
     wall = time.perf_counter() - start
+    if sampler:
+        done.set()
+        sampler.join()
     text = proc.stdout.decode(errors="replace")
     LAST_PEAK_KIB[0] = 0
     for line in text.splitlines():
@@ -213,6 +252,8 @@ def main():
                         help="NAME=EXE: another build of download_bench.exe, run in turn")
     parser.add_argument("--kill-at", default="0.25,0.47,0.53,0.56,0.60")
     parser.add_argument("--sets", default="ab", help="which data sets to time")
+    parser.add_argument("--peers", default="curl,aria2c,aria2c-md5,aria2c+sync",
+                        help="which peers take their turns")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     work = os.path.abspath(args.work or os.path.join(build, "bench_download"))
@@ -226,7 +267,10 @@ def main():
     if not os.path.exists(engine) or curl is None:
         raise SystemExit("build first (download_bench.exe) and the dependency cache (curl.exe)")
     ensure_packages()
-    env = dict(os.environ, QUORVEL_WINEPREFIX=os.path.join(build, "wineprefix"))
+    # A prefix of its own: no test shares its server, and killing that
+    # server (the interruptions) harms no one.
+    env = dict(os.environ, QUORVEL_WINEPREFIX=os.path.join(build, "wineprefix-bench"))
+    peers = [p for p in args.peers.split(",") if p]
     compare = dict(item.split("=", 1) for item in args.compare)
     kill_points = [float(x) for x in args.kill_at.split(",") if x]
 
@@ -241,8 +285,15 @@ def main():
     nginx = Nginx(work, www, args.port)
     try:
         run([wine_run, engine], env)  # warm the Wine prefix and server
+        server = subprocess.run([os.path.join(ROOT, "scripts", "bench-wineserver.sh")], env=env,
+                                stdout=subprocess.PIPE).stdout.decode().strip()
+        server_pid = int(server) if server.isdigit() else None
+        if server_pid is None:
+            print("the Wine server of the bench prefix was not found: its memory is not counted")
+        engines = ["engine"] + list(compare)
         results = {}
         peaks = {}
+        server_peaks = {}
         for name, files in sets.items():
             if name[0] not in args.sets:
                 continue
@@ -260,17 +311,28 @@ def main():
             with open(aria_list, "w") as f:
                 for rel in files:
                     f.write("%s\n  out=%s\n" % (nginx.url(rel), rel))
+            aria_md5_list = os.path.join(work, "aria2_md5_%s.txt" % tag)
+            with open(aria_md5_list, "w") as f:
+                for rel in files:
+                    f.write("%s\n  out=%s\n  checksum=md5=%s\n" % (nginx.url(rel), rel, digests[rel]))
+            aria = ["/usr/bin/aria2c", "-j5", "-d", out, "--file-allocation=none",
+                    "--auto-file-renaming=false", "--allow-overwrite=true",
+                    "--console-log-level=error", "--summary-interval=0",
+                    "--download-result=hide", "-q"]
             tools = {
                 "engine": [wine_run, engine, windows(engine_list), windows(out), "0", nginx.url()],
                 **{other: [wine_run, exe, windows(engine_list), windows(out), "0", nginx.url()]
                    for other, exe in compare.items()},
                 "curl": [wine_run, curl, "-s", "-S", "--fail", "--create-dirs", "--parallel",
                          "--parallel-max", "5", "-K", windows(curl_config)],
-                "aria2c": ["/usr/bin/aria2c", "-j5", "-i", aria_list, "-d", out,
-                           "--file-allocation=none", "--auto-file-renaming=false",
-                           "--allow-overwrite=true", "--console-log-level=error",
-                           "--summary-interval=0", "--download-result=hide", "-q"],
+                "aria2c": aria + ["-i", aria_list],
+                "aria2c-md5": aria + ["-i", aria_md5_list],
+                "aria2c+sync": ["/bin/sh", "-c", "\"$@\" && cd %s && exec sync -d %s" % (
+                    out, " ".join(files)), "sh"] + aria + ["-i", aria_list],
             }
+            for peer in ("curl", "aria2c", "aria2c-md5", "aria2c+sync"):
+                if peer not in peers:
+                    del tools[peer]
             speeds = {}
             order = list(tools)
             for r in range(args.runs):
@@ -278,15 +340,19 @@ def main():
                     shutil.rmtree(out, ignore_errors=True)
                     os.makedirs(out)
                     os.sync()  # every tool starts without another's write-back
-                    wall, rc, text = run(tools[tool], env)
+                    wine = tool in engines or tool == "curl"
+                    wall, rc, text = run(tools[tool], env, server_pid if wine else None)
                     if rc != 0:
                         raise SystemExit("%s failed (%d): %s" % (tool, rc, text[-3000:]))
                     check_outputs(out, files, www)
                     mbs = total / wall / 1e6
-                    print("  %-28s %-7s run %d: %7.3f s %8.1f MB/s" % (name, tool, r + 1, wall, mbs),
-                          flush=True)
+                    print("  %-28s %-10s run %d: %7.3f s %8.1f MB/s %7.1f MiB" % (
+                        name, tool, r + 1, wall, mbs, LAST_PEAK_KIB[0] / 1024.0), flush=True)
                     speeds.setdefault(tool, []).append(mbs)
                     peaks.setdefault((name, tool), []).append(LAST_PEAK_KIB[0] / 1024.0)
+                    if wine:
+                        server_peaks.setdefault((name, tool), []).append(
+                            (LAST_PEAK_KIB[0] + LAST_SERVER_PEAK_KIB[0]) / 1024.0)
             results[name] = speeds
 
         # Interruptions through set (b) at several points, then a second run
@@ -326,16 +392,33 @@ def main():
     for name, speeds in results.items():
         print()
         print(name)
-        print("  %-14s %10s %10s %12s %12s %14s" % ("tool", "median", "best", "vs curl", "vs aria2c",
-                                                  "peak MiB (med)"))
-        mc, ma = statistics.median(speeds["curl"]), statistics.median(speeds["aria2c"])
+        print("  %-14s %10s %10s %10s %16s %20s" % ("tool", "MB/s med", "min", "max",
+                                                   "peak MiB (med)", "with wineserver (med)"))
         for tool, values in speeds.items():
-            m = statistics.median(values)
-            print("  %-14s %10.1f %10.1f %12.3f %12.3f %14.1f" % (
-                tool, m, max(values), m / mc, m / ma, statistics.median(peaks[(name, tool)])))
-    print("(MB/s by whole-program wall time over %d runs each, the tools taking turns; the"
-          " engines check every file's MD5 and keep resume records, the others do neither)"
-          % args.runs)
+            with_server = server_peaks.get((name, tool))
+            print("  %-14s %10.1f %10.1f %10.1f %16.1f %20s" % (
+                tool, statistics.median(values), min(values), max(values),
+                statistics.median(peaks[(name, tool)]),
+                "%.1f" % statistics.median(with_server) if with_server else "-"))
+        print("  speed over the peer's, paired round by round: median (min-max)")
+        for other in engines[1:]:
+            ratios = [a / b for a, b in zip(speeds["engine"], speeds[other])]
+            print("    %-10s / %-12s %6.3f (%.3f-%.3f)" % (
+                "engine", other, statistics.median(ratios), min(ratios), max(ratios)))
+        for tool in engines:
+            for peer in [t for t in speeds if t not in engines]:
+                ratios = [a / b for a, b in zip(speeds[tool], speeds[peer])]
+                print("    %-10s / %-12s %6.3f (%.3f-%.3f)" % (
+                    tool, peer, statistics.median(ratios), min(ratios), max(ratios)))
+            for peer in [t for t in speeds if t not in engines and t.startswith("aria2c")]:
+                mine = server_peaks[(name, tool)]
+                ratios = [a / b for a, b in zip(mine, peaks[(name, peer)])]
+                print("    %-10s / %-12s peak memory (wineserver counted) %6.3f (%.3f-%.3f)" % (
+                    tool, peer, statistics.median(ratios), min(ratios), max(ratios)))
+    print("(MB/s by whole-program wall time over %d rounds, the tools taking turns; the engines"
+          " check every file's MD5 and keep resume records; aria2c-md5 checks every file's MD5,"
+          " aria2c, aria2c+sync and curl check nothing; the engines and aria2c+sync have put"
+          " every file on the disk when they end)" % args.runs)
     print()
     print("interruptions of set b (%d bytes), bytes sent twice:" % total)
     for tool, cases in interrupted.items():

@@ -1,19 +1,23 @@
 // patch_update_bench.exe: the game pass's apply step (ApplyUpdateState) on
 // the sample release's update from game 1 to game 2 by patches, timed.
 //
-//   patch_update_bench.exe RELEASE WORK RUNS
+//   patch_update_bench.exe RELEASE WORK RUNS    stages and times RUNS runs
+//   patch_update_bench.exe stage RELEASE WORK   stages one run, untimed
+//   patch_update_bench.exe apply RELEASE WORK   times the run staged before
 //
 // RELEASE is the folder make_sample_release.py wrote; WORK a scratch folder
-// (the launcher's folder, with "game" and "update" inside). Each run installs
-// game 1, stages the patches and the new files, then times the state from
-// its Enter to its hand-over, patches, digests and moves included. Prints one
-// line per run and "median_ms N".
+// (the launcher's folder, with "game" and "update" inside). Staging installs
+// game 1 and puts the patches and the new files in "update"; the time runs
+// from the state's Enter to its hand-over, patches, digests and moves
+// included. Prints one line per run and "median_ms N" ("apply_ms N" for
+// apply alone); a run that does not end with game 2 in place fails.
 #include <windows.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +30,13 @@
 #include "update/versions/version_map.h"
 
 namespace {
+
+struct Release {
+  std::string root;
+  VersionMap update;   // what game 2 changes
+  VersionMap patches;  // what of it comes as patches
+  std::string patch_folder;
+};
 
 VersionMap TreeOf(const Json::Value& summary, const std::string& name) {
   VersionMap map;
@@ -41,74 +52,102 @@ bool Copy(const std::string& from, const std::string& to) {
   return CopyFileA(from.c_str(), to.c_str(), FALSE) != FALSE;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::printf("usage: patch_update_bench RELEASE WORK RUNS\n");
-    return 2;
-  }
-  const std::string release = argv[1];
-  const std::string work = argv[2];
-  const int runs = std::max(1, std::atoi(argv[3]));
+bool LoadRelease(const std::string& root, Release* release) {
   std::string text;
   Json::Value summary;
-  if (!ReadFileTextA(release + "\\release.json", &text) || !ParseJson(text, &summary, nullptr)) {
+  if (!ReadFileTextA(root + "\\release.json", &text) || !ParseJson(text, &summary, nullptr)) {
     std::printf("no release.json\n");
-    return 1;
+    return false;
   }
-  VersionMap update;
+  release->root = root;
   const VersionMap old_tree = TreeOf(summary, "game-1");
   for (const auto& entry : TreeOf(summary, "game-2")) {
     auto old = old_tree.find(entry.first);
-    if (old == old_tree.end() || old->second.md5 != entry.second.md5) update.insert(entry);
+    if (old == old_tree.end() || old->second.md5 != entry.second.md5) {
+      release->update.insert(entry);
+    }
   }
-  VersionMap patches;
-  const std::string from = release + "\\release-2\\patchs\\3_1_0\\";
-  if (!ReadFileTextA(from + "patch_list.txt", &text) || !ParseVersionMap(text, &patches, nullptr)) {
+  release->patch_folder = root + "\\release-2\\patchs\\3_1_0\\";
+  if (!ReadFileTextA(release->patch_folder + "patch_list.txt", &text) ||
+      !ParseVersionMap(text, &release->patches, nullptr)) {
     std::printf("no patch list\n");
-    return 1;
+    return false;
   }
+  return true;
+}
 
+void Stage(const Release& release, const std::string& work) {
+  const std::string game = work + "\\game";
+  DeleteDirectory(game);
+  DeleteDirectory(work + "\\update");
+  std::vector<std::string> files;
+  const std::string installed = release.root + "\\installed\\game-1";
+  ListFiles(installed, &files, {});
+  for (const std::string& file : files) Copy(file, game + file.substr(installed.size()));
+  for (const auto& entry : release.update) {
+    const bool patched = release.patches.count(entry.first) != 0;
+    const std::string source = patched ? release.patch_folder + entry.first + ".patch"
+                                       : release.root + "\\release-2\\" + entry.first;
+    Copy(source, work + "\\update\\" + entry.first + (patched ? ".patch" : ""));
+  }
+  Copy(release.root + "\\release-2\\version_map.txt", game + "\\tmp_version_map.txt");
+}
+
+// The staged run's apply step in milliseconds, or -1 when it did not install
+// game 2.
+double TimeApply(const Release& release, const std::string& work) {
   CreateDirectoriesA(work);
   SetCurrentDirectoryA(work.c_str());
   const std::string game = work + "\\game";
   LauncherController* controller = LauncherController::GetInstance();
   controller->settings.gamePath.Set(std::wstring(game.begin(), game.end()));
+  controller->versionMaps[kUpdateGameVersionKey] = release.update;
+  controller->versionMaps[kGamePatchVersionKey] = release.patches;
+  controller->remoteGameVersion.Set("3_2_0");
+  controller->patchOption = 2;
+  controller->autoEnterGame = false;
+
+  const auto start = std::chrono::steady_clock::now();
+  controller->SetState(std::make_unique<ApplyUpdateState>(1));
+  while (controller->currentState && controller->currentState->GetType() == kApplyUpdateState) {
+    controller->currentState->Update();
+  }
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const bool ok = controller->currentState &&
+                  controller->currentState->GetType() == kEnterGameState &&
+                  controller->localGameVersion.Get() == "3_2_0";
+  return ok ? ms : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool one_step = argc == 4 && (std::strcmp(argv[1], "stage") == 0 ||
+                                      std::strcmp(argv[1], "apply") == 0);
+  if (argc != 4) {
+    std::printf("usage: patch_update_bench RELEASE WORK RUNS | stage|apply RELEASE WORK\n");
+    return 2;
+  }
+  Release release;
+  if (!LoadRelease(one_step ? argv[2] : argv[1], &release)) return 1;
+  const std::string work = one_step ? argv[3] : argv[2];
+  if (one_step && std::strcmp(argv[1], "stage") == 0) {
+    Stage(release, work);
+    return 0;
+  }
+  if (one_step) {
+    const double ms = TimeApply(release, work);
+    std::printf(ms < 0 ? "apply FAILED\n" : "apply_ms %.1f\n", ms);
+    return ms < 0 ? 1 : 0;
+  }
+  const int runs = std::max(1, std::atoi(argv[3]));
   std::vector<double> times;
   for (int run = 0; run < runs; ++run) {
-    DeleteDirectory(game);
-    DeleteDirectory(work + "\\update");
-    std::vector<std::string> files;
-    const std::string installed = release + "\\installed\\game-1";
-    ListFiles(installed, &files, {});
-    for (const std::string& file : files) Copy(file, game + file.substr(installed.size()));
-    for (const auto& entry : update) {
-      const bool patched = patches.count(entry.first) != 0;
-      const std::string source = patched ? from + entry.first + ".patch"
-                                         : release + "\\release-2\\" + entry.first;
-      Copy(source, work + "\\update\\" + entry.first + (patched ? ".patch" : ""));
-    }
-    Copy(release + "\\release-2\\version_map.txt", game + "\\tmp_version_map.txt");
-    controller->versionMaps[kUpdateGameVersionKey] = update;
-    controller->versionMaps[kGamePatchVersionKey] = patches;
-    controller->remoteGameVersion.Set("3_2_0");
-    controller->patchOption = 2;
-    controller->autoEnterGame = false;
-
-    const auto start = std::chrono::steady_clock::now();
-    controller->SetState(std::make_unique<ApplyUpdateState>(1));
-    while (controller->currentState && controller->currentState->GetType() == kApplyUpdateState) {
-      controller->currentState->Update();
-    }
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count();
-    const bool ok = controller->currentState &&
-                    controller->currentState->GetType() == kEnterGameState &&
-                    controller->localGameVersion.Get() == "3_2_0";
-    std::printf("run %d: %.1f ms%s\n", run + 1, ms, ok ? "" : " (FAILED)");
-    if (!ok) return 1;
+    Stage(release, work);
+    const double ms = TimeApply(release, work);
+    std::printf("run %d: %.1f ms%s\n", run + 1, ms, ms < 0 ? " (FAILED)" : "");
+    if (ms < 0) return 1;
     times.push_back(ms);
   }
   std::sort(times.begin(), times.end());

@@ -12,8 +12,6 @@
 
 #include <windows.h>
 #include <winternl.h>
-#include <objidl.h>
-#include <gdiplus.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -22,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/render/gdiplus_flat.h"
 #include "base/file/path_util.h"
 #include "base/loop_test_util.h"
 #include "base/thread/framework_thread.h"
@@ -34,7 +33,6 @@
 #include "browser/runtime/cef_runtime.h"
 #include "testing/cef_runtime/standin_api.h"
 #include "test_support/temp_folder.h"
-#include "ui/core/global_resources.h"
 #include "ui/render/render_test_support.h"
 #include "ui/window/window_test_support.h"
 
@@ -100,6 +98,15 @@ struct Seen {
 
 class CefControlTest : public testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    ui_ = new UiThread;
+    ui_->StartWithLoop(base::MessageLoop::kUILoop);
+  }
+  static void TearDownTestSuite() {
+    delete ui_;
+    ui_ = nullptr;
+  }
+
   void SetUp() override {
     DeleteFileW(LogPath().c_str());
     ASSERT_TRUE(comp::PrependCefFolderToPath());
@@ -110,7 +117,7 @@ class CefControlTest : public testing::Test {
     ASSERT_TRUE(configure && raise_ && standin_count_);
     configure("still");  // frames only when something asks for one
     resources_.resources.colors[L"white"] = kWhite;
-    ASSERT_TRUE(ui_.StartWithLoop(base::MessageLoop::kUILoop));
+    ASSERT_TRUE(ui_->IsRunning());
     CefSettings settings;
     ASSERT_TRUE(comp::CefManager::GetInstance()->Initialize(Beside(L"cef_temp\\"), settings));
     // Start-up's probe window is served by this thread's messages.
@@ -121,10 +128,6 @@ class CefControlTest : public testing::Test {
     CloseWindow();
     EXPECT_TRUE(PumpUntil([&] { return LiveBrowsers() == 0 && standin_count_() == 0; }))
         << LiveBrowsers() << " live, " << standin_count_() << " in the runtime";
-    // The shared resources belong to thread 0, and each test's thread 0 is a
-    // new thread: let them go with this one.
-    OnUi([] { ui::GlobalResources::Instance().Shutdown(); });
-    ui_.Stop();
     cef_shutdown();
     comp::CefManager::GetInstance()->initialized = false;
   }
@@ -237,7 +240,9 @@ class CefControlTest : public testing::Test {
   }
 
   ui_test::ScopedTestResources resources_;
-  UiThread ui_;
+  // Thread 0 lives for the whole program, as in the launcher: the process's
+  // timers and shared resources belong to the thread that first used them.
+  static UiThread* ui_;
   quorvel_standin_raise_fn raise_ = nullptr;
   quorvel_standin_browser_count_fn standin_count_ = nullptr;
   BrowserWindow* window_ = nullptr;
@@ -245,6 +250,8 @@ class CefControlTest : public testing::Test {
   comp::CefControl* web_ = nullptr;
   comp::CefControl* tools_ = nullptr;
 };
+
+UiThread* CefControlTest::ui_ = nullptr;
 
 TEST_F(CefControlTest, LoadsQueuedBeforeTheBrowserRunInOrderAndThePageShowsInTheRect) {
   // Both loads are asked for before the runtime has reported the browser.

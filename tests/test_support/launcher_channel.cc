@@ -120,7 +120,7 @@ Json::Value LauncherChannel::Send(const Json::Value& request) {
   reply_.clear();
   DWORD_PTR result = 0;
   if (!SendMessageTimeoutW(channel_, WM_COPYDATA, reinterpret_cast<WPARAM>(reply_window_),
-                           reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, kProcessTimeoutMs,
+                           reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, kWaitBoundMs,
                            &result)) {
     return TransportError("the channel did not answer");
   }

@@ -131,7 +131,9 @@ void TimerManager::RunDueTimers() {
   while (!heap_.empty()) {
     const int64_t ahead = heap_.front().due - pass_time;
     if (ahead > 0) {
-      if (ahead < kFrequency) {
+      // The 16 ms cadence only for what is due within two ticks: a caret's
+      // half-second blink must not wake the thread 60 times a second.
+      if (ahead < 2 * kFastPeriodMs * kFrequency / 1000) {
         if (!fast_mode_) StartWake(kFastPeriodMs, true);
       } else {
         double delay = ahead * 1000.0 / kFrequency + 2.0;

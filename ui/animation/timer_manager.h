@@ -5,7 +5,7 @@
 // ordinary message loop. A timer has no handle: it belongs to an owner
 // through a weak flag and is dropped, unrun, once that flag is gone.
 //
-// While anything is due within a second the manager is woken every 16 ms; a
+// While anything is due within two ticks the manager is woken every 16 ms; a
 // timer further away costs one wake-up about 2 ms after it is due. A late
 // pass does not catch up: a repeating timer runs at most once per pass.
 //

@@ -415,7 +415,6 @@ CURLcode DownloadManager::SetUpTransfer(DownloadTask* task) {
   const std::string range = base::StringFormat("%lld-%lld", static_cast<long long>(task->position),
                                                static_cast<long long>(task->end));
   task->error_buffer[0] = '\0';
-  task->last_record_tick = tick_;  // a record after a second of transfer
   task->reply = kReplyUnjudged;
   task->content_range.clear();
   task->pace.throttled = false;
@@ -460,7 +459,10 @@ void DownloadManager::EndTask(DownloadTask* task, TaskEnd end, int code,
   if (end != TaskEnd::kDropped && running_ && task->on_done != nullptr) {
     task->on_done(task->user_value, code, task->path, error);
   }
-  if (end == TaskEnd::kFileDone && !task->staged) DeleteResumeInfo(task->file_path);
+  if (end == TaskEnd::kFileDone && !task->staged) {
+    assembly_.SettleRecord(task->file_path);
+    DeleteResumeInfo(task->file_path);
+  }
   assembly_.Leave(task);
   tasks_.erase(task);
 }
@@ -593,6 +595,7 @@ void DownloadManager::CollectVerifiedFiles() {
 void DownloadManager::RestartFile(DownloadTask* task) {
   // Bytes that failed their check are no use to anyone: nothing of them is
   // left to be taken for a whole file.
+  assembly_.SettleRecord(task->file_path);
   DeleteFileA(task->write_path.c_str());
   DeleteFileA(task->file_path.c_str());
   DeleteResumeInfo(task->file_path);

@@ -47,7 +47,6 @@ struct DownloadTask {
   CURL* handle = nullptr;
   HANDLE file = INVALID_HANDLE_VALUE;
   int32_t user_value = 0;
-  uint32_t last_record_tick = 0;
   int32_t piece_index = 0;
   int64_t position = 0;  // next byte to write
   int64_t end = 0;       // last byte of the piece (inclusive)

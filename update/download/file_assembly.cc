@@ -13,9 +13,12 @@ namespace {
 const uint32_t kRecordIntervalMs = 1000;
 // Bytes the digester had no room for are handed back to it in batches of this.
 const int64_t kReadBackBatch = 4 * 1024 * 1024;
-// Digesters, and the room each has for copies (together what one had before).
+// Digesters, and the room each has for copies. A piece at a file's frontier
+// is hashed about as fast as it arrives, so a little room suffices; what
+// does not fit is read back from the system's cache. Every byte of the rooms
+// is resident once a few files went through.
 const size_t kDigesters = 4;
-const int64_t kDigesterRingBytes = FileDigester::kDefaultRingBytes / kDigesters;
+const int64_t kDigesterRingBytes = 256 * 1024;
 
 }  // namespace
 
@@ -52,10 +55,16 @@ size_t FileAssembly::Untrack(const DownloadTask* task) {
 }
 
 void FileAssembly::SaveFirstRecord(const std::string& file_path, const std::string& md5) {
+  flusher_.Settle(file_path);
   SaveResumeInfo(file_path, md5, pieces_[file_path], true);
 }
 
-void FileAssembly::SaveRecord(DownloadTask* task) {
+void FileAssembly::SettleRecord(const std::string& file_path) {
+  flusher_.Settle(file_path);
+  record_ticks_.erase(file_path);
+}
+
+void FileAssembly::SubmitRecord(DownloadTask* task) {
   auto found = pieces_.find(task->file_path);
   if (found == pieces_.end()) return;
   for (PieceInfo& piece : found->second) {
@@ -64,7 +73,19 @@ void FileAssembly::SaveRecord(DownloadTask* task) {
       piece.end = task->end;
     }
   }
-  SaveResumeInfo(task->file_path, task->md5, found->second);
+  // Every piece of the file that is under way has written up to its
+  // position: one flush covers them all.
+  auto digest = digests_.find(task->file_path);
+  if (digest != digests_.end()) {
+    for (const DownloadTask* other : digest->second->tasks) {
+      for (PieceInfo& piece : found->second) {
+        if (piece.index == other->piece_index && other->position > piece.begin) {
+          piece.begin = other->position;
+        }
+      }
+    }
+  }
+  flusher_.Submit(task->file_path, task->md5, found->second);
 }
 
 // --- The digest -------------------------------------------------------------------
@@ -87,11 +108,14 @@ void FileAssembly::ForgetDigest(const std::string& file_path) {
 }
 
 void FileAssembly::Forget(const std::string& file_path) {
+  SettleRecord(file_path);
   pieces_.erase(file_path);
   ForgetDigest(file_path);
 }
 
 void FileAssembly::Clear() {
+  flusher_.Clear();
+  record_ticks_.clear();
   pieces_.clear();
   for (auto& entry : digests_) entry.second->digester->Abandon(entry.second->hash);
   digests_.clear();
@@ -164,20 +188,27 @@ int64_t FileAssembly::Write(DownloadTask* task, const char* data, int64_t length
   if (task->md5.empty()) return written;
   if (written > 0) DigestWritten(task, at, data, written);
   if (!ok) return written;
-  // The record follows the data it describes. A finished piece is recorded
-  // unless it is the file's last: that record is deleted once the file
-  // proves whole.
-  bool record_due = false;
-  if (tick - task->last_record_tick >= kRecordIntervalMs) {
-    task->last_record_tick = tick;
-    record_due = true;
-  } else if (task->whole()) {
+  // The record follows the data it describes, once a second per file. A
+  // finished piece is recorded unless it is the file's last: that record is
+  // deleted once the file proves whole. One record of a file is in the
+  // making at a time; a piece that finishes meanwhile is in the next.
+  auto last = record_ticks_.find(task->file_path);
+  if (last == record_ticks_.end()) {
+    // The first record after a second of transfer.
+    last = record_ticks_.emplace(task->file_path, tick).first;
+  }
+  bool record_due = tick - last->second >= kRecordIntervalMs;
+  if (!record_due && task->whole()) {
     auto found = pieces_.find(task->file_path);
     record_due = found != pieces_.end() && found->second.size() > 1;
   }
-  // A record claims only bytes known to be on the disk: after a power cut
-  // the transfer resumes from the last record, losing a second or so.
-  if (record_due && flush_(task->file)) SaveRecord(task);
+  // A record claims only bytes known to be on the disk: it is written once
+  // they are flushed (see RecordFlusher); after a power cut the transfer
+  // resumes from the last record, losing a second or two.
+  if (record_due && !flusher_.Busy(task->file_path)) {
+    record_ticks_[task->file_path] = tick;
+    SubmitRecord(task);
+  }
   return written;
 }
 

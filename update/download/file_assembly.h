@@ -20,6 +20,7 @@
 
 #include "update/download/download_trace.h"
 #include "update/download/file_digester.h"
+#include "update/download/record_flusher.h"
 #include "update/download/resume_info.h"
 
 struct DownloadTask;
@@ -38,7 +39,7 @@ class FileAssembly {
   static bool FlushToDisk(HANDLE file);
 
   explicit FileAssembly(const DownloadTrace* trace, FlushFunction flush = &FlushToDisk)
-      : trace_(trace), flush_(flush) {}
+      : trace_(trace), flusher_(flush) {}
   FileAssembly(const FileAssembly&) = delete;
   FileAssembly& operator=(const FileAssembly&) = delete;
 
@@ -50,6 +51,9 @@ class FileAssembly {
   // The file's record as it stands, written in place: nothing is downloaded
   // yet, so a torn record would cost nothing.
   void SaveFirstRecord(const std::string& file_path, const std::string& md5);
+  // No record of the file is being flushed and written any more: before the
+  // record is deleted, or the file deleted or started anew.
+  void SettleRecord(const std::string& file_path);
 
   // --- The digest --------------------------------------------------------
   // A fresh digest for the file (Forget its old one first).
@@ -102,7 +106,9 @@ class FileAssembly {
   void DigestWritten(DownloadTask* task, int64_t offset, const char* data, int64_t written);
   // Writes to the task's open file; the bytes written.
   int64_t WriteToFile(DownloadTask* task, const char* data, int64_t length, bool* ok);
-  void SaveRecord(DownloadTask* task);
+  // The file's pieces as its tasks have written them, to be recorded once
+  // those bytes are on the disk.
+  void SubmitRecord(DownloadTask* task);
   void ForgetDigest(const std::string& file_path);
   // The digester for a new file: files take turns over a few, each with a
   // thread of its own, so that several files are hashed (and small ones put
@@ -110,7 +116,8 @@ class FileAssembly {
   FileDigester* NextDigester();
 
   const DownloadTrace* trace_;
-  FlushFunction flush_;
+  // File path -> when its record was last handed to the flusher.
+  std::map<std::string, uint32_t> record_ticks_;
   // File path -> the file's unfinished pieces.
   std::map<std::string, std::vector<PieceInfo>> pieces_;
   // File path -> the digest of the file's bytes, kept as the pieces arrive,
@@ -121,6 +128,8 @@ class FileAssembly {
   size_t next_digester_ = 0;
   // Last pieces of files whose digest is being checked (no transfer).
   std::vector<DownloadTask*> verifying_;
+  // Declared last: its thread ends first, before anything it was handed.
+  RecordFlusher flusher_;
 };
 
 #endif  // UPDATE_DOWNLOAD_FILE_ASSEMBLY_H_

@@ -11,7 +11,9 @@
 
 namespace {
 
-const size_t kReadBlock = 1024 * 1024;
+// Reads back from the system's cache: large enough to cost few calls, small
+// enough that four digesters' buffers weigh little.
+const size_t kReadBlock = 128 * 1024;
 // Waking the thread is a round trip through the system each time, so work is
 // handed over in batches: the thread is woken once this share of the ring is
 // copied, or by Wake.

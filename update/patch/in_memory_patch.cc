@@ -41,7 +41,7 @@ bool ReadWholeFile(const wchar_t* path, std::unique_ptr<uint8_t[]>* bytes, int64
 
 int PatchFileInternal(const wchar_t* old_path, const wchar_t* new_path, const wchar_t* patch_path,
                       const std::string& old_name, const std::string& new_name,
-                      const std::string& patch_name) {
+                      const std::string& patch_name, const PatchExpectation* expected) {
   std::unique_ptr<uint8_t[]> stream;
   int64_t stream_length = 0;
   {
@@ -79,6 +79,14 @@ int PatchFileInternal(const wchar_t* old_path, const wchar_t* new_path, const wc
   }
   old_bytes.reset();
   stream.reset();
+  if (expected) {
+    Md5Context digest;
+    digest.Update(new_bytes.get(), static_cast<size_t>(header.new_size));
+    if (!MeetsExpectation(&digest, header.new_size, *expected)) {
+      printf("wrong digest of new file: %s", new_name.c_str());
+      return -1;
+    }
+  }
 
   PatchOutputFile output;
   if (!new_path || !output.Create(new_path)) {
@@ -168,17 +176,19 @@ int ApplyPatchInMemory(const uint8_t* old_bytes, int64_t old_size, uint8_t* new_
   return 0;
 }
 
-int PatchFileW(const wchar_t* old_path, const wchar_t* new_path, const wchar_t* patch_path) {
+int PatchFileW(const wchar_t* old_path, const wchar_t* new_path, const wchar_t* patch_path,
+               const PatchExpectation* expected) {
   return PatchFileInternal(old_path, new_path, patch_path, PathForLog(old_path),
-                           PathForLog(new_path), PathForLog(patch_path));
+                           PathForLog(new_path), PathForLog(patch_path), expected);
 }
 
-int PatchFileA(const char* old_path, const char* new_path, const char* patch_path) {
+int PatchFileA(const char* old_path, const char* new_path, const char* patch_path,
+               const PatchExpectation* expected) {
   std::wstring old_wide, new_wide, patch_wide;
   bool old_ok = WidenAnsiPath(old_path, &old_wide);
   bool new_ok = WidenAnsiPath(new_path, &new_wide);
   bool patch_ok = WidenAnsiPath(patch_path, &patch_wide);
   return PatchFileInternal(old_ok ? old_wide.c_str() : nullptr, new_ok ? new_wide.c_str() : nullptr,
                            patch_ok ? patch_wide.c_str() : nullptr, old_path ? old_path : "",
-                           new_path ? new_path : "", patch_path ? patch_path : "");
+                           new_path ? new_path : "", patch_path ? patch_path : "", expected);
 }

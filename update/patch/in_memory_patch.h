@@ -8,9 +8,14 @@
 
 #include <stdint.h>
 
+#include "update/patch/patch_expectation.h"
+
 // 0 success, -1 failure of any kind. Narrow paths are in the ANSI code page.
-int PatchFileA(const char* old_path, const char* new_path, const char* patch_path);
-int PatchFileW(const wchar_t* old_path, const wchar_t* new_path, const wchar_t* patch_path);
+// With `expected`, a new file that is not that file is never written.
+int PatchFileA(const char* old_path, const char* new_path, const char* patch_path,
+               const PatchExpectation* expected = nullptr);
+int PatchFileW(const wchar_t* old_path, const wchar_t* new_path, const wchar_t* patch_path,
+               const PatchExpectation* expected = nullptr);
 
 // Builds `new_size` bytes into `new_bytes` from the old bytes and `stream`.
 // `new_size` must equal the header's new size. Control triples, diff and extra

@@ -1,10 +1,12 @@
 #include "update/patch/patch_block_writer.h"
 
+#include "app/util/md5_context.h"
 #include "update/patch/patch_cancel_flag.h"
 #include "update/patch/patch_file_util.h"
 
-PatchBlockWriter::PatchBlockWriter(HANDLE file, uint8_t* buffer, int64_t capacity)
-    : file_(file), buffer_(buffer), capacity_(capacity) {}
+PatchBlockWriter::PatchBlockWriter(HANDLE file, uint8_t* buffer, int64_t capacity,
+                                   Md5Context* digest)
+    : file_(file), digest_(digest), buffer_(buffer), capacity_(capacity) {}
 
 uint8_t* PatchBlockWriter::Reserve(int64_t* available) {
   if (status_ != kOk) return nullptr;
@@ -28,6 +30,8 @@ bool PatchBlockWriter::Flush() {
     case FileIoResult::kShort: status_ = kWriteShort; return false;
     case FileIoResult::kOk: break;
   }
+  // Hashed while the bytes are still in the cache, instead of read back.
+  if (digest_) digest_->Update(buffer_, static_cast<size_t>(filled_));
   written_ += filled_;
   filled_ = 0;
   return true;

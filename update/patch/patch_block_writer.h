@@ -1,20 +1,23 @@
 // The streamed applier's way to the new file: segments are gathered in the
 // block buffer and written out each time it fills and once at the end, so the
 // new file is written sequentially in large pieces whatever the size of the
-// segments. After each full block it looks at PatchCancelFlag. It does not own
-// the buffer or the file handle; it lives for one application on the engine
-// thread.
+// segments. After each full block it looks at PatchCancelFlag. Given a
+// digest, it feeds it every byte it writes, in order. It does not own the
+// buffer, the file handle or the digest; it lives for one application on the
+// thread that applies the patch.
 #ifndef UPDATE_PATCH_PATCH_BLOCK_WRITER_H_
 #define UPDATE_PATCH_PATCH_BLOCK_WRITER_H_
 
 #include <windows.h>
 #include <stdint.h>
 
+class Md5Context;
+
 class PatchBlockWriter {
  public:
   enum Status { kOk = 0, kWriteFailed = -4, kWriteShort = -5, kCancelled = -6 };
 
-  PatchBlockWriter(HANDLE file, uint8_t* buffer, int64_t capacity);
+  PatchBlockWriter(HANDLE file, uint8_t* buffer, int64_t capacity, Md5Context* digest = nullptr);
   PatchBlockWriter(const PatchBlockWriter&) = delete;
   PatchBlockWriter& operator=(const PatchBlockWriter&) = delete;
 
@@ -31,6 +34,7 @@ class PatchBlockWriter {
 
  private:
   HANDLE file_;
+  Md5Context* digest_;
   uint8_t* buffer_;
   int64_t capacity_;
   int64_t filled_ = 0;

@@ -41,7 +41,8 @@ int RunTriples(OldFileReader* old, PatchBlockWriter* writer, int64_t new_size,
 }
 
 int PatchFileStreamedInternal(const wchar_t* old_path, const wchar_t* new_path,
-                              const wchar_t* patch_path, int* detail) {
+                              const wchar_t* patch_path, int* detail,
+                              const PatchExpectation* expected) {
   std::unique_ptr<uint8_t[]> stream;
   int64_t stream_length = 0;
   {
@@ -65,10 +66,14 @@ int PatchFileStreamedInternal(const wchar_t* old_path, const wchar_t* new_path,
   if (!new_path || !output.Create(new_path)) return kStreamedPatchNewFileFailed;
 
   *detail = kPatchDetailOk;
+  Md5Context digest;
   int result = ApplyPatchStreamed(old_file.get(), old_size.QuadPart, output.handle(),
-                                  header.new_size, stream.get(), stream_length, detail);
+                                  header.new_size, stream.get(), stream_length, detail,
+                                  expected ? &digest : nullptr);
   old_file.Close();
   if (result != kStreamedPatchOk) return result;  // the output is deleted unseen
+  if (expected && !MeetsExpectation(&digest, std::max<int64_t>(0, header.new_size), *expected))
+    return kStreamedPatchWrongResult;
   if (!output.Commit()) {
     *detail = static_cast<int>(GetLastError());
     return kStreamedPatchReplaceFailed;
@@ -79,7 +84,8 @@ int PatchFileStreamedInternal(const wchar_t* old_path, const wchar_t* new_path,
 }  // namespace
 
 int ApplyPatchStreamed(HANDLE old_file, int64_t old_size, HANDLE new_file, int64_t new_size,
-                       const uint8_t* stream, int64_t stream_length, int* detail) {
+                       const uint8_t* stream, int64_t stream_length, int* detail,
+                       Md5Context* digest) {
   PatchHeader header;
   if (ParsePatchHeader(stream, stream_length, &header) != PatchHeaderStatus::kOk)
     return kStreamedPatchCorruptStream;
@@ -92,10 +98,10 @@ int ApplyPatchStreamed(HANDLE old_file, int64_t old_size, HANDLE new_file, int64
   if (new_size <= 0) return kStreamedPatchOk;
 
   // The buffers need not exceed what they will hold.
-  const int64_t block_capacity = std::min(kPatchBlockSize, new_size);
+  const int64_t block_capacity = std::min(kPatchWriteBlockSize, new_size);
   std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[block_capacity]);
   if (!block) return kStreamedPatchNoBlockBuffer;
-  const int64_t old_capacity = std::max<int64_t>(1, std::min(kPatchBlockSize, old_size));
+  const int64_t old_capacity = std::max<int64_t>(1, std::min(kPatchOldWindowSize, old_size));
   std::unique_ptr<uint8_t[]> old_data(new (std::nothrow) uint8_t[old_capacity]);
   if (!old_data) return kStreamedPatchNoOldBuffer;
 
@@ -104,23 +110,23 @@ int ApplyPatchStreamed(HANDLE old_file, int64_t old_size, HANDLE new_file, int64
   PatchCursor diff(stream, diff_begin, stream_length);
   PatchCursor extra(stream, extra_begin, stream_length);
   OldFileReader old(old_file, std::max<int64_t>(0, old_size), old_data.get(), old_capacity);
-  PatchBlockWriter writer(new_file, block.get(), block_capacity);
+  PatchBlockWriter writer(new_file, block.get(), block_capacity, digest);
   *detail = RunTriples(&old, &writer, new_size, &control, &diff, &extra);
   return *detail < 0 ? kStreamedPatchApplyFailed : kStreamedPatchOk;
 }
 
 int PatchFileStreamedW(const wchar_t* old_path, const wchar_t* new_path, const wchar_t* patch_path,
-                       int* detail) {
-  return PatchFileStreamedInternal(old_path, new_path, patch_path, detail);
+                       int* detail, const PatchExpectation* expected) {
+  return PatchFileStreamedInternal(old_path, new_path, patch_path, detail, expected);
 }
 
 int PatchFileStreamedA(const char* old_path, const char* new_path, const char* patch_path,
-                       int* detail) {
+                       int* detail, const PatchExpectation* expected) {
   std::wstring old_wide, new_wide, patch_wide;
   bool old_ok = WidenAnsiPath(old_path, &old_wide);
   bool new_ok = WidenAnsiPath(new_path, &new_wide);
   bool patch_ok = WidenAnsiPath(patch_path, &patch_wide);
   return PatchFileStreamedInternal(old_ok ? old_wide.c_str() : nullptr,
                                    new_ok ? new_wide.c_str() : nullptr,
-                                   patch_ok ? patch_wide.c_str() : nullptr, detail);
+                                   patch_ok ? patch_wide.c_str() : nullptr, detail, expected);
 }

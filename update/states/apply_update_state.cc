@@ -13,7 +13,6 @@
 #include "app/util/self_replacement.h"
 #include "app/util/string_util.h"
 #include "update/download/download_manager.h"
-#include "update/patch/in_memory_patch.h"
 #include "update/patch/patch_cancel_flag.h"
 #include "update/patch/streamed_patch.h"
 #include "update/states/patch_suffix_mode.h"
@@ -222,30 +221,66 @@ void ApplyUpdateState::Update() {
   controller->SetState(MakeStateOfPass(kEnterGameState, pass));
 }
 
+bool ApplyUpdateState::MakePatchJob(const std::string& path, PatchJob* job) const {
+  LauncherController* controller = LauncherController::GetInstance();
+  const VersionMapEntry* expected = Expected(path);
+  if (!expected) return false;
+  job->old_path = TargetPath(path);
+  if (pass != 0) {
+    const std::map<std::wstring, std::wstring> aliases = controller->GetFileAliases();
+    auto alias = aliases.find(Widen(path));
+    if (alias != aliases.end()) job->old_path = NormalizePathW(gameFolder_, true) + alias->second;
+  }
+  job->new_path = StagedPath(path);
+  job->patch_path = PatchPath(path);
+  job->expected.md5 = expected->md5;
+  job->expected.size = expected->size;
+  job->in_memory = controller->patchOption == 1;
+  return true;
+}
+
+void ApplyUpdateState::PatchGroup(const std::vector<std::string>& paths) {
+  const VersionMap& patches = LauncherController::GetInstance()->versionMaps[kGamePatchVersionKey];
+  std::vector<std::string> names;
+  std::vector<PatchJob> jobs;
+  for (const std::string& path : paths) {
+    PatchJob job;
+    if (!patching_ || !patches.count(path) || whole_.count(path) || grouped_.count(path) ||
+        !MakePatchJob(path, &job)) {
+      continue;
+    }
+    CreateFolderOf(TargetPath(path));
+    names.push_back(path);
+    jobs.push_back(std::move(job));
+  }
+  if (jobs.size() < 2) return;  // nothing to gain: PatchOne patches it
+  PatchBatch(PatchBatch::DefaultWorkers()).Run(&jobs);
+  for (size_t i = 0; i < jobs.size(); ++i) grouped_[names[i]] = std::move(jobs[i]);
+}
+
 ApplyUpdateState::Outcome ApplyUpdateState::PatchOne(const std::string& path,
                                                      const VersionMap&, bool* in_place) {
-  LauncherController* controller = LauncherController::GetInstance();
   const VersionMapEntry* expected = Expected(path);
   const std::wstring staged = StagedPath(path);
   const std::wstring target = TargetPath(path);
   const std::wstring patch = PatchPath(path);
-  std::wstring old_file = target;
-  if (pass != 0) {
-    const std::map<std::wstring, std::wstring> aliases = controller->GetFileAliases();
-    auto alias = aliases.find(Widen(path));
-    if (alias != aliases.end()) old_file = NormalizePathW(gameFolder_, true) + alias->second;
-  }
-  int code = kInMemoryPatchFailure;
-  int rc;
-  if (controller->patchOption == 1) {
-    rc = PatchFileW(old_file.c_str(), staged.c_str(), patch.c_str());
+  PatchJob job;
+  auto grouped = grouped_.find(path);
+  if (grouped != grouped_.end()) {
+    job = std::move(grouped->second);
+    grouped_.erase(grouped);
+  } else if (MakePatchJob(path, &job)) {
+    std::vector<PatchJob> one(1, std::move(job));
+    PatchBatch(1).Run(&one);
+    job = std::move(one[0]);
   } else {
-    int detail = 0;
-    rc = PatchFileStreamedW(old_file.c_str(), staged.c_str(), patch.c_str(), &detail);
-    code = detail;
+    job.result = kStreamedPatchWrongResult;
   }
-  // A patched file replaces nothing until it holds the map's bytes.
-  if (rc == 0 && expected && FileHoldsEntry(staged, *expected)) return Outcome::kApplied;
+  const int rc = job.result;
+  const int code = job.in_memory ? kInMemoryPatchFailure : job.detail;
+  // The applier put the staged file in place only if it holds the map's
+  // bytes (digested as they were written).
+  if (rc == 0) return Outcome::kApplied;
   DeleteFileW(staged.c_str());
   // Cut short after its move last time: the target is already the new file,
   // which is why the patch no longer fits it.
@@ -424,6 +459,11 @@ void ApplyUpdateState::ApplyGameBatch() {
   while (!pending.empty()) {
     if (StateClockDue(StateClockNow(), start, kApplyBatchMs)) break;
     const std::string path = pending.front();
+    // The next files are patched side by side; they are moved in one by one.
+    if (!grouped_.count(path)) {
+      PatchGroup(std::vector<std::string>(
+          pending.begin(), pending.begin() + std::min(pending.size(), kApplyGroupSize)));
+    }
     pending.pop_front();
     if (ApplyGameFile(path) != Outcome::kApplied) continue;
     applyList.files.push_back(path);

@@ -26,11 +26,16 @@
 #include <vector>
 
 #include "app/controller/state.h"
+#include "update/patch/patch_batch.h"
 #include "update/versions/file_list.h"
 #include "update/versions/version_map.h"
 
 // The game pass spends about this long per tick on files.
 constexpr uint32_t kApplyBatchMs = 1000;
+// The game pass patches up to this many files side by side, ahead of moving
+// them in one by one (the time is still checked before each file; a result
+// patched ahead waits for a later tick).
+constexpr size_t kApplyGroupSize = 8;
 
 class ApplyUpdateState : public State {
  public:
@@ -59,8 +64,15 @@ class ApplyUpdateState : public State {
   };
 
   // Patch step of one file: kApplied when the staged file now holds the
-  // map's bytes, or `*in_place` when the target already does.
+  // map's bytes, or `*in_place` when the target already does. Takes the
+  // result PatchGroup left for the file, else patches it now.
   Outcome PatchOne(const std::string& path, const VersionMap& patches, bool* in_place);
+  // Patches those of `paths` that have a patch, side by side, and keeps
+  // each result for PatchOne.
+  void PatchGroup(const std::vector<std::string>& paths);
+  // The patch job of one file: old file (the target or its alias), staged
+  // file, patch, and the map's size and digest.
+  bool MakePatchJob(const std::string& path, PatchJob* job) const;
   Outcome ApplyLauncherFile(const std::string& path);
   Outcome ApplyGameFile(const std::string& path);
   // Queues the whole file of `path` into its staged place.
@@ -81,6 +93,7 @@ class ApplyUpdateState : public State {
   std::set<std::string> whole_;             // fetched whole: no patch again
   std::deque<std::string> refetched_;       // done, not yet applied
   std::map<std::string, int> patchCodes_;   // why a refetched file's patch failed
+  std::map<std::string, PatchJob> grouped_; // patched ahead by PatchGroup, not yet taken
   bool reloading_ = false;                  // waiting for the skin reload's continuation
 
   // The files of a staged list that an earlier pass left waiting in "update"

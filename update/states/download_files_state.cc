@@ -14,6 +14,7 @@
 #include "update/download/download_manager.h"
 #include "update/download/resume_info.h"
 #include "update/states/patch_suffix_mode.h"
+#include "update/states/pre_download_seal.h"
 #include "update/states/pre_download_takeover.h"
 #include "update/states/state_routing.h"
 #include "update/states/successor_states.h"
@@ -156,15 +157,21 @@ void DownloadFilesState::QueueDownloads() {
   queued_ = 0;
   done_ = 0;
   // Whole files waiting in the pre-download (no record beside them), each
-  // content once: read again before they are taken over.
+  // content once, are read again before they are taken over: all of them
+  // when the directory asks for the check, else those not sealed as
+  // verified by their download or changed since.
   std::vector<std::pair<std::string, std::string>> whole;
   if (!cache_folder_.empty()) {
+    const bool check_all = controller->preDlcCheck.load();
     std::set<std::string> seen;
     for (const FetchJob& job : MakeJobs(*this)) {
       if (!IsMd5Text(job.entry.md5) || !seen.insert(job.entry.md5).second) continue;
       const std::string cache = NormalizePathA(cache_folder_, true) + job.entry.md5;
-      if (GetFileAttributesA(cache.c_str()) != INVALID_FILE_ATTRIBUTES &&
-          GetFileAttributesA(ResumeRecordPath(cache).c_str()) == INVALID_FILE_ATTRIBUTES) {
+      if (GetFileAttributesA(cache.c_str()) == INVALID_FILE_ATTRIBUTES ||
+          GetFileAttributesA(ResumeRecordPath(cache).c_str()) != INVALID_FILE_ATTRIBUTES) {
+        continue;
+      }
+      if (check_all || !IsSealedUnchanged(cache, job.entry.md5)) {
         whole.emplace_back(cache, job.entry.md5);
       }
     }
@@ -179,7 +186,10 @@ void DownloadFilesState::QueueDownloads() {
 
 void DownloadFilesState::FinishPreDownloadCheck() {
   // A whole file whose bytes went bad since its download is fetched anew.
-  for (const std::string& wrong : check_->Wrong()) DeleteFileA(wrong.c_str());
+  for (const std::string& wrong : check_->Wrong()) {
+    DeleteFileA(wrong.c_str());
+    DeleteSeal(wrong);
+  }
   check_.reset();
   QueueJobs();
 }
@@ -198,6 +208,8 @@ void DownloadFilesState::QueueJobs() {
     const bool keep = --takers[job.entry.md5] > 0;
     if (!cache_folder_.empty() &&
         TakePreDownloadedFile(cache_folder_, staging, job.name, job.entry.md5, keep, true) == 1) {
+      const std::string cache = NormalizePathA(cache_folder_, true) + job.entry.md5;
+      if (GetFileAttributesA(cache.c_str()) == INVALID_FILE_ATTRIBUTES) DeleteSeal(cache);
       continue;
     }
     const std::string staged = StagedFilePath(job.name);

@@ -33,7 +33,9 @@ class DownloadFilesState : public State {
                        const std::string& error) override;
 
   // Queues a job per file still to fetch; counts them. Whole files of a
-  // pre-download are first checked on a thread of their own (see Update).
+  // pre-download are first checked on a thread of their own (see Update):
+  // all of them when the directory asks for it ("PreDlcCheck"), else those
+  // whose seal does not vouch for them (pre_download_seal.h).
   void QueueDownloads();
 
   int32_t queued() const { return queued_; }

@@ -13,6 +13,7 @@
 #include "app/util/string_util.h"
 #include "update/download/download_manager.h"
 #include "update/states/patch_suffix_mode.h"
+#include "update/states/pre_download_seal.h"
 #include "update/states/state_routing.h"
 #include "update/versions/pre_download_folders.h"
 #include "update/versions/server_replies.h"
@@ -346,6 +347,8 @@ void PreDownloadState::QueueDownloads() {
 
   pending = static_cast<int32_t>(jobs.size());
   transfersQueued_ = true;
+  queuedFiles_.clear();
+  for (const Job& job : jobs) queuedFiles_[job.path] = {folder + job.md5, job.md5};
   int64_t total = 0;
   for (const Job& job : jobs) {
     total += job.size;
@@ -363,6 +366,12 @@ void PreDownloadState::QueueDownloads() {
 void PreDownloadState::OnDownloadFinished(int code, const std::string& url,
                                           const std::string& error) {
   if (code >= 0) {
+    // The engine found the bytes to be the digest (or kept a file that was).
+    auto queued = queuedFiles_.find(url);
+    if (queued != queuedFiles_.end()) {
+      SealVerifiedFile(queued->second.first, queued->second.second);
+      queuedFiles_.erase(queued);
+    }
     --pending;
     return;
   }

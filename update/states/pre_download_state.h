@@ -23,6 +23,7 @@
 #define UPDATE_STATES_PRE_DOWNLOAD_STATE_H_
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "app/controller/state.h"
@@ -75,6 +76,9 @@ class PreDownloadState : public State {
 
   std::string versionFolder_;
   bool transfersQueued_ = false;
+  // Request path -> (local file, digest) of each queued download: a file
+  // that arrives whole is sealed as verified.
+  std::map<std::string, std::pair<std::string, std::string>> queuedFiles_;
 };
 
 // The routers handed to the download engine with the pre-download's

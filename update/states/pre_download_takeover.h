@@ -22,7 +22,8 @@
 // folder, or a digest that is not one, find nothing. `keep`: other files of
 // the same digest are still to take it, so a whole file is copied, not moved.
 // `checked`: the whole file's bytes were compared with its digest already
-// (PreDownloadCheck), so it is not read again here.
+// (PreDownloadCheck, or its download, as its unbroken seal shows), so it is
+// not read again here.
 int TakePreDownloadedFile(const std::string& cache_folder, const std::string& staging_folder,
                           const std::string& name, const std::string& md5, bool keep = false,
                           bool checked = false);

@@ -171,7 +171,9 @@ TEST(LauncherResourcesTest, TheWorkerReadsLanguageTextsSafely) {
   EXPECT_EQ(L"Over\nridden", seen);
 
   // Reloads on this thread while the worker reads: every read is one whole
-  // table's text, never a half-built one.
+  // table's text, never a half-built one. (A load drops the override first,
+  // so that the worker's first read cannot meet it.)
+  table.LoadMemory(first.data(), first.size());
   std::atomic<bool> done{false};
   std::atomic<int> bad{0};
   std::thread worker([&] {

@@ -174,6 +174,11 @@ void RunMainThreadUntil(Ready ready, std::atomic<bool>* was_ready) {
   }
   closer.join();
   EXPECT_TRUE(closed);
+  // The loop posts its quit again for an enclosing loop; this thread's next
+  // run must not meet it.
+  MSG quit;
+  while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
 }
 
 class MainThreadTest : public ::testing::Test {

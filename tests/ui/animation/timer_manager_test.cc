@@ -115,11 +115,16 @@ TEST_F(TimerManagerTest, SleepsUntilAFarTimerAndWakesFastForANearOne) {
   EXPECT_EQ(ran, (std::vector<std::string>{"near", "far"}));
   EXPECT_EQ(timers.wake.running, 0u);
 
-  // A timer within the second keeps the 16 ms cadence.
-  timers.manager.AddTimer(owner.GetWeakFlag(), Record("soon"), 900, 1);
+  // A timer half a second away (a caret's blink) sleeps until it is due;
+  // one within two ticks keeps the 16 ms cadence.
+  timers.manager.AddTimer(owner.GetWeakFlag(), Record("blink"), 500, 1);
   timers.Pass(16);
-  EXPECT_EQ(timers.wake.delays.back(), 16u);
-  EXPECT_NE(timers.wake.running, 0u);
+  EXPECT_EQ(timers.wake.delays.back(), 486u) << "the remaining 484 ms plus 2";
+  timers.Pass(460);
+  EXPECT_EQ(timers.wake.delays.back(), 16u) << "24 ms left: fast again";
+  timers.Pass(24);
+  EXPECT_EQ(ran, (std::vector<std::string>{"near", "far", "blink"}));
+  EXPECT_EQ(timers.wake.running, 0u);
 }
 
 // The process's manager, woken by its multimedia timer through its window,

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
+#include "test_support/pump_until.h"
 #include "test_support/temp_folder.h"
 #include "update/download/download_manager.h"
 #include "update/download/download_task.h"
@@ -207,8 +209,8 @@ TEST_F(ResumeInfoTest, ARecordFollowsAFlushOfTheBytesItClaims) {
     task.md5 = kMd5;
     task.end = 4095;
     task.file_size = 4096;
-    task.file = CreateFileA("piece.dat", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                            CREATE_ALWAYS, 0, nullptr);
+    task.file = CreateFileA("piece.dat", GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, task.file);
     assembly.Track(&task);
     assembly.SaveFirstRecord(task.file_path, kMd5);
@@ -216,6 +218,7 @@ TEST_F(ResumeInfoTest, ARecordFollowsAFlushOfTheBytesItClaims) {
     const std::string bytes(1000, 'x');
     EXPECT_EQ(1000, assembly.Write(&task, bytes.data(), 1000, 10));     // no record due yet
     EXPECT_EQ(1000, assembly.Write(&task, bytes.data(), 1000, 2000));   // a second later
+    assembly.SettleRecord(task.file_path);
     std::vector<PieceInfo> pieces;
     ASSERT_TRUE(LoadResumeInfo("piece.dat", kMd5, 4096, &pieces));
     EXPECT_EQ(1, g_flushes);
@@ -226,6 +229,66 @@ TEST_F(ResumeInfoTest, ARecordFollowsAFlushOfTheBytesItClaims) {
     DeleteResumeInfo("piece.dat");
     DeleteFileA("piece.dat");
   }
+}
+
+// The flush runs beside the transfers: they go on writing while it runs,
+// and the record claims only what was written before it began. All pieces
+// of a file share one flush and one record.
+std::atomic<int> g_flush_calls{0};
+std::atomic<bool> g_flush_may_end{false};
+bool HeldFlush(HANDLE file) {
+  ++g_flush_calls;
+  testing_support::PumpUntil([] { return g_flush_may_end.load(); });
+  return FlushFileBuffers(file) != FALSE;
+}
+
+TEST_F(ResumeInfoTest, TransfersGoOnWhileTheirBytesAreFlushed) {
+  g_flush_calls = 0;
+  g_flush_may_end = false;
+  DownloadTrace trace;
+  FileAssembly assembly(&trace, &HeldFlush);
+  DownloadTask tasks[2];
+  for (int i = 0; i < 2; ++i) {
+    DownloadTask& task = tasks[i];
+    task.path = "two.dat";
+    task.file_path = task.write_path = "two.dat";
+    task.md5 = kMd5;
+    task.piece_index = i;
+    task.position = i * 4096;
+    task.end = i * 4096 + 4095;
+    task.file_size = 8192;
+    task.file = CreateFileA("two.dat", GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, task.file);
+    assembly.Track(&task);
+  }
+  assembly.StartDigest("two.dat", kMd5, 8192);
+  for (DownloadTask& task : tasks) assembly.Join(&task);
+  assembly.SaveFirstRecord("two.dat", kMd5);
+
+  const std::string bytes(1000, 'x');
+  EXPECT_EQ(1000, assembly.Write(&tasks[1], bytes.data(), 1000, 10));
+  EXPECT_EQ(1000, assembly.Write(&tasks[0], bytes.data(), 1000, 2000));  // due: one flush begins
+  ASSERT_TRUE(testing_support::PumpUntil([] { return g_flush_calls.load() == 1; }));
+  // The flush is held: writing goes on, and nothing more is claimed yet.
+  EXPECT_EQ(1000, assembly.Write(&tasks[0], bytes.data(), 1000, 3100));
+  EXPECT_EQ(1000, assembly.Write(&tasks[1], bytes.data(), 1000, 3200));
+  std::vector<PieceInfo> pieces;
+  ASSERT_TRUE(LoadResumeInfo("two.dat", kMd5, 8192, &pieces));
+  EXPECT_EQ(0, pieces[0].begin);
+  EXPECT_EQ(4096, pieces[1].begin);
+
+  g_flush_may_end = true;
+  assembly.SettleRecord("two.dat");
+  EXPECT_EQ(1, g_flush_calls.load());
+  ASSERT_TRUE(LoadResumeInfo("two.dat", kMd5, 8192, &pieces));
+  ASSERT_EQ(2u, pieces.size());
+  EXPECT_EQ(1000, pieces[0].begin);  // both pieces, as written when the flush began
+  EXPECT_EQ(4096 + 1000, pieces[1].begin);
+  for (DownloadTask& task : tasks) CloseHandle(task.file);
+  assembly.Clear();
+  DeleteResumeInfo("two.dat");
+  DeleteFileA("two.dat");
 }
 
 TEST_F(ResumeInfoTest, FilesDoneWithoutTransfer) {

@@ -22,6 +22,7 @@
 #include "update/states/download_files_state.h"
 #include "update/states/enter_game_state.h"
 #include "update/states/patch_suffix_mode.h"
+#include "update/states/pre_download_seal.h"
 #include "update/states/road_fixture.h"
 #include "update/states/successor_states.h"
 #include "update/versions/version_keys.h"
@@ -596,6 +597,93 @@ TEST_F(RoadTest, PreDownloadedFilesAreCheckedOffTheTickWithProgress) {
   for (const auto& message : progress) reached_end = reached_end || message.lparam == 100;
   EXPECT_TRUE(reached_end);
 }
+
+// Without the directory's check option a whole pre-downloaded file is read
+// again only when nothing vouches for it: a file sealed by its verified
+// download and untouched since is taken over as it is; one without a seal,
+// or written since its seal, is read, and fetched again when wrong. With the
+// option every file is read, so a change that kept size and time is caught.
+struct SealCase {
+  const char* name;
+  bool check_option;
+  bool sealed;
+  enum { kUntouched, kRewritten, kBytesFlippedTimeKept } change;
+  bool fetched;  // the file came from the servers again
+  bool read;     // the check ran (progress shown)
+};
+
+class PreDownloadSealTest : public RoadTest, public ::testing::WithParamInterface<SealCase> {};
+
+TEST_P(PreDownloadSealTest, OnlyFilesVerifiedAndUntouchedSkipTheCheck) {
+  const SealCase& c = GetParam();
+  const std::string cache = base_ + "\\update\\predownload\\3_1_0";
+  CreateDirectoriesA(cache);
+  const std::string name = "Tolm_Data/level0";
+  const std::string md5 = TreeOf("game-1").at(name);
+  const std::string cached = cache + "\\" + md5;
+  ASSERT_TRUE(CopyFileA((release_ + "\\release-1\\Tolm_Data\\level0").c_str(), cached.c_str(),
+                        FALSE));
+  std::string bytes;
+  ASSERT_TRUE(ReadFileTextA(cached, &bytes));
+  if (c.sealed) {
+    ASSERT_TRUE(SealVerifiedFile(cached, md5));
+  }
+  if (c.change == SealCase::kRewritten) {
+    // Written anew beside it and moved over it: another file, whatever the clock says.
+    std::string other = bytes;
+    other[0] ^= 1;
+    ASSERT_TRUE(WriteFileTextA(cached, other));
+  } else if (c.change == SealCase::kBytesFlippedTimeKept) {
+    HANDLE file = CreateFileA(cached.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    FILETIME created, accessed, written;
+    ASSERT_TRUE(GetFileTime(file, &created, &accessed, &written));
+    const char flipped = static_cast<char>(bytes[0] ^ 1);
+    DWORD done = 0;
+    ASSERT_TRUE(WriteFile(file, &flipped, 1, &done, nullptr));
+    ASSERT_TRUE(SetFileTime(file, &created, &accessed, &written));
+    CloseHandle(file);
+  }
+  ServeFrom("release-1");
+  harness_->OnWorker([&] {
+    DownloadManager::GetInstance()->SetDownloadUrls({publisher_.Url("dl0") + "/release-1/"});
+    controller_->remoteGameVersion.Set("3_1_0");
+    controller_->patchOption = 0;
+    controller_->preDlcCheck = c.check_option;
+    controller_->versionMaps[kUpdateGameVersionKey] = {
+        {name, VersionMapEntry{md5, static_cast<int64_t>(bytes.size())}}};
+  });
+  harness_->ClearMessages();
+  harness_->pump_engine = true;
+  harness_->Install(std::make_unique<DownloadFilesState>(1));
+  EXPECT_EQ(kApplyUpdateState, RunUntilSettled());
+
+  // The check's progress reaches 100 (applying starts its own at 0).
+  bool read = false;
+  for (const auto& message : harness_->MessagesOf(MsgCheckProgress)) {
+    read = read || message.lparam == 100;
+  }
+  EXPECT_EQ(c.read, read);
+  EXPECT_EQ(c.fetched ? 1u : 0u,
+            FilesRequested(RequestedPaths()).count("/release-1/Tolm_Data/level0"));
+  if (c.change != SealCase::kBytesFlippedTimeKept || c.check_option) {
+    EXPECT_EQ((Digests{{name, md5}}), StagedFiles());  // never a wrong file staged
+  }
+  EXPECT_FALSE(Exists(SealPath(cached)));  // the seal goes with its file
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PreDownloadSealTest,
+    ::testing::Values(
+        SealCase{"SealedAndUntouchedIsNotRead", false, true, SealCase::kUntouched, false, false},
+        SealCase{"RewrittenSinceItsSealIsReadAndFetched", false, true, SealCase::kRewritten, true,
+                 true},
+        SealCase{"UnsealedIsRead", false, false, SealCase::kUntouched, false, true},
+        SealCase{"UnsealedAndWrongIsFetched", false, false, SealCase::kRewritten, true, true},
+        SealCase{"TheOptionReadsEvenASealedFile", true, true, SealCase::kBytesFlippedTimeKept,
+                 true, true}),
+    [](const ::testing::TestParamInfo<SealCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RoadTest, EverythingPreDownloadedQueuesNothingAndGoesOnToApply) {
   ServeFrom("release-1");

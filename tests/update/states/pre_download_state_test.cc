@@ -19,6 +19,7 @@
 #include "app/util/md5_context.h"
 #include "test_support/engine/engine_harness.h"
 #include "update/download/download_manager.h"
+#include "update/states/pre_download_seal.h"
 #include "update/states/pre_download_fixture.h"
 
 namespace road_testing {
@@ -67,7 +68,10 @@ TEST_F(PreDownloadTest, FetchesTheNextVersionBesideTheInstalledOne) {
   std::vector<std::string> expected_names = {"predownload_version_map.txt"};
   for (const std::string& name : changed) {
     expected_names.push_back(Md5Of(name));
+    // Sealed as verified, so release day need not read it again.
+    expected_names.push_back(Md5Of(name) + ".ok");
     EXPECT_TRUE(SameBytes(Served(name), kVersionFolder + Md5Of(name))) << name;
+    EXPECT_TRUE(IsSealedUnchanged(kVersionFolder + Md5Of(name), Md5Of(name))) << name;
   }
   std::sort(expected_names.begin(), expected_names.end());
   EXPECT_EQ(expected_names, FileNames(kVersionFolder));
@@ -207,7 +211,7 @@ TEST_F(PreDownloadTest, FilesOfOneContentShareOneDownload) {
   ServeGameAndNext("", "twins");
   RunPreDownload(true);
   EXPECT_EQ(Page(3, 0), Pages().back());
-  EXPECT_EQ((std::vector<std::string>{digest, "predownload_version_map.txt"}),
+  EXPECT_EQ((std::vector<std::string>{digest, digest + ".ok", "predownload_version_map.txt"}),
             FileNames("update\\predownload\\3_4_0"));
   EXPECT_TRUE(SameBytes(local, "update\\predownload\\3_4_0\\" + digest));
   int fetched = 0;

@@ -286,7 +286,7 @@ bool SendBalloon(HWND window, ULONG_PTR kind, const void* data, DWORD size) {
   COPYDATASTRUCT copy = {kind, size, const_cast<void*>(data)};
   DWORD_PTR result = 1;
   return SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy),
-                             SMTO_NORMAL, testing_support::kProcessTimeoutMs, &result) &&
+                             SMTO_NORMAL, testing_support::kWaitBoundMs, &result) &&
          result == 0;
 }
 
@@ -449,7 +449,13 @@ TEST_P(FirstCloseTest, TheAnswerIsSavedAndActedOn) {
   EXPECT_NE(std::string::npos, saved.find(std::string("\"closeToHide\" : ") + c.close_to_hide))
       << saved;
   if (c.exits) return;
-  // Asked once per run: the next close hides without a question.
+  // Asked once per run: the next close hides without a question. (The first
+  // box may still be fading out on a loaded machine: let it go first.)
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const Json::Value& w : channel().Windows())
+      if (w["class"].asString() == "OptionsBox" && w["visible"].asBool()) return false;
+    return true;
+  }));
   SendMessageW(main_, MsgShowMainWindow, 0, 0);
   ASSERT_TRUE(Visible());
   ASSERT_TRUE(SystemClose());

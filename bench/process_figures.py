@@ -1,0 +1,28 @@
+"""What the benchmark drivers read about the processes they run: CPU of the
+finished children, CPU of a wineserver, and median/min/max of paired ratios."""
+import os
+import resource
+import statistics
+
+
+def children_cpu():
+    """User plus system seconds of every finished child so far."""
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+def server_cpu(pid):
+    """User plus system seconds of the wineserver `pid` so far (0 when unknown)."""
+    if not pid:
+        return 0.0
+    try:
+        with open("/proc/%s/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    except OSError:
+        return 0.0
+
+
+def spread(values):
+    return "median %.2f (min %.2f, max %.2f)" % (statistics.median(values), min(values),
+                                                 max(values))
