@@ -22,6 +22,7 @@
 #include "browser/client_app.h"
 #include "browser/runtime/cef_client.h"
 #include "browser/runtime/cef_runtime.h"
+#include "browser/recording_handlers.h"
 #include "test_support/temp_folder.h"
 #include "testing/cef_runtime/standin_api.h"
 
@@ -144,9 +145,7 @@ TEST_F(RuntimeTest, FailedStartUpsLeaveTheLauncherWithoutABrowser) {
 // A client as the browser client keeps it: the live-browser count moves on
 // thread 0; every event is recorded.
 class RecordingClient : public CefClient,
-                        public CefLifeSpanHandler,
-                        public CefLoadHandler,
-                        public CefDisplayHandler,
+                        public browser_test::RecordingHandlers,
                         public CefRenderHandler,
                         public CefRequestHandler {
  public:
@@ -170,30 +169,6 @@ class RecordingClient : public CefClient,
     base::ThreadRegistry::Post(base::kUiThreadId,
                                [] { --comp::CefManager::GetInstance()->live_browser_count; });
   }
-  bool OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString& target_url,
-                     const CefString&, cef_window_open_disposition_t, bool,
-                     const CefPopupFeatures&, CefWindowInfo&, CefRefPtr<CefClient>&,
-                     CefBrowserSettings&, bool*) override {
-    Record("popup " + target_url.ToString());
-    return true;
-  }
-  void OnLoadingStateChange(CefRefPtr<CefBrowser>, bool is_loading, bool, bool) override {
-    Record(std::string("loading ") + (is_loading ? "1" : "0"));
-  }
-  void OnLoadStart(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>) override { Record("start"); }
-  void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int status) override {
-    Record("end " + std::to_string(status));
-  }
-  void OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, cef_errorcode_t code,
-                   const CefString&, const CefString& url) override {
-    Record("error " + std::to_string(code) + " " + url.ToString());
-  }
-  void OnAddressChange(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString& url) override {
-    Record("address " + url.ToString());
-  }
-  void OnTitleChange(CefRefPtr<CefBrowser>, const CefString& title) override {
-    Record("title " + title.ToString());
-  }
   bool GetViewRect(CefRefPtr<CefBrowser>, CefRect& rect) override {
     rect = CefRect(0, 0, 64, 48);
     return true;
@@ -216,10 +191,6 @@ class RecordingClient : public CefClient,
     return true;
   }
 
-  std::vector<std::string> Events() {
-    std::lock_guard<std::mutex> hold(lock_);
-    return events_;
-  }
   // The events from the first `from` on, without repeated frames.
   std::vector<std::string> EventsFrom(size_t from) {
     std::vector<std::string> all = Events(), some;
@@ -228,22 +199,13 @@ class RecordingClient : public CefClient,
     }
     return some;
   }
-  bool WaitFor(const std::string& event) {
-    return PumpUntil([&] { return Contains(Events(), event); });
-  }
   CefRefPtr<CefBrowser> browser() {
     std::lock_guard<std::mutex> hold(lock_);
     return browser_;
   }
 
  private:
-  void Record(const std::string& event) {
-    std::lock_guard<std::mutex> hold(lock_);
-    events_.push_back(event);
-  }
-
   std::mutex lock_;
-  std::vector<std::string> events_;
   CefRefPtr<CefBrowser> browser_;
   CEF_IMPLEMENT_REFCOUNTING(RecordingClient);
 };

@@ -17,6 +17,7 @@
 #include "browser/cef_manager.h"
 #include "browser/runtime/cef_client.h"
 #include "browser/runtime/cef_runtime.h"
+#include "browser/recording_handlers.h"
 #include "testing/cef_runtime/standin_api.h"
 #include "testing/cef_runtime/standin_runtime.h"
 
@@ -36,9 +37,7 @@ std::string Page(const char* name) { return std::string("file://") + QUORVEL_ENG
 
 // Records the events as text, and keeps the last frame.
 class PageClient : public CefClient,
-                   public CefLifeSpanHandler,
-                   public CefLoadHandler,
-                   public CefDisplayHandler,
+                   public browser_test::RecordingHandlers,
                    public CefRenderHandler {
  public:
   CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
@@ -51,28 +50,6 @@ class PageClient : public CefClient,
     browser_ = browser;
   }
   void OnBeforeClose(CefRefPtr<CefBrowser>) override { Record("closed"); }
-  bool OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString& target_url,
-                     const CefString&, cef_window_open_disposition_t, bool,
-                     const CefPopupFeatures&, CefWindowInfo&, CefRefPtr<CefClient>&,
-                     CefBrowserSettings&, bool*) override {
-    Record("popup " + target_url.ToString());
-    return true;
-  }
-  void OnLoadingStateChange(CefRefPtr<CefBrowser>, bool loading, bool, bool) override {
-    Record(std::string("loading ") + (loading ? "1" : "0"));
-  }
-  void OnLoadStart(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>) override { Record("start"); }
-  void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int) override { Record("end"); }
-  void OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, cef_errorcode_t code,
-                   const CefString&, const CefString& url) override {
-    Record("error " + std::to_string(code) + " " + url.ToString());
-  }
-  void OnAddressChange(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString& url) override {
-    Record("address " + url.ToString());
-  }
-  void OnTitleChange(CefRefPtr<CefBrowser>, const CefString& title) override {
-    Record("title " + title.ToString());
-  }
   bool GetViewRect(CefRefPtr<CefBrowser>, CefRect& rect) override {
     std::lock_guard<standin::SlimMutex> hold(lock_);
     rect = CefRect(0, 0, view_.cx, view_.cy);
@@ -101,26 +78,13 @@ class PageClient : public CefClient,
     std::lock_guard<standin::SlimMutex> hold(lock_);
     return frame_size_;
   }
-  std::vector<std::string> Events() {
-    std::lock_guard<standin::SlimMutex> hold(lock_);
-    return events_;
-  }
-  bool WaitFor(const std::string& event) {
-    return PumpUntil([&] { return Contains(Events(), event); });
-  }
   CefRefPtr<CefBrowser> browser() {
     std::lock_guard<standin::SlimMutex> hold(lock_);
     return browser_;
   }
 
  private:
-  void Record(const std::string& event) {
-    std::lock_guard<standin::SlimMutex> hold(lock_);
-    events_.push_back(event);
-  }
-
   standin::SlimMutex lock_;
-  std::vector<std::string> events_;
   CefRefPtr<CefBrowser> browser_;
   SIZE view_ = {160, 120};
   std::vector<uint32_t> frame_;
@@ -184,7 +148,7 @@ class EngineTest : public testing::Test {
 TEST_F(EngineTest, RealPagesLoadPaintFollowClicksAndResize) {
   ASSERT_TRUE(Open(Page("link_page.html"))) << testing::PrintToString(client_->Events());
   EXPECT_TRUE(InOrder(client_->Events(), {"loading 1", "address " + Page("link_page.html"),
-                                          "start", "end", "loading 0"}));
+                                          "start", "end 200", "loading 0"}));
   ASSERT_TRUE(client_->WaitFor("title Link page"));
   // The page's own background, opaque.
   ASSERT_TRUE(WaitForPixel(80, 60, 0xffc81e1e)) << std::hex << client_->Pixel(80, 60);
@@ -198,7 +162,7 @@ TEST_F(EngineTest, RealPagesLoadPaintFollowClicksAndResize) {
   ASSERT_TRUE(PumpUntil([&] { return client_->Events().back() == "loading 0"; }));
   std::vector<std::string> events = client_->Events();
   std::vector<std::string> after(events.begin() + before, events.end());
-  EXPECT_TRUE(InOrder(after, {"loading 1", "address " + Page("plain_page.html"), "start", "end",
+  EXPECT_TRUE(InOrder(after, {"loading 1", "address " + Page("plain_page.html"), "start", "end 200",
                               "loading 0"}));
   // Its box, and no background where the page paints none.
   ASSERT_TRUE(WaitForPixel(10, 10, 0xff1ec832)) << std::hex << client_->Pixel(10, 10);
