@@ -8,7 +8,10 @@
 # line. Closing the launcher (its close button, or "Exit" in the tray icon's
 # menu), or Ctrl-C here, ends everything this started.
 #
-#   scripts/run-sample.sh [--fresh] [RELEASE]     RELEASE: 1 (default), 2 or 3
+#   scripts/run-sample.sh [--fresh] [--slow] [RELEASE]   RELEASE: 1 (default), 2 or 3
+#
+# --slow: the download servers send each reply at about 160 KiB/s, so that
+# the download page (size, speed, time left, pause) can be watched.
 #
 # The launcher's folder (its settings and the installed game) is kept from
 # one run to the next, so a run with a newer RELEASE updates the installed
@@ -22,10 +25,15 @@ cd "$(dirname "$0")/.."
 
 build=${QUORVEL_BUILD_DIR:-build}
 fresh=0
-if [ "${1:-}" = "--fresh" ]; then
-  fresh=1
+slow=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --fresh) fresh=1 ;;
+    --slow) slow=1 ;;
+    *) break ;;
+  esac
   shift
-fi
+done
 version=${1:-1}
 if [ ! -f "$build/build.ninja" ]; then
   bash scripts/setup-host.sh
@@ -38,6 +46,10 @@ cmake --build "$build" --target launcher tolm_standin >/dev/null
 
 run=$PWD/${QUORVEL_RUN_DIR:-run}/sample
 mkdir -p "$run"
+# Made again when the stand-in game was rebuilt since.
+if [ "$build/testing/game/TOLM.exe" -nt "$run/release/release.json" ]; then
+  rm -rf "$run/release"
+fi
 if [ ! -f "$run/release/release.json" ]; then
   python3 testing/release/make_sample_release.py --tolm "$build/testing/game/TOLM.exe" \
     "$run/release" >/dev/null
@@ -45,21 +57,8 @@ fi
 
 # The served root: the chosen release, whose launcher is the one built here
 # (the release's own launcher files are made-up bytes).
-rm -rf "$run/root"
 [ "$fresh" = 1 ] && rm -rf "$run/launcher"
-cp -R "$run/release/release-$version" "$run/root"
-cp "$build/app/launcher.exe" "$run/root/launcher.exe"
-python3 - "$run" <<'EOF'
-import hashlib, json, os, sys
-run = sys.argv[1]
-exe = open(os.path.join(run, "root", "launcher.exe"), "rb").read()
-launcher_map = {"version": {"md5": "1_0_0"},
-                "launcher.exe": {"md5": hashlib.md5(exe).hexdigest(), "size": len(exe)}}
-json.dump(launcher_map, open(os.path.join(run, "root", "launcher_version_map.txt"), "w"), indent=1)
-config = json.load(open(os.path.join(run, "root", "publisher.json")))
-config["root"] = os.path.join(run, "root")
-json.dump(config, open(os.path.join(run, "publisher.json"), "w"), indent=1)
-EOF
+python3 testing/release/serve_root.py "$run/release" "$version" "$build/app/launcher.exe" "$run"
 
 export QUORVEL_WINEPREFIX=$run/wineprefix
 publisher_started=0
@@ -73,8 +72,14 @@ cleanup() {
 trap cleanup EXIT
 trap 'echo "stopping"; exit 130' INT TERM
 
+faults=()
+if [ "$slow" = 1 ]; then
+  for server in dl0 dl1 dl2; do
+    faults+=(--fault "{\"server\": \"$server\", \"trickle_bytes\": 16384, \"trickle_ms\": 100}")
+  done
+fi
 python3 testing/publisher/publisher.py start --dir "$run/publisher" \
-  --config "$run/publisher.json" --lifetime 86400 >/dev/null
+  --config "$run/publisher.json" --lifetime 86400 "${faults[@]}" >/dev/null
 publisher_started=1
 gate=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["urls"]["gate"])' \
   "$run/publisher/ports.json")

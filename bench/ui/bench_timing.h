@@ -43,11 +43,10 @@ inline int64_t ProcessCpuUs() {
   return us(kernel) + us(user);
 }
 
-// The wineserver's user + system time from /proc (through Wine's Z: drive).
-inline int64_t WineserverCpuUs() {
-  const char* pid = std::getenv("QUORVEL_WINESERVER_PID");
-  if (!pid || !*pid) return -1;
-  std::string path = std::string("Z:\\proc\\") + pid + "\\stat";
+// A Unix process's user + system time from /proc (through Wine's Z: drive).
+inline int64_t UnixProcessCpuUs(const std::string& pid) {
+  if (pid.empty()) return -1;
+  std::string path = "Z:\\proc\\" + pid + "\\stat";
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return -1;
   char buffer[1024] = {};
@@ -62,6 +61,12 @@ inline int64_t WineserverCpuUs() {
                   &stime) != 2)
     return -1;
   return static_cast<int64_t>((utime + stime) * 1000000 / 100);  // USER_HZ 100
+}
+
+// The wineserver's, its Unix pid in QUORVEL_WINESERVER_PID.
+inline int64_t WineserverCpuUs() {
+  const char* pid = std::getenv("QUORVEL_WINESERVER_PID");
+  return UnixProcessCpuUs(pid ? pid : "");
 }
 
 }  // namespace ui_bench

@@ -9,7 +9,8 @@
 // - Opens a window of class "UnityWndClass" that carries the property
 //   "_ZQV_GAME_KOREA" (its own handle), registers it with the launcher's main
 //   window (found by "_ZQV_LAUNCHER_KOREA") and logs every launcher message it
-//   receives. It ends when that window gets WM_CLOSE.
+//   receives. It ends when that window gets WM_CLOSE (or its "Close game"
+//   button is pressed).
 // - Takes commands, one a line, from a file that it polls (see RunCommand).
 //
 // An optional "TOLM.standin" beside the executable holds key=value lines:
@@ -39,6 +40,8 @@ constexpr wchar_t kWindowClass[] = L"UnityWndClass";
 constexpr UINT kMsgGameRegister = 2525;
 constexpr UINT kFirstLauncherMessage = 2525;
 constexpr UINT kLastLauncherMessage = 2532;
+
+constexpr int kCloseButtonId = 100;
 
 // Thread messages to the main thread.
 constexpr UINT kCreateWindowMessage = WM_APP + 1;
@@ -196,6 +199,7 @@ void Register(HWND window) {
 }
 
 // The game's version as its "version_map.txt" names it; empty when unknown.
+// The publisher's flat layout keeps it as the md5 of the entry "version".
 std::wstring GameVersion() {
   std::string bytes;
   if (!ReadWholeFile(ExecutableFolder() + L"version_map.txt", &bytes)) return std::wstring();
@@ -204,9 +208,11 @@ std::wstring GameVersion() {
   std::string errors;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   if (!reader->parse(bytes.data(), bytes.data() + bytes.size(), &root, &errors) ||
-      !root.isObject() || !root["version"].isString())
+      !root.isObject())
     return std::wstring();
-  return Wide(root["version"].asString());
+  Json::Value version = root["version"];
+  if (version.isObject()) version = version["md5"];
+  return version.isString() ? Wide(version.asString()) : std::wstring();
 }
 
 // What a player sees of the stand-in: its version and how the launcher
@@ -242,6 +248,9 @@ LRESULT CALLBACK GameWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
     case WM_PAINT:
       PaintGameWindow(window);
       return 0;
+    case WM_COMMAND:
+      if (LOWORD(wparam) == kCloseButtonId) PostMessageW(window, WM_CLOSE, 0, 0);
+      return 0;
     case WM_CLOSE:
       DestroyWindow(window);
       return 0;
@@ -262,6 +271,10 @@ HWND OpenGameWindow(bool plain, const char* thread) {
                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!window) return nullptr;
   if (!plain) SetPropW(window, kGameProperty, window);
+  // Without a window manager (Xvfb) the window has no caption to close it by.
+  CreateWindowExW(0, L"BUTTON", L"Close game", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 12, 150,
+                  120, 28, window, reinterpret_cast<HMENU>(kCloseButtonId),
+                  GetModuleHandleW(nullptr), nullptr);
   ShowWindow(window, SW_SHOWNOACTIVATE);
   Json::Value record = Event("window");
   record["window"] = Handle(window);

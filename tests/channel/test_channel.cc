@@ -234,6 +234,10 @@ Json::Value TestChannel::SetEngine(const Json::Value& request) {
     if (request["paused"].isBool()) next->paused = request["paused"].asBool();
   });
   if (request["paused"].isBool()) controller->pausedByUser = request["paused"].asBool();
+  if (request["localVersion"].isString())
+    controller->localGameVersion.Set(request["localVersion"].asString());
+  if (request["remoteVersion"].isString())
+    controller->remoteGameVersion.Set(request["remoteVersion"].asString());
   if (request.isMember("message")) {
     controller->NotifyMainWindow(static_cast<uint32_t>(Int64Of(request["message"])),
                                  static_cast<WPARAM>(Int64Of(request["wparam"])),

@@ -33,9 +33,10 @@
 //       paints the window's tree into its surface and saves it as PNG.
 //   {"cmd":"engine", "type":T, "pass":P, "paused":B, "totalBytes":..,
 //    "doneBytes":.., "secondsLeft":.., "bytesPerSecond":..,
-//    "message":M, "wparam":W, "lparam":L}
+//    "localVersion":V, "remoteVersion":V, "message":M, "wparam":W, "lparam":L}
 //       publishes a fake engine snapshot (every member optional), sets the
-//       paused flag, then sends message M (when given) to the main window.
+//       paused flag and the installed and served game versions, then sends
+//       message M (when given) to the main window.
 //   {"cmd":"msgbox","owner":H, "title":{"value":..,"isId":..},
 //    "content":{..}, "detail":{..}, "buttonIds":B, "yes":..,"no":..,
 //    "swap":B}

@@ -279,6 +279,10 @@ class Window : public virtual base::SupportWeakCallback {
   int window_alpha_ = 255;
   UiPoint render_offset_ = {0, 0};
   bool first_paint_pending_ = true;
+  // A hidden window's invalidations are dropped (it has no visible region),
+  // and a layered window keeps its last frame when shown again: the first
+  // paint after a show covers everything.
+  bool repaint_on_show_ = false;
   HWND tooltip_ = nullptr;
   TOOLINFOW tooltip_info_ = {};
   std::wstring tooltip_text_;

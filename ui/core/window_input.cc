@@ -116,6 +116,12 @@ LRESULT Window::RouteMessage(UINT message, WPARAM wparam, LPARAM lparam, bool& h
       Paint();
       handled = true;
       return 0;
+    case WM_SHOWWINDOW:
+      if (wparam && layered_) {
+        repaint_on_show_ = true;
+        ::PostMessageW(hwnd_, WM_PAINT, 0, 0);
+      }
+      break;
     case WM_CLOSE:
       OnCloseMessage();
       return 0;

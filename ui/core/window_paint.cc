@@ -74,8 +74,12 @@ void Window::Paint() {
   // rectangle is read before BeginPaint validates it.
   RECT update_rect = {};
   ::GetUpdateRect(hwnd_, &update_rect, FALSE);
-  if (::IsRectEmpty(&update_rect) && !first_paint_pending_) return;
+  if (::IsRectEmpty(&update_rect) && !first_paint_pending_ && !repaint_on_show_) return;
   UiRect update = ToUiRect(update_rect);
+  if (repaint_on_show_ && ::IsWindowVisible(hwnd_)) {
+    repaint_on_show_ = false;
+    update = UiRect{0, 0, 0, 0};
+  }
 
   RECT client, window;
   ::GetClientRect(hwnd_, &client);

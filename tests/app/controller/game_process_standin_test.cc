@@ -131,6 +131,36 @@ TEST(StandinGameTest, WhileTheGameRunsItsWindowIsActivatedAndNoSecondCopyRuns) {
   EXPECT_EQ(std::vector<int32_t>{0}, free_slots);
 }
 
+TEST(StandinGameTest, ItsWindowShowsTheInstalledVersion) {
+  // A player sees in the game's window that an update took: the version of
+  // either layout of "version_map.txt" (the publisher's keeps it as the md5
+  // of the entry "version").
+  const struct {
+    const char* map;
+    const wchar_t* title;
+  } kCases[] = {
+      {"{\"version\":\"10077_1_2\"}", L"TOLM 10077_1_2"},
+      {"{\"a.dll\":{\"md5\":\"00\",\"size\":1},\"version\":{\"md5\":\"3_1_0\"}}", L"TOLM 3_1_0"},
+      {"{\"version\":{\"size\":1}}", L"TOLM"},
+      {"not json", L"TOLM"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.map);
+    TempFolder root;
+    StandinGame standin(root.path());
+    ASSERT_TRUE(WriteFileTextW(root.Join(L"version_map.txt"), c.map));
+    ASSERT_TRUE(standin.Start());
+    HWND window = standin.WaitForWindow();
+    ASSERT_NE(nullptr, window);
+    wchar_t title[64] = {};
+    GetWindowTextW(window, title, 64);
+    EXPECT_STREQ(c.title, title);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(standin.WaitForEvent("exit").isNull());
+    EXPECT_TRUE(PumpUntil([] { return !IsGameRunning(); }));
+  }
+}
+
 TEST(StandinGameTest, AWindowKnownByClassOnlyIsActivatedButNeverListed) {
   TempFolder root;
   StandinGame standin(root.path(), "classonly");

@@ -140,6 +140,22 @@ TEST_F(WindowPaintTest, RepaintTouchesOnlyWhatWasInvalidated) {
   EXPECT_EQ(kYellow, At(press.left + 1, press.top + 1));
 }
 
+TEST_F(WindowPaintTest, ChangesMadeWhileHiddenShowWhenShownAgain) {
+  // The launcher hides its window in the tray and keeps its panels current;
+  // a hidden window has no region to invalidate, so the frame it shows again
+  // must be painted anew, not the one it was hidden with.
+  window_->Show();
+  const UiRect press = Pos(L"press");
+  ASSERT_EQ(kWhite, At(press.left + 1, press.top + 1));
+  ::ShowWindow(hwnd_, SW_HIDE);
+  Pump();
+  window_->FindControlByName(L"press")->SetState(kControlStatePushed);
+  Pump();
+  ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+  EXPECT_TRUE(ui_test::PumpUntil([&] { return At(press.left + 1, press.top + 1) == kYellow; }));
+  EXPECT_EQ(kBlue, At(15, 15));
+}
+
 TEST_F(WindowPaintTest, FadeInAndOutFollowTheClock) {
   // The first paint started the fade from 0.
   EXPECT_FALSE(window_->IsFirstPaintPending());

@@ -87,6 +87,13 @@ class MainWindowDriver {
     request["paused"] = paused;
     Notify(request, message, wparam, lparam);
   }
+  // The installed and the served game versions.
+  void Versions(const std::string& local, const std::string& remote) {
+    Json::Value request(Json::objectValue);
+    request["localVersion"] = local;
+    request["remoteVersion"] = remote;
+    EXPECT_TRUE(channel().Call("engine", request)["ok"].asBool()) << channel().last_error();
+  }
   // `message` to the main window as the engine sends it.
   void Send(uint32_t message, int64_t wparam = 0, int64_t lparam = 0) {
     Notify(Json::Value(Json::objectValue), message, wparam, lparam);
@@ -557,6 +564,18 @@ const LookState kLookStates[] = {
        d.Engine(7, 1, false, MsgRefreshGameButton);
        return d.WaitFor("btn_game", [](const Json::Value& n) {
          return n["textId"].asString() == "STRING_START_GAME" && n["enabled"].asBool();
+       });
+     }},
+    {"update_available",
+     [](MainWindowDriver& d) {
+       // The served version differs from the installed one; "autoUpdate" is
+       // off, so the player is offered the update.
+       CreateDirectoryW(d.launcher().Path(L"Quorvel Game").c_str(), nullptr);
+       WriteFile(d.launcher().Path(L"Quorvel Game\\TOLM.exe"), "MZ");
+       d.Versions("3_1_0", "3_2_0");
+       d.Engine(7, 1, false, MsgRefreshGameButton);
+       return d.WaitFor("btn_game", [](const Json::Value& n) {
+         return n["textId"].asString() == "STRING_UPDATE_GAME" && n["enabled"].asBool();
        });
      }},
 };

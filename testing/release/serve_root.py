@@ -1,0 +1,36 @@
+#!/usr/bin/env python3
+"""The folder the sample publisher serves: one release of the sample release
+with the launcher built here in place of the release's made-up launcher
+bytes (so that the launcher finds itself current), and the publisher's
+config pointed at it.
+
+Usage: serve_root.py RELEASE_DIR VERSION LAUNCHER_EXE OUT_DIR
+Writes OUT_DIR/root (the served tree) and OUT_DIR/publisher.json.
+"""
+import hashlib
+import json
+import os
+import shutil
+import sys
+
+
+def main():
+    release, version, launcher, out = sys.argv[1:5]
+    root = os.path.join(out, "root")
+    shutil.rmtree(root, ignore_errors=True)
+    shutil.copytree(os.path.join(release, "release-%s" % version), root)
+    shutil.copyfile(launcher, os.path.join(root, "launcher.exe"))
+    exe = open(launcher, "rb").read()
+    launcher_map = {"version": {"md5": "1_0_0"},
+                    "launcher.exe": {"md5": hashlib.md5(exe).hexdigest(), "size": len(exe)}}
+    with open(os.path.join(root, "launcher_version_map.txt"), "w") as f:
+        json.dump(launcher_map, f, indent=1)
+    with open(os.path.join(root, "publisher.json")) as f:
+        config = json.load(f)
+    config["root"] = os.path.abspath(root)
+    with open(os.path.join(out, "publisher.json"), "w") as f:
+        json.dump(config, f, indent=1)
+
+
+if __name__ == "__main__":
+    main()
