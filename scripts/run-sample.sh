@@ -5,7 +5,9 @@
 # it through its server overrides ("save/setting.json"). The launcher checks
 # itself, then "Install / Update / Play" installs the game and starts the
 # stand-in game, whose window shows its version and the launcher's command
-# line. Closing the launcher (its close button, or "Exit" in the tray icon's
+# line. The web view shows the publisher's activity page
+# (testing/publisher/activity) through the stand-in browser runtime.
+# Closing the launcher (its close button, or "Exit" in the tray icon's
 # menu), or Ctrl-C here, ends everything this started.
 #
 #   scripts/run-sample.sh [--fresh] [--slow] [RELEASE]   RELEASE: 1 (default), 2 or 3
@@ -42,7 +44,7 @@ if [ ! -f "$build/build.ninja" ]; then
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DQUORVEL_DEPS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build" --target launcher tolm_standin >/dev/null
+cmake --build "$build" --target launcher tolm_standin cef_runtime_folder >/dev/null
 
 run=$PWD/${QUORVEL_RUN_DIR:-run}/sample
 mkdir -p "$run"
@@ -89,6 +91,10 @@ echo "publisher: $gate (release $version)"
 # its settings and the installed game stay from the last run.
 mkdir -p "$run/launcher/save"
 cp "$build/app/launcher.exe" "$run/launcher/launcher.exe"
+# The browser runtime beside it (the stand-in: it paints each address in a
+# colour of its own), so the main window shows the publisher's activity page.
+rm -rf "$run/launcher/cef"
+cp -R "$build/testing/cef_runtime/cef" "$run/launcher/cef"
 printf '{"GateURLs": ["%s/"]}\n' "$gate" > "$run/launcher/save/setting.json"
 # The prefix and, without a display, Xvfb, as the tests have them; then the
 # launcher itself, its output straight to this terminal.

@@ -14,6 +14,9 @@ const char* const kLanguageNameIds[kLanguageCount] = {
     "STRING_LANG_GERMAN",    "STRING_LANG_POLISH",   "STRING_LANG_MALAY",
 };
 
+const int32_t kLanguageMenuOrder[kLanguageCount] = {0, 6,  15, 14, 12, 9, 8,  1,  4,
+                                                   3, 7, 10, 11, 17, 5, 13, 16, 2};
+
 std::string LanguageCodeOfIndex(int32_t index) {
   if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(kLanguageCount)) return "en";
   return kLanguageCodes[index];

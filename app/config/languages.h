@@ -16,6 +16,8 @@ constexpr int32_t kKoreanLanguageIndex = 3;
 
 extern const char* const kLanguageCodes[kLanguageCount];
 extern const char* const kLanguageNameIds[kLanguageCount];
+// The language indexes in the order of the settings' language menu.
+extern const int32_t kLanguageMenuOrder[kLanguageCount];
 
 // kLanguageCodes[index], or "en" for any index outside the table (negative
 // ones included).

@@ -1,9 +1,9 @@
 // The controller's links: opening a configured address.
 #include <windows.h>
-#include <shellapi.h>
 
 #include "app/config/common_config.h"
 #include "app/controller/launcher_controller.h"
+#include "app/controller/launcher_services.h"
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
 
@@ -19,6 +19,6 @@ bool LauncherController::OpenLink(const std::string& key, bool lookup) {
   // The address comes from a file anyone can replace beside the launcher:
   // a file, share or program name must never reach the shell.
   if (!IsWebLink(url)) return false;
-  ShellExecuteA(mainWindow, "open", url.c_str(), nullptr, nullptr, SW_SHOW);
+  LauncherServices::Get()->OpenWebAddress(mainWindow, url);
   return true;
 }

@@ -1,6 +1,7 @@
 #include "app/controller/launcher_services.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include "app/config/server_overrides.h"
 #include "app/controller/launcher_controller.h"
@@ -120,4 +121,8 @@ int LauncherServices::WriteRunValue() {
 void LauncherServices::DeleteRunValue() {
   // The fallback key only when the first cannot be opened.
   if (!DeleteValueIn(kRunKey)) DeleteValueIn(kRunFallbackKey);
+}
+
+void LauncherServices::OpenWebAddress(HWND owner, const std::string& url) {
+  ShellExecuteA(owner, "open", url.c_str(), nullptr, nullptr, SW_SHOW);
 }

@@ -137,6 +137,10 @@ class LauncherServices {
   virtual int WriteRunValue();
   // Deletes the start-with-Windows value; failures are silent.
   virtual void DeleteRunValue();
+  // Opens `url` in the system's browser (ShellExecuteA "open" over
+  // `owner`); failures are silent. Callers hand only web addresses. Any
+  // thread (a page's pop-up asks on a browser runtime thread).
+  virtual void OpenWebAddress(HWND owner, const std::string& url);
 };
 
 #endif  // APP_CONTROLLER_LAUNCHER_SERVICES_H_

@@ -21,7 +21,8 @@ typedef void (*quorvel_standin_configure_fn)(const char* options);
 // Raises `event` for the browser `browser_id` (-1: the newest) on the runtime
 // thread that raises it in a real runtime, with `text` and `number` as the
 // event's argument. 0 when there is no such browser or event. Events:
-//   load <url>, load_error <url> <error code>, address <url>, title <text>,
+//   load <url>, load_error <url> <error code>, load_end <status> (the
+//   page's load ends with that HTTP status), address <url>, title <text>,
 //   popup <target url>, popup_show <0|1>, popup_size <width = height>,
 //   cursor <type>, focus <editable 0|1>, call_cpp <function[|parameters]> <callback id>,
 //   execute_cpp_callback <result> <native callback id>, render_terminated

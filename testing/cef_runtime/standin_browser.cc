@@ -602,6 +602,7 @@ const std::map<std::string, EventRaiser>& Events() {
        [](Browser* b, const std::wstring& text, int number) {
          b->LoadError(text, static_cast<cef_errorcode_t>(number));
        }},
+      {"load_end", [](Browser* b, const std::wstring&, int number) { b->LoadEnd(number); }},
       {"address", [](Browser* b, const std::wstring& text, int) { b->Address(text); }},
       {"title", [](Browser* b, const std::wstring& text, int) { b->Title(text); }},
       {"popup",

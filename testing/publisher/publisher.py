@@ -65,6 +65,9 @@ A fault object:
               Content-Length 0 and no body (a 206 with nothing in it)
 The first fault that matches a request applies.
 
+The gate also serves the sample activity page: GET /activity/<name> answers
+the file of that name from the "activity" folder beside this script.
+
 Reply templates: every string holding "{url:NAME}" has it replaced by the base
 URL of server NAME. In the directory reply, "CDN" given as {"file": "rel"} is
 replaced by that file's text (relative to --root) and "CDN" or "Others" given
@@ -91,6 +94,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 HOST = "127.0.0.1"
 MAX_LIFETIME = 3600.0
 MAX_LOGGED_BODY = 65536
+ACTIVITY_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "activity")
 
 
 class RequestLog:
@@ -515,8 +519,23 @@ class PublisherHandler(BaseHTTPRequestHandler):
             self._reply(200, b'{"code":0}', "application/json", fault=fault, head=head)
         elif path.endswith("/v1/adjust"):
             self._reply(200, b"OK", "text/plain", fault=fault, head=head)
+        elif self.server_name == "gate" and path.startswith("/activity/"):
+            self._serve_activity(path, fault, head)
         else:
             self._serve_file(path, fault or {}, head)
+
+    def _serve_activity(self, path, fault, head):
+        # The sample activity page: files of the "activity" folder beside
+        # this script, by name only.
+        name = path[len("/activity/"):] or "index.html"
+        file_path = os.path.join(ACTIVITY_DIR, name)
+        if "/" in name or "\\" in name or name.startswith(".") or not os.path.isfile(file_path):
+            self._reply(404, b"not found", "text/plain", fault=fault, head=head)
+            return
+        with open(file_path, "rb") as f:
+            data = f.read()
+        kind = "text/html; charset=utf-8" if name.endswith(".html") else "application/octet-stream"
+        self._reply(200, data, kind, fault=fault, head=head)
 
     def _serve_file(self, path, fault, head):
         file_path = self.publisher.file_path(path)

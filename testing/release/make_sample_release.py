@@ -155,7 +155,7 @@ def directory_reply(cdn=None):
     download = ["{url:dl0}", "{url:dl1}"]
     others = {"PatchOption": 2, "UseWebExtraParam": False, "PreDlcCheck": True,
               "DlcAddr": download, "PreDlcAddr": ["{url:dl2}"],
-              "ActivityAddr": "{url:gate}/v1/adjust",
+              "ActivityAddr": "{url:gate}/activity/index.html?from=launcher",
               "TransToGame": {"notice": "sample"}}
     reply = {"DlcAddr": download, "Others": others}
     if cdn is not None:

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <sstream>
+#include "test_support/file_bytes.h"
 
 namespace browser_test {
 
@@ -19,13 +19,7 @@ std::vector<std::string> ReadLog(const std::wstring& path) {
     text.append(buffer, read);
   }
   CloseHandle(file);
-  std::istringstream stream(text);
-  std::string line;
-  while (std::getline(stream, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
+  return testing_support::SplitLines(text);
 }
 
 testing::AssertionResult InOrder(const std::vector<std::string>& lines,

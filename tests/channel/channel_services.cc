@@ -18,3 +18,13 @@ bool ChannelServices::GetDriveSpace(const std::wstring& path, uint64_t* total,
   *available = drive.available;
   return true;
 }
+
+void ChannelServices::OpenWebAddress(HWND owner, const std::string& url) {
+  std::lock_guard<std::mutex> hold(lock_);
+  shell_opens_.push_back(ShellOpen{owner, url});
+}
+
+std::vector<ChannelServices::ShellOpen> ChannelServices::ShellOpens() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return shell_opens_;
+}

@@ -1,16 +1,18 @@
 // ChannelServices: the launcher's own services with what the command
 // channel changes: the drive space the launcher reads can be a fixed figure
 // or a failure, so that the install-folder dialog can be shown short of
-// room or unable to read the drive.
+// room or unable to read the drive; and addresses meant for the system's
+// browser are recorded instead of opened.
 //
 // Installed by the test launcher's entry; the fake is set on thread 0 and
-// read on any thread, under a lock.
+// read on any thread, under a lock, as is the record.
 #ifndef TESTS_CHANNEL_CHANNEL_SERVICES_H_
 #define TESTS_CHANNEL_CHANNEL_SERVICES_H_
 
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/main/default_launcher_services.h"
 
@@ -23,13 +25,22 @@ class ChannelServices : public DefaultLauncherServices {
     uint64_t available = 0;
   };
 
+  struct ShellOpen {
+    HWND owner;
+    std::string url;
+  };
+
   void SetDriveSpace(const DriveSpace& space);
+  // The addresses handed to the shell so far, in order.
+  std::vector<ShellOpen> ShellOpens();
 
   bool GetDriveSpace(const std::wstring& path, uint64_t* total, uint64_t* available) override;
+  void OpenWebAddress(HWND owner, const std::string& url) override;
 
  private:
   std::mutex lock_;
   DriveSpace drive_;
+  std::vector<ShellOpen> shell_opens_;
 };
 
 #endif  // TESTS_CHANNEL_CHANNEL_SERVICES_H_

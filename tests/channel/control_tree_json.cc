@@ -4,9 +4,11 @@
 
 #include "ui/controls/box_kinds.h"
 #include "ui/controls/check_box.h"
+#include "ui/controls/combo.h"
 #include "ui/controls/label.h"
 #include "ui/controls/list_box.h"
 #include "ui/controls/progress.h"
+#include "ui/controls/rich_edit.h"
 #include "ui/controls/scrollable_box.h"
 #include "ui/controls/tab_box.h"
 #include "ui/core/box.h"
@@ -77,6 +79,8 @@ std::string ControlKind(ui::Control* control) {
   if (dynamic_cast<ui::ButtonBox*>(control)) return "ButtonBox";
   if (dynamic_cast<ui::Label*>(control)) return "Label";
   if (dynamic_cast<ui::LabelBox*>(control)) return "LabelBox";
+  if (dynamic_cast<ui::RichEdit*>(control)) return "RichEdit";
+  if (dynamic_cast<ui::Combo*>(control)) return "Combo";
   if (dynamic_cast<ui::ListBox*>(control)) return "ListBox";
   if (dynamic_cast<ui::ScrollableBox*>(control)) return "ScrollableBox";
   if (dynamic_cast<ui::TabBox*>(control)) return "TabBox";
@@ -98,6 +102,11 @@ Json::Value ControlTreeJson(ui::Control* control) {
   node["state"] = control->GetState();
   node["normalImage"] =
       Utf8(control->GetStateImages().GetImageString(ui::kStateImageBk, ui::kControlStateNormal));
+  node["hotImage"] =
+      Utf8(control->GetStateImages().GetImageString(ui::kStateImageBk, ui::kControlStateHot));
+  node["bkImage"] = Utf8(control->GetBkImage().GetImageString());
+  node["dataId"] = Utf8(control->GetDataId());
+  node["toolTip"] = Utf8(control->GetToolTipText());
   if (auto* label = dynamic_cast<ui::Label*>(control)) AddLabel(label, &node);
   if (auto* label = dynamic_cast<ui::LabelBox*>(control)) AddLabel(label, &node);
   if (auto* check = dynamic_cast<ui::CheckBoxTemplate<ui::Control>*>(control))
@@ -105,6 +114,28 @@ Json::Value ControlTreeJson(ui::Control* control) {
   if (auto* check = dynamic_cast<ui::CheckBoxTemplate<ui::Box>*>(control))
     node["selected"] = check->IsSelected();
   if (auto* progress = dynamic_cast<ui::Progress*>(control)) node["value"] = progress->GetValue();
+  if (auto* scrolled = dynamic_cast<ui::ScrollableBox*>(control)) {
+    node["scrollPos"] = scrolled->GetScrollPos().cy;
+    node["scrollRange"] = scrolled->GetScrollRange().cy;
+  }
+  if (auto* list = dynamic_cast<ui::ListBox*>(control)) node["curSel"] = list->GetCurSel();
+  if (auto* edit = dynamic_cast<ui::RichEdit*>(control)) node["text"] = Utf8(edit->GetText());
+  if (auto* combo = dynamic_cast<ui::Combo*>(control)) {
+    node["curSel"] = combo->GetCurSel();
+    Json::Value items(Json::arrayValue);
+    for (int i = 0; i < combo->GetCount(); ++i) {
+      auto* item = dynamic_cast<ui::ListContainerElement*>(combo->GetItemAt(i));
+      if (!item) continue;
+      Json::Value entry(Json::objectValue);
+      entry["text"] = Utf8(item->GetText());
+      entry["dataId"] = Utf8(item->GetDataId());
+      items.append(entry);
+    }
+    node["items"] = items;
+    // Its items are listed above, not walked as children.
+    node["children"] = Json::Value(Json::arrayValue);
+    return node;
+  }
   Json::Value children(Json::arrayValue);
   if (auto* box = dynamic_cast<ui::Box*>(control)) {
     for (int i = 0; i < box->GetCount(); ++i) {

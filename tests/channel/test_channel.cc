@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "app/controller/launcher_controller.h"
+#include "channel/channel_browser.h"
 #include "channel/channel_dialogs.h"
+#include "channel/channel_input.h"
 #include "channel/control_tree_json.h"
 #include "channel/window_png.h"
 #include "test_support/channel_names.h"
@@ -142,6 +144,10 @@ Json::Value TestChannel::Handle(const Json::Value& request) {
   bool known = false;
   Json::Value reply = HandleDialogCommand(cmd, request, services_, &known);
   if (known) return reply;
+  reply = HandleInputCommand(cmd, request, &known);
+  if (known) return reply;
+  reply = HandleBrowserCommand(cmd, request, services_, &known);
+  if (known) return reply;
   return ChannelError("unknown command \"" + cmd + "\"");
 }
 
@@ -190,7 +196,7 @@ Json::Value TestChannel::Click(const Json::Value& request) {
   if (request["name"].isString()) {
     ui::Control* control = window->FindControlByName(WideOf(request["name"]));
     if (!control) return ChannelError("the window has no control of that name");
-    const ui::UiRect rect = control->GetPos();
+    const ui::UiRect rect = VisibleRectOf(control);
     x = (rect.left + rect.right) / 2;
     y = (rect.top + rect.bottom) / 2;
   } else if (request["x"].isInt() && request["y"].isInt()) {

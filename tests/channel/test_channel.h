@@ -16,18 +16,28 @@
 //   {"cmd":"tree","hwnd":H}
 //       -> "root": the control tree; each node has "name", "kind", "rect"
 //          (client coordinates), "visible", "enabled", "focused", "state"
-//          (0 normal, 1 hot, 2 pushed, 3 disabled), "normalImage" (the
-//          normal state's background image), "children"; labels add
+//          (0 normal, 1 hot, 2 pushed, 3 disabled), "normalImage" and
+//          "hotImage" (those states' background images), "bkImage" (the
+//          background image), "dataId", "toolTip", "children"; labels add
 //          "text", "textId", "font", "textColor" (the normal state's colour
 //          name), "textArea" [width, height] and "textSize" [width, height]
 //          as measured, and "cut" (the text does not fit its area); check
-//          boxes add "selected", progress bars "value".
+//          boxes add "selected", progress bars "value"; scrolled boxes
+//          add "scrollPos" and "scrollRange" (vertical), list boxes
+//          "curSel", text fields "text", combos "curSel" and "items"
+//          (each item's text and data id).
 //   {"cmd":"click","hwnd":H,"name":N}
 //       posts WM_MOUSEMOVE, WM_LBUTTONDOWN and WM_LBUTTONUP at the centre of
 //       the named control ({"x":X,"y":Y} in its place: at that client
 //       point). Refused for a disabled window (the system would not deliver
 //       the click) and for a name the window does not have.
+//       A control inside scrolled boxes is clicked where it is seen.
 //   {"cmd":"key","hwnd":H,"vk":V}            posts WM_KEYDOWN and WM_KEYUP.
+//   {"cmd":"type","hwnd":H,"text":T}         posts WM_CHAR for each character.
+//   {"cmd":"paste","hwnd":H,"text":T}
+//       puts T on the clipboard and gives Ctrl+V to the focused control.
+//   {"cmd":"wheel","hwnd":H,"name":N,"delta":D}
+//       posts WM_MOUSEWHEEL over the named control (D < 0 scrolls down).
 //   {"cmd":"syscommand","hwnd":H,"command":C} posts WM_SYSCOMMAND.
 //   {"cmd":"png","hwnd":H,"path":P}
 //       paints the window's tree into its surface and saves it as PNG.
@@ -62,6 +72,18 @@
 //       the drive space the launcher reads from now on ("fail": the read
 //       fails); {"cmd":"drive"} alone puts the real one back.
 //   {"cmd":"settings"} -> "gamePath", "language".
+//   {"cmd":"browser_view","view":V} -> "browser" (its identifier, -1
+//       before it exists), "url" (the main frame's last address),
+//       "devtools": of the main window's browser control V ("webview" when
+//       missing).
+//   {"cmd":"browser_event","view":V,"event":E,"text":T,"number":N}
+//       raises event E of the stand-in browser runtime (its list is in
+//       testing/cef_runtime/standin_api.h) for that control's browser, on
+//       the runtime's thread -> "raised".
+//   {"cmd":"shell"} -> "opened": [{"owner":H,"url":U}] the addresses the
+//       launcher handed to the system's browser, in order (none is opened).
+//   {"cmd":"choose_language","type":I}  the language index I confirmed as
+//       the settings dialog confirms it -> "pending".
 //
 // Made by the test launcher's entry on the process's main thread before the
 // launcher runs; lives until the process ends. Thread 0 only.

@@ -3,7 +3,9 @@
 #define TESTS_TEST_SUPPORT_FILE_BYTES_H_
 
 #include <cstdio>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -34,6 +36,18 @@ inline std::string ReadFileBytes(const std::string& path) {
 }
 inline std::string ReadFileBytes(const std::wstring& path) {
   return ReadFileBytes(_wfopen(path.c_str(), L"rb"));
+}
+
+// The text's lines, without their "\n" or "\r\n".
+inline std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  std::string line;
+  while (std::getline(stream, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
 }
 
 }  // namespace testing_support

@@ -125,6 +125,15 @@ class PublisherTest(unittest.TestCase):
         self.assertEqual(log[1]["method"], "POST")
         self.assertEqual(log[2]["query"], "x=1&y=2")
 
+    def test_gate_serves_the_activity_page(self):
+        r, body = self.get("gate", "/activity/index.html?from=launcher&lang=de")
+        self.assertEqual(r.status, 200)
+        self.assertEqual(r.getheader("Content-Type"), "text/html; charset=utf-8")
+        self.assertIn(b"Season of Embers", body)
+        for path in ("/activity/../publisher.py", "/activity/..%2Fpublisher.py",
+                     "/activity/missing.html"):
+            self.assertEqual(self.get("gate", path)[0].status, 404, path)
+
     def test_ranges_and_keep_alive(self):
         c = self.conn("dl0")
         cases = [("bytes=0-0", 206, DATA[:1]), ("bytes=100-199", 206, DATA[100:200]),

@@ -4,12 +4,14 @@
 
 #include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_messages.h"
+#include "browser/cef_control.h"
 #include "browser/cef_manager.h"
 #include "ui/core/global_resources.h"
 #include "update/patch/patch_cancel_flag.h"
 #include "windows/main/asset_texts.h"
 #include "windows/main/tab_asset.h"
 #include "windows/main/tray_icon_helper.h"
+#include "windows/settings/setting_form.h"
 
 namespace {
 
@@ -72,7 +74,7 @@ LRESULT MainForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case MsgDownloadProgress: OnDownloadProgress(wparam, lparam); return 0;
     case MsgDownloadPaused: OnDownloadPaused(lparam); return 0;
     case MsgReloadAll: OnReloadAll(); return 0;
-    case MsgReloadNews: return 0;  // the web view comes later
+    case MsgReloadNews: RefreshWebViewUrl(); return 0;
     case MsgRefreshGameButton: RefreshGameButton(); return 0;
     case MsgPreDlcPage: return 0;  // the pre-download panel comes later
     case MsgPreDlcTick: return 0;
@@ -81,7 +83,7 @@ LRESULT MainForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case MsgGamePreDlcProgressQuery:
     case MsgGamePreDlcSpeedQuery: OnGameQuery(message); return 0;
     case MsgGamePreDlcNotify: controller->NotifyGameWindows(MsgGamePreDlcNotify, 0, 0); return 0;
-    case MsgWindowListChanged: controller->ApplyPendingLanguageChange(); return 0;
+    case MsgWindowListChanged: ApplyPendingLanguage(); return 0;
     default: break;
   }
   return WindowImplBase::HandleMessage(message, wparam, lparam);
@@ -106,19 +108,21 @@ void MainForm::InitWindow() {
   }
   BindTitleLabels();
   InitAssetPanel();
-  // The pre-download panel, the web view and the jump links come later:
-  // their places in the skin stay empty.
+  // The pre-download panel comes later: its place in the skin stays empty.
   predlc_panel_ = dynamic_cast<ui::TabBox*>(FindControlByName(L"tab_predlc"));
   jump_links_ = dynamic_cast<ui::HBox*>(FindControlByName(L"jump_links"));
+  InitWebView();
+  BuildJumpLinks();
   LauncherController::GetInstance()->SetMainWindow(GetHWND());
   CreateTrayIcon();
 }
 
 ui::Control* MainForm::CreateControl(const std::wstring& name) {
-  // The browser controls are not built yet: the web view's place is kept
-  // by a control that shows nothing, as when the runtime did not start.
-  if (name == L"CefControl") return new MainComponents::CefDummyControl();
-  return nullptr;
+  if (name != L"CefControl") return nullptr;
+  // Without the browser runtime the web view's place is kept by a control
+  // that shows nothing.
+  if (!comp::CefManager::GetInstance()->initialized) return new MainComponents::CefDummyControl();
+  return comp::CreateBrowserControl(name);
 }
 
 void MainForm::BindTitleLabels() {
@@ -237,6 +241,8 @@ LRESULT MainForm::OnClose(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled)
     predlc_panel_->RemoveAll();
     predlc_panel_ = nullptr;
   }
+  if (web_view_) web_view_->SetBeforePopupCallback(nullptr);
+  web_view_ = nullptr;
   comp::CefManager::GetInstance()->QuitWhenBrowsersClosed(0);
   if (jump_links_) jump_links_->RemoveAll();
   jump_links_ = nullptr;
@@ -297,12 +303,15 @@ void MainForm::OnShowMainWindow(WPARAM wparam, LPARAM lparam) {
 void MainForm::OnRefreshVersion() {
   RefreshTitles();
   RefreshGameButton();
-  // The settings dialog's pages refresh here once it exists.
+  if (HWND settings = FindOwnSettingsWindow()) SettingForm::RefreshPagesOf(settings);
+  RefreshWebViewUrlWhenChanged();
 }
 
 void MainForm::OnReloadAll() {
   RefreshTitles();
   RefreshGameButton();
+  BuildJumpLinks();
+  RefreshWebViewUrl();
 }
 
 void MainForm::OnGameRegister(LPARAM window) {

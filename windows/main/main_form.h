@@ -22,6 +22,9 @@
 #include "ui/core/window_impl_base.h"
 
 class TrayIconHelper;
+namespace comp {
+class CefControlBase;
+}
 
 class MainForm : public ui::WindowImplBase {
  public:
@@ -80,6 +83,20 @@ class MainForm : public ui::WindowImplBase {
   void BindTitleLabels();
   void InitAssetPanel();
   void CreateTrayIcon();
+
+  // The web view, the jump links and the deferred language change
+  // (main_form_web_view.cc).
+  void InitWebView();
+  void RefreshWebViewUrl();
+  // Loads the page again only when the activity address changed since.
+  void RefreshWebViewUrlWhenChanged();
+  void OnWebViewLoadEnd(int http_status_code);
+  // A browser runtime thread: hands web addresses to the shell over
+  // `window`; always false, so the browser never opens the pop-up itself.
+  static bool OnWebViewBeforePopup(HWND window, const std::wstring& url);
+  void BuildJumpLinks();
+  bool OnJumpLinkClick(ui::EventArgs* args);
+  void ApplyPendingLanguage();
   // The current asset page when it is of kind T.
   template <typename T>
   T* CurrentAssetPage() const;
@@ -94,6 +111,8 @@ class MainForm : public ui::WindowImplBase {
   std::wstring remembered_text_id_;
   ui::TabBox* predlc_panel_ = nullptr;
   ui::HBox* jump_links_ = nullptr;
+  comp::CefControlBase* web_view_ = nullptr;
+  std::string web_view_address_;  // the activity address last loaded
   std::unique_ptr<TrayIconHelper> tray_icon_;
 };
 

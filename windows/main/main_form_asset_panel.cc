@@ -12,6 +12,7 @@
 #include "windows/main/tab_asset_check.h"
 #include "windows/main/tab_asset_download.h"
 #include "windows/main/tab_asset_setup.h"
+#include "windows/settings/setting_form.h"
 
 namespace {
 
@@ -161,6 +162,17 @@ void MainForm::OnDownloadPaused(LPARAM paused) {
 }
 
 bool MainForm::OnRootClick(ui::EventArgs* args) {
-  // "btn_settings" opens the settings dialog once it exists.
+  if (!args->sender || args->sender->GetName() != L"btn_settings") return true;
+  // The update the player may have allowed in the dialog starts when it
+  // was not allowed before.
+  auto may_update_by_itself = [] {
+    LauncherController* controller = LauncherController::GetInstance();
+    return controller->settings.autoUpdate && !controller->errorShown &&
+           !controller->messageBoxOpen && !IsGameRunning();
+  };
+  const bool could_before = may_update_by_itself();
+  SettingForm::Show(GetHWND(), ToWeakCallback([this, could_before, may_update_by_itself](int result) {
+    if (result != 0 && !could_before && may_update_by_itself()) RefreshGameButton();
+  }));
   return true;
 }

@@ -1,0 +1,119 @@
+#include "channel/channel_input.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "channel/test_channel.h"
+#include "ui/controls/scrollable_box.h"
+#include "ui/core/box.h"
+
+namespace {
+
+Json::Value Ok() {
+  Json::Value reply(Json::objectValue);
+  reply["ok"] = true;
+  return reply;
+}
+
+// The enabled framework window of the request; null and *error when none.
+ui::Window* InputWindow(const Json::Value& request, Json::Value* error) {
+  HWND hwnd = HandleOf(request["hwnd"]);
+  ui::Window* window = ::IsWindow(hwnd) ? ui::Window::FromHWND(hwnd) : nullptr;
+  if (!window) {
+    *error = ChannelError("no framework window with that handle");
+    return nullptr;
+  }
+  if (!::IsWindowEnabled(hwnd)) {
+    *error = ChannelError("the window is disabled: the system would not deliver the input");
+    return nullptr;
+  }
+  return window;
+}
+
+bool PutClipboardText(const std::wstring& text) {
+  if (!::OpenClipboard(nullptr)) return false;
+  ::EmptyClipboard();
+  const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
+  bool put = false;
+  if (block) {
+    std::memcpy(::GlobalLock(block), text.c_str(), bytes);
+    ::GlobalUnlock(block);
+    put = ::SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+    if (!put) ::GlobalFree(block);
+  }
+  ::CloseClipboard();
+  return put;
+}
+
+void SetKeyDown(int key, bool down) {
+  BYTE state[256];
+  ::GetKeyboardState(state);
+  state[key] = down ? 0x80 : 0;
+  ::SetKeyboardState(state);
+}
+
+// Each character as WM_CHAR, posted in order.
+Json::Value Type(const Json::Value& request) {
+  Json::Value error;
+  ui::Window* window = InputWindow(request, &error);
+  if (!window) return error;
+  for (wchar_t c : WideOf(request["text"])) ::PostMessageW(window->GetHWND(), WM_CHAR, c, 1);
+  return Ok();
+}
+
+// The text on the clipboard, then Ctrl+V to the focused control at once:
+// another prefix's program on the same display could take the clipboard
+// between two requests.
+Json::Value Paste(const Json::Value& request) {
+  Json::Value error;
+  ui::Window* window = InputWindow(request, &error);
+  if (!window) return error;
+  if (!PutClipboardText(WideOf(request["text"]))) return ChannelError("the clipboard refused the text");
+  SetKeyDown(VK_CONTROL, true);
+  const UINT scan = ::MapVirtualKeyW('V', MAPVK_VK_TO_VSC);
+  ::SendMessageW(window->GetHWND(), WM_KEYDOWN, 'V', 1 | (scan << 16));
+  ::SendMessageW(window->GetHWND(), WM_KEYUP, 'V', 1 | (scan << 16) | (3u << 30));
+  SetKeyDown(VK_CONTROL, false);
+  return Ok();
+}
+
+// WM_MOUSEWHEEL over the named control; "delta" as the wheel gives it
+// (negative scrolls down).
+Json::Value Wheel(const Json::Value& request) {
+  Json::Value error;
+  ui::Window* window = InputWindow(request, &error);
+  if (!window) return error;
+  ui::Control* control = window->FindControlByName(WideOf(request["name"]));
+  if (!control) return ChannelError("the window has no control of that name");
+  const ui::UiRect rect = VisibleRectOf(control);
+  POINT point{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  ::ClientToScreen(window->GetHWND(), &point);
+  const int delta = request["delta"].isInt() ? request["delta"].asInt() : -WHEEL_DELTA;
+  ::PostMessageW(window->GetHWND(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)),
+                 MAKELPARAM(point.x, point.y));
+  return Ok();
+}
+
+}  // namespace
+
+ui::UiRect VisibleRectOf(ui::Control* control) {
+  ui::UiRect rect = control->GetPos();
+  for (ui::Box* parent = control->GetParent(); parent; parent = parent->GetParent()) {
+    if (auto* scrolled = dynamic_cast<ui::ScrollableBox*>(parent)) {
+      const ui::UiSize pos = scrolled->GetScrollPos();
+      rect.Offset(-pos.cx, -pos.cy);
+    }
+  }
+  return rect;
+}
+
+Json::Value HandleInputCommand(const std::string& cmd, const Json::Value& request, bool* known) {
+  *known = true;
+  if (cmd == "type") return Type(request);
+  if (cmd == "paste") return Paste(request);
+  if (cmd == "wheel") return Wheel(request);
+  *known = false;
+  return Json::Value();
+}

@@ -1,0 +1,24 @@
+// Input the command channel gives as a person would: typed characters,
+// a paste with Ctrl+V from a text put on the clipboard, the mouse wheel over
+// a control, and where on screen a control of a scrolled box is seen (for
+// the click). The requests are written down in test_channel.h.
+//
+// Thread 0 of the test launcher only.
+#ifndef TESTS_CHANNEL_CHANNEL_INPUT_H_
+#define TESTS_CHANNEL_CHANNEL_INPUT_H_
+
+#include <json/json.h>
+
+#include <string>
+
+#include "ui/core/control.h"
+#include "ui/core/window.h"
+
+// The control's rectangle in its window's client area as it is seen: its
+// scrolled ancestors' positions taken off.
+ui::UiRect VisibleRectOf(ui::Control* control);
+
+// "type", "paste" and "wheel"; *known false for any other command.
+Json::Value HandleInputCommand(const std::string& cmd, const Json::Value& request, bool* known);
+
+#endif  // TESTS_CHANNEL_CHANNEL_INPUT_H_

@@ -1,0 +1,103 @@
+#include "windows/settings/tab_page_resource.h"
+
+#include "app/controller/game_process.h"
+#include "app/controller/launcher_controller.h"
+#include "app/controller/launcher_messages.h"
+#include "ui/core/global_resources.h"
+#include "windows/modal/async_modal_runner.h"
+#include "windows/modal/folder_dialog.h"
+#include "windows/settings/setting_form.h"
+
+namespace SettingComponents {
+
+void TabPageResource::Init(const std::wstring& name, SettingForm* dialog) {
+  TabPage::Init(name, dialog);
+  if (auto* tip = Find<ui::Control>(L"local_tip")) tip->SetToolTipTextId(L"STRING_RESOURCE_LOCAL_TIP");
+  if (auto* tip = Find<ui::Control>(L"repair_tip")) tip->SetToolTipTextId(L"STRING_RESOURCE_REPAIR_TIP");
+  path_label_ = Find<ui::Label>(L"text_game_path");
+  if (path_label_) path_label_->SetText(LauncherController::GetInstance()->settings.gamePath.Get());
+  find_button_ = Find<ui::Button>(L"btn_find_game");
+  repair_button_ = Find<ui::Button>(L"btn_repair_game");
+  if (find_button_) {
+    find_button_->AttachEvent(ui::kEventClick,
+                              [this](ui::EventArgs* args) { return OnFindGameClick(args); });
+  }
+  if (repair_button_) {
+    repair_button_->AttachEvent(ui::kEventClick,
+                                [this](ui::EventArgs* args) { return OnRepairClick(args); });
+  }
+  Refresh();
+}
+
+void TabPageResource::ReleaseControls() {
+  TabPage::ReleaseControls();
+  path_label_ = nullptr;
+  find_button_ = repair_button_ = nullptr;
+}
+
+void TabPageResource::Refresh() {
+  const LauncherController::StateInfo state =
+      LauncherController::GetInstance()->GetCurrentStateInfo();
+  const bool game_pass_busy = state.pass == 1 && state.type >= 1 && state.type <= 6;
+  if (find_button_) find_button_->SetEnabled(!game_pass_busy);
+  if (repair_button_) repair_button_->SetEnabled(EngineIdleNow());
+}
+
+bool TabPageResource::OnFindGameClick(ui::EventArgs* args) {
+  if (args->sender != find_button_ || !dialog_) return true;
+  auto* picker = new FolderDialog();
+  picker->SetOwner(dialog_->GetHWND());
+  picker->SetTitle(ui::GlobalResources::Instance().GetText(L"STRING_SELECT_PATH"));
+  picker->SetResultCallback(ToWeakCallback([this](int result, const std::wstring& path) {
+    OnGameFolderChosen(result, path);
+  }));
+  comp::AsyncModalRunnerManager::Instance().RunModalAsync(picker);
+  return true;
+}
+
+void TabPageResource::OnGameFolderChosen(int32_t result, const std::wstring& path) {
+  // A folder chosen after the dialog was answered changes nothing.
+  if (result == 0 || !dialog_ || dialog_->answered()) return;
+  LauncherController* controller = LauncherController::GetInstance();
+  if (!controller->GameExeExists(path)) {
+    controller->ShowMessageBox(dialog_->GetHWND(), L"STRING_ERROR_NOTICE",
+                               L"STRING_ERROR_INVALID_GAME_PATH", L"", L"STRING_CONFIRM", nullptr,
+                               false);
+    return;
+  }
+  if (path_label_) path_label_->SetText(path);
+  dialog_->settings().gamePath = path;
+  // In force at once, whatever the dialog's end; ApplySettings saves it.
+  LauncherSettings changed = controller->GetSettings();
+  changed.gamePath = path;
+  controller->ApplySettings(changed);
+  controller->LoadGameVersion();
+  controller->NotifyMainWindow(MsgRefreshVersion, 0, 0);
+  controller->TrackUiClick("setting_button", "game_path");
+}
+
+bool TabPageResource::OnRepairClick(ui::EventArgs* args) {
+  if (args->sender != repair_button_ || !dialog_) return true;
+  if (StopForRunningGame(dialog_)) return true;
+  repair_button_->SetEnabled(false);
+  LauncherController* controller = LauncherController::GetInstance();
+  dialog_->OnCancel();
+  controller->RepairGame();
+  controller->TrackUiClick("setting_button", "click_repair");
+  return true;
+}
+
+bool StopForRunningGame(SettingForm* dialog) {
+  if (!IsGameRunning()) return false;
+  LauncherController* controller = LauncherController::GetInstance();
+  if (controller->ActivateGameWindow()) {
+    dialog->OnCancel();
+    controller->NotifyMainWindow(MsgHideToTray, 0, 0);
+  } else {
+    controller->ShowMessageBox(dialog->GetHWND(), L"STRING_NOTICE", L"STRING_ERROR_CLOSE_GAME_FIRST",
+                               L"", L"STRING_CONFIRM", nullptr, false);
+  }
+  return true;
+}
+
+}  // namespace SettingComponents

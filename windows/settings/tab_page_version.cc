@@ -1,0 +1,99 @@
+#include "windows/settings/tab_page_version.h"
+
+#include "app/controller/launcher_controller.h"
+#include "app/util/string_util.h"
+#include "ui/core/global_resources.h"
+#include "windows/main/asset_texts.h"
+#include "windows/settings/setting_form.h"
+#include "windows/settings/tab_page_resource.h"
+
+namespace SettingComponents {
+
+namespace {
+
+// The version label's text for a version text of the ANSI code page.
+std::wstring VersionText(const std::string& version) {
+  std::wstring wide;
+  MultiByteToWide(version, &wide, CP_ACP);
+  return ApplyLanguageFormat(ui::GlobalResources::Instance().GetText(L"STRING_VERSION_LABEL"),
+                             wide);
+}
+
+}  // namespace
+
+void TabPageVersion::Init(const std::wstring& name, SettingForm* dialog) {
+  TabPage::Init(name, dialog);
+  launcher_update_button_ = Find<ui::Button>(L"btn_launcher_update");
+  launcher_version_label_ = Find<ui::Label>(L"label_launcher_version");
+  game_update_button_ = Find<ui::Button>(L"btn_game_update");
+  game_version_label_ = Find<ui::Label>(L"label_game_version");
+  if (launcher_update_button_) {
+    launcher_update_button_->AttachEvent(
+        ui::kEventClick, [this](ui::EventArgs* args) { return OnLauncherUpdateClick(args); });
+  }
+  if (launcher_version_label_) launcher_version_label_->SetText(L"");
+  if (game_update_button_) {
+    game_update_button_->AttachEvent(
+        ui::kEventClick, [this](ui::EventArgs* args) { return OnGameUpdateClick(args); });
+  }
+  if (game_version_label_) game_version_label_->SetText(L"");
+  for (const wchar_t* link : {L"btn_agreement", L"btn_privacy"}) {
+    auto* button = Find<ui::Button>(link);
+    if (!button) continue;
+    const std::wstring own_name = link;
+    button->AttachEvent(ui::kEventClick, [this, own_name](ui::EventArgs* args) {
+      return OnLinkClick(own_name, args);
+    });
+  }
+  Refresh();
+}
+
+void TabPageVersion::ReleaseControls() {
+  TabPage::ReleaseControls();
+  launcher_update_button_ = game_update_button_ = nullptr;
+  launcher_version_label_ = game_version_label_ = nullptr;
+}
+
+void TabPageVersion::Refresh() {
+  const bool idle = EngineIdleNow();
+  if (launcher_update_button_) launcher_update_button_->SetEnabled(idle);
+  if (game_update_button_) game_update_button_->SetEnabled(idle);
+  LauncherController* controller = LauncherController::GetInstance();
+  if (launcher_version_label_)
+    launcher_version_label_->SetText(VersionText(controller->launcherVersion.Get()));
+  if (game_version_label_)
+    game_version_label_->SetText(VersionText(controller->displayGameVersion.Get()));
+}
+
+bool TabPageVersion::OnLauncherUpdateClick(ui::EventArgs* args) {
+  if (args->sender != launcher_update_button_ || !dialog_) return true;
+  LauncherController* controller = LauncherController::GetInstance();
+  controller->TrackLauncherDetail("21", "", "", "");
+  controller->TrackActivity("click_launch_update_launcher", "", "", "");
+  launcher_update_button_->SetEnabled(false);
+  dialog_->OnCancel();
+  controller->RestartLauncherCheck();
+  return true;
+}
+
+bool TabPageVersion::OnGameUpdateClick(ui::EventArgs* args) {
+  if (args->sender != game_update_button_ || !dialog_) return true;
+  if (StopForRunningGame(dialog_)) return true;
+  LauncherController* controller = LauncherController::GetInstance();
+  controller->TrackLauncherDetail("20", "", "", "");
+  controller->TrackActivity("click_launch_update_game", "", "", "");
+  game_update_button_->SetEnabled(false);
+  dialog_->OnCancel();
+  controller->RestartGameCheck(true, true);
+  return true;
+}
+
+bool TabPageVersion::OnLinkClick(const std::wstring& button, ui::EventArgs* args) {
+  if (!args->sender || args->sender->GetName() != button) return true;
+  // Only web addresses are opened (the controller checks).
+  LauncherController::GetInstance()->OpenLink(button == L"btn_agreement" ? "Service" : "Privacy",
+                                             true);
+  return true;
+}
+
+}  // namespace SettingComponents
