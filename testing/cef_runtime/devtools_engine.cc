@@ -31,6 +31,8 @@ namespace {
 
 constexpr long kVersionTimeoutMs = 5000;
 constexpr size_t kMaxVersionReply = 64 << 10;
+constexpr int kCallTimeoutMs = 10000;
+constexpr int kCallSliceMs = 100;
 
 DevToolsSocket* g_socket = nullptr;  // start-up thread makes and drops it
 std::thread* g_reader = nullptr;
@@ -38,8 +40,13 @@ ULONG_PTR g_gdiplus = 0;
 std::atomic<bool> g_up{false};
 std::atomic<int> g_next_id{1};
 
+// A reply marked direct runs on the reader thread: its sender waits.
+struct PendingReply {
+  EngineReply reply;
+  bool direct = false;
+};
 SlimMutex g_replies_lock;
-std::map<int, EngineReply> g_replies;
+std::map<int, PendingReply> g_replies;
 
 // UI thread.
 std::map<std::string, EngineSink> g_sinks;
@@ -165,14 +172,15 @@ void Deliver(const std::string& key, const EngineEvent& event) {
 
 void HandleReply(const Json::Value& message) {
   int id = message["id"].isInt() ? message["id"].asInt() : 0;
-  EngineReply reply;
+  PendingReply pending;
   {
     std::lock_guard<SlimMutex> hold(g_replies_lock);
     auto found = g_replies.find(id);
     if (found == g_replies.end()) return;
-    reply = std::move(found->second);
+    pending = std::move(found->second);
     g_replies.erase(found);
   }
+  EngineReply reply = std::move(pending.reply);
   if (!reply) return;
   std::string error;
   if (message["error"].isObject()) {
@@ -180,6 +188,10 @@ void HandleReply(const Json::Value& message) {
     error = text.isString() ? text.asString() : "error";
   }
   Json::Value result = message["result"];
+  if (pending.direct) {
+    reply(result, error);
+    return;
+  }
   PostToUi([reply, result, error] { reply(result, error); });
 }
 
@@ -278,8 +290,10 @@ void DisconnectEngine() {
 
 bool EngineUp() { return g_up; }
 
-bool EngineSend(const std::string& session, const std::string& method, const Json::Value& params,
-                EngineReply reply) {
+namespace {
+
+bool SendCommand(const std::string& session, const std::string& method, const Json::Value& params,
+                 EngineReply reply, bool direct) {
   if (!g_up) return false;
   int id = g_next_id++;
   Json::Value message(Json::objectValue);
@@ -289,11 +303,53 @@ bool EngineSend(const std::string& session, const std::string& method, const Jso
   if (!session.empty()) message["sessionId"] = session;
   if (reply) {
     std::lock_guard<SlimMutex> hold(g_replies_lock);
-    g_replies[id] = std::move(reply);
+    g_replies[id] = PendingReply{std::move(reply), direct};
   }
   Json::StreamWriterBuilder writer;
   writer["indentation"] = "";
   return g_socket->Send(Json::writeString(writer, message));
+}
+
+}  // namespace
+
+bool EngineSend(const std::string& session, const std::string& method, const Json::Value& params,
+                EngineReply reply) {
+  return SendCommand(session, method, params, std::move(reply), false);
+}
+
+bool EngineCall(const std::string& session, const std::string& method, const Json::Value& params,
+                Json::Value* result, std::string* error) {
+  struct Answer {
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    Json::Value result;
+    std::string error;
+    ~Answer() { CloseHandle(done); }
+  };
+  auto answer = std::make_shared<Answer>();
+  bool sent = SendCommand(
+      session, method, params,
+      [answer](const Json::Value& value, const std::string& text) {
+        answer->result = value;
+        answer->error = text;
+        SetEvent(answer->done);
+      },
+      true);
+  if (!sent) {
+    *error = "engine gone";
+    return false;
+  }
+  // The engine may die, or the page's script may never end: checked in
+  // slices, bounded as a whole.
+  for (int waited = 0; waited < kCallTimeoutMs; waited += kCallSliceMs) {
+    if (WaitForSingleObject(answer->done, kCallSliceMs) == WAIT_OBJECT_0) {
+      *result = answer->result;
+      *error = answer->error;
+      return error->empty();
+    }
+    if (!g_up) break;
+  }
+  *error = g_up ? "no answer in time" : "engine gone";
+  return false;
 }
 
 void EngineListen(const std::string& key, EngineSink sink) { g_sinks[key] = std::move(sink); }

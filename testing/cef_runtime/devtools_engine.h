@@ -50,6 +50,11 @@ bool EngineUp();
 // `reply` runs on the UI thread. False when the engine is gone.
 bool EngineSend(const std::string& session, const std::string& method, const Json::Value& params,
                 EngineReply reply = nullptr);
+// Sends a command and waits for its reply (at most a few seconds), which
+// comes on the reader thread: for callers that need the answer now. False
+// with `error` when the engine failed, went or did not answer in time.
+bool EngineCall(const std::string& session, const std::string& method, const Json::Value& params,
+                Json::Value* result, std::string* error);
 // UI thread: events naming `key` (a session id, or a target id for the
 // browser's own events about that target, or the opener's target id for a
 // new target it opened) go to `sink` until Unlisten.

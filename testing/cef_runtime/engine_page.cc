@@ -1,5 +1,6 @@
 #include "testing/cef_runtime/engine_page.h"
 
+#include "testing/cef_runtime/engine_script.h"
 #include "testing/cef_runtime/standin_runtime.h"
 
 namespace standin {
@@ -68,8 +69,8 @@ EnginePage::EnginePage(EnginePageOwner* owner, const std::string& name, int widt
     : owner_(owner),
       name_(name),
       alive_(std::make_shared<EnginePage*>(this)),
-      width_(width > 0 ? width : 800),
-      height_(height > 0 ? height : 600) {
+      width_(width > 0 && height > 0 ? width : 0),
+      height_(width > 0 && height > 0 ? height : 0) {
   Json::Value params(Json::objectValue);
   params["url"] = "about:blank";
   std::weak_ptr<EnginePage*> alive = alive_;
@@ -141,6 +142,17 @@ void EnginePage::Attached(const std::string& session) {
   EngineListen(session_, [this](const EngineEvent& event) { OnEvent(event); });
   EngineSend(session_, "Page.enable", Json::Value());
   EngineSend(session_, "Network.enable", Json::Value());
+  // The bridge: the binding and the page script in every new document,
+  // both before the first navigation.
+  std::string bridge = EngineBridgeScript(ExtensionSource());
+  if (!bridge.empty()) {
+    Json::Value binding(Json::objectValue);
+    binding["name"] = kEngineBinding;
+    EngineSend(session_, "Runtime.addBinding", binding);
+    Json::Value script(Json::objectValue);
+    script["source"] = bridge;
+    EngineSend(session_, "Page.addScriptToEvaluateOnNewDocument", script);
+  }
   // The page's events are on once the engine has answered: a navigation
   // sent earlier can commit in a new renderer before they are.
   std::weak_ptr<EnginePage*> alive = alive_;
@@ -163,9 +175,17 @@ void EnginePage::Ready() {
   int width = width_, height = height_;
   width_ = height_ = 0;
   Resize(width, height);
+  AskViewSize();
   std::vector<std::pair<std::string, Json::Value>> waiting;
   waiting.swap(waiting_);
   for (auto& command : waiting) Send(command.first, command.second);
+}
+
+// The view may have had no size when the browser was made; the launcher
+// is asked again, as the runtime does, before a page is shown.
+void EnginePage::AskViewSize() {
+  int width = 0, height = 0;
+  if (owner_->EngineViewSize(&width, &height)) Resize(width, height);
 }
 
 void EnginePage::Send(const std::string& method, const Json::Value& params, EngineReply reply) {
@@ -229,8 +249,9 @@ void EnginePage::Show(bool shown) {
 }
 
 // Casts frames of the view's size while shown; restarted after a resize.
+// An empty view gets none.
 void EnginePage::Screencast() {
-  if (!ready_) return;
+  if (!ready_ || width_ <= 0 || height_ <= 0) return;
   if (!shown_) {
     if (casting_) Send("Page.stopScreencast", Json::Value());
     casting_ = false;
@@ -292,6 +313,35 @@ void EnginePage::Key(const CefKeyEvent& event) {
   Send("Input.dispatchKeyEvent", params);
 }
 
+bool EnginePage::Evaluate(int context_id, const std::string& expression, Json::Value* value) {
+  if (!ready_) return false;
+  Json::Value params(Json::objectValue);
+  params["expression"] = expression;
+  params["contextId"] = context_id;
+  params["returnByValue"] = true;
+  Json::Value result;
+  std::string error;
+  if (!EngineCall(session_, "Runtime.evaluate", params, &result, &error)) {
+    Log(name_ + " engine: script not run (" + error + ")");
+    return false;
+  }
+  if (result.isMember("exceptionDetails")) {
+    const Json::Value& thrown = result["exceptionDetails"]["exception"]["description"];
+    Log(name_ + " engine: script threw: " + (thrown.isString() ? thrown.asString() : "?"));
+    return false;
+  }
+  *value = result["result"]["value"];
+  return true;
+}
+
+void EnginePage::EvaluateLater(int context_id, const std::string& expression) {
+  if (!ready_) return;
+  Json::Value params(Json::objectValue);
+  params["expression"] = expression;
+  params["contextId"] = context_id;
+  EngineSend(session_, "Runtime.evaluate", params);
+}
+
 void EnginePage::OnEvent(const EngineEvent& event) {
   if (event.method == kEngineGone) {
     Forget();
@@ -351,10 +401,29 @@ void EnginePage::OnPageEvent(const std::string& method, const Json::Value& param
                  (*page)->TitleFrom(result["targetInfo"]);
                  (*page)->LoadStopped();
                });
+  } else if (method == "Runtime.executionContextCreated") {
+    const Json::Value& context = params["context"];
+    const Json::Value& about = context["auxData"];
+    if (context["id"].isInt() && about["isDefault"].isBool() && about["isDefault"].asBool() &&
+        about["frameId"].isString() && about["frameId"].asString() == target_) {
+      owner_->EngineScriptContextCreated(context["id"].asInt());
+    }
+  } else if (method == "Runtime.executionContextDestroyed" &&
+             params["executionContextId"].isInt()) {
+    owner_->EngineScriptContextGone(params["executionContextId"].asInt());
+  } else if (method == "Runtime.executionContextsCleared") {
+    owner_->EngineScriptContextGone(0);
+  } else if (method == "Runtime.bindingCalled" && params["name"].isString() &&
+             params["name"].asString() == kEngineBinding && params["payload"].isString() &&
+             params["executionContextId"].isInt()) {
+    owner_->EngineBindingCalled(params["executionContextId"].asInt(),
+                                params["payload"].asString());
   } else if (method == "Runtime.exceptionThrown") {
     const Json::Value& details = params["exceptionDetails"];
-    Log(name_ + " engine: page script threw: " +
-        (details["text"].isString() ? details["text"].asString() : std::string("?")));
+    const Json::Value& thrown = details["exception"]["description"];
+    std::string text = details["text"].isString() ? details["text"].asString() : "?";
+    if (thrown.isString()) text += " " + thrown.asString().substr(0, thrown.asString().find('\n'));
+    Log(name_ + " engine: page script threw: " + text);
   } else if (method == "Inspector.targetCrashed") {
     Log(name_ + " engine: page crashed");
   }
@@ -364,13 +433,14 @@ void EnginePage::LoadStopped() {
   if (!failed_) owner_->EngineLoadEnd(status_);
   failed_ = false;
   owner_->EngineLoading(false);
+  AskViewSize();
   Capture();
 }
 
 // The cast sends frames only as the page paints: a page painted before it
 // started, or while hidden, would not be seen. One screenshot shows it.
 void EnginePage::Capture() {
-  if (!ready_ || !shown_) return;
+  if (!ready_ || !shown_ || width_ <= 0 || height_ <= 0) return;
   std::weak_ptr<EnginePage*> alive = alive_;
   Json::Value params(Json::objectValue);
   params["format"] = "png";

@@ -26,6 +26,13 @@ class EnginePageOwner {
   virtual void EnginePaint(std::shared_ptr<const EngineFrame> frame) = 0;
   // The page opened `url` in a new window; that window is already closed.
   virtual void EnginePopup(const std::wstring& url) = 0;
+  // The view's size as the launcher gives it now; false when unknown.
+  virtual bool EngineViewSize(int* width, int* height) = 0;
+  // The main frame's script context `id` came, went (0: all went), or its
+  // script called through the bridge's binding.
+  virtual void EngineScriptContextCreated(int id) = 0;
+  virtual void EngineScriptContextGone(int id) = 0;
+  virtual void EngineBindingCalled(int context_id, const std::string& payload) = 0;
   // The engine went away, or would not make the page; the page is dead.
   virtual void EngineGone() = 0;
 
@@ -49,11 +56,16 @@ class EnginePage {
   void MouseMove(int x, int y, uint32_t modifiers);
   void MouseWheel(int x, int y, uint32_t modifiers, int delta_x, int delta_y);
   void Key(const CefKeyEvent& event);
+  // Script in the page's context `context_id`: waiting for its value (by
+  // value; false when it threw or the page did not answer), or not.
+  bool Evaluate(int context_id, const std::string& expression, Json::Value* value);
+  void EvaluateLater(int context_id, const std::string& expression);
 
  private:
   void Attach(const std::string& target);
   void Attached(const std::string& session);
   void Ready();
+  void AskViewSize();
   void Send(const std::string& method, const Json::Value& params, EngineReply reply = nullptr);
   void OnEvent(const EngineEvent& event);
   void OnPageEvent(const std::string& method, const Json::Value& params);

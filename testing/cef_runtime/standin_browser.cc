@@ -12,6 +12,7 @@
 
 #include "testing/cef_runtime/devtools_engine.h"
 #include "testing/cef_runtime/engine_page.h"
+#include "testing/cef_runtime/engine_script.h"
 #include "testing/cef_runtime/standin_api.h"
 #include "testing/cef_runtime/standin_runtime.h"
 #include "testing/cef_runtime/standin_values.h"
@@ -70,8 +71,9 @@ class Frame : public CefFrame {
   bool IsMain() override { return true; }
   int64_t GetIdentifier() override { return kMainFrameId; }
   CefRefPtr<CefBrowser> GetBrowser() override;
-  // The context a test playing the page named current.
-  CefRefPtr<CefV8Context> GetV8Context() override { return CurrentContext(); }
+  // The context a test playing the page named current, else the engine
+  // page's.
+  CefRefPtr<CefV8Context> GetV8Context() override;
 
   CefRefPtr<Browser> browser() {
     std::lock_guard<SlimMutex> hold(lock_);
@@ -382,6 +384,7 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
   void Close() {
     if (closing_) return;
     closing_ = true;
+    ReleaseScript(0);
     engine_.reset();
     last_frame_ = nullptr;
     CloseTools();
@@ -479,9 +482,30 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
   void EnginePopup(const std::wstring& url) override {
     RaiseEvent(id_, "popup", url, 0);
   }
+  bool EngineViewSize(int* width, int* height) override {
+    CefRefPtr<CefRenderHandler> render = client_->GetRenderHandler();
+    CefRect view;
+    if (closing_ || !render || !render->GetViewRect(this, view)) return false;
+    *width = view.width;
+    *height = view.height;
+    return true;
+  }
+  void EngineScriptContextCreated(int id) override {
+    ReleaseScript(0);
+    if (closing_) return;
+    Log(Name() + " engine: script context " + std::to_string(id));
+    script_ = new EngineScriptContext(this, frame_, engine_.get(), id);
+  }
+  void EngineScriptContextGone(int id) override { ReleaseScript(id); }
+  void EngineBindingCalled(int context_id, const std::string& payload) override {
+    if (script_ && script_->id() == context_id && !closing_) standin::EngineBindingCalled(script_, payload);
+  }
+  CefRefPtr<CefV8Context> ScriptContext() const { return script_; }
+
   // The drawn "no page" frame from now on.
   void EngineGone() override {
     if (!engine_) return;
+    ReleaseScript(0);
     Log(Name() + " engine gone: drawn from now on");
     engine_.reset();
     last_frame_ = nullptr;
@@ -490,6 +514,19 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
   }
 
  private:
+  // The engine page's context `id` (0: any) went: the render side lets it
+  // go while the frame still names it.
+  void ReleaseScript(int id) {
+    if (!script_ || (id != 0 && script_->id() != id)) return;
+    CefRefPtr<EngineScriptContext> released = script_;
+    if (CefRefPtr<CefRenderProcessHandler> render = RenderSide()) {
+      Log(Name() + " OnContextReleased (engine)");
+      render->OnContextReleased(this, frame_, released);
+    }
+    script_ = nullptr;
+    released->Drop();
+  }
+
   void HandOver(const EngineFrame& frame) {
     CefRefPtr<CefRenderHandler> render = client_->GetRenderHandler();
     if (!render || closing_) return;
@@ -563,6 +600,7 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
   std::vector<CefRefPtr<Browser>> devtools_;
   std::unique_ptr<EnginePage> engine_;
   std::shared_ptr<const EngineFrame> last_frame_;
+  CefRefPtr<EngineScriptContext> script_;
   CEF_IMPLEMENT_REFCOUNTING(Browser);
 };
 
@@ -580,6 +618,12 @@ CefString Frame::GetURL() {
 }
 
 CefRefPtr<CefBrowser> Frame::GetBrowser() { return browser(); }
+
+CefRefPtr<CefV8Context> Frame::GetV8Context() {
+  if (CefRefPtr<CefV8Context> played = CurrentContext()) return played;
+  CefRefPtr<Browser> owner = browser();
+  return owner && OnUiThread() ? owner->ScriptContext() : nullptr;
+}
 
 CefRefPtr<Browser> FindBrowser(int id) {
   if (g_browsers.empty()) return nullptr;

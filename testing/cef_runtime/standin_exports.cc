@@ -48,6 +48,9 @@ bool g_render_side_started = false;
 std::mutex g_script_lock;
 CefRefPtr<CefV8Context> g_current_context;
 CefRefPtr<CefV8Handler> g_extension_handler;
+std::string g_extension_source;
+// The engine page whose script runs on this thread now, if any.
+thread_local CefV8Context* t_running_context = nullptr;
 
 std::wstring Field(const cef_string_t& field) {
   return field.str ? std::wstring(field.str, field.length) : std::wstring();
@@ -233,6 +236,23 @@ CefRefPtr<CefV8Context> CurrentContext() {
   return g_current_context;
 }
 
+CefRefPtr<CefV8Handler> ExtensionHandler() {
+  std::lock_guard<std::mutex> hold(g_script_lock);
+  return g_extension_handler;
+}
+
+std::string ExtensionSource() {
+  std::lock_guard<std::mutex> hold(g_script_lock);
+  return g_extension_source;
+}
+
+ScopedScriptContext::ScopedScriptContext(CefRefPtr<CefV8Context> context)
+    : previous_(t_running_context), context_(context) {
+  t_running_context = context.get();
+}
+
+ScopedScriptContext::~ScopedScriptContext() { t_running_context = previous_; }
+
 void RenderSideBrowserCreated(CefRefPtr<CefBrowser> browser) {
   CefRefPtr<CefRenderProcessHandler> render = RenderSide();
   if (!render) return;
@@ -286,12 +306,13 @@ int cef_register_extension(const CefString* extension_name, const CefString* jav
       " code=" + std::to_string(javascript_code ? javascript_code->length() : 0) + " characters");
   std::lock_guard<std::mutex> hold(g_script_lock);
   g_extension_handler = handler;
+  g_extension_source = javascript_code ? javascript_code->ToString() : std::string();
   return 1;
 }
 
 CefV8Context* cef_v8context_get_current_context() {
   std::lock_guard<std::mutex> hold(g_script_lock);
-  CefV8Context* context = g_current_context.get();
+  CefV8Context* context = t_running_context ? t_running_context : g_current_context.get();
   if (context) context->AddRef();
   return context;
 }

@@ -182,7 +182,7 @@ TEST_F(EngineTest, BadPagesAreReportedAndThePageLivesOn) {
   // The page's script threw; the page is still there.
   EXPECT_TRUE(browser_test::WaitForLine(
       LogPath(), "browser " + std::to_string(client_->browser()->GetIdentifier()) +
-                     " engine: page script threw: Uncaught"));
+                     " engine: page script threw: Uncaught Error: thrown on purpose"));
   ASSERT_TRUE(WaitForPixel(80, 60, 0xff1e32c8));
 
   // A window the page opens is reported and closed; the page stays.
