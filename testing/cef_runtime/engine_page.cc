@@ -199,15 +199,18 @@ void EnginePage::Send(const std::string& method, const Json::Value& params, Engi
     std::wstring url = Wide(params["url"]);
     status_ = 0;
     failed_ = false;
+    int navigation = ++navigations_;
     EngineSend(session_, method, params,
-               [alive, url](const Json::Value& result, const std::string& error) {
+               [alive, url, navigation](const Json::Value& result, const std::string& error) {
                  auto page = alive.lock();
                  if (!page) return;
                  std::string text = !error.empty() ? error
                                     : result["errorText"].isString() ? result["errorText"].asString()
                                                                     : std::string();
                  if (text.empty()) return;
-                 (*page)->failed_ = true;
+                 // A load cut short by a newer one fails alone: the newer
+                 // one still ends.
+                 if ((*page)->navigations_ == navigation) (*page)->failed_ = true;
                  (*page)->owner_->EngineLoadError(url, EngineErrorCode(text));
                });
     return;
@@ -378,6 +381,8 @@ void EnginePage::OnPageEvent(const std::string& method, const Json::Value& param
       failed_ = true;
       return;
     }
+    // A page came: an error page an older load left before it is past.
+    failed_ = false;
     owner_->EngineLoading(true);
     owner_->EngineAddress(Wide(params["frame"]["url"]));
     owner_->EngineLoadStart();

@@ -92,6 +92,8 @@ class EnginePage {
   bool casting_ = false;
   int status_ = 0;
   bool failed_ = false;
+  // Navigations asked for so far.
+  int navigations_ = 0;
   // A load of the main frame committed and has not stopped yet.
   bool committed_ = false;
   bool blank_asked_ = false;
