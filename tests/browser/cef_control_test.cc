@@ -903,16 +903,18 @@ TEST_F(CefControlTest, ARealPageAndTheLauncherCallEachOther) {
             Ui<std::vector<std::string>>([&] { return answers; }));
 
   // Another page: the first one's functions went with its context.
-  OnUi([&] { web_->LoadUrl(EnginePage("plain_page.html")); });
-  EXPECT_TRUE(WaitForLine(name + " OnContextReleased (engine)"));
-  EXPECT_TRUE(WaitForLineStarting(name + " OnLoadEnd"));
-  launcher_call(L"getName");
-  // The render side answers, if at all, before the delivery is logged.
   auto count = [&](const std::string& start) {
     int n = 0;
     for (const std::string& line : ReadLog(LogPath())) n += line.compare(0, start.size(), start) == 0;
     return n;
   };
+  const int released = count(name + " OnContextReleased (engine)");
+  const int ended = count(name + " OnLoadEnd");
+  OnUi([&] { web_->LoadUrl(EnginePage("plain_page.html")); });
+  EXPECT_TRUE(PumpUntil([&] { return count(name + " OnContextReleased (engine)") > released; }));
+  EXPECT_TRUE(PumpUntil([&] { return count(name + " OnLoadEnd") > ended; }));
+  launcher_call(L"getName");
+  // The render side answers, if at all, before the delivery is logged.
   EXPECT_TRUE(PumpUntil([&] { return count(name + " delivered CallJsFunction") == 5; }));
   EXPECT_EQ(1, count(name + " SendProcessMessage to=browser ExecuteCppCallback"));
   EXPECT_EQ(1u, Ui<std::vector<std::string>>([&] { return answers; }).size());
