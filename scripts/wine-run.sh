@@ -23,7 +23,7 @@ if [ -z "${DISPLAY:-}" ]; then
     if ! { [ -f "$xlock" ] && kill -0 "$(tr -d ' ' < "$xlock")" 2>/dev/null; }; then
       rm -f "/tmp/.X11-unix/X${display#:}"
       # 9>&-: the server must not inherit (and so hold) the lock.
-      setsid Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 </dev/null 9>&- &
+      setsid Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 </dev/null 9>&- &
       for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
     fi
   ) 9>"$lock"

@@ -104,15 +104,21 @@ class RequestLog:
         self._entries = []
         self._seq = 0
         self._in_flight = 0
+        # Bumped by clear(): a request that began before a reset is not logged
+        # after it, whenever its handler gets round to ending.
+        self._generation = 0
         if path:
             open(path, "w").close()
 
     def begin(self):
         with self._lock:
             self._in_flight += 1
+            return self._generation
 
-    def add(self, entry):
+    def add(self, entry, generation=None):
         with self._lock:
+            if generation is not None and generation != self._generation:
+                return
             self._seq += 1
             entry["seq"] = self._seq
             entry["time"] = round(time.time(), 3)
@@ -142,6 +148,7 @@ class RequestLog:
     def clear(self):
         with self._lock:
             self._entries = []
+            self._generation += 1
 
 
 class FaultTable:
@@ -374,8 +381,9 @@ class PublisherHandler(BaseHTTPRequestHandler):
     def _handle(self, method):
         p = self.publisher
         control = self.server_name == "control"
+        generation = None
         if not control:
-            p.log.begin()
+            generation = p.log.begin()
         parsed = urllib.parse.urlsplit(self.path)
         path = urllib.parse.unquote(parsed.path)
         started = time.time()
@@ -409,7 +417,7 @@ class PublisherHandler(BaseHTTPRequestHandler):
         finally:
             if not control:
                 self._entry["finished"] = round(time.time(), 4)
-                p.log.add(self._entry)
+                p.log.add(self._entry, generation)
                 p.log.end()
 
     def _sleep(self, ms):

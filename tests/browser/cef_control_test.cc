@@ -738,7 +738,9 @@ TEST_F(CefControlTest, PagesCallTheLaunchersFunctionsAndTheLauncherCallsThePages
   OnUi([&] { held(false, "{}"); });
   std::vector<std::string> log = ReadLog(LogPath());
   for (const std::string& line : log) {
-    if (line.find("ExecuteJsCallback [i:7") != std::string::npos) EXPECT_EQ(0u, line.find(name + " ")) << line;
+    if (line.find("ExecuteJsCallback [i:7") != std::string::npos) {
+      EXPECT_EQ(0u, line.find(name + " ")) << line;
+    }
   }
 }
 

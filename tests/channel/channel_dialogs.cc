@@ -13,6 +13,7 @@
 #include "ui/core/global_resources.h"
 #include "ui/skin/skin_text.h"
 #include "windows/dialogs/modal_dialog.h"
+#include "windows/dialogs/predlc_form.h"
 #include "windows/dialogs/setup_path_form.h"
 #include "windows/modal/async_modal_runner.h"
 #include "windows/modal/folder_dialog.h"
@@ -189,6 +190,12 @@ Json::Value HandleDialogCommand(const std::string& cmd, const Json::Value& reque
     SetupPathForm::Show(OwnerOf(request), RecorderOf(token));
     return Opened(NewWindowOfClass(before, L"SetupPathForm"), token);
   }
+  if (cmd == "predlc") {
+    const int token = NextToken();
+    const std::vector<HWND> before = ThreadWindows();
+    PreDlcForm::Show(OwnerOf(request), RecorderOf(token));
+    return Opened(NewWindowOfClass(before, L"PreDlcForm"), token);
+  }
   if (cmd == "options") {
     const int token = NextToken();
     OptionsBoxRequest options;
@@ -221,6 +228,13 @@ Json::Value HandleDialogCommand(const std::string& cmd, const Json::Value& reque
   }
   if (cmd == "picker") return SetPicker(request);
   if (cmd == "drive") return SetDrive(request, services);
+  if (cmd == "predownload") {
+    if (request["fake"].isBool()) services->SetFakePreDownload(request["fake"].asBool());
+    Json::Value calls(Json::arrayValue);
+    for (const std::string& call : services->EngineCalls()) calls.append(call);
+    reply["calls"] = calls;
+    return reply;
+  }
   if (cmd == "answers") {
     Json::Value list(Json::arrayValue);
     for (const Answer& answer : Answers()) {

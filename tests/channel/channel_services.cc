@@ -1,5 +1,7 @@
 #include "channel/channel_services.h"
 
+#include "app/controller/launcher_controller.h"
+
 void ChannelServices::SetDriveSpace(const DriveSpace& space) {
   std::lock_guard<std::mutex> hold(lock_);
   drive_ = space;
@@ -17,6 +19,42 @@ bool ChannelServices::GetDriveSpace(const std::wstring& path, uint64_t* total,
   *total = drive.total;
   *available = drive.available;
   return true;
+}
+
+void ChannelServices::SetFakePreDownload(bool on) {
+  std::lock_guard<std::mutex> hold(lock_);
+  fake_pre_download_ = on;
+  engine_calls_.clear();
+}
+
+std::vector<std::string> ChannelServices::EngineCalls() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return engine_calls_;
+}
+
+std::unique_ptr<State> ChannelServices::MakePreDownloadState() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (fake_pre_download_) {
+      LauncherController* controller = LauncherController::GetInstance();
+      engine_calls_.push_back(std::string("start resume=") +
+                              (controller->resumeRequested ? "1" : "0") +
+                              " paused=" + (controller->pausedByUser ? "1" : "0"));
+      return nullptr;
+    }
+  }
+  return DefaultLauncherServices::MakePreDownloadState();
+}
+
+void ChannelServices::PauseOrResumeDownloads() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (fake_pre_download_) {
+      engine_calls_.push_back("toggle");
+      return;
+    }
+  }
+  DefaultLauncherServices::PauseOrResumeDownloads();
 }
 
 void ChannelServices::OpenWebAddress(HWND owner, const std::string& url) {

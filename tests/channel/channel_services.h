@@ -1,8 +1,9 @@
 // ChannelServices: the launcher's own services with what the command
 // channel changes: the drive space the launcher reads can be a fixed figure
 // or a failure, so that the install-folder dialog can be shown short of
-// room or unable to read the drive; and addresses meant for the system's
-// browser are recorded instead of opened.
+// room or unable to read the drive; addresses meant for the system's
+// browser are recorded instead of opened; and the pre-download's start
+// and pause can be recorded instead of run.
 //
 // Installed by the test launcher's entry; the fake is set on thread 0 and
 // read on any thread, under a lock, as is the record.
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,9 +39,19 @@ class ChannelServices : public DefaultLauncherServices {
   bool GetDriveSpace(const std::wstring& path, uint64_t* total, uint64_t* available) override;
   void OpenWebAddress(HWND owner, const std::string& url) override;
 
+  // While on, the pre-download's start and the pause toggle reach the engine
+  // only as records ("start resume=R paused=P", "toggle"), so that a test
+  // sees what the windows asked of the engine.
+  void SetFakePreDownload(bool on);
+  std::vector<std::string> EngineCalls();
+  std::unique_ptr<State> MakePreDownloadState() override;
+  void PauseOrResumeDownloads() override;
+
  private:
   std::mutex lock_;
   DriveSpace drive_;
+  bool fake_pre_download_ = false;
+  std::vector<std::string> engine_calls_;
   std::vector<ShellOpen> shell_opens_;
 };
 

@@ -117,7 +117,7 @@ Json::Value TestChannel::Handle(const Json::Value& request) {
   const std::string cmd = request["cmd"].isString() ? request["cmd"].asString() : "";
   Json::Value error;
   if (cmd == "list") return ListWindows();
-  if (cmd == "click") return Click(request);
+  if (cmd == "click" || cmd == "move") return Click(request);
   if (cmd == "key") return PostKey(request);
   if (cmd == "engine") return SetEngine(request);
   if (cmd == "tree") {
@@ -207,8 +207,10 @@ Json::Value TestChannel::Click(const Json::Value& request) {
   }
   const LPARAM point = MAKELPARAM(x, y);
   ::PostMessageW(hwnd, WM_MOUSEMOVE, 0, point);
-  ::PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, point);
-  ::PostMessageW(hwnd, WM_LBUTTONUP, 0, point);
+  if (request["cmd"].asString() == "click") {
+    ::PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    ::PostMessageW(hwnd, WM_LBUTTONUP, 0, point);
+  }
   Json::Value reply = Ok();
   reply["x"] = x;
   reply["y"] = y;
@@ -238,7 +240,13 @@ Json::Value TestChannel::SetEngine(const Json::Value& request) {
     if (request.isMember("bytesPerSecond"))
       next->bytesPerSecond = Int64Of(request["bytesPerSecond"]);
     if (request["paused"].isBool()) next->paused = request["paused"].asBool();
+    if (request.isMember("preDownloadStep"))
+      next->preDownloadStep = static_cast<int32_t>(Int64Of(request["preDownloadStep"]));
   });
+  if (request.isMember("preDownloadBytes"))
+    controller->preDownloadBytes = static_cast<uint64_t>(Int64Of(request["preDownloadBytes"]));
+  if (request["preDownloadVersion"].isString())
+    controller->preDownloadVersion.Set(request["preDownloadVersion"].asString());
   if (request["paused"].isBool()) controller->pausedByUser = request["paused"].asBool();
   if (request["localVersion"].isString())
     controller->localGameVersion.Set(request["localVersion"].asString());

@@ -32,6 +32,7 @@
 //       point). Refused for a disabled window (the system would not deliver
 //       the click) and for a name the window does not have.
 //       A control inside scrolled boxes is clicked where it is seen.
+//   {"cmd":"move","hwnd":H,"name":N}  (or "x","y") posts WM_MOUSEMOVE only.
 //   {"cmd":"key","hwnd":H,"vk":V}            posts WM_KEYDOWN and WM_KEYUP.
 //   {"cmd":"type","hwnd":H,"text":T}         posts WM_CHAR for each character.
 //   {"cmd":"paste","hwnd":H,"text":T}
@@ -43,16 +44,24 @@
 //       paints the window's tree into its surface and saves it as PNG.
 //   {"cmd":"engine", "type":T, "pass":P, "paused":B, "totalBytes":..,
 //    "doneBytes":.., "secondsLeft":.., "bytesPerSecond":..,
-//    "localVersion":V, "remoteVersion":V, "message":M, "wparam":W, "lparam":L}
-//       publishes a fake engine snapshot (every member optional), sets the
+//    "localVersion":V, "remoteVersion":V,
+//    "preDownloadStep":S, "preDownloadBytes":N, "preDownloadVersion":V,
+//    "message":M, "wparam":W, "lparam":L}
+//       publishes a fake engine snapshot (every member optional; the
+//       pre-download's size and version go to the controller), sets the
 //       paused flag and the installed and served game versions, then sends
 //       message M (when given) to the main window.
+//   {"cmd":"predownload","fake":B} -> "calls": from "fake" true on, the
+//       pre-download's start and the pause toggle are recorded instead of
+//       run ("start resume=R paused=P", "toggle"); without "fake" the
+//       records so far.
 //   {"cmd":"msgbox","owner":H, "title":{"value":..,"isId":..},
 //    "content":{..}, "detail":{..}, "buttonIds":B, "yes":..,"no":..,
 //    "swap":B}
 //       shows a message box through the launcher's services; owner 0 or
 //       missing: the main window. -> "hwnd" of the box, "token".
 //   {"cmd":"setup","owner":H}  the install-folder dialog -> "hwnd", "token".
+//   {"cmd":"predlc","owner":H}  the pre-download dialog -> "hwnd", "token".
 //   {"cmd":"options","owner":H,"content":ID,"group":G,"options":[ID..],
 //    "selected":I,"button":ID}  the options box -> "hwnd", "token".
 //   {"cmd":"language","code":C}  the UI language and its texts from now on.

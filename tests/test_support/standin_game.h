@@ -34,6 +34,9 @@ class StandinGame {
   // "normal", "classonly", "late" or "hung".
   explicit StandinGame(const std::wstring& folder, const std::string& window = "normal")
       : folder_(folder) {
+    // The game a previous test program stopped may still be ending (its
+    // mutex held): a copy started now would only log "second_instance".
+    PumpUntil([] { return !GameMutexHeld(); });
     exe_ = folder_ + L"\\TOLM.exe";
     copied_ = CopyFileW(BuiltStandinGame().c_str(), exe_.c_str(), FALSE) != FALSE;
     WriteFileBytes(folder_ + L"\\TOLM.standin", "window=" + window + "\n");
@@ -50,9 +53,16 @@ class StandinGame {
           OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, record["pid"].asUInt());
       if (!process) continue;
       TerminateProcess(process, 1);
-      WaitForSingleObject(process, 10000);
+      PumpUntil([process] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; });
       CloseHandle(process);
     }
+  }
+
+  static bool GameMutexHeld() {
+    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, L"_Tolm_Instance_");
+    if (!mutex) return false;
+    CloseHandle(mutex);
+    return true;
   }
 
   bool copied() const { return copied_; }

@@ -228,6 +228,19 @@ class PublisherTest(unittest.TestCase):
         self.assertEqual(body, DATA)
         self.assertGreaterEqual(time.monotonic() - started, 0.15)
 
+    def test_a_request_begun_before_a_reset_is_not_logged_after_it(self):
+        self.fault(server="dl0", path="/game/sub/data.bin", trickle_bytes=2048, trickle_ms=100)
+        c = self.conn("dl0")
+        c.request("GET", "/game/sub/data.bin")
+        r = c.getresponse()
+        r.read(1024)  # under way
+        self.control("POST", "/control/reset")
+        self.assertEqual(r.read(), DATA[1024:])  # finishes whole after the reset
+        c.close()
+        self.assertEqual(self.get("dl0", "/game/version_map.txt")[0].status, 200)
+        log = self.control("GET", "/control/log?server=dl0")
+        self.assertEqual([e["path"] for e in log], ["/game/version_map.txt"])
+
     def test_bad_control_requests_are_refused(self):
         c = http.client.HTTPConnection("127.0.0.1", self.ports["control"], timeout=5)
         c.request("POST", "/control/faults", body=b'{"sever": "dl0"}')

@@ -345,6 +345,7 @@ void Control::SetVisible(bool visible) {
   if (!visible && window_ && window_->GetFocusControl() == this)
     window_->SetFocusControl(nullptr);
   if (was_visible != IsVisible()) ArrangeUpward();
+  if (!IsVisible() && window_) window_->OnControlHidden(this);
   if (!IsVisible() && bk_image_.GetFrameCount() > 1) {
     StopBkAnimation();
     Invalidate();
@@ -355,6 +356,7 @@ void Control::SetInnerVisible(bool visible) {
   inner_visible_ = visible;
   if (!visible && window_ && window_->GetFocusControl() == this)
     window_->SetFocusControl(nullptr);
+  if (!IsVisible() && window_) window_->OnControlHidden(this);
   if (!IsVisible() && bk_image_.GetFrameCount() > 1) {
     StopBkAnimation();
     Invalidate();

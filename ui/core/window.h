@@ -54,6 +54,9 @@ class TimerManager;
 constexpr UINT kMsgWindowListChanged = 3025;
 // Posted to a window for each control handed to its deferred list.
 constexpr UINT kWmDeleteDeferred = WM_APP + 1;
+// Posted to a window whose hovered control was hidden: the hover follows the
+// cursor again without waiting for the mouse to move.
+constexpr UINT kWmRecheckHover = WM_APP + 2;
 // Added to a notification reflected to the child window that sent it.
 constexpr UINT kReflectedMessageOffset = 0x2000;
 
@@ -154,6 +157,9 @@ class Window : public virtual base::SupportWeakCallback {
   void SetLastMousePos(UiPoint pt) { last_mouse_pos_ = pt; }
   Control* GetFocusControl() const { return focus_; }
   Control* GetHoverControl() const { return hover_; }
+  // A control (or a box around it) stopped being visible: a hover on it ends,
+  // and its tooltip goes, as if the mouse had left it.
+  void OnControlHidden(Control* control);
   void SetHoverControl(Control* control) { hover_ = control; }
   Control* GetPressedControl() const { return pressed_; }
   bool IsMouseCaptured() const { return mouse_captured_; }
@@ -241,6 +247,7 @@ class Window : public virtual base::SupportWeakCallback {
   // Hover bookkeeping of a move: false when the move belongs to no control
   // of this window (nothing was updated).
   bool UpdateHover(UiPoint pt, WPARAM wparam, LPARAM lparam, bool* alive);
+  void RecheckHover();
   // The target of a down message when it belongs to this window.
   Control* OwnTargetAt(UiPoint pt);
   LRESULT OnMouseMessage(UINT message, WPARAM wparam, LPARAM lparam, bool& handled);
@@ -299,6 +306,7 @@ class Window : public virtual base::SupportWeakCallback {
   bool layout_pending_ = true;
   bool tab_pending_ = true;
   bool mouse_tracking_ = false;
+  bool hover_recheck_posted_ = false;
   bool mouse_captured_ = false;
   std::wstring resource_path_;
   HFONT default_font_ = nullptr;

@@ -81,6 +81,31 @@ bool Window::UpdateHover(UiPoint pt, WPARAM wparam, LPARAM lparam, bool* alive) 
   return true;
 }
 
+void Window::OnControlHidden(Control* control) {
+  if (hover_recheck_posted_ || !hover_ || !::IsWindow(hwnd_)) return;
+  for (Control* c = hover_; c; c = c->GetParent()) {
+    if (c == control) {
+      // Posted: the hide may come from inside the hovered control's own handler.
+      hover_recheck_posted_ = ::PostMessageW(hwnd_, kWmRecheckHover, 0, 0) != FALSE;
+      return;
+    }
+  }
+}
+
+void Window::RecheckHover() {
+  hover_recheck_posted_ = false;
+  if (!hover_ || pressed_ || touch_ || pointer_) return;
+  UiPoint pt{-1, -1};
+  POINT cursor;
+  RECT client;
+  if (::IsWindowVisible(hwnd_) && ::GetCursorPos(&cursor) && ::ScreenToClient(hwnd_, &cursor) &&
+      ::GetClientRect(hwnd_, &client) && ::PtInRect(&client, cursor)) {
+    pt = UiPoint{cursor.x, cursor.y};
+  }
+  bool alive = true;
+  UpdateHover(pt, 0, 0, &alive);
+}
+
 LRESULT Window::RouteMessage(UINT message, WPARAM wparam, LPARAM lparam, bool& handled) {
   CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   // Controls deleted by any handler of this message wait for its end.
@@ -120,6 +145,15 @@ LRESULT Window::RouteMessage(UINT message, WPARAM wparam, LPARAM lparam, bool& h
       if (wparam && layered_) {
         repaint_on_show_ = true;
         ::PostMessageW(hwnd_, WM_PAINT, 0, 0);
+      }
+      if (!wparam && (hover_ || mouse_tracking_)) {
+        // A hidden window gets no mouse leave: without this, its hovered
+        // control would keep its hot look (and tooltip) when shown again.
+        TRACKMOUSEEVENT cancel = {sizeof(cancel), TME_CANCEL | TME_HOVER | TME_LEAVE, hwnd_, 0};
+        ::TrackMouseEvent(&cancel);
+        mouse_tracking_ = true;
+        OnMouseLeaveMessage();
+        if (alive.expired()) return 0;
       }
       break;
     case WM_CLOSE:
@@ -185,6 +219,9 @@ LRESULT Window::RouteMessage(UINT message, WPARAM wparam, LPARAM lparam, bool& h
       return 0;
     case kWmDeleteDeferred:
       DeleteDeferredControls();
+      return 0;
+    case kWmRecheckHover:
+      RecheckHover();
       return 0;
     default:
       if (IsPointerMessage(message)) return OnPointer(message, wparam, lparam, handled);

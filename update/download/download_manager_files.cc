@@ -577,7 +577,11 @@ DownloadManager::PieceState DownloadManager::PieceStateAfterTransfer(DownloadTas
 void DownloadManager::CollectVerifiedFiles() {
   for (const FileAssembly::Verdict& verdict : assembly_.TakeVerdicts()) {
     DownloadTask* task = verdict.task;
-    if (!verdict.hash->right()) {
+    if (verdict.hash->write_failed()) {
+      // Bytes that never reached the file: ends like a failed write.
+      trace_.Append(task->path + ":" + verdict.hash->write_error() + "\n");
+      FailFile(task, kDownloadFailed, verdict.hash->write_error());
+    } else if (!verdict.hash->right()) {
       trace_.Append(task->path + ":" + task->md5 + "!=" + verdict.hash->actual() + "\n");
       RestartFile(task);
     } else if (!verdict.hash->placed()) {

@@ -13,10 +13,12 @@ namespace {
 const uint32_t kRecordIntervalMs = 1000;
 // Bytes the digester had no room for are handed back to it in batches of this.
 const int64_t kReadBackBatch = 4 * 1024 * 1024;
-// Digesters, and the room each has for copies. A piece at a file's frontier
-// is hashed about as fast as it arrives, so a little room suffices; what
-// does not fit is read back from the system's cache. Every byte of the rooms
-// is resident once a few files went through.
+// Digesters, and the room each has for copies. The copies are written (and
+// at the frontier hashed) about as fast as they arrive; what does not fit is
+// written by the engine thread and read back from the system's cache. Every
+// byte of the rooms is resident once a few files went through: 1 MiB each
+// was about 5 % faster on four large files and cost 3 MiB more at the peak,
+// which the memory budget does not have.
 const size_t kDigesters = 4;
 const int64_t kDigesterRingBytes = 256 * 1024;
 
@@ -67,6 +69,13 @@ void FileAssembly::SettleRecord(const std::string& file_path) {
 void FileAssembly::SubmitRecord(DownloadTask* task) {
   auto found = pieces_.find(task->file_path);
   if (found == pieces_.end()) return;
+  auto digest = digests_.find(task->file_path);
+  if (digest != digests_.end()) {
+    // A record claims bytes in the file: the digester's writes come first
+    // (a few milliseconds' worth at most, once a second).
+    digest->second->digester->WaitWritten(digest->second->hash);
+    if (digest->second->hash->write_failed()) return;
+  }
   for (PieceInfo& piece : found->second) {
     if (piece.index == task->piece_index) {
       piece.begin = task->position;
@@ -75,7 +84,6 @@ void FileAssembly::SubmitRecord(DownloadTask* task) {
   }
   // Every piece of the file that is under way has written up to its
   // position: one flush covers them all.
-  auto digest = digests_.find(task->file_path);
   if (digest != digests_.end()) {
     for (const DownloadTask* other : digest->second->tasks) {
       for (PieceInfo& piece : found->second) {
@@ -153,7 +161,7 @@ void FileAssembly::AdvanceDigest(const std::string& write_path, FileDigest* dige
 }
 
 void FileAssembly::DigestWritten(DownloadTask* task, int64_t offset, const char* data,
-                                 int64_t written) {
+                                 int64_t written, bool handed) {
   auto found = digests_.find(task->file_path);
   if (found == digests_.end()) return;
   FileDigest* digest = found->second.get();
@@ -164,7 +172,9 @@ void FileAssembly::DigestWritten(DownloadTask* task, int64_t offset, const char*
   }
   // Bytes at the frontier go over as they are; when too many wait already
   // they are read back later instead.
-  if (digest->hash->queued() == offset) digest->digester->Add(digest->hash, data, written);
+  if (!handed && digest->hash->queued() == offset) {
+    digest->digester->Add(digest->hash, data, written);
+  }
   // A finished piece may open the way to pieces written before it.
   if (task->whole()) AdvanceDigest(task->write_path, digest);
 }
@@ -180,13 +190,32 @@ int64_t FileAssembly::Write(DownloadTask* task, const char* data, int64_t length
     task->position += length;
     return length;
   }
-  bool ok = false;
   const int64_t at = task->position;
-  const int64_t written = WriteToFile(task, data, length, &ok);
+  // A checked file's bytes go to its digester, which writes them (and
+  // hashes them) on its own thread; when its ring is full they are written
+  // here.
+  bool handed = false;
+  if (!task->md5.empty()) {
+    auto digest = digests_.find(task->file_path);
+    if (digest != digests_.end()) {
+      const std::shared_ptr<HashedFile>& hash = digest->second->hash;
+      if (hash->write_failed()) {
+        trace_->Append(base::StringFormat("recv write failed:%s:%lld:begin:%lld:end:%lld:%s\n",
+                                          task->path.c_str(), static_cast<long long>(length),
+                                          static_cast<long long>(at),
+                                          static_cast<long long>(task->end),
+                                          hash->write_error().c_str()));
+        return 0;
+      }
+      handed = digest->second->digester->Write(hash, task->write_path, at, data, length);
+    }
+  }
+  bool ok = handed;
+  const int64_t written = handed ? length : WriteToFile(task, data, length, &ok);
   if (written == 0 && !ok) return 0;
   task->position += written;
   if (task->md5.empty()) return written;
-  if (written > 0) DigestWritten(task, at, data, written);
+  if (written > 0) DigestWritten(task, at, data, written, handed);
   if (!ok) return written;
   // The record follows the data it describes, once a second per file. A
   // finished piece is recorded unless it is the file's last: that record is

@@ -70,9 +70,11 @@ class FileAssembly {
   void Leave(DownloadTask* task);
 
   // --- Bytes -------------------------------------------------------------
-  // `length` bytes of the task's reply at its position: written (or kept,
-  // staged), handed to the digest, and the record rewritten when due. The
-  // bytes that got in; fewer than `length` when a write failed.
+  // `length` bytes of the task's reply at its position: handed to the
+  // file's digester, which writes them (written here when it has no room;
+  // kept in memory, staged), handed to the digest, and the record rewritten
+  // when due. The bytes that got in; fewer than `length` when a write failed
+  // (0 once a write of the digester's failed).
   int64_t Write(DownloadTask* task, const char* data, int64_t length, uint32_t tick);
 
   // --- Verdicts ----------------------------------------------------------
@@ -102,8 +104,10 @@ class FileAssembly {
   // Hands the digester the file's bytes from the digest's frontier up to the
   // first byte not yet written (to be read back from the file).
   void AdvanceDigest(const std::string& write_path, FileDigest* digest);
-  // After `written` bytes reached the file at `offset` from `data`.
-  void DigestWritten(DownloadTask* task, int64_t offset, const char* data, int64_t written);
+  // After `written` bytes reached the file at `offset` from `data`, or were
+  // `handed` to the digester to be written.
+  void DigestWritten(DownloadTask* task, int64_t offset, const char* data, int64_t written,
+                     bool handed);
   // Writes to the task's open file; the bytes written.
   int64_t WriteToFile(DownloadTask* task, const char* data, int64_t length, bool* ok);
   // The file's pieces as its tasks have written them, to be recorded once

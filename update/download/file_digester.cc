@@ -17,7 +17,7 @@ const size_t kReadBlock = 128 * 1024;
 // Waking the thread is a round trip through the system each time, so work is
 // handed over in batches: the thread is woken once this share of the ring is
 // copied, or by Wake.
-const int64_t kWakeShare = 4;
+const int64_t kWakeShare = 8;
 
 }  // namespace
 
@@ -32,13 +32,35 @@ FileDigester::~FileDigester() {
     stop_ = true;
     for (Job& job : jobs_) job.file->abandoned_ = true;
     if (current_ != nullptr) const_cast<HashedFile*>(current_)->abandoned_ = true;
+    if (writing_ != nullptr) const_cast<HashedFile*>(writing_)->abandoned_ = true;
   }
   wake_.notify_all();
   thread_.join();
 }
 
+HashedFile::~HashedFile() {
+  if (write_handle_ != INVALID_HANDLE_VALUE) CloseHandle(write_handle_);
+}
+
 bool FileDigester::Add(const std::shared_ptr<HashedFile>& file, const char* data,
                        int64_t length) {
+  Job job{kBytes, file};
+  return Copy(&job, data, length);
+}
+
+bool FileDigester::Write(const std::shared_ptr<HashedFile>& file, const std::string& path,
+                         int64_t offset, const char* data, int64_t length) {
+  Job job{kBytes, file};
+  job.path = path;
+  job.write = true;
+  job.file_offset = offset;
+  job.hash = offset == file->queued_;
+  if (!Copy(&job, data, length)) return false;
+  file->handed_ += length;
+  return true;
+}
+
+bool FileDigester::Copy(Job* job, const char* data, int64_t length) {
   if (length <= 0) return true;
   // The room past the head is free until the job below is queued, so the
   // copy is made without holding the lock the thread takes per job.
@@ -47,12 +69,17 @@ bool FileDigester::Add(const std::shared_ptr<HashedFile>& file, const char* data
   memcpy(ring_.get() + ring_head_, data, static_cast<size_t>(first));
   if (first < length) memcpy(ring_.get(), data + first, static_cast<size_t>(length - first));
   ring_used_ += length;
+  job->ring_offset = ring_head_;
+  job->length = length;
+  HashedFile* file = job->file.get();
   bool wake = false;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    jobs_.push_back(Job{kBytes, file, ring_head_, length, std::string(), 0});
+    const bool hash = job->hash;
+    if (job->write) writes_waiting_ = true;
+    jobs_.push_back(std::move(*job));
     ring_head_ = (ring_head_ + length) % ring_bytes_;
-    file->queued_ += length;
+    if (hash) file->queued_ += length;
     unwoken_ = true;
     unwoken_bytes_ += length;
     if (unwoken_bytes_ >= ring_bytes_ / kWakeShare) {
@@ -63,6 +90,15 @@ bool FileDigester::Add(const std::shared_ptr<HashedFile>& file, const char* data
   }
   if (wake) wake_.notify_one();
   return true;
+}
+
+void FileDigester::WaitWritten(const std::shared_ptr<HashedFile>& file) {
+  if (file->written_ == file->handed_ || file->write_failed()) return;
+  Wake();
+  std::unique_lock<std::mutex> hold(lock_);
+  idle_.wait(hold, [&file] {
+    return file->written_ == file->handed_ || file->write_failed() || file->abandoned_;
+  });
 }
 
 void FileDigester::ReadBack(const std::shared_ptr<HashedFile>& file, const std::string& path,
@@ -136,7 +172,12 @@ void FileDigester::Abandon(const std::shared_ptr<HashedFile>& file) {
   file->abandoned_ = true;
   finished_.erase(std::remove(finished_.begin(), finished_.end(), file), finished_.end());
   have_finished_ = !finished_.empty();
-  idle_.wait(hold, [this, &file] { return current_ != file.get(); });
+  idle_.wait(hold, [this, &file] { return current_ != file.get() && writing_ != file.get(); });
+  // No job of the file runs now, nor will: the engine may delete or reopen it.
+  if (file->write_handle_ != INVALID_HANDLE_VALUE) {
+    CloseHandle(file->write_handle_);
+    file->write_handle_ = INVALID_HANDLE_VALUE;
+  }
 }
 
 void FileDigester::Run() {
@@ -145,8 +186,28 @@ void FileDigester::Run() {
   for (;;) {
     wake_.wait(hold, [this] { return stop_ || !jobs_.empty(); });
     if (stop_) return;
+    if (writes_waiting_) {
+      hold.unlock();
+      WriteAhead();
+      hold.lock();
+      if (stop_) return;
+    }
     Job job = std::move(jobs_.front());
     jobs_.pop_front();
+    // Copies that follow each other in the ring and in the file go as one:
+    // a reply comes in a great many small reads, and each write is a call
+    // into the system.
+    while (job.kind == kBytes && !jobs_.empty()) {
+      const Job& next = jobs_.front();
+      if (next.kind != kBytes || next.file != job.file || next.write != job.write ||
+          next.written != job.written || next.hash != job.hash ||
+          next.ring_offset != (job.ring_offset + job.length) % ring_bytes_ ||
+          (job.write && next.file_offset != job.file_offset + job.length)) {
+        break;
+      }
+      job.length += next.length;
+      jobs_.pop_front();
+    }
     current_ = job.file.get();
     hold.unlock();
     Do(&job);
@@ -167,13 +228,12 @@ void FileDigester::Do(Job* job) {
   if (file->abandoned_) return;
   switch (job->kind) {
     case kBytes:
-      if (file->usable_) {
+      if (job->write && !job->written) WriteCopy(job);
+      if (job->hash && file->usable_) {
         // The copy's room stays taken until this job ends: no lock needed.
-        const int64_t first = std::min(job->length, ring_bytes_ - job->ring_offset);
-        file->context_.Update(ring_.get() + job->ring_offset, static_cast<size_t>(first));
-        if (first < job->length) {
-          file->context_.Update(ring_.get(), static_cast<size_t>(job->length - first));
-        }
+        ForEachPart(*job, [file](const char* data, int64_t length) {
+          file->context_.Update(data, static_cast<size_t>(length));
+        });
         file->hashed_ += job->length;
       }
       return;
@@ -184,6 +244,16 @@ void FileDigester::Do(Job* job) {
       if (job->whole) {
         file->context_.Update(job->bytes.data(), job->bytes.size());
         file->hashed_ += static_cast<int64_t>(job->bytes.size());
+      }
+      // Every write of the file came before this job.
+      if (file->write_handle_ != INVALID_HANDLE_VALUE) {
+        CloseHandle(file->write_handle_);
+        file->write_handle_ = INVALID_HANDLE_VALUE;
+      }
+      if (file->write_failed()) {
+        // The file lacks bytes the digest would have seen: no verdict on it.
+        file->place_error_ = file->write_error_;
+        return;
       }
       HashFromFile(file, job->path, file->size_);
       if (file->abandoned_) return;
@@ -206,6 +276,81 @@ void FileDigester::Do(Job* job) {
   }
 }
 
+template <typename Use>
+void FileDigester::ForEachPart(const Job& job, Use use) const {
+  const int64_t first = std::min(job.length, ring_bytes_ - job.ring_offset);
+  use(ring_.get() + job.ring_offset, first);
+  if (first < job.length) use(ring_.get(), job.length - first);
+}
+
+void FileDigester::WriteCopy(Job* job) {
+  HashedFile* file = job->file.get();
+  if (file->write_failed()) return;
+  if (file->write_handle_ == INVALID_HANDLE_VALUE) {
+    file->write_handle_ = CreateFileA(job->path.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  bool ok = file->write_handle_ != INVALID_HANDLE_VALUE;
+  int64_t offset = job->file_offset;
+  // The handle is this thread's alone, so its position is set and written
+  // at: under Wine a write at an offset given with the call costs a round
+  // trip through its server, to report a completion nobody waits for.
+  LARGE_INTEGER position;
+  position.QuadPart = offset;
+  ok = ok && SetFilePointerEx(file->write_handle_, position, nullptr, FILE_BEGIN);
+  ForEachPart(*job, [&](const char* data, int64_t length) {
+    while (ok && length > 0) {
+      DWORD wrote = 0;
+      ok = WriteFile(file->write_handle_, data, static_cast<DWORD>(length), &wrote, nullptr) &&
+           wrote > 0;
+      data += wrote;
+      length -= wrote;
+      offset += wrote;
+    }
+  });
+  if (!ok) {
+    file->write_error_ = base::StringFormat("write:(%s) failed at %lld,errno:%lu",
+                                            job->path.c_str(), static_cast<long long>(offset),
+                                            GetLastError());
+    file->write_failed_.store(true, std::memory_order_release);
+    return;
+  }
+  file->written_ += job->length;
+}
+
+void FileDigester::WriteAhead() {
+  if (!writes_waiting_.exchange(false)) return;
+  std::unique_lock<std::mutex> hold(lock_);
+  // Only this thread takes jobs out of the queue, and adding to its end
+  // moves none, so the jobs stay where they are while the lock is let go.
+  for (size_t i = 0; i < jobs_.size(); ++i) {
+    Job& first = jobs_[i];
+    if (first.kind != kBytes || !first.write || first.written || first.file->abandoned_) continue;
+    Job run{kBytes, first.file, first.ring_offset, first.length, first.path};
+    run.file_offset = first.file_offset;
+    size_t last = i;
+    while (last + 1 < jobs_.size()) {
+      const Job& next = jobs_[last + 1];
+      if (next.kind != kBytes || !next.write || next.written || next.file != run.file ||
+          next.ring_offset != (run.ring_offset + run.length) % ring_bytes_ ||
+          next.file_offset != run.file_offset + run.length) {
+        break;
+      }
+      run.length += next.length;
+      ++last;
+    }
+    writing_ = run.file.get();
+    hold.unlock();
+    WriteCopy(&run);
+    hold.lock();
+    for (size_t k = i; k <= last; ++k) jobs_[k].written = true;
+    writing_ = nullptr;
+    idle_.notify_all();
+    i = last;
+  }
+}
+
 void FileDigester::HashFromFile(HashedFile* file, const std::string& path, int64_t until) {
   if (!file->usable_ || until <= file->hashed_) return;
   HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ,
@@ -219,6 +364,7 @@ void FileDigester::HashFromFile(HashedFile* file, const std::string& path, int64
   offset.QuadPart = file->hashed_;
   bool ok = SetFilePointerEx(handle, offset, nullptr, FILE_BEGIN) != 0;
   while (ok && file->hashed_ < until && !file->abandoned_) {
+    WriteAhead();
     const DWORD want = static_cast<DWORD>(
         std::min<int64_t>(until - file->hashed_, static_cast<int64_t>(buffer_.size())));
     DWORD read = 0;

@@ -17,8 +17,15 @@
 // outstanding work and returns only once the digester no longer reads or
 // writes its file, so the engine may delete, truncate or reopen it.
 //
-// Threads: the digester's own thread hashes; every call here comes from the
-// thread that owns the digester (the engine thread). Destroying the digester
+// Bytes anywhere in a file may also be handed over to be written (Write):
+// the digester puts them into the file at their offset, and hashes them too
+// when they are at the frontier. Writing into the system's cache costs more
+// than receiving, so the engine thread hands it over and goes on receiving
+// while the digesters, one per file, write in parallel. WaitWritten waits
+// until everything handed over is in the file (before a record claims it).
+//
+// Threads: the digester's own thread hashes and writes; every call here
+// comes from the thread that owns the digester (the engine thread). Destroying the digester
 // stops its thread; work not yet done is dropped.
 #ifndef UPDATE_DOWNLOAD_FILE_DIGESTER_H_
 #define UPDATE_DOWNLOAD_FILE_DIGESTER_H_
@@ -43,6 +50,7 @@ class FileDigester;
 class HashedFile {
  public:
   HashedFile(const std::string& md5, int64_t size) : md5_(md5), size_(size) {}
+  ~HashedFile();
   HashedFile(const HashedFile&) = delete;
   HashedFile& operator=(const HashedFile&) = delete;
 
@@ -51,6 +59,10 @@ class HashedFile {
   int64_t queued() const { return queued_; }
   // Any thread: bytes [0, hashed()) have gone through the digest so far.
   int64_t hashed() const { return hashed_.load(std::memory_order_relaxed); }
+  // Engine thread: whether a write the digester made failed; the reason
+  // (once it did).
+  bool write_failed() const { return write_failed_.load(std::memory_order_acquire); }
+  const std::string& write_error() const { return write_error_; }
 
   // After TakeFinished returned it: whether the file matches its MD5, and
   // the digest it has (empty when the file could not be read); for a right
@@ -76,6 +88,14 @@ class HashedFile {
   std::string actual_;
   bool placed_ = false;
   std::string place_error_;
+  // Writes handed over: bytes handed (engine thread), bytes written (by the
+  // digester's thread; stops at the first failure), the file's handle for
+  // them (the digester's thread, or Abandon while no job of the file runs).
+  int64_t handed_ = 0;
+  std::atomic<int64_t> written_{0};
+  std::atomic<bool> write_failed_{false};
+  std::string write_error_;  // set before write_failed_
+  HANDLE write_handle_ = INVALID_HANDLE_VALUE;
 };
 
 class FileDigester {
@@ -93,6 +113,14 @@ class FileDigester {
   // when the ring has no room for them: the frontier stays where it is and
   // the bytes are read back later.
   bool Add(const std::shared_ptr<HashedFile>& file, const char* data, int64_t length);
+  // `length` bytes for `path` at `offset`, to be written there (and hashed
+  // when `offset` is the frontier). False when the ring has no room for
+  // them: the caller writes them itself.
+  bool Write(const std::shared_ptr<HashedFile>& file, const std::string& path, int64_t offset,
+             const char* data, int64_t length);
+  // Returns once every byte handed to Write for `file` is written, or a
+  // write failed, or the file was abandoned.
+  void WaitWritten(const std::shared_ptr<HashedFile>& file);
   // The bytes from the frontier up to `until` are in `path`: hash them from there.
   void ReadBack(const std::shared_ptr<HashedFile>& file, const std::string& path, int64_t until);
   // Every byte is written: read what is left from `path` and give the verdict.
@@ -118,15 +146,32 @@ class FileDigester {
     std::shared_ptr<HashedFile> file;
     int64_t ring_offset = 0;  // kBytes: where the copy starts in the ring
     int64_t length = 0;       // kBytes: its length (it may wrap)
-    std::string path;         // kReadBack, kFinish
+    std::string path;         // kReadBack, kFinish; kBytes to be written
     int64_t until = 0;        // kReadBack
     bool whole = false;  // kFinish: `bytes` are the file, to go to `place`
     std::string bytes;
     std::string place;
+    bool hash = true;          // kBytes: at the frontier, to be hashed
+    bool write = false;        // kBytes: to be written to `path` at `file_offset`
+    int64_t file_offset = 0;
+    bool written = false;      // kBytes: written already, ahead of its turn
   };
 
+  // Copies `length` bytes into the ring and queues `job` for them; false
+  // when there is no room.
+  bool Copy(Job* job, const char* data, int64_t length);
   void Run();
   void Do(Job* job);
+  // Puts a kBytes job's copy into its file.
+  void WriteCopy(Job* job);
+  // Writes the copies waiting in the queue ahead of their turn (the hashing
+  // before them may take a while, and a record waits for the writes only).
+  // A read-back never covers bytes written after it was queued, so the order
+  // of writes and read-backs does not matter.
+  void WriteAhead();
+  // A ring copy's (at most two) parts: calls `use`(pointer, length) for each.
+  template <typename Use>
+  void ForEachPart(const Job& job, Use use) const;
   // Hashes `file`'s bytes [hashed, until) read from `path`.
   void HashFromFile(HashedFile* file, const std::string& path, int64_t until);
   // Writes the right bytes of `job` beside their place and moves them there.
@@ -140,6 +185,8 @@ class FileDigester {
   std::condition_variable finished_ready_;
   std::deque<Job> jobs_;
   const HashedFile* current_ = nullptr;  // whose job runs now
+  const HashedFile* writing_ = nullptr;  // whose copies are written ahead now
+  std::atomic<bool> writes_waiting_{false};  // copies to write came since WriteAhead
   // Copies live in the ring from the oldest unhashed one up to ring_head_;
   // they are hashed, and their room freed, in the order they were made.
   // Allocated once: fresh memory would cost a page fault per page, per copy.

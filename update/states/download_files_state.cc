@@ -242,12 +242,15 @@ void DownloadFilesState::Update() {
     return;
   }
   if (check_) {
-    const int32_t percent = check_->percent();
+    // Done is read first: a check ending between the two reads would
+    // otherwise never show its end.
+    const bool finished = check_->done();
+    const int32_t percent = finished ? 100 : check_->percent();
     if (percent != shown_percent_) {
       shown_percent_ = percent;
       controller->NotifyMainWindow(MsgCheckProgress, 0, percent);
     }
-    if (!check_->done()) return;
+    if (!finished) return;
     FinishPreDownloadCheck();
   }
   if (done_ < queued_) return;

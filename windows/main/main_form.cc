@@ -10,6 +10,7 @@
 #include "update/patch/patch_cancel_flag.h"
 #include "windows/main/asset_texts.h"
 #include "windows/main/tab_asset.h"
+#include "windows/main/tab_predlc.h"
 #include "windows/main/tray_icon_helper.h"
 #include "windows/settings/setting_form.h"
 
@@ -76,8 +77,10 @@ LRESULT MainForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case MsgReloadAll: OnReloadAll(); return 0;
     case MsgReloadNews: RefreshWebViewUrl(); return 0;
     case MsgRefreshGameButton: RefreshGameButton(); return 0;
-    case MsgPreDlcPage: return 0;  // the pre-download panel comes later
-    case MsgPreDlcTick: return 0;
+    case MsgPreDlcPage:
+      SelectPreDlcPage(static_cast<int32_t>(wparam), static_cast<int32_t>(lparam));
+      return 0;
+    case MsgPreDlcTick: OnPreDlcTick(); return 0;
     case MsgGameRegister: OnGameRegister(lparam); return 0;
     case MsgGamePreDlcStatusQuery:
     case MsgGamePreDlcProgressQuery:
@@ -108,8 +111,7 @@ void MainForm::InitWindow() {
   }
   BindTitleLabels();
   InitAssetPanel();
-  // The pre-download panel comes later: its place in the skin stays empty.
-  predlc_panel_ = dynamic_cast<ui::TabBox*>(FindControlByName(L"tab_predlc"));
+  InitPreDlcPanel();
   jump_links_ = dynamic_cast<ui::HBox*>(FindControlByName(L"jump_links"));
   InitWebView();
   BuildJumpLinks();
@@ -310,15 +312,11 @@ void MainForm::OnRefreshVersion() {
 void MainForm::OnReloadAll() {
   RefreshTitles();
   RefreshGameButton();
+  SelectPreDlcPage(-1, MainComponents::kPreDlcRefreshTexts);
   BuildJumpLinks();
   RefreshWebViewUrl();
 }
 
 void MainForm::OnGameRegister(LPARAM window) {
   LauncherController::GetInstance()->RegisterGameWindow(reinterpret_cast<HWND>(window));
-}
-
-void MainForm::OnGameQuery(UINT message) {
-  // Without pre-download pages every answer is (0, 0).
-  LauncherController::GetInstance()->NotifyGameWindows(message + 1, 0, 0);
 }

@@ -71,6 +71,19 @@ class MainForm : public ui::WindowImplBase {
   void OnGameRegister(LPARAM window);
   void OnGameQuery(UINT message);
 
+  // The pre-download panel (main_form_predlc_panel.cc).
+  void InitPreDlcPanel();
+  // Selects page 0 to 3 (other numbers keep the page) and refreshes it with
+  // `code`.
+  void SelectPreDlcPage(int32_t page, int32_t code);
+  void OnPreDlcTick();
+  // The engine's reports while the pre-download downloads.
+  void OnPreDlcSpeed(WPARAM seconds_left, LPARAM bytes_per_second);
+  void OnPreDlcProgress(WPARAM total, LPARAM done);
+  void OnPreDlcPaused(LPARAM paused);
+  template <typename T>
+  T* CurrentPreDlcPage() const;
+
   // Result callbacks.
   void OnCloseConfirmed(int result);
   void OnShutdownOptionChosen(int index);

@@ -132,8 +132,10 @@ void MainForm::ShowCheckProgress(WPARAM counts, LPARAM percent) {
 }
 
 void MainForm::OnDownloadSpeed(WPARAM seconds_left, LPARAM bytes_per_second) {
-  // Pre-download mode waits for the pre-download panel.
-  if (LauncherController::GetInstance()->GetPreDownloadStep() == kPreDownloadStepDownload) return;
+  if (LauncherController::GetInstance()->GetPreDownloadStep() == kPreDownloadStepDownload) {
+    OnPreDlcSpeed(seconds_left, bytes_per_second);
+    return;
+  }
   if (!game_button_ || !asset_panel_) return;
   if (auto* page = CurrentAssetPage<MainComponents::TabAssetDownload>()) {
     page->SetSpeed(static_cast<double>(bytes_per_second), static_cast<int32_t>(seconds_left));
@@ -141,7 +143,10 @@ void MainForm::OnDownloadSpeed(WPARAM seconds_left, LPARAM bytes_per_second) {
 }
 
 void MainForm::OnDownloadProgress(WPARAM total, LPARAM done) {
-  if (LauncherController::GetInstance()->GetPreDownloadStep() == kPreDownloadStepDownload) return;
+  if (LauncherController::GetInstance()->GetPreDownloadStep() == kPreDownloadStepDownload) {
+    OnPreDlcProgress(total, done);
+    return;
+  }
   if (!game_button_ || !asset_panel_) return;
   if (auto* page = CurrentAssetPage<MainComponents::TabAssetDownload>()) {
     page->SetProgress(static_cast<int64_t>(total), static_cast<int64_t>(done));
@@ -149,7 +154,10 @@ void MainForm::OnDownloadProgress(WPARAM total, LPARAM done) {
 }
 
 void MainForm::OnDownloadPaused(LPARAM paused) {
-  if (LauncherController::GetInstance()->GetPreDownloadStep() == kPreDownloadStepDownload) return;
+  if (LauncherController::GetInstance()->GetPreDownloadStep() == kPreDownloadStepDownload) {
+    OnPreDlcPaused(paused);
+    return;
+  }
   if (!game_button_ || !asset_panel_) return;
   if (auto* page = CurrentAssetPage<MainComponents::TabAssetDownload>())
     page->SetPaused(static_cast<int32_t>(paused));

@@ -39,6 +39,18 @@ T* FindPageControl(ui::Box* page, const std::wstring& name) {
   return dynamic_cast<T*>(found);
 }
 
+// Gives `control` the attribute class `classes` and then its fixed size from
+// before: the buttons' classes carry sizes of their own.
+inline void ApplyClassKeepingSize(ui::Control* control, const std::wstring& classes) {
+  const int width = control->GetFixedWidth();
+  const int height = control->GetFixedHeight();
+  control->ApplyClass(classes);
+  if (control->GetFixedWidth() == width && control->GetFixedHeight() == height) return;
+  control->SetFixedWidth(width, true, false);
+  control->SetFixedHeight(height, false);
+  if (ui::Box* parent = control->GetParent()) parent->RequestArrange();
+}
+
 }  // namespace MainComponents
 
 #endif  // WINDOWS_MAIN_TAB_ASSET_H_

@@ -62,22 +62,14 @@ bool TabAssetDownload::OnPauseClick(ui::EventArgs* args) {
 void TabAssetDownload::SetPaused(int32_t paused) {
   if (!pause_button_) return;
   pause_button_->SetEnabled(true);
-  const int width = pause_button_->GetFixedWidth();
-  const int height = pause_button_->GetFixedHeight();
   if (paused == 1) {
-    pause_button_->ApplyClass(L"btn_continue");
+    ApplyClassKeepingSize(pause_button_, L"btn_continue");
     if (speed_label_) {
       speed_label_->SetText(
           ApplyLanguageFormat(LanguageText(L"STRING_DOWNLOAD_SPEED"), FormatByteSize(0)));
     }
   } else {
-    pause_button_->ApplyClass(L"btn_pause");
-  }
-  // The class carries a size of its own; the button keeps the one it had.
-  if (pause_button_->GetFixedWidth() != width || pause_button_->GetFixedHeight() != height) {
-    pause_button_->SetFixedWidth(width, true, false);
-    pause_button_->SetFixedHeight(height, false);
-    if (ui::Box* parent = pause_button_->GetParent()) parent->RequestArrange();
+    ApplyClassKeepingSize(pause_button_, L"btn_pause");
   }
 }
 

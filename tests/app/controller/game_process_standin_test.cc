@@ -84,8 +84,10 @@ TEST(StandinGameTest, RunGameStartsTheGameInItsFolderWithTheLaunchersEnvironment
   controller.RunGame("0123456789abcdef0123456789abcdef", 0);
   CommandLineOverrides::Get() = CommandLineOverrides();
 
-  Json::Value start = standin.WaitForEvent("start");
-  ASSERT_FALSE(start.isNull()) << "the game did not start";
+  Json::Value start = standin.WaitFor([](const Json::Value& record) {
+    return record["event"] == "start" || record["event"] == "second_instance";
+  });
+  ASSERT_EQ("start", start["event"].asString()) << "the game did not start";
   EXPECT_EQ(ToUtf8(L"\"" + game + L"\\TOLM.exe\" 0123456789abcdef0123456789abcdef win64 0|1"),
             start["command_line"].asString());
   EXPECT_EQ(ToUtf8(game), start["working_folder"].asString());

@@ -361,6 +361,36 @@ TEST_F(WindowInputTest, TooltipOnHover) {
   EXPECT_EQ(tip, window_->GetTooltipWindow());
 }
 
+// A hovered control that goes away under a still mouse, and a window hidden
+// under it, end the hover: no hot look or tooltip is left for later.
+TEST_F(WindowInputTest, HidingEndsTheHoverWithoutAMove) {
+  Control* first = Named(L"first");
+  Send(WM_MOUSEMOVE, 0, CentreOf(first));
+  Send(WM_MOUSEHOVER, 0, CentreOf(first));
+  HWND tip = window_->GetTooltipWindow();
+  ASSERT_TRUE(tip);
+  Take();
+  first->SetVisible(false);
+  Pump();
+  // Where the real cursor is decides what is hovered next; never the hidden one.
+  EXPECT_NE(first, window_->GetHoverControl());
+  const std::vector<std::string> log = Take();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ("first:16", log.front());
+  EXPECT_FALSE(::IsWindowVisible(tip));
+
+  Control* second = Named(L"second");
+  ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+  Send(WM_MOUSEMOVE, 0, CentreOf(second));
+  ASSERT_EQ(second, window_->GetHoverControl());
+  ASSERT_EQ(kControlStateHot, second->GetState());
+  Take();
+  ::ShowWindow(hwnd_, SW_HIDE);
+  EXPECT_EQ(nullptr, window_->GetHoverControl());
+  EXPECT_EQ(kControlStateNormal, second->GetState());
+  EXPECT_EQ((std::vector<std::string>{"second:16"}), Take());
+}
+
 class CountingFilter : public IUIMessageFilter {
  public:
   explicit CountingFilter(bool handles) : handles_(handles) {}

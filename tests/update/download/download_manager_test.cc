@@ -248,7 +248,9 @@ TEST_F(DownloadManagerTest, TimeOutsMoveToTheNextServer) {
   EXPECT_LE(std::count(servers.begin(), servers.end(), "dl0"), 3);
   EXPECT_EQ(servers.size(), 1 + static_cast<size_t>(std::count(servers.begin(), servers.end(), "dl0")));
   for (const Json::Value& entry : log) {
-    if (entry["server"].asString() == "dl0") EXPECT_EQ(entry["bytes_sent"].asInt(), 0);
+    if (entry["server"].asString() == "dl0") {
+      EXPECT_EQ(entry["bytes_sent"].asInt(), 0);
+    }
   }
 
   // Nothing answers in time: the time-out's text.

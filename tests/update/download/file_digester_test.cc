@@ -1,6 +1,6 @@
 // The digester's thread: copies and read-backs in any mix give the file's
-// digest; unreadable or short files are judged whole; an abandoned file is
-// let go of at once.
+// digest; bytes handed over to be written reach the file; unreadable or short
+// files are judged whole; an abandoned file is let go of at once.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -111,6 +111,75 @@ TEST_F(FileDigesterTest, AnyMixOfCopiesAndReadBacksGivesTheDigest) {
     // A right file written in place is flushed before its verdict.
     EXPECT_TRUE(file->placed()) << file->place_error();
   }
+}
+
+// Two pieces of a file arrive interleaved, in uneven chunks, and are handed
+// over to be written: the frontier's bytes are hashed as they come, the other
+// piece's are read back, while later copies are written ahead of that. A
+// small ring refuses some chunks; the caller writes those itself, as the
+// engine does. Once WaitWritten returns, the file holds every byte.
+TEST_F(FileDigesterTest, BytesHandedOverAreWrittenWhereverTheyGo) {
+  const int64_t size = 3 * 1024 * 1024 + 11;
+  const int64_t half = size / 2;
+  const std::string bytes = Pattern(static_cast<size_t>(size), 17);
+  for (int64_t ring : {int64_t{16} * 1024 * 1024, int64_t{96} * 1024}) {
+    SCOPED_TRACE(ring);
+    FileDigester digester(ring);
+    const std::string path = Path(ring > 1024 * 1024 ? "wide_ring" : "small_ring");
+    ASSERT_TRUE(testing_support::WriteFileBytes(path, std::string()));
+    HANDLE own = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, own);
+    auto file = std::make_shared<HashedFile>(Md5Text(bytes), size);
+    int64_t at[2] = {0, half};
+    const int64_t end[2] = {half, size};
+    int refused = 0;
+    for (int64_t chunk = 1000; at[0] < end[0] || at[1] < end[1]; chunk = chunk * 7 % 65521 + 1) {
+      for (int piece = 0; piece < 2; ++piece) {
+        const int64_t n = std::min(chunk, end[piece] - at[piece]);
+        if (n <= 0) continue;
+        if (!digester.Write(file, path, at[piece], bytes.data() + at[piece], n)) {
+          ++refused;
+          OVERLAPPED where = {};
+          where.Offset = static_cast<DWORD>(at[piece]);
+          DWORD wrote = 0;
+          ASSERT_TRUE(WriteFile(own, bytes.data() + at[piece], static_cast<DWORD>(n), &wrote,
+                                &where));
+          ASSERT_EQ(n, static_cast<int64_t>(wrote));
+        }
+        at[piece] += n;
+        // The first piece is in: the bytes up to it are read back (as the
+        // engine does) while the second piece's copies keep coming.
+        if (piece == 0 && at[0] == end[0]) digester.ReadBack(file, path, end[0]);
+      }
+    }
+    CloseHandle(own);
+    EXPECT_EQ(ring < 1024 * 1024, refused > 0);
+    digester.WaitWritten(file);
+    EXPECT_FALSE(file->write_failed());
+    EXPECT_TRUE(testing_support::ReadFileBytes(path) == bytes);
+    digester.ReadBack(file, path, size);
+    digester.Finish(file, path);
+    ASSERT_TRUE(WaitFor(&digester, file));
+    EXPECT_TRUE(file->right());
+    EXPECT_TRUE(file->placed()) << file->place_error();
+  }
+}
+
+// A write that cannot be made (the file is gone) is never taken for a whole
+// file: the verdict says why, whatever the digest says.
+TEST_F(FileDigesterTest, FailedWriteIsNeverAWholeFile) {
+  const std::string bytes = Pattern(100000, 5);
+  auto file = std::make_shared<HashedFile>(Md5Text(bytes), 100000);
+  const std::string path = Path("gone");
+  ASSERT_TRUE(digester_.Write(file, path, 0, bytes.data(), 100000));
+  digester_.WaitWritten(file);
+  EXPECT_TRUE(file->write_failed());
+  EXPECT_NE(std::string::npos, file->write_error().find("gone"));
+  digester_.Finish(file, path);
+  ASSERT_TRUE(WaitFor(&digester_, file));
+  EXPECT_FALSE(file->placed());
+  EXPECT_EQ(file->write_error(), file->place_error());
 }
 
 TEST_F(FileDigesterTest, WrongShortOrMissingFilesAreNotRight) {

@@ -175,10 +175,8 @@ TEST_F(RoadTest, KilledMidDownloadResumesWithoutFetchingFinishedPiecesAgain) {
     long long first = 0, last = 0;
     ASSERT_EQ(2, std::sscanf(entry["range"].asString().c_str(), "bytes=%lld-%lld", &first, &last))
         << entry["range"].asString();
-    // A reply cut short belongs to the killed run: the server logs it once it
-    // notices the client gone, which may be after the reset. The restart's
-    // replies all arrive whole.
-    if (entry["completed"].isBool() && !entry["completed"].asBool()) continue;
+    // The publisher's reset keeps the killed run's replies out of this log,
+    // however late their handlers end.
     EXPECT_TRUE(Inside(missing->second, first, last))
         << name << " bytes " << first << "-" << last << " were finished before the kill";
   }

@@ -84,6 +84,15 @@ int main(int argc, char** argv) {
       }
       Say("state " + std::to_string(type));
       exit_code = type == kApplyUpdateState ? 0 : 1;
+      if (type == kExceptionState) {
+        std::string message, url;
+        harness.OnWorker([&] {
+          if (!controller->currentState) return;
+          message = controller->currentState->errorMessage;
+          url = controller->currentState->errorUrl;
+        });
+        Say("failed " + message + " " + url);
+      }
       break;
     }
     while (to_the_end) {

@@ -16,6 +16,7 @@
 #include "base/file/path_util.h"
 #include "test_support/launcher_channel.h"
 #include "test_support/pump_until.h"
+#include "main_window_driver.h"
 
 namespace {
 
@@ -25,100 +26,12 @@ using testing_support::HwndOf;
 using testing_support::PumpUntil;
 
 constexpr int64_t kGiB = 1ll << 30;
-// The main window's skin size and its shadow's width on each side.
-constexpr int kSkinWidth = 1340;
-constexpr int kSkinHeight = 750;
-constexpr int kShadow = 14;
 
-void WriteFile(const std::wstring& path, const std::string& text) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(INVALID_HANDLE_VALUE, file);
-  DWORD written = 0;
-  ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  CloseHandle(file);
-}
-
-// A test launcher whose main window a test drives: started with its files
-// in place, waited for until the engine settled idle.
-class MainWindowDriver {
- public:
-  // A launcher that is not on its first run (unless `settings` is empty),
-  // whose servers cannot be reached (so the engine settles idle at once).
-  bool Start(const std::string& settings = R"({"closeToHide": false, "autoUpdate": false})",
-             const std::vector<std::wstring>& arguments = {}) {
-    CreateDirectoryW(launcher_.Path(L"save").c_str(), nullptr);
-    if (!settings.empty()) WriteFile(launcher_.Path(L"save\\EnvConfig.json"), settings);
-    WriteFile(launcher_.Path(L"save\\setting.json"), R"({"GateURLs": ["http://127.0.0.1:9/"]})");
-    if (!launcher_.StartWithChannel(arguments)) return false;
-    if (!PumpUntil([this] { return (main_ = launcher_.MainWindow()) != nullptr; })) return false;
-    // The failed launcher check leaves the engine idle: the button offers
-    // the install.
-    return WaitFor("btn_game", [](const Json::Value& n) {
-      return n["enabled"].asBool() && n["textId"].asString() == "STRING_GET_GAME";
-    });
-  }
-
-  ChannelLauncher& launcher() { return launcher_; }
-  testing_support::LauncherChannel& channel() { return launcher_.channel(); }
-  HWND main() const { return main_; }
-  const std::string& last() const { return last_; }
-
-  // Waits until the named control of the main window satisfies `check`.
-  template <typename Check>
-  bool WaitFor(const std::string& name, Check check) {
-    return PumpUntil([&] {
-      Json::Value tree = channel().Tree(main_);
-      const Json::Value* node = FindNode(tree, name);
-      last_ = node ? node->toStyledString() : name + " missing";
-      return node && check(*node);
-    });
-  }
-  bool WaitForText(const std::string& name, const std::string& text) {
-    return WaitFor(name, [&](const Json::Value& n) { return n["text"].asString() == text; });
-  }
-
-  // A fake engine state, then `message` to the main window.
-  void Engine(int type, int pass, bool paused, uint32_t message, int64_t wparam = 0,
-              int64_t lparam = 0) {
-    Json::Value request(Json::objectValue);
-    request["type"] = type;
-    request["pass"] = pass;
-    request["paused"] = paused;
-    Notify(request, message, wparam, lparam);
-  }
-  // The installed and the served game versions.
-  void Versions(const std::string& local, const std::string& remote) {
-    Json::Value request(Json::objectValue);
-    request["localVersion"] = local;
-    request["remoteVersion"] = remote;
-    EXPECT_TRUE(channel().Call("engine", request)["ok"].asBool()) << channel().last_error();
-  }
-  // `message` to the main window as the engine sends it.
-  void Send(uint32_t message, int64_t wparam = 0, int64_t lparam = 0) {
-    Notify(Json::Value(Json::objectValue), message, wparam, lparam);
-  }
-
-  bool Visible() { return channel().WindowEntry(main_)["visible"].asBool(); }
-  bool SystemClose() {
-    Json::Value request(Json::objectValue);
-    request["hwnd"] = testing_support::HwndJson(main_);
-    request["command"] = SC_CLOSE;
-    return channel().Call("syscommand", request)["ok"].asBool();
-  }
-
- private:
-  void Notify(Json::Value request, uint32_t message, int64_t wparam, int64_t lparam) {
-    request["message"] = message;
-    request["wparam"] = static_cast<Json::Int64>(wparam);
-    request["lparam"] = static_cast<Json::Int64>(lparam);
-    EXPECT_TRUE(channel().Call("engine", request)["ok"].asBool()) << channel().last_error();
-  }
-
-  ChannelLauncher launcher_{base::GetModuleDirectory() + QUORVEL_LAUNCHER_TEST_EXE};
-  HWND main_ = nullptr;
-  std::string last_;
-};
+using windows_testing::AtSkinSize;
+using windows_testing::MainWindowDriver;
+using windows_testing::PngFolder;
+using windows_testing::WaitForWindowOfClass;
+using windows_testing::WriteFile;
 
 class MainFormTest : public ::testing::Test {
  protected:
@@ -359,17 +272,6 @@ TEST_F(MainFormTest, CloseWithCloseToHideHidesAndAsksNothing) {
 
 // A new top-level window of thread 0 of `class_name` other than the main
 // window, once it shows.
-HWND WaitForWindowOfClass(testing_support::LauncherChannel& channel, const std::string& name) {
-  HWND found = nullptr;
-  PumpUntil([&] {
-    for (const Json::Value& w : channel.Windows()) {
-      if (w["class"].asString() == name && w["visible"].asBool()) found = HwndOf(w["hwnd"]);
-    }
-    return found != nullptr;
-  });
-  return found;
-}
-
 std::string TextOf(const Json::Value& tree, const std::string& name) {
   const Json::Value* node = FindNode(tree, name);
   return node ? (*node)["text"].asString() : std::string();
@@ -506,28 +408,6 @@ TEST_F(MainFormTest, AClickWhileTheGameRunsOnlyTellsSo) {
 // is cut and no control reaches out of its parent. With QUORVEL_PNG_DIR set
 // (a folder), each state is also saved as PNG (English) and the download
 // state of every language.
-std::wstring PngFolder() {
-  wchar_t folder[MAX_PATH] = {};
-  DWORD length = GetEnvironmentVariableW(L"QUORVEL_PNG_DIR", folder, MAX_PATH);
-  return length > 0 && length < MAX_PATH ? std::wstring(folder, length) : std::wstring();
-}
-
-// The tree as on a screen that holds the whole window: the test screen is
-// narrower than the window, which the system cut to it, so the shadow box and
-// the skin's root take their designed rectangles back (their children keep
-// theirs, which the skin places absolutely).
-Json::Value AtSkinSize(Json::Value tree) {
-  auto rect = [](int l, int t, int r, int b) {
-    Json::Value value(Json::arrayValue);
-    for (int v : {l, t, r, b}) value.append(v);
-    return value;
-  };
-  tree["rect"] = rect(0, 0, kSkinWidth + 2 * kShadow, kSkinHeight + 2 * kShadow);
-  if (tree["children"].isArray() && tree["children"].size() == 1)
-    tree["children"][0]["rect"] = rect(kShadow, kShadow, kSkinWidth + kShadow, kSkinHeight + kShadow);
-  return tree;
-}
-
 struct LookState {
   const char* name;
   bool (*apply)(MainWindowDriver& driver);

@@ -62,7 +62,9 @@ std::wstring PngFolder() {
 // Saves the main window's rendering under `name` in QUORVEL_PNG_DIR, when set.
 void KeepPng(testing_support::LauncherChannel& channel, HWND main, const wchar_t* name) {
   const std::wstring folder = PngFolder();
-  if (!folder.empty()) EXPECT_TRUE(channel.SavePng(main, folder + L"\\" + name));
+  if (!folder.empty()) {
+    EXPECT_TRUE(channel.SavePng(main, folder + L"\\" + name));
+  }
 }
 
 // A test launcher with a copy of the stand-in runtime in its "cef" folder,
@@ -260,7 +262,9 @@ TEST(WebViewTest, PopupsReachTheShellOnlyAsWebAddresses) {
   WebViewLauncher launcher;
   ASSERT_TRUE(launcher.Start(Setting(kUnreachableGate)));
   ASSERT_TRUE(launcher.WaitForLog("LoadURL &lang=en"));
-  const std::string page = launcher.View()["url"].asString();
+  // The view takes its address when the runtime starts the load.
+  std::string page;
+  ASSERT_TRUE(PumpUntil([&] { return !(page = launcher.View()["url"].asString()).empty(); }));
 
   struct Case {
     const char* url;
@@ -355,7 +359,16 @@ TEST(WebViewTest, LanguageChangeWaitsForTheDialogThenReloadsThePage) {
   WebViewLauncher launcher;
   ASSERT_TRUE(launcher.Start(Setting(kUnreachableGate)));
   ASSERT_TRUE(launcher.WaitForLog("LoadURL &lang=en"));
-  const std::string english = launcher.Node("btn_game")["text"].asString();
+  // The news link's tooltip shows the language; the main button's text would
+  // also follow the update road's state.
+  auto news_tooltip = [&] {
+    const Json::Value bar = launcher.Node("jump_links");
+    for (const Json::Value& button : bar["children"]) {
+      if (button["dataId"].asString() == "Forum_news") return button["toolTip"].asString();
+    }
+    return std::string();
+  };
+  ASSERT_TRUE(PumpUntil([&] { return news_tooltip() == "News"; }));
 
   HWND box = launcher.OpenBox();
   ASSERT_NE(nullptr, box);
@@ -363,12 +376,19 @@ TEST(WebViewTest, LanguageChangeWaitsForTheDialogThenReloadsThePage) {
   choice["type"] = kGerman;
   ASSERT_TRUE(launcher.channel().Call("choose_language", choice)["pending"].asBool());
   // Still English while the dialog is open.
-  EXPECT_EQ(english, launcher.Node("btn_game")["text"].asString());
+  EXPECT_EQ("News", news_tooltip());
+  EXPECT_EQ("News", launcher.Text("STRING_UI_LINK_NEWS"));
   EXPECT_EQ(0, launcher.CountLog("LoadURL &lang=de"));
 
   ASSERT_TRUE(launcher.CloseBox(box));
   EXPECT_TRUE(launcher.WaitForLog("LoadURL &lang=de"));
-  EXPECT_TRUE(PumpUntil([&] { return launcher.Node("btn_game")["text"].asString() != english; }));
+  // The main button shows its state's text in German, whatever state it is in.
+  EXPECT_TRUE(PumpUntil([&] {
+    const Json::Value button = launcher.Node("btn_game");
+    const std::string id = button["textId"].asString();
+    return !id.empty() && button["text"].asString() == launcher.Text(id) &&
+           launcher.Text("STRING_UI_LINK_NEWS") != "News";
+  }));
   // The bar was built again: German tooltips, and the FAQ link of the German
   // configuration.
   const std::string news = launcher.Text("STRING_UI_LINK_NEWS");

@@ -1,0 +1,125 @@
+// MainForm's pre-download panel: building its pages, selecting them as the
+// engine asks, the engine's reports while the pre-download downloads, the
+// tick, and the answers to the game's questions.
+#include "app/controller/launcher_controller.h"
+#include "app/controller/launcher_messages.h"
+#include "ui/core/global_resources.h"
+#include "windows/main/main_form.h"
+#include "windows/main/tab_predlc.h"
+
+namespace {
+
+using MainComponents::TabPreDlc;
+using MainComponents::TabPreDlcDownload;
+
+struct PreDlcPageKind {
+  TabPreDlc* (*make)();
+  const wchar_t* skin;
+};
+
+template <typename T>
+TabPreDlc* MakePreDlcPage() {
+  return new T();
+}
+
+// In the panel's page order.
+const PreDlcPageKind kPreDlcPages[] = {
+    {&MakePreDlcPage<TabPreDlc>, L"main/tab_predlc_none.xml"},
+    {&MakePreDlcPage<MainComponents::TabPreDlcBefore>, L"main/tab_predlc_before.xml"},
+    {&MakePreDlcPage<TabPreDlcDownload>, L"main/tab_predlc_download.xml"},
+    {&MakePreDlcPage<MainComponents::TabPreDlcFinish>, L"main/tab_predlc_finish.xml"},
+};
+
+}  // namespace
+
+template <typename T>
+T* MainForm::CurrentPreDlcPage() const {
+  if (!predlc_panel_) return nullptr;
+  return dynamic_cast<T*>(predlc_panel_->GetItemAt(predlc_panel_->GetCurSel()));
+}
+
+void MainForm::InitPreDlcPanel() {
+  predlc_panel_ = dynamic_cast<ui::TabBox*>(FindControlByName(L"tab_predlc"));
+  if (!predlc_panel_) return;
+  int index = 0;
+  for (const PreDlcPageKind& kind : kPreDlcPages) {
+    TabPreDlc* page = kind.make();
+    page->set_panel(predlc_panel_);
+    ui::GlobalResources::Instance().FillBoxFromFile(page, kind.skin, nullptr);
+    predlc_panel_->AddAt(page, index++);
+    page->BindControls();
+  }
+  predlc_panel_->SelectItem(MainComponents::kPreDlcPageNone);
+}
+
+void MainForm::SelectPreDlcPage(int32_t page, int32_t code) {
+  if (!predlc_panel_) return;
+  if (page >= MainComponents::kPreDlcPageNone && page <= MainComponents::kPreDlcPageFinish)
+    predlc_panel_->SelectItem(page);
+  if (auto* current = CurrentPreDlcPage<TabPreDlc>()) current->Refresh(code);
+}
+
+void MainForm::OnPreDlcTick() {
+  if (!predlc_panel_) return;
+  if (auto* download = CurrentPreDlcPage<TabPreDlcDownload>()) {
+    download->OnTick();
+    return;
+  }
+  // The pop-up goes when its page does.
+  if (auto* download = dynamic_cast<TabPreDlcDownload*>(
+          predlc_panel_->GetItemAt(MainComponents::kPreDlcPageDownload))) {
+    download->ClosePopup();
+  }
+}
+
+void MainForm::OnPreDlcSpeed(WPARAM seconds_left, LPARAM bytes_per_second) {
+  if (auto* page = CurrentPreDlcPage<TabPreDlcDownload>())
+    page->SetSpeed(static_cast<int32_t>(seconds_left), static_cast<int32_t>(bytes_per_second));
+}
+
+void MainForm::OnPreDlcProgress(WPARAM total, LPARAM done) {
+  if (auto* page = CurrentPreDlcPage<TabPreDlcDownload>())
+    page->UpdateProgress(static_cast<int64_t>(total), static_cast<int64_t>(done));
+}
+
+void MainForm::OnPreDlcPaused(LPARAM paused) {
+  if (auto* page = CurrentPreDlcPage<TabPreDlcDownload>())
+    page->SetPaused(static_cast<int32_t>(paused));
+}
+
+void MainForm::OnGameQuery(UINT message) {
+  LauncherController* controller = LauncherController::GetInstance();
+  auto* download = CurrentPreDlcPage<TabPreDlcDownload>();
+  switch (message) {
+    case MsgGamePreDlcStatusQuery:
+      if (auto* page = CurrentPreDlcPage<TabPreDlc>())
+        page->ReportStatusToGame();
+      else
+        controller->NotifyGameWindows(MsgGamePreDlcStatus, 0, 0);
+      return;
+    case MsgGamePreDlcProgressQuery:
+      if (download) {
+        controller->NotifyGameWindows(MsgGamePreDlcProgress,
+                                      static_cast<WPARAM>(download->total_bytes()),
+                                      static_cast<LPARAM>(download->done_bytes()));
+      } else {
+        controller->NotifyGameWindows(MsgGamePreDlcProgress, 0, 0);
+      }
+      return;
+    case MsgGamePreDlcSpeedQuery: {
+      const std::shared_ptr<const LauncherController::Snapshot> snapshot =
+          controller->GetSnapshot();
+      const bool quiet = !download || MainComponents::IsPreDownloadBusy(snapshot->state.type) ||
+                         snapshot->paused || download->status() < 0;
+      if (quiet) {
+        controller->NotifyGameWindows(MsgGamePreDlcSpeed, 0, 0);
+      } else {
+        controller->NotifyGameWindows(MsgGamePreDlcSpeed,
+                                      static_cast<WPARAM>(download->seconds_left()),
+                                      static_cast<LPARAM>(download->bytes_per_second()));
+      }
+      return;
+    }
+    default: return;
+  }
+}
