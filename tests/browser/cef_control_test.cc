@@ -661,11 +661,18 @@ TEST_F(CefControlTest, AControlGoneBeforeItsBrowserExistsStillClosesIt) {
   });
   hwnd_ = nullptr;
   EXPECT_TRUE(WaitForLine("cef_browser_host_create_browser url="));
+  // (No browser is counted before the runtime has made it: the close is
+  // waited for first.)
+  std::vector<std::string> log;
+  EXPECT_TRUE(PumpUntil([&] {
+    log = ReadLog(LogPath());
+    for (const std::string& line : log) {
+      if (line.find(" CloseBrowser force=1") != std::string::npos) return true;
+    }
+    return false;
+  }));
   EXPECT_TRUE(PumpUntil([&] { return LiveBrowsers() == 0 && standin_count_() == 0; }));
-  std::vector<std::string> log = ReadLog(LogPath());
-  bool closed = false;
-  for (const std::string& line : log) closed |= line.find(" CloseBrowser force=1") != std::string::npos;
-  EXPECT_TRUE(closed);
+  log = ReadLog(LogPath());
   for (const std::string& line : log) EXPECT_EQ(std::string::npos, line.find("LoadURL")) << line;
 }
 
