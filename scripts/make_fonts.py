@@ -7,9 +7,10 @@ design, fonts-noto-cjk), cut down to the characters the launcher draws and
 renamed so that their own name tables carry the launcher's face names.
 
 The cut keeps ASCII and Latin-1, general and CJK punctuation, full-width
-forms, every GB 2312 hanzi, the 2,350 Hangul syllables of KS X 1001 and the
-compatibility jamo: a face of about 10,000 glyphs instead of 65,000, which
-keeps the executable a few megabytes large.
+forms, every GB 2312 hanzi, the common hanzi of Big5 (Traditional Chinese),
+the 2,350 Hangul syllables of KS X 1001 and the compatibility jamo: a face of
+about 15,000 glyphs instead of 65,000, which keeps the executable a few
+megabytes large.
 
 Usage: make_fonts.py OUTPUT_FOLDER
 """
@@ -49,10 +50,13 @@ def double_byte_range(encoding, lead, trail):
 
 def wanted_characters():
     chars = set(range(0x20, 0x7F)) | set(range(0xA0, 0x100))
+    # Not the face's Greek, Cyrillic or Latin Extended: they are full-width
+    # there; the system's fallback face draws them proportionally.
     for start, end in [(0x2000, 0x206F), (0x3000, 0x303F), (0xFF00, 0xFFEF), (0x3130, 0x318F),
                        (0x2190, 0x21FF), (0x25A0, 0x25FF)]:
         chars |= set(range(start, end + 1))
     chars |= double_byte_range("gb2312", (0xB0, 0xF7), (0xA1, 0xFE))  # GB 2312 hanzi
+    chars |= double_byte_range("big5", (0xA4, 0xC6), (0x40, 0xFE))  # Big5 common hanzi
     chars |= double_byte_range("euc-kr", (0xB0, 0xC8), (0xA1, 0xFE))  # KS X 1001 Hangul
     return chars
 

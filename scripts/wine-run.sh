@@ -41,6 +41,27 @@ if [ ! -f "$WINEPREFIX/.quorvel-ready" ]; then
   ) 9>"$WINEPREFIX.lock"
 fi
 
+# Windows falls back to another face for letters the launcher's faces lack
+# (Thai, Cyrillic, Vietnamese, some Polish and Turkish ones); Wine falls back
+# only where a font link says so. The link makes the prefix show what a
+# player sees. Not Arabic: Wine does not shape it through a linked face.
+if [ ! -f "$WINEPREFIX/.quorvel-fontlink" ]; then
+  (
+    flock 9
+    if [ ! -f "$WINEPREFIX/.quorvel-fontlink" ]; then
+      key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
+      wine reg add "$key" /v "思源黑体 CN Regular" /t REG_MULTI_SZ /f \
+        /d 'LomaN.ttf,Loma\0LiberationSans-Regular.ttf,Liberation Sans' \
+        >/dev/null 2>&1 </dev/null 9>&- || true
+      wine reg add "$key" /v "思源黑体 CN Bold" /t REG_MULTI_SZ /f \
+        /d 'LomaB.ttf,Loma Bold\0LiberationSans-Bold.ttf,Liberation Sans Bold' \
+        >/dev/null 2>&1 </dev/null 9>&- || true
+      wineserver -w 9>&-
+      touch "$WINEPREFIX/.quorvel-fontlink"
+    fi
+  ) 9>"$WINEPREFIX.lock"
+fi
+
 # Persistent wineserver: later runs in this prefix attach to it.
 wineserver -p 60 >/dev/null 2>&1 </dev/null || true
 

@@ -31,8 +31,11 @@ ui::Window* InputWindow(const Json::Value& request, Json::Value* error) {
   return window;
 }
 
-bool PutClipboardText(const std::wstring& text) {
-  if (!::OpenClipboard(nullptr)) return false;
+// Puts the text on the clipboard and leaves it open for `owner`: while it is
+// open, no other program (another test's, on the same display) can replace
+// the text, and the owner's own control may still open it to read.
+bool PutClipboardTextAndHold(HWND owner, const std::wstring& text) {
+  if (!::OpenClipboard(owner)) return false;
   ::EmptyClipboard();
   const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
   HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
@@ -43,7 +46,7 @@ bool PutClipboardText(const std::wstring& text) {
     put = ::SetClipboardData(CF_UNICODETEXT, block) != nullptr;
     if (!put) ::GlobalFree(block);
   }
-  ::CloseClipboard();
+  if (!put) ::CloseClipboard();
   return put;
 }
 
@@ -63,19 +66,24 @@ Json::Value Type(const Json::Value& request) {
   return Ok();
 }
 
-// The text on the clipboard, then Ctrl+V to the focused control at once:
-// another prefix's program on the same display could take the clipboard
-// between two requests.
+// The text on the clipboard, then Ctrl+V to the focused control, with the
+// clipboard held open by the window in between: another prefix's program on
+// the same display could otherwise replace the text before it is read.
 Json::Value Paste(const Json::Value& request) {
   Json::Value error;
   ui::Window* window = InputWindow(request, &error);
   if (!window) return error;
-  if (!PutClipboardText(WideOf(request["text"]))) return ChannelError("the clipboard refused the text");
+  HWND hwnd = window->GetHWND();
+  if (!PutClipboardTextAndHold(hwnd, WideOf(request["text"])))
+    return ChannelError("the clipboard refused the text");
   SetKeyDown(VK_CONTROL, true);
   const UINT scan = ::MapVirtualKeyW('V', MAPVK_VK_TO_VSC);
-  ::SendMessageW(window->GetHWND(), WM_KEYDOWN, 'V', 1 | (scan << 16));
-  ::SendMessageW(window->GetHWND(), WM_KEYUP, 'V', 1 | (scan << 16) | (3u << 30));
+  ::SendMessageW(hwnd, WM_KEYDOWN, 'V', 1 | (scan << 16));
+  ::SendMessageW(hwnd, WM_KEYUP, 'V', 1 | (scan << 16) | (3u << 30));
   SetKeyDown(VK_CONTROL, false);
+  // The control's paste closed it after reading; a control that did not
+  // paste left it open.
+  if (::GetOpenClipboardWindow() == hwnd) ::CloseClipboard();
   return Ok();
 }
 

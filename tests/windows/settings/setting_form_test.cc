@@ -115,6 +115,18 @@ class SettingsDriver {
     return found;
   }
   bool Gone(HWND window) { return channel().WindowEntry(window).isNull(); }
+  // Waits for a message box and answers it with a key: its text, or what
+  // went wrong.
+  std::string AnswerBox(int vk) {
+    HWND box = WaitForWindowOfClass("MsgBox");
+    if (!box) return "(no box)";
+    const Json::Value tree = channel().Tree(box);
+    const Json::Value* content = FindNode(tree, "content");
+    const std::string text = content ? (*content)["text"].asString() : "(no text)";
+    if (!channel().Key(box, vk) || !PumpUntil([&] { return Gone(box); }))
+      return text + " (not answered)";
+    return text;
+  }
   bool Enabled(HWND window) { return channel().WindowEntry(window)["enabled"].asBool(); }
 
   // A node of the dialog's tree, kept until the next call.
@@ -189,6 +201,16 @@ class SettingsDriver {
     request["y"] = (Top(tab) + Bottom(tab)) / 2;
     return channel().Call("click", request)["ok"].asBool();
   }
+  // Picks a tab and waits until its page stands at the top of the list: the
+  // click is posted, so the list may not have begun to move yet.
+  bool ShowPage(int index) {
+    if (!ClickTab(index)) return false;
+    return PumpUntil([&] {
+      const std::vector<int> starts = PageStarts();
+      return index < static_cast<int>(starts.size()) && SelectedTab() == index &&
+             ScrollPos() == starts[index];
+    });
+  }
   bool Key(int vk) { return channel().Key(dialog_, vk); }
   bool Type(const std::string& text) {
     Json::Value request(Json::objectValue);
@@ -202,12 +224,15 @@ class SettingsDriver {
     request["text"] = text;
     return channel().Call("paste", request)["ok"].asBool();
   }
-  // Focuses a speed field and empties it.
+  // Focuses a speed field and empties it. Keys are posted and a paste is
+  // sent: one Backspace a character, so that none is left in the queue to
+  // overtake the next paste.
   bool ClearField(const std::string& name) {
     if (!Click(name)) return false;
     if (!WaitFor(name, [](const Json::Value& n) { return n["focused"].asBool(); })) return false;
+    const size_t length = Wide((*Node(name))["text"].asString()).size();
     Key(VK_END);
-    for (int i = 0; i < 6; ++i) Key(VK_BACK);
+    for (size_t i = 0; i < length; ++i) Key(VK_BACK);
     return WaitForText(name, "");
   }
 
@@ -419,8 +444,8 @@ TEST_F(SettingFormTest, SpeedFieldsClampAndEscEnterOnlyLeaveTheDownloadField) {
       {"in range", "777", false, "777", "777"},
       {"above the most", "99999", false, "10240", "10240"},
       {"20 digits", "12345678901234567890", false, "10240", "10240"},
-      // Pasting is left to the rich edit's own tests: the clipboard here is
-      // shared with every test program running at the same time.
+      {"pasted above the most", "30000", true, "10240", "10240"},
+      {"pasted with non-digits", "4 5x6 KB", true, "456", "456"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -544,8 +569,7 @@ TEST_F(SettingFormTest, FindGameFolderScriptedAndCancelledForReal) {
   WriteFile(game + L"\\TOLM.exe", "MZ");
   const std::string stored = d_.Saved()["gamePath"].asString();
   Open();
-  ASSERT_TRUE(d_.ClickTab(1));
-  ASSERT_TRUE(d_.WaitForStillPages());
+  ASSERT_TRUE(d_.ShowPage(1));
   const std::string shown = (*d_.Node("text_game_path"))["text"].asString();
   EXPECT_FALSE(shown.empty());
 
@@ -555,14 +579,7 @@ TEST_F(SettingFormTest, FindGameFolderScriptedAndCancelledForReal) {
   picker["path"] = Utf8(empty);
   ASSERT_TRUE(d_.channel().Call("picker", picker)["ok"].asBool());
   ASSERT_TRUE(d_.Click("btn_find_game"));
-  HWND box = d_.WaitForWindowOfClass("MsgBox");
-  ASSERT_NE(nullptr, box);
-  const Json::Value box_tree = d_.channel().Tree(box);
-  const Json::Value* content = FindNode(box_tree, "content");
-  ASSERT_NE(nullptr, content);
-  EXPECT_EQ(d_.Text("STRING_ERROR_INVALID_GAME_PATH"), (*content)["text"].asString());
-  ASSERT_TRUE(d_.channel().Key(box, VK_RETURN));
-  ASSERT_TRUE(PumpUntil([&] { return d_.Gone(box); }));
+  ASSERT_EQ(d_.Text("STRING_ERROR_INVALID_GAME_PATH"), d_.AnswerBox(VK_RETURN));
   EXPECT_EQ(stored, d_.Saved()["gamePath"].asString());
   EXPECT_EQ(shown, (*d_.Node("text_game_path"))["text"].asString());
 
@@ -581,8 +598,7 @@ TEST_F(SettingFormTest, FindGameFolderScriptedAndCancelledForReal) {
   picker["mode"] = "system";
   ASSERT_TRUE(d_.channel().Call("picker", picker)["ok"].asBool());
   Open();
-  ASSERT_TRUE(d_.ClickTab(1));
-  ASSERT_TRUE(d_.WaitForStillPages());
+  ASSERT_TRUE(d_.ShowPage(1));
   ASSERT_TRUE(d_.Click("btn_find_game"));
   HWND browser = nullptr;
   ASSERT_TRUE(PumpUntil([&] {
@@ -607,39 +623,36 @@ TEST_F(SettingFormTest, FindGameFolderScriptedAndCancelledForReal) {
 
 // While the game runs, repair and the game update never start; without
 // the game, repair deletes the version map and starts a check.
-TEST_F(SettingFormTest, DISABLED_RepairAndUpdateWaitForTheGameToClose) {
+TEST_F(SettingFormTest, RepairAndUpdateWaitForTheGameToClose) {
   Start();
   const std::wstring game = d_.launcher().Path(L"Quorvel Game");
   CreateDirectoryW(game.c_str(), nullptr);
   WriteFile(game + L"\\TOLM.exe", "MZ");
   WriteFile(game + L"\\version_map.txt", R"({"version": "1_0_0", "list": {}})");
   Open();
-  ASSERT_TRUE(d_.ClickTab(2));
-  ASSERT_TRUE(d_.WaitForStillPages());
+  ASSERT_TRUE(d_.ShowPage(2));
   for (const char* button : {"btn_repair_game", "btn_game_update"}) {
     SCOPED_TRACE(button);
     // A game without a window to bring forward: the player is told.
     HANDLE running = CreateMutexW(nullptr, TRUE, L"_Tolm_Instance_");
     ASSERT_NE(nullptr, running);
     ASSERT_TRUE(d_.Click(button));
-    HWND box = d_.WaitForWindowOfClass("MsgBox");
+    const std::string told = d_.AnswerBox(VK_RETURN);
     CloseHandle(running);
-    ASSERT_NE(nullptr, box);
-    const Json::Value box_tree = d_.channel().Tree(box);
-  const Json::Value* content = FindNode(box_tree, "content");
-    ASSERT_NE(nullptr, content);
-    EXPECT_EQ(d_.Text("STRING_ERROR_CLOSE_GAME_FIRST"), (*content)["text"].asString());
-    ASSERT_TRUE(d_.channel().Key(box, VK_RETURN));
-    ASSERT_TRUE(PumpUntil([&] { return d_.Gone(box); }));
+    ASSERT_EQ(d_.Text("STRING_ERROR_CLOSE_GAME_FIRST"), told);
     EXPECT_FALSE(d_.Gone(d_.dialog()));
     EXPECT_TRUE(FileExists(game + L"\\version_map.txt"));
     EXPECT_TRUE(FileExists(game + L"\\TOLM.exe"));
     ASSERT_TRUE(PumpUntil([&] { return d_.Enabled(d_.dialog()); }));
   }
   // Not running: the dialog closes, the map goes and a game pass starts.
+  // The pass meets the unreachable server and offers a retry over the main
+  // window, which keeps the main window disabled until it is answered.
   ASSERT_TRUE(d_.Click("btn_repair_game"));
-  ASSERT_TRUE(d_.WaitClosed());
+  ASSERT_TRUE(PumpUntil([&] { return d_.Gone(d_.dialog()); }));
   EXPECT_TRUE(PumpUntil([&] { return !FileExists(game + L"\\version_map.txt"); }));
+  ASSERT_EQ(d_.Text("STRING_ERROR_UPDATE"), d_.AnswerBox(VK_ESCAPE));
+  EXPECT_TRUE(PumpUntil([&] { return d_.Enabled(d_.main()); }));
 }
 
 TEST_F(SettingFormTest, ButtonsFollowTheEngine) {
@@ -676,9 +689,7 @@ TEST_F(SettingFormTest, ButtonsFollowTheEngine) {
 
 // Each page in every language: no text cut, nothing outside its parent.
 // With QUORVEL_PNG_DIR set, each page is saved as PNG (settings_<page>_<code>).
-// Disabled until "Limit to" fits its option in ar, de, ms, ru and th and the
-// version page's "btn_privacy" and "label_launcher_version" fit in ru and th.
-TEST(SettingFormLookTest, DISABLED_EveryLanguageFitsOnEachPage) {
+TEST(SettingFormLookTest, EveryLanguageFitsOnEachPage) {
   const char* const kLanguages[] = {"ar", "de", "en", "es",    "fr", "id", "it", "ko", "ms",
                                     "pl", "pt_BR", "ru", "th", "tr", "vi", "zh_CN", "zh_TW"};
   const std::wstring png = PngFolder();
@@ -688,14 +699,17 @@ TEST(SettingFormLookTest, DISABLED_EveryLanguageFitsOnEachPage) {
     ASSERT_TRUE(d.Start(kSettings, {L"set_language", Wide(code)}));
     ASSERT_NE(nullptr, d.Open());
     for (int page = 0; page < 3; ++page) {
-      ASSERT_TRUE(d.ClickTab(page));
-      ASSERT_TRUE(d.WaitForStillPages());
+      ASSERT_TRUE(d.ShowPage(page));
       // Only what is in view is judged, as the player sees it.
       Json::Value tree = d.channel().Tree(d.dialog());
       Json::Value& pages = *const_cast<Json::Value*>(FindNode(tree, "setting_pages"));
       Json::Value& shown = pages["children"][page];
-      for (const std::string& fault : testing_support::LayoutFaults(shown))
+      for (const std::string& fault : testing_support::LayoutFaults(shown)) {
+        // The game's path is the player's, not a language text: a long one
+        // ends in an ellipsis by design.
+        if (fault.rfind("text_game_path:", 0) == 0) continue;
         ADD_FAILURE() << "page " << page << ": " << fault;
+      }
       for (const char* name : {"setting_btns", "btn_cancel", "btn_confirm"}) {
         for (const std::string& fault : testing_support::LayoutFaults(*FindNode(tree, name)))
           ADD_FAILURE() << fault;
