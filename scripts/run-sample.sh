@@ -6,7 +6,9 @@
 # itself, then "Install / Update / Play" installs the game and starts the
 # stand-in game, whose window shows its version and the launcher's command
 # line. The web view shows the publisher's activity page
-# (testing/publisher/activity) through the stand-in browser runtime.
+# (testing/publisher/activity) through the stand-in browser runtime: rendered
+# by a headless Chromium of the run's own when one is installed, else drawn
+# by the stand-in (one colour per address).
 # Closing the launcher (its close button, or "Exit" in the tray icon's
 # menu), or Ctrl-C here, ends everything this started.
 #
@@ -91,8 +93,9 @@ echo "publisher: $gate (release $version)"
 # its settings and the installed game stay from the last run.
 mkdir -p "$run/launcher/save"
 cp "$build/app/launcher.exe" "$run/launcher/launcher.exe"
-# The browser runtime beside it (the stand-in: it paints each address in a
-# colour of its own), so the main window shows the publisher's activity page.
+# The browser runtime beside it (the stand-in: it drives the real engine
+# started below, or paints each address in a colour of its own), so the main
+# window shows the publisher's activity page.
 rm -rf "$run/launcher/cef"
 cp -R "$build/testing/cef_runtime/cef" "$run/launcher/cef"
 printf '{"GateURLs": ["%s/"]}\n' "$gate" > "$run/launcher/save/setting.json"
@@ -106,6 +109,12 @@ echo "launcher: $run/launcher (press Install, Update or Play; Ctrl-C ends the ru
 # In the background, so that Ctrl-C reaches this script's trap (bash runs a
 # trap only once a foreground child has ended, and a hidden launcher may
 # never end); the clean-up then ends the launcher and its game.
-wine "$run/launcher/launcher.exe" </dev/null &
+# The engine, when there is one, lives as long as the launcher.
+if command -v chromium >/dev/null || command -v chromium-headless-shell >/dev/null; then
+  echo "browser: the real engine renders the web view"
+else
+  echo "browser: no chromium here; the stand-in draws the web view"
+fi
+bash testing/cef_runtime/with_chromium.sh wine "$run/launcher/launcher.exe" </dev/null &
 launcher_pid=$!
 wait "$launcher_pid" || true

@@ -6,9 +6,13 @@
 #include <cwchar>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
+#include "testing/cef_runtime/devtools_engine.h"
+#include "testing/cef_runtime/engine_page.h"
+#include "testing/cef_runtime/engine_script.h"
 #include "testing/cef_runtime/standin_api.h"
 #include "testing/cef_runtime/standin_runtime.h"
 #include "testing/cef_runtime/standin_values.h"
@@ -67,8 +71,9 @@ class Frame : public CefFrame {
   bool IsMain() override { return true; }
   int64_t GetIdentifier() override { return kMainFrameId; }
   CefRefPtr<CefBrowser> GetBrowser() override;
-  // The context a test playing the page named current.
-  CefRefPtr<CefV8Context> GetV8Context() override { return CurrentContext(); }
+  // The context a test playing the page named current, else the engine
+  // page's.
+  CefRefPtr<CefV8Context> GetV8Context() override;
 
   CefRefPtr<Browser> browser() {
     std::lock_guard<SlimMutex> hold(lock_);
@@ -86,7 +91,7 @@ class Frame : public CefFrame {
 };
 
 // One object serves as browser and as its host.
-class Browser : public CefBrowser, public CefBrowserHost {
+class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner {
  public:
   Browser(int id, const CefWindowInfo& window_info, CefRefPtr<CefClient> client)
       : id_(id), window_info_(window_info), client_(client) {
@@ -159,7 +164,10 @@ class Browser : public CefBrowser, public CefBrowserHost {
   }
   void WasHidden(bool hidden) override {
     Log(Name() + " WasHidden " + std::to_string(hidden));
-    PostToUi([self = CefRefPtr<Browser>(this), hidden] { self->hidden_ = hidden; });
+    PostToUi([self = CefRefPtr<Browser>(this), hidden] {
+      self->hidden_ = hidden;
+      if (self->engine_) self->engine_->Show(!hidden);
+    });
   }
   void Invalidate(cef_paint_element_type_t type) override {
     Log(Name() + " Invalidate " + (type == PET_VIEW ? "view" : "popup"));
@@ -170,9 +178,13 @@ class Browser : public CefBrowser, public CefBrowserHost {
         " key=" + std::to_string(event.windows_key_code) +
         " system=" + std::to_string(event.is_system_key) +
         " modifiers=" + std::to_string(event.modifiers));
-    if (event.type != KEYEVENT_CHAR) return;
-    wchar_t typed = static_cast<wchar_t>(event.windows_key_code);
-    PostToUi([self = CefRefPtr<Browser>(this), typed] { self->Type(typed); });
+    PostToUi([self = CefRefPtr<Browser>(this), event] {
+      if (self->engine_) {
+        self->engine_->Key(event);
+      } else if (event.type == KEYEVENT_CHAR) {
+        self->Type(static_cast<wchar_t>(event.windows_key_code));
+      }
+    });
   }
   void SendMouseClickEvent(const CefMouseEvent& event, cef_mouse_button_type_t type, bool mouse_up,
                            int click_count) override {
@@ -180,18 +192,31 @@ class Browser : public CefBrowser, public CefBrowserHost {
         std::to_string(event.y) + " button=" + std::to_string(type) + " up=" +
         std::to_string(mouse_up) + " count=" + std::to_string(click_count) +
         " modifiers=" + std::to_string(event.modifiers));
-    if (mouse_up) return;
-    POINT at = {event.x, event.y};
-    PostToUi([self = CefRefPtr<Browser>(this), at] { self->Click(at); });
+    PostToUi([self = CefRefPtr<Browser>(this), event, type, mouse_up, click_count] {
+      if (self->engine_) {
+        self->engine_->MouseClick(event.x, event.y, event.modifiers, type, mouse_up, click_count);
+      } else if (!mouse_up) {
+        self->Click(POINT{event.x, event.y});
+      }
+    });
   }
   void SendMouseMoveEvent(const CefMouseEvent& event, bool mouse_leave) override {
     Log(Name() + " SendMouseMoveEvent x=" + std::to_string(event.x) + " y=" +
         std::to_string(event.y) + " leave=" + std::to_string(mouse_leave));
+    if (mouse_leave) return;
+    PostToUi([self = CefRefPtr<Browser>(this), event] {
+      if (self->engine_) self->engine_->MouseMove(event.x, event.y, event.modifiers);
+    });
   }
   void SendMouseWheelEvent(const CefMouseEvent& event, int delta_x, int delta_y) override {
     Log(Name() + " SendMouseWheelEvent x=" + std::to_string(event.x) + " y=" +
         std::to_string(event.y) + " dx=" + std::to_string(delta_x) +
         " dy=" + std::to_string(delta_y));
+    PostToUi([self = CefRefPtr<Browser>(this), event, delta_x, delta_y] {
+      if (self->engine_) {
+        self->engine_->MouseWheel(event.x, event.y, event.modifiers, delta_x, delta_y);
+      }
+    });
   }
   void SendCaptureLostEvent() override { Log(Name() + " SendCaptureLostEvent"); }
   void SendFocusEvent(bool set_focus) override {
@@ -207,11 +232,19 @@ class Browser : public CefBrowser, public CefBrowserHost {
   bool closing() const { return closing_; }
   bool animated() const {
     return window_info_.windowless_rendering_enabled && !hidden_ && !closing_ && !loading_ &&
-           history_ > 0;
+           history_ > 0 && !engine_;
   }
   CefRefPtr<CefClient> client() const { return client_; }
 
-  void Created() {
+  void Created(const std::wstring& url) {
+    // The engine shows off-screen pages; windowed ones and the tools stay drawn.
+    if (window_info_.windowless_rendering_enabled && EngineUp() &&
+        url.compare(0, 9, L"devtools:") != 0) {
+      CefRect view;
+      CefRefPtr<CefRenderHandler> render = client_->GetRenderHandler();
+      if (render && !render->GetViewRect(this, view)) view = CefRect();
+      engine_.reset(new EnginePage(this, Name(), view.width, view.height));
+    }
     if (!window_info_.windowless_rendering_enabled && window_info_.parent_window) {
       window_ = CreateWindowExW(window_info_.ex_style, PageWindowClass(), L"",
                                 window_info_.style | WS_CHILD, window_info_.x, window_info_.y,
@@ -257,6 +290,12 @@ class Browser : public CefBrowser, public CefBrowserHost {
     CefRect view;
     if (!render->GetViewRect(this, view) || view.width <= 0 || view.height <= 0) {
       Log(Name() + " GetViewRect empty: no frame");
+      return;
+    }
+    if (engine_ && !EngineUp()) EngineGone();
+    if (engine_) {
+      engine_->Resize(view.width, view.height);
+      if (last_frame_) HandOver(*last_frame_);
       return;
     }
     BITMAPINFO info = {};
@@ -345,6 +384,9 @@ class Browser : public CefBrowser, public CefBrowserHost {
   void Close() {
     if (closing_) return;
     closing_ = true;
+    ReleaseScript(0);
+    engine_.reset();
+    last_frame_ = nullptr;
     CloseTools();
     CefRefPtr<CefLifeSpanHandler> life_span = client_->GetLifeSpanHandler();
     if (life_span) {
@@ -422,7 +464,79 @@ class Browser : public CefBrowser, public CefBrowserHost {
 
   CefRefPtr<CefFrame> frame() const { return frame_; }
 
+  // EnginePageOwner
+  void EngineLoading(bool loading) override {
+    if (loading != loading_) LoadingState(loading);
+  }
+  void EngineAddress(const std::wstring& url) override { Address(url); }
+  void EngineTitle(const std::wstring& title) override { Title(title); }
+  void EngineLoadStart() override { LoadStart(); }
+  void EngineLoadEnd(int status) override { LoadEnd(status); }
+  void EngineLoadError(const std::wstring& url, cef_errorcode_t code) override {
+    LoadError(url, code);
+  }
+  void EnginePaint(std::shared_ptr<const EngineFrame> frame) override {
+    last_frame_ = std::move(frame);
+    HandOver(*last_frame_);
+  }
+  void EnginePopup(const std::wstring& url) override {
+    RaiseEvent(id_, "popup", url, 0);
+  }
+  bool EngineViewSize(int* width, int* height) override {
+    CefRefPtr<CefRenderHandler> render = client_->GetRenderHandler();
+    CefRect view;
+    if (closing_ || !render || !render->GetViewRect(this, view)) return false;
+    *width = view.width;
+    *height = view.height;
+    return true;
+  }
+  void EngineScriptContextCreated(int id) override {
+    ReleaseScript(0);
+    if (closing_) return;
+    Log(Name() + " engine: script context " + std::to_string(id));
+    script_ = new EngineScriptContext(this, frame_, engine_.get(), id);
+  }
+  void EngineScriptContextGone(int id) override { ReleaseScript(id); }
+  void EngineBindingCalled(int context_id, const std::string& payload) override {
+    if (script_ && script_->id() == context_id && !closing_) standin::EngineBindingCalled(script_, payload);
+  }
+  CefRefPtr<CefV8Context> ScriptContext() const { return script_; }
+
+  // The drawn "no page" frame from now on.
+  void EngineGone() override {
+    if (!engine_) return;
+    ReleaseScript(0);
+    Log(Name() + " engine gone: drawn from now on");
+    engine_.reset();
+    last_frame_ = nullptr;
+    if (loading_) LoadingState(false);
+    Paint();
+  }
+
  private:
+  // The engine page's context `id` (0: any) went: the render side lets it
+  // go while the frame still names it.
+  void ReleaseScript(int id) {
+    if (!script_ || (id != 0 && script_->id() != id)) return;
+    CefRefPtr<EngineScriptContext> released = script_;
+    if (CefRefPtr<CefRenderProcessHandler> render = RenderSide()) {
+      Log(Name() + " OnContextReleased (engine)");
+      render->OnContextReleased(this, frame_, released);
+    }
+    script_ = nullptr;
+    released->Drop();
+  }
+
+  void HandOver(const EngineFrame& frame) {
+    CefRefPtr<CefRenderHandler> render = client_->GetRenderHandler();
+    if (!render || closing_) return;
+    ++frame_count_;
+    Log(Name() + " OnPaint view " + std::to_string(frame.width) + "x" +
+        std::to_string(frame.height) + " frame " + std::to_string(frame_count_) + " (engine)");
+    render->OnPaint(this, PET_VIEW, RectList{CefRect(0, 0, frame.width, frame.height)},
+                    frame.pixels.data(), frame.width, frame.height);
+  }
+
   static CefString ErrorText(cef_errorcode_t code) {
     switch (code) {
       case ERR_NAME_NOT_RESOLVED: return "net::ERR_NAME_NOT_RESOLVED";
@@ -451,6 +565,11 @@ class Browser : public CefBrowser, public CefBrowserHost {
       render->OnContextReleased(this, frame_, context);
     }
     ++history_;
+    if (engine_) {
+      // The engine raises the rest as the page comes.
+      engine_->Navigate(url);
+      return;
+    }
     Address(url);
     LoadStart();
     if (Unreachable(url)) {
@@ -479,6 +598,9 @@ class Browser : public CefBrowser, public CefBrowserHost {
   std::vector<POINT> clicks_;
   std::wstring typed_;
   std::vector<CefRefPtr<Browser>> devtools_;
+  std::unique_ptr<EnginePage> engine_;
+  std::shared_ptr<const EngineFrame> last_frame_;
+  CefRefPtr<EngineScriptContext> script_;
   CEF_IMPLEMENT_REFCOUNTING(Browser);
 };
 
@@ -496,6 +618,12 @@ CefString Frame::GetURL() {
 }
 
 CefRefPtr<CefBrowser> Frame::GetBrowser() { return browser(); }
+
+CefRefPtr<CefV8Context> Frame::GetV8Context() {
+  if (CefRefPtr<CefV8Context> played = CurrentContext()) return played;
+  CefRefPtr<Browser> owner = browser();
+  return owner && OnUiThread() ? owner->ScriptContext() : nullptr;
+}
 
 CefRefPtr<Browser> FindBrowser(int id) {
   if (g_browsers.empty()) return nullptr;
@@ -720,6 +848,7 @@ const std::map<std::string, EventRaiser>& Events() {
                " suppress=" + std::to_string(suppress));
          }
        }},
+      {"engine_exit", [](Browser*, const std::wstring&, int) { EngineKill(); }},
       {"console",
        [](Browser* b, const std::wstring& text, int) {
          if (auto display = b->client()->GetDisplayHandler()) {
@@ -747,7 +876,7 @@ CefRefPtr<Browser> MakeBrowser(const CefWindowInfo& window_info, CefRefPtr<CefCl
   ++g_browser_count;
   Log(browser->Name() + " created windowless=" +
       std::to_string(window_info.windowless_rendering_enabled) + " url=" + Utf8(url));
-  browser->Created();
+  browser->Created(url);
   RenderSideBrowserCreated(browser);
   if (!url.empty()) browser->Load(url);
   return browser;

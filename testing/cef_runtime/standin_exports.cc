@@ -9,6 +9,7 @@
 #include <string>
 
 #include "browser/runtime/cef_exports.h"
+#include "testing/cef_runtime/devtools_engine.h"
 #include "testing/cef_runtime/standin_api.h"
 #include "testing/cef_runtime/standin_browser.h"
 #include "testing/cef_runtime/standin_runtime.h"
@@ -24,6 +25,7 @@ __declspec(dllexport) void quorvel_standin_configure(const char* options);
 __declspec(dllexport) int quorvel_standin_raise(int browser_id, const char* event,
                                                 const wchar_t* text, int number);
 __declspec(dllexport) int quorvel_standin_browser_count();
+__declspec(dllexport) int quorvel_standin_engine_up();
 __declspec(dllexport) void quorvel_standin_set_current_context(CefV8Context* context);
 __declspec(dllexport) CefV8Handler* quorvel_standin_extension_handler();
 }
@@ -46,6 +48,9 @@ bool g_render_side_started = false;
 std::mutex g_script_lock;
 CefRefPtr<CefV8Context> g_current_context;
 CefRefPtr<CefV8Handler> g_extension_handler;
+std::string g_extension_source;
+// The engine page whose script runs on this thread now, if any.
+thread_local CefV8Context* t_running_context = nullptr;
 
 std::wstring Field(const cef_string_t& field) {
   return field.str ? std::wstring(field.str, field.length) : std::wstring();
@@ -138,6 +143,7 @@ int cef_initialize(const cef_main_args_t* args, const cef_settings_t* settings,
     Log("OnRegisterCustomSchemes");
   }
   MakeRuntimeFiles(*settings);
+  standin::ConnectEngine();
   standin::StartThreads();
   g_initialized = true;
   CefRefPtr<CefBrowserProcessHandler> handler =
@@ -163,6 +169,7 @@ void cef_shutdown() {
     int open = standin::CloseAllBrowsers();
     if (open) Log("cef_shutdown: closed " + std::to_string(open) + " browsers still open");
   });
+  standin::DisconnectEngine();
   {
     std::lock_guard<std::mutex> hold(g_script_lock);
     g_application = nullptr;
@@ -229,6 +236,23 @@ CefRefPtr<CefV8Context> CurrentContext() {
   return g_current_context;
 }
 
+CefRefPtr<CefV8Handler> ExtensionHandler() {
+  std::lock_guard<std::mutex> hold(g_script_lock);
+  return g_extension_handler;
+}
+
+std::string ExtensionSource() {
+  std::lock_guard<std::mutex> hold(g_script_lock);
+  return g_extension_source;
+}
+
+ScopedScriptContext::ScopedScriptContext(CefRefPtr<CefV8Context> context)
+    : previous_(t_running_context), context_(context) {
+  t_running_context = context.get();
+}
+
+ScopedScriptContext::~ScopedScriptContext() { t_running_context = previous_; }
+
 void RenderSideBrowserCreated(CefRefPtr<CefBrowser> browser) {
   CefRefPtr<CefRenderProcessHandler> render = RenderSide();
   if (!render) return;
@@ -274,18 +298,21 @@ int quorvel_standin_raise(int browser_id, const char* event, const wchar_t* text
 
 int quorvel_standin_browser_count() { return standin::BrowserCount(); }
 
+int quorvel_standin_engine_up() { return standin::EngineUp(); }
+
 int cef_register_extension(const CefString* extension_name, const CefString* javascript_code,
                            CefV8Handler* handler) {
   Log("cef_register_extension " + (extension_name ? Utf8(*extension_name) : std::string()) +
       " code=" + std::to_string(javascript_code ? javascript_code->length() : 0) + " characters");
   std::lock_guard<std::mutex> hold(g_script_lock);
   g_extension_handler = handler;
+  g_extension_source = javascript_code ? javascript_code->ToString() : std::string();
   return 1;
 }
 
 CefV8Context* cef_v8context_get_current_context() {
   std::lock_guard<std::mutex> hold(g_script_lock);
-  CefV8Context* context = g_current_context.get();
+  CefV8Context* context = t_running_context ? t_running_context : g_current_context.get();
   if (context) context->AddRef();
   return context;
 }

@@ -1,5 +1,7 @@
 #include "testing/cef_runtime/standin_runtime.h"
 
+#include <objbase.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -67,6 +69,8 @@ LRESULT CALLBACK UiWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM l
 
 void UiThreadMain(HANDLE started) {
   g_ui_thread_id = GetCurrentThreadId();
+  // GDI+ decodes the engine's screenshots here through COM's codecs.
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   WNDCLASSW window_class = {};
   window_class.lpfnWndProc = &UiWindowProc;
   window_class.hInstance = GetModuleHandleW(nullptr);
@@ -85,6 +89,7 @@ void UiThreadMain(HANDLE started) {
   KillTimer(window, kFrameTimer);
   DestroyWindow(window);
   g_ui_window = nullptr;
+  CoUninitialize();
   g_ui_thread_id = 0;
   SetEvent(g_ui_ended);
 }

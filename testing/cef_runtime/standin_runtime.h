@@ -63,6 +63,23 @@ HWND UiWindow();
 // context is the one a test named current.
 CefRefPtr<CefRenderProcessHandler> RenderSide();
 CefRefPtr<CefV8Context> CurrentContext();
+// The launcher's script extension: its handler and its source, empty
+// before it is registered.
+CefRefPtr<CefV8Handler> ExtensionHandler();
+std::string ExtensionSource();
+// While it lives, `context` is the current script context on this thread
+// (an engine page's script calling the render side).
+class ScopedScriptContext {
+ public:
+  explicit ScopedScriptContext(CefRefPtr<CefV8Context> context);
+  ~ScopedScriptContext();
+  ScopedScriptContext(const ScopedScriptContext&) = delete;
+  ScopedScriptContext& operator=(const ScopedScriptContext&) = delete;
+
+ private:
+  CefV8Context* previous_;
+  CefRefPtr<CefV8Context> context_;
+};
 // A new browser for the render side: its start the first time, then the
 // browser.
 void RenderSideBrowserCreated(CefRefPtr<CefBrowser> browser);

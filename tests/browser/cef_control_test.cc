@@ -54,6 +54,17 @@ std::wstring LogPath() { return Beside(L"cef\\standin.log"); }
 
 uint32_t PageColour(const wchar_t* url) { return 0xFF000000u | QuorvelStandinColour(url); }
 
+// The engine runs natively, so it reads the pages by their host path.
+std::wstring EnginePage(const char* name) {
+  return CefString(std::string("file://") + QUORVEL_ENGINE_PAGES "/" + name).ToWString();
+}
+
+// The real engine's stand-in for any drawn page: one colour all over.
+constexpr uint32_t kEngineFill = 0xFFC81E1E;
+
+#define DRAWN_ONLY(why) \
+  if (engine_) GTEST_SKIP() << "drawn pages only: " why
+
 // 400 x 300, no shadow: a 200 x 150 browser at (30, 20) and, below it, a
 // second one for the developer tools.
 const wchar_t kSkin[] =
@@ -122,6 +133,8 @@ class CefControlTest : public testing::Test {
     ASSERT_TRUE(comp::CefManager::GetInstance()->Initialize(Beside(L"cef_temp\\"), settings));
     // Start-up's probe window is served by this thread's messages.
     ASSERT_TRUE(PumpUntil([] { return browser_test::ProbePopups() == 0; }));
+    auto engine_up = StandinEntry<quorvel_standin_engine_up_fn>("quorvel_standin_engine_up");
+    engine_ = engine_up && engine_up();
   }
 
   void TearDown() override {
@@ -232,14 +245,21 @@ class CefControlTest : public testing::Test {
   LRESULT Send(UINT message, WPARAM wparam, LPARAM lparam) {
     return Ui<LRESULT>([&] { return SendMessageW(hwnd_, message, wparam, lparam); });
   }
+  // A drawn page's address, or the engine's filled page in its place.
+  std::wstring Page(const wchar_t* url) { return engine_ ? EnginePage("fill_page.html") : url; }
+  // The colour the page at `url` shows.
+  uint32_t Shown(const wchar_t* url) { return engine_ ? kEngineFill : PageColour(url); }
   // Loads `url` in the main control and waits until its frame is shown.
   void LoadAndShow(const wchar_t* url) {
-    OnUi([&] { web_->LoadUrl(url); });
+    std::wstring page = Page(url);
+    OnUi([&] { web_->LoadUrl(page); });
     ui::UiRect r = Rect(web_);
-    ASSERT_TRUE(WaitForPixel(r.right - 2, r.bottom - 2, PageColour(url)));
+    ASSERT_TRUE(WaitForPixel(r.right - 2, r.bottom - 2, Shown(url)));
   }
 
   ui_test::ScopedTestResources resources_;
+  // The stand-in drives a real engine (run through with_chromium.sh).
+  bool engine_ = false;
   // Thread 0 lives for the whole program, as in the launcher: the process's
   // timers and shared resources belong to the thread that first used them.
   static UiThread* ui_;
@@ -254,6 +274,7 @@ class CefControlTest : public testing::Test {
 UiThread* CefControlTest::ui_ = nullptr;
 
 TEST_F(CefControlTest, LoadsQueuedBeforeTheBrowserRunInOrderAndThePageShowsInTheRect) {
+  DRAWN_ONLY("a colour per address; the engine's loads are in browser_engine_tests");
   // Both loads are asked for before the runtime has reported the browser.
   Open(kSkin, [&] {
     web_->LoadUrl(L"http://page.test/a");
@@ -317,10 +338,11 @@ TEST_F(CefControlTest, MouseAndKeysReachTheRuntimeWithCoordinatesAndFlags) {
     EXPECT_TRUE(WaitForLine(name + c.logged));
   }
   // Typing went on after the first key only once the click gave the focus.
-  EXPECT_TRUE(WaitForLine(name + " typed hi"));
   EXPECT_FALSE(Contains(ReadLog(LogPath()), name + " SendKeyEvent type=3 key=122 system=0" + flags(0)));
-  EXPECT_TRUE(Contains(ReadLog(LogPath()), name + " typed hiz"));
   EXPECT_TRUE(Contains(ReadLog(LogPath()), name + " SendFocusEvent 1"));
+  if (engine_) return;  // what was typed and clicked shows on drawn pages
+  EXPECT_TRUE(WaitForLine(name + " typed hi"));
+  EXPECT_TRUE(Contains(ReadLog(LogPath()), name + " typed hiz"));
 
   // Outside the control moves and presses are not forwarded (a release is
   // while the window holds the capture, wherever the press was).
@@ -371,7 +393,7 @@ TEST_F(CefControlTest, ResizeHideAndShowReachTheRuntime) {
   }));
   EXPECT_TRUE(WaitForLine(name + " WasResized"));
   EXPECT_TRUE(WaitForLineStarting(name + " OnPaint view 260x120 frame"));
-  EXPECT_TRUE(WaitForPixel(r.right - 2, r.bottom - 2, PageColour(L"http://page.test/size")));
+  EXPECT_TRUE(WaitForPixel(r.right - 2, r.bottom - 2, Shown(L"http://page.test/size")));
 
   OnUi([&] { web_->SetVisible(false); });
   EXPECT_TRUE(WaitForLine(name + " WasHidden 1"));
@@ -432,6 +454,7 @@ TEST_F(CefControlTest, ClosingTheWindowEndsEveryBrowser) {
 }
 
 TEST_F(CefControlTest, BrowserEventsBecomeTheControlsCallbacks) {
+  DRAWN_ONLY("the drawn pages' own events; the engine's are in browser_engine_tests");
   Seen seen;
   // Attached as a window does, before the browser exists.
   Open(kSkin, [&] {
@@ -570,7 +593,7 @@ TEST_F(CefControlTest, APopupWidgetIsDrawnOverThePageInsideTheControl) {
   LoadAndShow(L"http://page.test/select");
   ui::UiRect r = Rect(web_);
   std::string name = BrowserName(web_);
-  const uint32_t page = PageColour(L"http://page.test/select");
+  const uint32_t page = Shown(L"http://page.test/select");
   const uint32_t popup = 0xFF000000u | kQuorvelStandinPopupColour;
   // Partly above and left of the view: the part inside is drawn.
   ASSERT_TRUE(raise_(BrowserId(web_), "popup_widget", L"-5,-8", 40));
@@ -589,6 +612,7 @@ TEST_F(CefControlTest, APopupWidgetIsDrawnOverThePageInsideTheControl) {
 }
 
 TEST_F(CefControlTest, FramesThatDoNotFitTheViewAreClipped) {
+  DRAWN_ONLY("frames of any size come only from the drawn pages");
   Open(kSkin);
   LoadAndShow(L"http://page.test/odd");
   ui::UiRect r = Rect(web_);
@@ -613,7 +637,7 @@ TEST_F(CefControlTest, AZeroSizedViewGetsNoFrameAndInputWithoutABrowserIsLeftAlo
        L"<CefControl name=\"web\" width=\"0\" height=\"0\"/></VBox></Window>",
        [&] {
          // Before the runtime reported the browser: the window's alone.
-         web_->LoadUrl(L"http://page.test/zero");
+         web_->LoadUrl(Page(L"http://page.test/zero"));
          SendMessageW(hwnd_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 0));
          SendMessageW(hwnd_, WM_CHAR, 'x', 0);
          SendMessageW(hwnd_, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(0, 0));
@@ -621,10 +645,12 @@ TEST_F(CefControlTest, AZeroSizedViewGetsNoFrameAndInputWithoutABrowserIsLeftAlo
   std::string name;
   ASSERT_TRUE(PumpUntil([&] { return !(name = BrowserName(web_)).empty(); }));
   EXPECT_TRUE(WaitForLine(name + " OnLoadEnd 200"));
-  EXPECT_TRUE(WaitForLine(name + " GetViewRect empty: no frame"));
+  if (!engine_) EXPECT_TRUE(WaitForLine(name + " GetViewRect empty: no frame"));
   std::vector<std::string> log = ReadLog(LogPath());
-  EXPECT_FALSE(Contains(log, name + " OnPaint view 0x0 frame 1"));
-  for (const std::string& line : log) EXPECT_EQ(std::string::npos, line.find("Send")) << line;
+  for (const std::string& line : log) {
+    EXPECT_NE(0u, line.find(name + " OnPaint")) << line;
+    EXPECT_EQ(std::string::npos, line.find("Send")) << line;
+  }
 }
 
 TEST_F(CefControlTest, AControlGoneBeforeItsBrowserExistsStillClosesIt) {
@@ -635,11 +661,18 @@ TEST_F(CefControlTest, AControlGoneBeforeItsBrowserExistsStillClosesIt) {
   });
   hwnd_ = nullptr;
   EXPECT_TRUE(WaitForLine("cef_browser_host_create_browser url="));
+  // (No browser is counted before the runtime has made it: the close is
+  // waited for first.)
+  std::vector<std::string> log;
+  EXPECT_TRUE(PumpUntil([&] {
+    log = ReadLog(LogPath());
+    for (const std::string& line : log) {
+      if (line.find(" CloseBrowser force=1") != std::string::npos) return true;
+    }
+    return false;
+  }));
   EXPECT_TRUE(PumpUntil([&] { return LiveBrowsers() == 0 && standin_count_() == 0; }));
-  std::vector<std::string> log = ReadLog(LogPath());
-  bool closed = false;
-  for (const std::string& line : log) closed |= line.find(" CloseBrowser force=1") != std::string::npos;
-  EXPECT_TRUE(closed);
+  log = ReadLog(LogPath());
   for (const std::string& line : log) EXPECT_EQ(std::string::npos, line.find("LoadURL")) << line;
 }
 
@@ -683,7 +716,7 @@ TEST_F(CefControlTest, PagesCallTheLaunchersFunctionsAndTheLauncherCallsThePages
   }
   EXPECT_FALSE(Contains(ReadLog(LogPath()), name + " SendProcessMessage to=renderer ExecuteJsCallback [i:1 b:1 s:twice]"));
   // A navigation keeps the launcher's functions.
-  ASSERT_TRUE(raise_(id, "load", L"http://page.test/next", 0));
+  ASSERT_TRUE(raise_(id, "load", Page(L"http://page.test/next").c_str(), 0));
   EXPECT_TRUE(WaitForLine(name + " OnLoadEnd 200"));
   ASSERT_TRUE(raise_(id, "call_cpp", L"echo|[]", 6));
   EXPECT_TRUE(WaitForLine(name + " SendProcessMessage to=renderer ExecuteJsCallback [i:6 b:0 s:[]]"));
@@ -817,7 +850,7 @@ TEST_F(CefControlTest, APageAndTheLauncherCallEachOtherThroughBothHalvesOfTheBri
 
   // Leaving the page releases its context: its function is gone, the
   // launcher's stays.
-  ASSERT_TRUE(raise_(id, "load", L"http://page.test/after", 0));
+  ASSERT_TRUE(raise_(id, "load", Page(L"http://page.test/after").c_str(), 0));
   EXPECT_TRUE(WaitForLine(name + " OnContextReleased"));
   EXPECT_TRUE(WaitForLine(name + " OnLoadEnd 200"));
   launcher_call();
@@ -835,6 +868,65 @@ TEST_F(CefControlTest, APageAndTheLauncherCallEachOtherThroughBothHalvesOfTheBri
   }
   EXPECT_EQ(1u, Ui<std::vector<std::string>>([&] { return answers; }).size());
   set_current(nullptr);
+}
+
+TEST_F(CefControlTest, ARealPageAndTheLauncherCallEachOther) {
+  if (!engine_) GTEST_SKIP() << "needs the real engine: run through with_chromium.sh";
+  std::vector<std::string> reports;  // thread 0
+  Open(kSkin, [&] {
+    web_->RegisterCppFunction(L"add", [](const std::string& params, comp::ReportResultFunction reply) {
+      reply(false, "{\"sum\":" + params + "}");
+    });
+    web_->RegisterCppFunction(L"report", [&reports](const std::string& params, comp::ReportResultFunction reply) {
+      reports.push_back(params);
+      reply(false, "{}");
+    });
+    web_->LoadUrl(EnginePage("bridge_page.html"));
+  });
+  std::string name = BrowserName(web_);
+  // The page's calls were answered: one by the launcher's function (from
+  // thread 0), one as unknown; its call with only a name threw in the page.
+  EXPECT_TRUE(WaitUi([&] { return !reports.empty(); }));
+  EXPECT_EQ(std::vector<std::string>{
+                "[\"add false {\\\"sum\\\":[1,2]}\",\"nothing true Function does not exist.\"]"},
+            Ui<std::vector<std::string>>([&] { return reports; }));
+  EXPECT_TRUE(WaitForLineStarting(name + " engine: page script threw: Uncaught Error: Invalid arguments."));
+
+  // The launcher calls the page's functions: an object comes back once; a
+  // plain value, a throw or an unknown name give no answer.
+  std::vector<std::string> answers;  // thread 0
+  auto launcher_call = [&](const wchar_t* function) {
+    OnUi([&] {
+      EXPECT_TRUE(web_->CallJSFunction(function, L"{\"x\":5}", [&answers, function](const std::string& result) {
+        answers.push_back(CefString(function).ToString() + " " + result);
+      }));
+    });
+  };
+  launcher_call(L"plain");
+  launcher_call(L"throws");
+  launcher_call(L"missing");
+  launcher_call(L"getName");
+  EXPECT_TRUE(WaitUi([&] { return !answers.empty(); }));
+  EXPECT_TRUE(WaitForLineStarting(name + " engine: page script threw: Uncaught Error: page function failed"));
+  EXPECT_EQ(std::vector<std::string>{"getName {\"name\":\"page\",\"x\":5}"},
+            Ui<std::vector<std::string>>([&] { return answers; }));
+
+  // Another page: the first one's functions went with its context.
+  auto count = [&](const std::string& start) {
+    int n = 0;
+    for (const std::string& line : ReadLog(LogPath())) n += line.compare(0, start.size(), start) == 0;
+    return n;
+  };
+  const int released = count(name + " OnContextReleased (engine)");
+  const int ended = count(name + " OnLoadEnd");
+  OnUi([&] { web_->LoadUrl(EnginePage("plain_page.html")); });
+  EXPECT_TRUE(PumpUntil([&] { return count(name + " OnContextReleased (engine)") > released; }));
+  EXPECT_TRUE(PumpUntil([&] { return count(name + " OnLoadEnd") > ended; }));
+  launcher_call(L"getName");
+  // The render side answers, if at all, before the delivery is logged.
+  EXPECT_TRUE(PumpUntil([&] { return count(name + " delivered CallJsFunction") == 5; }));
+  EXPECT_EQ(1, count(name + " SendProcessMessage to=browser ExecuteCppCallback"));
+  EXPECT_EQ(1u, Ui<std::vector<std::string>>([&] { return answers; }).size());
 }
 
 // The screen under a window as a PNG file (a smoke picture: under Xvfb
@@ -982,6 +1074,7 @@ struct Counts {
 };
 
 TEST_F(CefControlTest, GdiObjectsAndHandlesStayFlatOverAHundredControls) {
+  DRAWN_ONLY("a hundred real pages would take minutes");
   auto cycle = [&](int i) {
     Open(kOneControl);
     std::wstring url = L"http://page.test/cycle" + std::to_wstring(i);

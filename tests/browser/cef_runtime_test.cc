@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <winsock2.h>
 #include <windows.h>
 
 #include <memory>
@@ -21,6 +22,7 @@
 #include "browser/client_app.h"
 #include "browser/runtime/cef_client.h"
 #include "browser/runtime/cef_runtime.h"
+#include "browser/recording_handlers.h"
 #include "test_support/temp_folder.h"
 #include "testing/cef_runtime/standin_api.h"
 
@@ -143,9 +145,7 @@ TEST_F(RuntimeTest, FailedStartUpsLeaveTheLauncherWithoutABrowser) {
 // A client as the browser client keeps it: the live-browser count moves on
 // thread 0; every event is recorded.
 class RecordingClient : public CefClient,
-                        public CefLifeSpanHandler,
-                        public CefLoadHandler,
-                        public CefDisplayHandler,
+                        public browser_test::RecordingHandlers,
                         public CefRenderHandler,
                         public CefRequestHandler {
  public:
@@ -169,30 +169,6 @@ class RecordingClient : public CefClient,
     base::ThreadRegistry::Post(base::kUiThreadId,
                                [] { --comp::CefManager::GetInstance()->live_browser_count; });
   }
-  bool OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString& target_url,
-                     const CefString&, cef_window_open_disposition_t, bool,
-                     const CefPopupFeatures&, CefWindowInfo&, CefRefPtr<CefClient>&,
-                     CefBrowserSettings&, bool*) override {
-    Record("popup " + target_url.ToString());
-    return true;
-  }
-  void OnLoadingStateChange(CefRefPtr<CefBrowser>, bool is_loading, bool, bool) override {
-    Record(std::string("loading ") + (is_loading ? "1" : "0"));
-  }
-  void OnLoadStart(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>) override { Record("start"); }
-  void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int status) override {
-    Record("end " + std::to_string(status));
-  }
-  void OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, cef_errorcode_t code,
-                   const CefString&, const CefString& url) override {
-    Record("error " + std::to_string(code) + " " + url.ToString());
-  }
-  void OnAddressChange(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString& url) override {
-    Record("address " + url.ToString());
-  }
-  void OnTitleChange(CefRefPtr<CefBrowser>, const CefString& title) override {
-    Record("title " + title.ToString());
-  }
   bool GetViewRect(CefRefPtr<CefBrowser>, CefRect& rect) override {
     rect = CefRect(0, 0, 64, 48);
     return true;
@@ -215,10 +191,6 @@ class RecordingClient : public CefClient,
     return true;
   }
 
-  std::vector<std::string> Events() {
-    std::lock_guard<std::mutex> hold(lock_);
-    return events_;
-  }
   // The events from the first `from` on, without repeated frames.
   std::vector<std::string> EventsFrom(size_t from) {
     std::vector<std::string> all = Events(), some;
@@ -227,22 +199,13 @@ class RecordingClient : public CefClient,
     }
     return some;
   }
-  bool WaitFor(const std::string& event) {
-    return PumpUntil([&] { return Contains(Events(), event); });
-  }
   CefRefPtr<CefBrowser> browser() {
     std::lock_guard<std::mutex> hold(lock_);
     return browser_;
   }
 
  private:
-  void Record(const std::string& event) {
-    std::lock_guard<std::mutex> hold(lock_);
-    events_.push_back(event);
-  }
-
   std::mutex lock_;
-  std::vector<std::string> events_;
   CefRefPtr<CefBrowser> browser_;
   CEF_IMPLEMENT_REFCOUNTING(RecordingClient);
 };
@@ -262,6 +225,10 @@ std::string Painted(const wchar_t* url) {
 TEST_F(RuntimeTest, BrowsersLoadPaintAndRaiseEvents) {
   configure_("still");  // the frames of the loads alone
   ASSERT_TRUE(Start());
+  auto engine_up = StandinEntry<quorvel_standin_engine_up_fn>("quorvel_standin_engine_up");
+  if (engine_up && engine_up()) {
+    GTEST_SKIP() << "drawn pages only; browser_engine_tests loads real ones";
+  }
   CefRefPtr<RecordingClient> client(new RecordingClient());
   ASSERT_TRUE(CefBrowserHost::CreateBrowser(Windowless(), client, L"http://page.test/a",
                                             CefBrowserSettings()));
@@ -331,6 +298,71 @@ TEST_F(RuntimeTest, ThreadZeroEndsOnlyOnceTheLastBrowserHasClosed) {
   EXPECT_TRUE(PumpUntil([&] { return ui.Ended(); }));
 }
 
+// A port bound here but not listening: connecting to it is refused.
+class RefusingPort {
+ public:
+  RefusingPort() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    socket_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int size = sizeof(address);
+    if (bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+      port_ = ntohs(address.sin_port);
+    }
+  }
+  ~RefusingPort() {
+    closesocket(socket_);
+    WSACleanup();
+  }
+  int port() const { return port_; }
+
+ private:
+  SOCKET socket_ = INVALID_SOCKET;
+  int port_ = 0;
+};
+
+// A named engine that is not there: the pages are drawn, and the log says
+// why once.
+TEST_F(RuntimeTest, AnEngineThatDoesNotAnswerLeavesTheDrawnPages) {
+  RefusingPort refusing;
+  ASSERT_NE(0, refusing.port());
+  const std::string cases[] = {std::to_string(refusing.port()), "no port"};
+  for (const std::string& port : cases) {
+    SCOPED_TRACE(port);
+    DeleteFileW(LogPath().c_str());
+    configure_("still");
+    // The run's own engine, if any, is named again afterwards.
+    char named[32] = {};
+    DWORD length = GetEnvironmentVariableA("QUORVEL_STANDIN_DEVTOOLS_PORT", named, sizeof(named));
+    ASSERT_TRUE(SetEnvironmentVariableA("QUORVEL_STANDIN_DEVTOOLS_PORT", port.c_str()));
+    bool started = Start();
+    SetEnvironmentVariableA("QUORVEL_STANDIN_DEVTOOLS_PORT", length ? named : nullptr);
+    ASSERT_TRUE(started);
+    auto engine_up = StandinEntry<quorvel_standin_engine_up_fn>("quorvel_standin_engine_up");
+    ASSERT_TRUE(engine_up);
+    EXPECT_EQ(0, engine_up());
+
+    CefRefPtr<RecordingClient> client(new RecordingClient());
+    ASSERT_TRUE(CefBrowserHost::CreateBrowser(Windowless(), client, L"http://page.test/a",
+                                              CefBrowserSettings()));
+    ASSERT_TRUE(client->WaitFor("loading 0"));
+    EXPECT_TRUE(Contains(client->Events(), Painted(L"http://page.test/a")));
+    client->browser()->GetHost()->CloseBrowser(true);
+    ASSERT_TRUE(client->WaitFor("closed"));
+    cef_shutdown();
+    manager()->initialized = false;
+
+    std::vector<std::string> log = ReadLog(LogPath());
+    size_t said = 0;
+    for (const std::string& line : log) said += line.rfind("engine: not used (", 0) == 0;
+    EXPECT_EQ(1u, said);
+  }
+}
+
 TEST_F(RuntimeTest, ShutDownClosesBrowsersStillOpen) {
   ASSERT_TRUE(Start());
   CefRefPtr<RecordingClient> client(new RecordingClient());
@@ -342,8 +374,12 @@ TEST_F(RuntimeTest, ShutDownClosesBrowsersStillOpen) {
   EXPECT_EQ(1, count());
 
   std::string name = "browser " + std::to_string(client->browser()->GetIdentifier());
-  // A loaded page keeps painting new frames until the end.
-  ASSERT_TRUE(browser_test::WaitForLine(LogPath(), name + " OnPaint view 64x48 frame 3"));
+  // A loaded page keeps painting new frames until the end: drawn ones four
+  // times a second, the engine's as its page changes.
+  auto engine_up = StandinEntry<quorvel_standin_engine_up_fn>("quorvel_standin_engine_up");
+  ASSERT_TRUE(browser_test::WaitForLine(
+      LogPath(), name + (engine_up && engine_up() ? " OnPaint view 64x48 frame 1 (engine)"
+                                                  : " OnPaint view 64x48 frame 3")));
   cef_shutdown();
   EXPECT_EQ(0, count());
   EXPECT_TRUE(Contains(client->Events(), "closed"));

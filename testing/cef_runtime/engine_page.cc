@@ -1,0 +1,505 @@
+#include "testing/cef_runtime/engine_page.h"
+
+#include "testing/cef_runtime/engine_script.h"
+#include "testing/cef_runtime/standin_runtime.h"
+
+namespace standin {
+
+namespace {
+
+std::wstring Wide(const Json::Value& text) {
+  return text.isString() ? CefString(text.asString()).ToWString() : std::wstring();
+}
+
+// The runtime's modifier flags as the protocol's (Alt 1, Ctrl 2, Shift 8).
+int Modifiers(uint32_t flags) {
+  return ((flags & EVENTFLAG_ALT_DOWN) ? 1 : 0) | ((flags & EVENTFLAG_CONTROL_DOWN) ? 2 : 0) |
+         ((flags & EVENTFLAG_SHIFT_DOWN) ? 8 : 0);
+}
+
+// The buttons held, as the protocol's bit field (left 1, right 2, middle 4).
+int Buttons(uint32_t flags) {
+  return ((flags & EVENTFLAG_LEFT_MOUSE_BUTTON) ? 1 : 0) |
+         ((flags & EVENTFLAG_RIGHT_MOUSE_BUTTON) ? 2 : 0) |
+         ((flags & EVENTFLAG_MIDDLE_MOUSE_BUTTON) ? 4 : 0);
+}
+
+const char* ButtonName(cef_mouse_button_type_t button) {
+  switch (button) {
+    case MBT_MIDDLE: return "middle";
+    case MBT_RIGHT: return "right";
+    default: return "left";
+  }
+}
+
+Json::Value MouseParams(const char* type, int x, int y, uint32_t modifiers) {
+  Json::Value params(Json::objectValue);
+  params["type"] = type;
+  params["x"] = x;
+  params["y"] = y;
+  params["modifiers"] = Modifiers(modifiers);
+  params["buttons"] = Buttons(modifiers);
+  return params;
+}
+
+// The engine shows its own page for a failed load; the browser keeps the
+// address it was asked for.
+bool ErrorPage(const std::string& url) { return url.compare(0, 13, "chrome-error:") == 0; }
+
+}  // namespace
+
+cef_errorcode_t EngineErrorCode(const std::string& text) {
+  static const struct {
+    const char* text;
+    cef_errorcode_t code;
+  } kCodes[] = {
+      {"net::ERR_NAME_NOT_RESOLVED", ERR_NAME_NOT_RESOLVED},
+      {"net::ERR_CONNECTION_REFUSED", ERR_CONNECTION_REFUSED},
+      {"net::ERR_TIMED_OUT", ERR_TIMED_OUT},
+      {"net::ERR_ABORTED", ERR_ABORTED},
+      {"net::ERR_INTERNET_DISCONNECTED", ERR_INTERNET_DISCONNECTED},
+  };
+  for (const auto& known : kCodes) {
+    if (text == known.text) return known.code;
+  }
+  return ERR_FAILED;
+}
+
+EnginePage::EnginePage(EnginePageOwner* owner, const std::string& name, int width, int height)
+    : owner_(owner),
+      name_(name),
+      alive_(std::make_shared<EnginePage*>(this)),
+      width_(width > 0 && height > 0 ? width : 0),
+      height_(width > 0 && height > 0 ? height : 0) {
+  Json::Value params(Json::objectValue);
+  params["url"] = "about:blank";
+  std::weak_ptr<EnginePage*> alive = alive_;
+  EngineSend("", "Target.createTarget", params,
+             [alive](const Json::Value& result, const std::string& error) {
+               auto page = alive.lock();
+               if (!page) {
+                 // The browser closed first: the target goes too.
+                 if (result["targetId"].isString()) {
+                   Json::Value close(Json::objectValue);
+                   close["targetId"] = result["targetId"];
+                   EngineSend("", "Target.closeTarget", close);
+                 }
+                 return;
+               }
+               if (!error.empty() || !result["targetId"].isString()) {
+                 Log((*page)->name_ + " engine: no target (" + error + ")");
+                 (*page)->owner_->EngineGone();
+                 return;
+               }
+               (*page)->Attach(result["targetId"].asString());
+             });
+}
+
+EnginePage::~EnginePage() {
+  Forget();
+  if (!target_.empty()) {
+    Json::Value params(Json::objectValue);
+    params["targetId"] = target_;
+    EngineSend("", "Target.closeTarget", params);
+  }
+}
+
+void EnginePage::Forget() {
+  for (const std::string& popup : popups_) {
+    EngineUnlisten(popup);
+    Json::Value close(Json::objectValue);
+    close["targetId"] = popup;
+    EngineSend("", "Target.closeTarget", close);
+  }
+  popups_.clear();
+  if (!target_.empty()) EngineUnlisten(target_);
+  if (!session_.empty()) EngineUnlisten(session_);
+}
+
+void EnginePage::Attach(const std::string& target) {
+  target_ = target;
+  EngineListen(target_, [this](const EngineEvent& event) { OnTargetEvent(event); });
+  Json::Value params(Json::objectValue);
+  params["targetId"] = target_;
+  params["flatten"] = true;
+  std::weak_ptr<EnginePage*> alive = alive_;
+  EngineSend("", "Target.attachToTarget", params,
+             [alive](const Json::Value& result, const std::string& error) {
+               auto page = alive.lock();
+               if (!page) return;
+               if (!error.empty() || !result["sessionId"].isString()) {
+                 Log((*page)->name_ + " engine: not attached (" + error + ")");
+                 (*page)->owner_->EngineGone();
+                 return;
+               }
+               (*page)->Attached(result["sessionId"].asString());
+             });
+}
+
+void EnginePage::Attached(const std::string& session) {
+  session_ = session;
+  Log(name_ + " engine: attached to " + target_);
+  EngineListen(session_, [this](const EngineEvent& event) { OnEvent(event); });
+  EngineSend(session_, "Page.enable", Json::Value());
+  EngineSend(session_, "Network.enable", Json::Value());
+  // The bridge: the binding and the page script in every new document,
+  // both before the first navigation.
+  std::string bridge = EngineBridgeScript(ExtensionSource());
+  if (!bridge.empty()) {
+    Json::Value binding(Json::objectValue);
+    binding["name"] = kEngineBinding;
+    EngineSend(session_, "Runtime.addBinding", binding);
+    Json::Value script(Json::objectValue);
+    script["source"] = bridge;
+    EngineSend(session_, "Page.addScriptToEvaluateOnNewDocument", script);
+  }
+  // The page's events are on once the engine has answered: a navigation
+  // sent earlier can commit in a new renderer before they are.
+  std::weak_ptr<EnginePage*> alive = alive_;
+  EngineSend(session_, "Runtime.enable", Json::Value(),
+             [alive](const Json::Value&, const std::string&) {
+               auto page = alive.lock();
+               if (page) (*page)->Ready();
+             });
+  // Where the page paints no background the launcher's shows through.
+  Json::Value transparent(Json::objectValue);
+  transparent["color"]["r"] = 0;
+  transparent["color"]["g"] = 0;
+  transparent["color"]["b"] = 0;
+  transparent["color"]["a"] = 0;
+  EngineSend(session_, "Emulation.setDefaultBackgroundColorOverride", transparent);
+}
+
+void EnginePage::Ready() {
+  ready_ = true;
+  int width = width_, height = height_;
+  width_ = height_ = 0;
+  Resize(width, height);
+  AskViewSize();
+  std::vector<std::pair<std::string, Json::Value>> waiting;
+  waiting.swap(waiting_);
+  for (auto& command : waiting) Send(command.first, command.second);
+}
+
+// The view may have had no size when the browser was made; the launcher
+// is asked again, as the runtime does, before a page is shown.
+void EnginePage::AskViewSize() {
+  int width = 0, height = 0;
+  if (owner_->EngineViewSize(&width, &height)) Resize(width, height);
+}
+
+void EnginePage::Send(const std::string& method, const Json::Value& params, EngineReply reply) {
+  if (!ready_) {
+    // Only navigations and input wait; their replies matter to no one.
+    waiting_.emplace_back(method, params);
+    return;
+  }
+  if (method == "Page.navigate") {
+    std::weak_ptr<EnginePage*> alive = alive_;
+    std::wstring url = Wide(params["url"]);
+    status_ = 0;
+    failed_ = false;
+    int navigation = ++navigations_;
+    EngineSend(session_, method, params,
+               [alive, url, navigation](const Json::Value& result, const std::string& error) {
+                 auto page = alive.lock();
+                 if (!page) return;
+                 std::string text = !error.empty() ? error
+                                    : result["errorText"].isString() ? result["errorText"].asString()
+                                                                    : std::string();
+                 if (text.empty()) return;
+                 // A load cut short by a newer one fails alone: the newer
+                 // one still ends.
+                 if ((*page)->navigations_ == navigation) (*page)->failed_ = true;
+                 (*page)->owner_->EngineLoadError(url, EngineErrorCode(text));
+               });
+    return;
+  }
+  EngineSend(session_, method, params, std::move(reply));
+}
+
+void EnginePage::Navigate(const std::wstring& url) {
+  Json::Value params(Json::objectValue);
+  params["url"] = Utf8(url);
+  blank_asked_ = url == L"about:blank";
+  Send("Page.navigate", params);
+}
+
+void EnginePage::Resize(int width, int height) {
+  if (width <= 0 || height <= 0 || (width == width_ && height == height_)) return;
+  width_ = width;
+  height_ = height;
+  if (!ready_) return;
+  // The cast keeps the size it started with; it sends frames only as the
+  // page paints, which the new size makes it do.
+  if (casting_) Send("Page.stopScreencast", Json::Value());
+  casting_ = false;
+  Screencast();
+  Json::Value metrics(Json::objectValue);
+  metrics["width"] = width;
+  metrics["height"] = height;
+  metrics["deviceScaleFactor"] = 1;
+  metrics["mobile"] = false;
+  Send("Emulation.setDeviceMetricsOverride", metrics);
+  Capture();
+}
+
+void EnginePage::Show(bool shown) {
+  bool was_shown = shown_;
+  shown_ = shown;
+  Screencast();
+  if (shown && !was_shown) Capture();
+}
+
+// Casts frames of the view's size while shown; restarted after a resize.
+// An empty view gets none.
+void EnginePage::Screencast() {
+  if (!ready_ || width_ <= 0 || height_ <= 0) return;
+  if (!shown_) {
+    if (casting_) Send("Page.stopScreencast", Json::Value());
+    casting_ = false;
+    return;
+  }
+  if (casting_) return;
+  Json::Value params(Json::objectValue);
+  params["format"] = "png";
+  params["maxWidth"] = width_;
+  params["maxHeight"] = height_;
+  params["everyNthFrame"] = 1;
+  Send("Page.startScreencast", params);
+  casting_ = true;
+}
+
+void EnginePage::MouseClick(int x, int y, uint32_t modifiers, cef_mouse_button_type_t button,
+                            bool up, int click_count) {
+  Json::Value params = MouseParams(up ? "mouseReleased" : "mousePressed", x, y, modifiers);
+  params["button"] = ButtonName(button);
+  params["clickCount"] = click_count;
+  Send("Input.dispatchMouseEvent", params);
+}
+
+void EnginePage::MouseMove(int x, int y, uint32_t modifiers) {
+  Json::Value params = MouseParams("mouseMoved", x, y, modifiers);
+  int buttons = Buttons(modifiers);
+  params["button"] = (buttons & 1) ? "left" : (buttons & 2) ? "right" : (buttons & 4) ? "middle"
+                                                                                       : "none";
+  Send("Input.dispatchMouseEvent", params);
+}
+
+void EnginePage::MouseWheel(int x, int y, uint32_t modifiers, int delta_x, int delta_y) {
+  Json::Value params = MouseParams("mouseWheel", x, y, modifiers);
+  // The runtime's wheel counts up as positive; the protocol scrolls down.
+  params["deltaX"] = -delta_x;
+  params["deltaY"] = -delta_y;
+  Send("Input.dispatchMouseEvent", params);
+}
+
+void EnginePage::Key(const CefKeyEvent& event) {
+  Json::Value params(Json::objectValue);
+  params["modifiers"] = Modifiers(event.modifiers);
+  params["windowsVirtualKeyCode"] = event.windows_key_code;
+  params["nativeVirtualKeyCode"] = event.native_key_code;
+  params["isSystemKey"] = event.is_system_key != 0;
+  switch (event.type) {
+    case KEYEVENT_KEYUP: params["type"] = "keyUp"; break;
+    case KEYEVENT_CHAR: {
+      params["type"] = "char";
+      wchar_t typed[2] = {static_cast<wchar_t>(event.character ? event.character
+                                                               : event.windows_key_code),
+                          0};
+      params["text"] = Utf8(std::wstring(typed));
+      params["unmodifiedText"] = params["text"];
+      break;
+    }
+    default: params["type"] = "rawKeyDown"; break;
+  }
+  Send("Input.dispatchKeyEvent", params);
+}
+
+bool EnginePage::Evaluate(int context_id, const std::string& expression, Json::Value* value) {
+  if (!ready_) return false;
+  Json::Value params(Json::objectValue);
+  params["expression"] = expression;
+  params["contextId"] = context_id;
+  params["returnByValue"] = true;
+  Json::Value result;
+  std::string error;
+  if (!EngineCall(session_, "Runtime.evaluate", params, &result, &error)) {
+    Log(name_ + " engine: script not run (" + error + ")");
+    return false;
+  }
+  if (result.isMember("exceptionDetails")) {
+    const Json::Value& thrown = result["exceptionDetails"]["exception"]["description"];
+    Log(name_ + " engine: script threw: " + (thrown.isString() ? thrown.asString() : "?"));
+    return false;
+  }
+  *value = result["result"]["value"];
+  return true;
+}
+
+void EnginePage::EvaluateLater(int context_id, const std::string& expression) {
+  if (!ready_) return;
+  Json::Value params(Json::objectValue);
+  params["expression"] = expression;
+  params["contextId"] = context_id;
+  EngineSend(session_, "Runtime.evaluate", params);
+}
+
+void EnginePage::OnEvent(const EngineEvent& event) {
+  if (event.method == kEngineGone) {
+    Forget();
+    target_.clear();
+    session_.clear();
+    owner_->EngineGone();  // may drop this page
+    return;
+  }
+  if (event.method == "Page.screencastFrame") {
+    Json::Value ack(Json::objectValue);
+    ack["sessionId"] = event.params["sessionId"];
+    EngineSend(session_, "Page.screencastFrameAck", ack);
+    // Frames cast before the last resize took are dropped: the view has
+    // the size the browser was given.
+    if (event.frame && shown_ && event.frame->width == width_ && event.frame->height == height_) {
+      owner_->EnginePaint(event.frame);
+    }
+    return;
+  }
+  OnPageEvent(event.method, event.params);
+}
+
+void EnginePage::OnPageEvent(const std::string& method, const Json::Value& params) {
+  // The main frame's id is its target's.
+  bool main_frame = params["frameId"].isString() && params["frameId"].asString() == target_;
+  if (method == "Page.frameNavigated" && params["frame"].isObject() &&
+             !params["frame"].isMember("parentId")) {
+    std::string url = params["frame"]["url"].isString() ? params["frame"]["url"].asString() : "";
+    // The blank page every target starts on is not a load of the browser's.
+    if (url == "about:blank" && !blank_asked_) return;
+    committed_ = true;
+    // The engine's own page for a failed load (also when it retries one).
+    if (ErrorPage(url)) {
+      failed_ = true;
+      return;
+    }
+    // A page came: an error page an older load left before it is past.
+    failed_ = false;
+    owner_->EngineLoading(true);
+    owner_->EngineAddress(Wide(params["frame"]["url"]));
+    owner_->EngineLoadStart();
+  } else if (method == "Page.navigatedWithinDocument" && main_frame) {
+    owner_->EngineAddress(Wide(params["url"]));
+  } else if (method == "Network.responseReceived" && main_frame &&
+             params["type"].isString() && params["type"].asString() == "Document" &&
+             params["response"]["status"].isNumeric()) {
+    status_ = params["response"]["status"].asInt();
+  } else if (method == "Page.frameStoppedLoading" && main_frame && committed_) {
+    committed_ = false;
+    // The engine tells of no title the page sets while it loads: asked for
+    // here, it comes before the end, as in the runtime.
+    Json::Value target(Json::objectValue);
+    target["targetId"] = target_;
+    std::weak_ptr<EnginePage*> alive = alive_;
+    EngineSend("", "Target.getTargetInfo", target,
+               [alive](const Json::Value& result, const std::string&) {
+                 auto page = alive.lock();
+                 if (!page) return;
+                 (*page)->TitleFrom(result["targetInfo"]);
+                 (*page)->LoadStopped();
+               });
+  } else if (method == "Runtime.executionContextCreated") {
+    const Json::Value& context = params["context"];
+    const Json::Value& about = context["auxData"];
+    if (context["id"].isInt() && about["isDefault"].isBool() && about["isDefault"].asBool() &&
+        about["frameId"].isString() && about["frameId"].asString() == target_) {
+      owner_->EngineScriptContextCreated(context["id"].asInt());
+    }
+  } else if (method == "Runtime.executionContextDestroyed" &&
+             params["executionContextId"].isInt()) {
+    owner_->EngineScriptContextGone(params["executionContextId"].asInt());
+  } else if (method == "Runtime.executionContextsCleared") {
+    owner_->EngineScriptContextGone(0);
+  } else if (method == "Runtime.bindingCalled" && params["name"].isString() &&
+             params["name"].asString() == kEngineBinding && params["payload"].isString() &&
+             params["executionContextId"].isInt()) {
+    owner_->EngineBindingCalled(params["executionContextId"].asInt(),
+                                params["payload"].asString());
+  } else if (method == "Runtime.exceptionThrown") {
+    const Json::Value& details = params["exceptionDetails"];
+    const Json::Value& thrown = details["exception"]["description"];
+    std::string text = details["text"].isString() ? details["text"].asString() : "?";
+    if (thrown.isString()) text += " " + thrown.asString().substr(0, thrown.asString().find('\n'));
+    Log(name_ + " engine: page script threw: " + text);
+  } else if (method == "Inspector.targetCrashed") {
+    Log(name_ + " engine: page crashed");
+  }
+}
+
+void EnginePage::LoadStopped() {
+  if (!failed_) owner_->EngineLoadEnd(status_);
+  failed_ = false;
+  owner_->EngineLoading(false);
+  AskViewSize();
+  Capture();
+}
+
+// The cast sends frames only as the page paints: a page painted before it
+// started, or while hidden, would not be seen. One screenshot shows it.
+void EnginePage::Capture() {
+  if (!ready_ || !shown_ || width_ <= 0 || height_ <= 0) return;
+  std::weak_ptr<EnginePage*> alive = alive_;
+  Json::Value params(Json::objectValue);
+  params["format"] = "png";
+  Send("Page.captureScreenshot", params, [alive](const Json::Value& result, const std::string&) {
+    auto page = alive.lock();
+    if (!page || !result["data"].isString()) return;
+    std::shared_ptr<const EngineFrame> frame = DecodeEngineFrame(result["data"].asString());
+    if (frame && (*page)->shown_ && frame->width == (*page)->width_ &&
+        frame->height == (*page)->height_) {
+      (*page)->owner_->EnginePaint(frame);
+    }
+  });
+}
+
+void EnginePage::TitleFrom(const Json::Value& info) {
+  if (!info.isObject()) return;
+  std::wstring title = Wide(info["title"]);
+  std::string url = info["url"].isString() ? info["url"].asString() : "";
+  // The blank page the target starts on is not the browser's.
+  if (title == title_ || ErrorPage(url) || url == "about:blank") return;
+  title_ = title;
+  owner_->EngineTitle(title);
+}
+
+// A window the page opened: the launcher has no place for it. It is closed
+// once its address is known (the engine makes it blank first).
+void EnginePage::PopupInfo(const Json::Value& info) {
+  std::string target = info["targetId"].isString() ? info["targetId"].asString() : "";
+  std::string url = info["url"].isString() ? info["url"].asString() : "";
+  if (target.empty()) return;
+  if (url.empty() || url == "about:blank") {
+    if (popups_.insert(target).second) {
+      EngineListen(target, [this](const EngineEvent& event) {
+        if (event.method == "Target.targetInfoChanged") PopupInfo(event.params["targetInfo"]);
+      });
+    }
+    return;
+  }
+  if (popups_.erase(target)) EngineUnlisten(target);
+  Json::Value close(Json::objectValue);
+  close["targetId"] = target;
+  EngineSend("", "Target.closeTarget", close);
+  owner_->EnginePopup(Wide(info["url"]));
+}
+
+void EnginePage::OnTargetEvent(const EngineEvent& event) {
+  const Json::Value& info = event.params["targetInfo"];
+  if (!info.isObject()) return;
+  std::string target = info["targetId"].isString() ? info["targetId"].asString() : "";
+  if (event.method == "Target.targetCreated" && target != target_) {
+    PopupInfo(info);
+  } else if (event.method == "Target.targetInfoChanged" && target == target_) {
+    TitleFrom(info);
+  }
+}
+
+}  // namespace standin

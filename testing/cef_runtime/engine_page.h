@@ -1,0 +1,110 @@
+// One page of the real engine behind a stand-in browser: its own target,
+// attached through a flattened session. It turns the browser's calls into
+// DevTools commands and the page's events into calls on its owner. Made,
+// used and dropped on the runtime's UI thread; the owner outlives it.
+#ifndef TESTING_CEF_RUNTIME_ENGINE_PAGE_H_
+#define TESTING_CEF_RUNTIME_ENGINE_PAGE_H_
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "browser/runtime/cef_types.h"
+#include "testing/cef_runtime/devtools_engine.h"
+
+namespace standin {
+
+// What a page tells its browser (UI thread).
+class EnginePageOwner {
+ public:
+  virtual void EngineLoading(bool loading) = 0;
+  virtual void EngineAddress(const std::wstring& url) = 0;
+  virtual void EngineTitle(const std::wstring& title) = 0;
+  virtual void EngineLoadStart() = 0;
+  virtual void EngineLoadEnd(int status) = 0;
+  virtual void EngineLoadError(const std::wstring& url, cef_errorcode_t code) = 0;
+  virtual void EnginePaint(std::shared_ptr<const EngineFrame> frame) = 0;
+  // The page opened `url` in a new window; that window is already closed.
+  virtual void EnginePopup(const std::wstring& url) = 0;
+  // The view's size as the launcher gives it now; false when unknown.
+  virtual bool EngineViewSize(int* width, int* height) = 0;
+  // The main frame's script context `id` came, went (0: all went), or its
+  // script called through the bridge's binding.
+  virtual void EngineScriptContextCreated(int id) = 0;
+  virtual void EngineScriptContextGone(int id) = 0;
+  virtual void EngineBindingCalled(int context_id, const std::string& payload) = 0;
+  // The engine went away, or would not make the page; the page is dead.
+  virtual void EngineGone() = 0;
+
+ protected:
+  ~EnginePageOwner() = default;
+};
+
+class EnginePage {
+ public:
+  EnginePage(EnginePageOwner* owner, const std::string& name, int width, int height);
+  ~EnginePage();
+  EnginePage(const EnginePage&) = delete;
+  EnginePage& operator=(const EnginePage&) = delete;
+
+  // Commands before the page is attached wait for it, in order.
+  void Navigate(const std::wstring& url);
+  void Resize(int width, int height);
+  void Show(bool shown);
+  void MouseClick(int x, int y, uint32_t modifiers, cef_mouse_button_type_t button, bool up,
+                  int click_count);
+  void MouseMove(int x, int y, uint32_t modifiers);
+  void MouseWheel(int x, int y, uint32_t modifiers, int delta_x, int delta_y);
+  void Key(const CefKeyEvent& event);
+  // Script in the page's context `context_id`: waiting for its value (by
+  // value; false when it threw or the page did not answer), or not.
+  bool Evaluate(int context_id, const std::string& expression, Json::Value* value);
+  void EvaluateLater(int context_id, const std::string& expression);
+
+ private:
+  void Attach(const std::string& target);
+  void Attached(const std::string& session);
+  void Ready();
+  void AskViewSize();
+  void Send(const std::string& method, const Json::Value& params, EngineReply reply = nullptr);
+  void OnEvent(const EngineEvent& event);
+  void OnPageEvent(const std::string& method, const Json::Value& params);
+  void OnTargetEvent(const EngineEvent& event);
+  void TitleFrom(const Json::Value& target_info);
+  void PopupInfo(const Json::Value& target_info);
+  void LoadStopped();
+  void Screencast();
+  void Capture();
+  void Forget();
+
+  EnginePageOwner* const owner_;
+  const std::string name_;
+  // Shared with the engine's replies, which may come after the page is gone.
+  std::shared_ptr<EnginePage*> alive_;
+  std::string target_;
+  std::string session_;
+  std::vector<std::pair<std::string, Json::Value>> waiting_;
+  int width_;
+  int height_;
+  // Attached, and the page's events on.
+  bool ready_ = false;
+  bool shown_ = true;
+  bool casting_ = false;
+  int status_ = 0;
+  bool failed_ = false;
+  // Navigations asked for so far.
+  int navigations_ = 0;
+  // A load of the main frame committed and has not stopped yet.
+  bool committed_ = false;
+  bool blank_asked_ = false;
+  std::wstring title_;
+  // Windows the page opened whose address is not known yet.
+  std::set<std::string> popups_;
+};
+
+// The engine's text for a failed load as the runtime's error code.
+cef_errorcode_t EngineErrorCode(const std::string& text);
+
+}  // namespace standin
+
+#endif  // TESTING_CEF_RUNTIME_ENGINE_PAGE_H_

@@ -1,0 +1,203 @@
+#include "testing/cef_runtime/engine_script.h"
+
+#include <regex>
+#include <vector>
+
+#include "app/util/json_util.h"
+#include "testing/cef_runtime/engine_page.h"
+#include "testing/cef_runtime/standin_runtime.h"
+#include "testing/cef_runtime/standin_values.h"
+
+namespace standin {
+
+namespace {
+
+// The page's side: values the page hands over are sent as {s: text} or
+// {f: handle} (the function stays in the page under its handle) or {o:
+// type}; `__quorvel` runs and drops handled functions and throws what the
+// launcher's handler threw.
+constexpr char kPrelude[] = R"JS((() => {
+  const send = globalThis.__quorvelBridge;
+  if (typeof send !== 'function' || globalThis.__quorvel) return;
+  const held = new Map();
+  let next = 0;
+  const wrap = (v) => {
+    if (typeof v === 'function') { held.set(++next, v); return {f: next}; }
+    if (typeof v === 'string') return {s: v};
+    return {o: typeof v};
+  };
+  const native = (name) => (...args) => { send(JSON.stringify({n: name, a: args.map(wrap)})); };
+  Object.defineProperty(globalThis, '__quorvel', {value: Object.freeze({
+    run(id, args) {
+      const f = held.get(id);
+      if (!f) return {object: false};
+      let r;
+      try { r = f(...args); } catch (e) { setTimeout(() => { throw e; }); return {object: false}; }
+      const object = r !== null && (typeof r === 'object' || typeof r === 'function');
+      return object ? {object: true, json: String(JSON.stringify(r))} : {object: false};
+    },
+    drop(id) { held.delete(id); },
+    fail(message) { setTimeout(() => { throw new Error(message); }); },
+  })});
+  const call = native('call');
+  const register = native('register');
+)JS";
+constexpr char kEnd[] = R"JS(
+  globalThis.CefWebInstance = CefWebInstance;
+})();
+)JS";
+
+std::string Literal(const std::string& text) {
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = "";
+  writer["emitUTF8"] = true;
+  return Json::writeString(writer, Json::Value(text));
+}
+
+// Values as the launcher's render side sees them: the page's global
+// object and its JSON, JSON text parsed (it is parsed in the page when it
+// is handed to a page function), a page function, a page function's answer.
+class EngineValue : public CefV8Value {
+ public:
+  enum Kind { kGlobal, kJson, kParse, kStringify, kParsed, kFunction, kAnswer, kOther };
+  EngineValue(Kind kind, CefRefPtr<EngineScriptContext> context, std::string text = std::string(),
+              int handle = 0)
+      : kind_(kind), context_(context), text_(std::move(text)), handle_(handle) {}
+  ~EngineValue() override {
+    if (kind_ == kFunction && OnUiThread()) {
+      context_->EvaluateLater("__quorvel.drop(" + std::to_string(handle_) + ")");
+    }
+  }
+
+  bool IsBool() override { return false; }
+  bool IsString() override { return false; }
+  bool IsObject() override { return kind_ != kOther; }
+  bool IsFunction() override { return kind_ == kParse || kind_ == kStringify || kind_ == kFunction; }
+  bool GetBoolValue() override { return false; }
+  CefString GetStringValue() override { return CefString(); }
+  CefRefPtr<CefV8Value> GetValue(const CefString& key) override {
+    std::string name = key.ToString();
+    if (kind_ == kGlobal && name == "JSON") return new EngineValue(kJson, context_);
+    if (kind_ == kJson && name == "parse") return new EngineValue(kParse, context_);
+    if (kind_ == kJson && name == "stringify") return new EngineValue(kStringify, context_);
+    return nullptr;
+  }
+  CefRefPtr<CefV8Value> ExecuteFunction(CefRefPtr<CefV8Value>,
+                                        const CefV8ValueList& arguments) override {
+    if (kind_ == kParse) {
+      if (arguments.empty() || !arguments[0] || !arguments[0]->IsString()) return nullptr;
+      return new EngineValue(kParsed, context_, arguments[0]->GetStringValue().ToString());
+    }
+    if (kind_ == kStringify) {
+      auto* value = arguments.empty() ? nullptr : dynamic_cast<EngineValue*>(arguments[0].get());
+      if (!value || (value->kind_ != kAnswer && value->kind_ != kParsed)) return nullptr;
+      return new V8Value(CefString(value->text_));
+    }
+    if (kind_ != kFunction) return nullptr;
+    std::string list;
+    for (const CefRefPtr<CefV8Value>& argument : arguments) {
+      if (!list.empty()) list += ",";
+      list += Expression(argument);
+    }
+    Json::Value answer;
+    if (!context_->Evaluate("__quorvel.run(" + std::to_string(handle_) + ",[" + list + "])",
+                            &answer)) {
+      return nullptr;
+    }
+    if (!answer["object"].isBool() || !answer["object"].asBool() || !answer["json"].isString()) {
+      return new EngineValue(kOther, context_);
+    }
+    return new EngineValue(kAnswer, context_, answer["json"].asString());
+  }
+
+ private:
+  // A value handed to a page function, as the page's script.
+  static std::string Expression(const CefRefPtr<CefV8Value>& value) {
+    if (!value) return "undefined";
+    if (auto* ours = dynamic_cast<EngineValue*>(value.get())) {
+      if (ours->kind_ == kParsed || ours->kind_ == kAnswer) {
+        return "JSON.parse(" + Literal(ours->text_) + ")";
+      }
+      if (ours->kind_ == kFunction) return "undefined";
+    }
+    if (value->IsBool()) return value->GetBoolValue() ? "true" : "false";
+    if (value->IsString()) return Literal(value->GetStringValue().ToString());
+    return "undefined";
+  }
+
+  const Kind kind_;
+  CefRefPtr<EngineScriptContext> context_;
+  const std::string text_;
+  const int handle_;
+  CEF_IMPLEMENT_REFCOUNTING(EngineValue);
+};
+
+}  // namespace
+
+std::string EngineBridgeScript(const std::string& extension_source) {
+  if (extension_source.empty()) return std::string();
+  // The extension's native functions are the prelude's `call` and
+  // `register`; its own declarations of them go.
+  static const std::regex kNative("native function [A-Za-z_$][\\w$]*\\([^)]*\\);");
+  return kPrelude + std::regex_replace(extension_source, kNative, "") + kEnd;
+}
+
+EngineScriptContext::EngineScriptContext(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                         EnginePage* page, int id)
+    : browser_(browser), frame_(frame), page_(page), id_(id) {}
+
+CefRefPtr<CefV8Value> EngineScriptContext::GetGlobal() {
+  return new EngineValue(EngineValue::kGlobal, this);
+}
+
+bool EngineScriptContext::Evaluate(const std::string& expression, Json::Value* value) {
+  return page_ && page_->Evaluate(id_, expression, value);
+}
+
+void EngineScriptContext::EvaluateLater(const std::string& expression) {
+  if (page_) page_->EvaluateLater(id_, expression);
+}
+
+void EngineScriptContext::Drop() {
+  page_ = nullptr;
+  browser_ = nullptr;
+  frame_ = nullptr;
+}
+
+void EngineBindingCalled(CefRefPtr<EngineScriptContext> context, const std::string& payload) {
+  Json::Value call;
+  std::string error;
+  if (!ParseJson(payload, &call, &error) || !call.isObject() || !call["n"].isString() ||
+      !call["a"].isArray()) {
+    Log("engine: a page's bridge call that does not read: " + error);
+    return;
+  }
+  CefRefPtr<CefV8Handler> handler = ExtensionHandler();
+  if (!handler) return;
+  CefV8ValueList arguments;
+  for (const Json::Value& argument : call["a"]) {
+    if (argument.isObject() && argument["s"].isString()) {
+      arguments.push_back(new V8Value(CefString(argument["s"].asString())));
+    } else if (argument.isObject() && argument["f"].isInt()) {
+      arguments.push_back(
+          new EngineValue(EngineValue::kFunction, context, std::string(), argument["f"].asInt()));
+    } else {
+      arguments.push_back(new EngineValue(EngineValue::kOther, context));
+    }
+  }
+  std::string name = call["n"].asString();
+  CefRefPtr<CefV8Value> result;
+  CefString exception;
+  bool handled;
+  {
+    ScopedScriptContext current(context);
+    handled = handler->Execute(name, nullptr, arguments, result, exception);
+  }
+  Log("engine: page called " + name + " -> " + std::to_string(handled) +
+      (exception.empty() ? std::string() : " (" + exception.ToString() + ")"));
+  if (!exception.empty()) {
+    context->EvaluateLater("__quorvel.fail(" + Literal(exception.ToString()) + ")");
+  }
+}
+
+}  // namespace standin
