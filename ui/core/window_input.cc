@@ -95,13 +95,9 @@ void Window::OnControlHidden(Control* control) {
 void Window::RecheckHover() {
   hover_recheck_posted_ = false;
   if (!hover_ || pressed_ || touch_ || pointer_) return;
-  UiPoint pt{-1, -1};
-  POINT cursor;
-  RECT client;
-  if (::IsWindowVisible(hwnd_) && ::GetCursorPos(&cursor) && ::ScreenToClient(hwnd_, &cursor) &&
-      ::GetClientRect(hwnd_, &client) && ::PtInRect(&client, cursor)) {
-    pt = UiPoint{cursor.x, cursor.y};
-  }
+  // The mouse has not moved since its last message here (a move or a leave
+  // would have come first): what lies under that point now is hovered.
+  const UiPoint pt = ::IsWindowVisible(hwnd_) ? last_mouse_pos_ : UiPoint{-1, -1};
   bool alive = true;
   UpdateHover(pt, 0, 0, &alive);
 }

@@ -372,7 +372,7 @@ TEST_F(WindowInputTest, HidingEndsTheHoverWithoutAMove) {
   Take();
   first->SetVisible(false);
   Pump();
-  // Where the real cursor is decides what is hovered next; never the hidden one.
+  // What moved under the mouse's last point is hovered next; never the hidden one.
   EXPECT_NE(first, window_->GetHoverControl());
   const std::vector<std::string> log = Take();
   ASSERT_FALSE(log.empty());
