@@ -114,12 +114,7 @@ TEST_F(ActivityPageTest, TheRealPageShowsInTheMainWindowAndItsLinkOpensOutside) 
   std::string error;
   ASSERT_TRUE(publisher.Connect(&error)) << error;
   ASSERT_TRUE(publisher.Reset());
-  Json::Value config(Json::objectValue);
-  Json::Value& directory = config["directory"];
-  directory["DlcAddr"].append("{url:dl0}");
-  directory["Others"]["DlcAddr"].append("{url:dl0}");
-  directory["Others"]["ActivityAddr"] = "{url:gate}/activity/index.html?from=launcher";
-  ASSERT_TRUE(publisher.SetConfig(config));
+  ASSERT_TRUE(publisher.SetConfig(testing_support::ActivityDirectoryConfig()));
 
   // The launcher with the stand-in runtime (and so the engine) beside it.
   CreateDirectoryW(launcher_.Path(L"cef").c_str(), nullptr);

@@ -116,6 +116,15 @@ bool PublisherClient::AddFault(const Json::Value& fault) const {
   return Control("POST", "/control/faults", Write(fault), &reply);
 }
 
+Json::Value ActivityDirectoryConfig() {
+  Json::Value config(Json::objectValue);
+  Json::Value& directory = config["directory"];
+  directory["DlcAddr"].append("{url:dl0}");
+  directory["Others"]["DlcAddr"].append("{url:dl0}");
+  directory["Others"]["ActivityAddr"] = "{url:gate}/activity/index.html?from=launcher";
+  return config;
+}
+
 bool PublisherClient::SetConfig(const Json::Value& config) const {
   std::string reply;
   return Control("POST", "/control/config", Write(config), &reply);

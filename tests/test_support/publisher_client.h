@@ -42,6 +42,10 @@ class PublisherClient {
   int control_port_ = 0;
 };
 
+// The directory reply the sample run has: one download server and the
+// publisher's own activity page ("{url:gate}/activity/index.html?from=launcher").
+Json::Value ActivityDirectoryConfig();
+
 }  // namespace testing_support
 
 #endif  // TESTS_TEST_SUPPORT_PUBLISHER_CLIENT_H_

@@ -431,12 +431,7 @@ TEST(WebViewPublisherTest, LoadsTheDirectorysActivityAddress) {
   std::string error;
   ASSERT_TRUE(publisher.Connect(&error)) << error;
   ASSERT_TRUE(publisher.Reset());
-  Json::Value config(Json::objectValue);
-  Json::Value& directory = config["directory"];
-  directory["DlcAddr"].append("{url:dl0}");
-  directory["Others"]["DlcAddr"].append("{url:dl0}");
-  directory["Others"]["ActivityAddr"] = "{url:gate}/activity/index.html?from=launcher";
-  ASSERT_TRUE(publisher.SetConfig(config));
+  ASSERT_TRUE(publisher.SetConfig(testing_support::ActivityDirectoryConfig()));
   const std::string expected =
       publisher.Url("gate") + "/activity/index.html?from=launcher&lang=en";
 
