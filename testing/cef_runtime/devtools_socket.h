@@ -1,11 +1,13 @@
-// A WebSocket client for the engine's DevTools endpoint on a loopback port:
-// text messages only, client frames masked, no Origin header (the engine
-// refuses one). libcurl's WebSocket API is compiled out of the libcurl we
-// build (its curl_ws_* entries answer CURLE_NOT_BUILT_IN), hence this small
-// client over Winsock.
+// A WebSocket client for the engine's DevTools endpoint on a loopback port,
+// over libcurl's WebSocket API: text messages only, no Origin header (the
+// engine refuses one).
 //
-// One thread receives (Receive blocks); any thread may Send (sends are
-// serialised); Close may come from any thread and ends a blocked Receive.
+// One thread receives (Receive waits for the socket, never holding the lock);
+// any thread may Send. libcurl's handle is not thread-safe, so every call
+// into it runs under one lock, and each such call returns at once: receives
+// run on a non-blocking socket, and a send switches the socket to blocking
+// only for its own frames. Close may come from any thread and ends a waiting
+// Receive; the handle goes with the object, after the reader has stopped.
 #ifndef TESTING_CEF_RUNTIME_DEVTOOLS_SOCKET_H_
 #define TESTING_CEF_RUNTIME_DEVTOOLS_SOCKET_H_
 
@@ -27,21 +29,22 @@ class DevToolsSocket {
 
   // Connects to 127.0.0.1:`port` and upgrades `path`; false with `error`.
   bool Open(int port, const std::string& path, std::string* error);
-  // One text message in one send(); false once the socket is closed.
+  // One text message; false once the socket is closed or broken.
   bool Send(const std::string& text);
   // The next whole text message; false when the peer closed, the socket was
-  // closed, or a frame broke the protocol (`error` says which).
+  // closed, or the stream broke (`error` says which).
   bool Receive(std::string* text, std::string* error);
   void Close();
 
  private:
-  bool ReadExactly(char* into, size_t length);
-  bool SendAll(const char* data, size_t length);
+  // True when the socket has bytes (or was closed) before Close.
+  bool WaitReadable();
+  bool SendFrames(const std::string& text);
 
+  void* curl_ = nullptr;  // CURL*, under lock_ once open
+  SlimMutex lock_;
   std::atomic<SOCKET> socket_{INVALID_SOCKET};
-  SlimMutex send_lock_;
-  // Bytes read past the handshake's reply (reader thread).
-  std::string pending_;
+  std::atomic<bool> closed_{false};
 };
 
 }  // namespace standin
