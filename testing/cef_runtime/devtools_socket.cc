@@ -13,6 +13,7 @@ constexpr size_t kMaxMessage = 64u << 20;
 // One read from the socket: a whole screencast frame in few reads.
 constexpr long kReadBuffer = 1 << 20;
 constexpr long kHandshakeTimeoutMs = 5000;
+constexpr int kHandshakeSliceMs = 50;
 // A send to an engine that stopped reading fails instead of hanging.
 constexpr DWORD kSendTimeoutMs = 10000;
 // libcurl 7.88's curl_ws_send writes the length of a 126-byte payload and of
@@ -21,8 +22,6 @@ constexpr DWORD kSendTimeoutMs = 10000;
 // no frame carries exactly 126 bytes.
 constexpr size_t kMaxFrame = 60000;
 constexpr size_t kBadFrame = 126;
-
-CURL* Handle(void* curl) { return static_cast<CURL*>(curl); }
 
 // The next fragment's length for `left` bytes still to send.
 size_t FrameLength(size_t left) {
@@ -41,46 +40,125 @@ DevToolsSocket::DevToolsSocket() = default;
 
 DevToolsSocket::~DevToolsSocket() {
   Close();
-  if (curl_) curl_easy_cleanup(Handle(curl_));
+  if (multi_ && curl_) curl_multi_remove_handle(multi_, curl_);
+  if (curl_) curl_easy_cleanup(curl_);
+  if (multi_) curl_multi_cleanup(multi_);
 }
 
-bool DevToolsSocket::Open(int port, const std::string& path, std::string* error) {
-  CURL* curl = curl_easy_init();
-  if (!curl) {
-    *error = "no curl handle";
-    return false;
+size_t DevToolsSocket::OnHeader(char* data, size_t size, size_t count, void* self) {
+  size_t length = size * count;
+  // The blank line after the upgrade's reply.
+  if (length == 0 || data[0] == '\r' || data[0] == '\n') {
+    static_cast<DevToolsSocket*>(self)->headers_done_ = true;
   }
-  curl_ = curl;
-  std::string url = "ws://127.0.0.1:" + std::to_string(port) + path;
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  // 2: the upgrade, then the socket is ours through curl_ws_send/recv.
-  curl_easy_setopt(curl, CURLOPT_CONNECT_ONLY, 2L);
-  curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kHandshakeTimeoutMs);
-  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReadBuffer);
-  // Small commands go out at once, not after the peer's delayed ACK.
-  curl_easy_setopt(curl, CURLOPT_TCP_NODELAY, 1L);
-  CURLcode code = curl_easy_perform(curl);
-  long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  if (code != CURLE_OK || status != 101) {
-    *error = "upgrade of " + url + ": " + curl_easy_strerror(code) + " status " +
-             std::to_string(status);
-    return false;
-  }
-  curl_socket_t s = CURL_SOCKET_BAD;
-  if (curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &s) != CURLE_OK || s == CURL_SOCKET_BAD) {
-    *error = "upgrade of " + url + ": no socket";
-    return false;
-  }
-  // libcurl leaves it blocking after the upgrade; receives must not wait
-  // inside libcurl, where they would hold the lock.
-  SetBlocking(s, false);
+  return length;
+}
+
+int DevToolsSocket::OnSocket(void* self, curl_socket_t s, curlsocktype) {
+  // A send to an engine that stopped reading fails instead of hanging.
   DWORD timeout = kSendTimeoutMs;
   setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout),
              sizeof(timeout));
-  socket_ = s;
+  static_cast<DevToolsSocket*>(self)->socket_ = s;
+  return CURL_SOCKOPT_OK;
+}
+
+// Inside the transfer, on the reader thread with lock_ held.
+size_t DevToolsSocket::OnFrame(char* data, size_t size, size_t count, void* self) {
+  auto* socket = static_cast<DevToolsSocket*>(self);
+  size_t length = size * count;
+  const curl_ws_frame* frame = curl_ws_meta(socket->curl_);
+  if (!frame) return length;
+  if (frame->flags & CURLWS_CLOSE) {
+    if (frame->bytesleft == 0 && !socket->ended_) {
+      // The closing handshake's answer, as a courtesy.
+      size_t sent = 0;
+      curl_ws_send(socket->curl_, "", 0, &sent, 0, CURLWS_CLOSE);
+      socket->ended_ = true;
+      socket->end_ = "closed by the engine";
+    }
+    return length;
+  }
+  // libcurl answers pings itself; a ping's payload or a pong is no message.
+  if (frame->flags & (CURLWS_PING | CURLWS_PONG)) return length;
+  bool starts_message = frame->flags & (CURLWS_TEXT | CURLWS_BINARY);
+  if (frame->offset == 0 && starts_message == socket->continued_) {
+    socket->end_ = socket->continued_ ? "a new message inside a fragmented one"
+                                      : "a continuation frame without its message";
+    return 0;
+  }
+  if (socket->message_.size() + length > kMaxMessage) {
+    socket->end_ = "a message over " + std::to_string(kMaxMessage >> 20) + " MiB";
+    return 0;
+  }
+  socket->message_.append(data, length);
+  if (frame->bytesleft > 0) return length;
+  socket->continued_ = frame->flags & CURLWS_CONT;
+  if (!socket->continued_) {
+    socket->messages_.push_back(std::move(socket->message_));
+    socket->message_.clear();
+  }
+  return length;
+}
+
+bool DevToolsSocket::Open(int port, const std::string& path, std::string* error) {
+  multi_ = curl_multi_init();
+  curl_ = curl_easy_init();
+  if (!multi_ || !curl_) {
+    *error = "no curl handle";
+    return false;
+  }
+  std::string url = "ws://127.0.0.1:" + std::to_string(port) + path;
+  curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl_, CURLOPT_NOPROXY, "*");
+  curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, kHandshakeTimeoutMs);
+  curl_easy_setopt(curl_, CURLOPT_BUFFERSIZE, kReadBuffer);
+  // Small commands go out at once, not after the peer's delayed ACK.
+  curl_easy_setopt(curl_, CURLOPT_TCP_NODELAY, 1L);
+  curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &DevToolsSocket::OnHeader);
+  curl_easy_setopt(curl_, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &DevToolsSocket::OnFrame);
+  curl_easy_setopt(curl_, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(curl_, CURLOPT_SOCKOPTFUNCTION, &DevToolsSocket::OnSocket);
+  curl_easy_setopt(curl_, CURLOPT_SOCKOPTDATA, this);
+  curl_multi_add_handle(multi_, curl_);
+  // No other thread has the handles yet.
+  const ULONGLONG start = GetTickCount64();
+  bool going = true;
+  while (going && !headers_done_ && GetTickCount64() - start < kHandshakeTimeoutMs) {
+    going = Step();
+    if (going && !headers_done_) curl_multi_poll(multi_, nullptr, 0, kHandshakeSliceMs, nullptr);
+  }
+  long status = 0;
+  curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+  if (!going || !headers_done_ || status != 101) {
+    *error = "upgrade of " + url + ": " + (end_.empty() ? "no answer" : end_) + ", status " +
+             std::to_string(status);
+    return false;
+  }
   return true;
+}
+
+bool DevToolsSocket::Step() {
+  std::lock_guard<SlimMutex> hold(lock_);
+  if (ended_) return false;
+  int running = 0;
+  CURLMcode code = curl_multi_perform(multi_, &running);
+  if (code != CURLM_OK) {
+    ended_ = true;
+    if (end_.empty()) end_ = std::string("transfer: ") + curl_multi_strerror(code);
+  }
+  int left = 0;
+  while (CURLMsg* done = curl_multi_info_read(multi_, &left)) {
+    if (done->msg != CURLMSG_DONE) continue;
+    ended_ = true;
+    if (end_.empty()) {
+      end_ = done->data.result == CURLE_OK
+                 ? "connection closed by the engine"
+                 : std::string("transfer: ") + curl_easy_strerror(done->data.result);
+    }
+  }
+  return !ended_;
 }
 
 bool DevToolsSocket::SendFrames(const std::string& text) {
@@ -89,7 +167,7 @@ bool DevToolsSocket::SendFrames(const std::string& text) {
     size_t length = FrameLength(text.size() - offset);
     bool last = offset + length == text.size();
     size_t sent = 0;
-    CURLcode code = curl_ws_send(Handle(curl_), text.data() + offset, length, &sent, 0,
+    CURLcode code = curl_ws_send(curl_, text.data() + offset, length, &sent, 0,
                                  CURLWS_TEXT | (last ? 0 : CURLWS_CONT));
     // A frame cut short cannot be finished: the stream is lost.
     if (code != CURLE_OK || sent != length) return false;
@@ -102,12 +180,13 @@ bool DevToolsSocket::Send(const std::string& text) {
   bool sent = false;
   {
     // A whole message under the lock: its fragments must not meet another
-    // message's, nor a pong libcurl sends from inside a receive. Blocking
+    // message's, nor a pong libcurl sends from inside the transfer. Blocking
     // for its length only: the engine reads all the time (a send to one that
     // does not ends after kSendTimeoutMs).
     std::lock_guard<SlimMutex> hold(lock_);
     SOCKET s = socket_;
-    if (closed_ || s == INVALID_SOCKET) return false;
+    // libcurl's send needs the transfer's connection.
+    if (closed_ || ended_ || s == INVALID_SOCKET) return false;
     SetBlocking(s, true);
     sent = SendFrames(text);
     SetBlocking(s, false);
@@ -134,74 +213,33 @@ bool DevToolsSocket::WaitReadable() {
 }
 
 bool DevToolsSocket::Receive(std::string* text, std::string* error) {
-  text->clear();
-  // The frames received so far want a continuation frame.
-  bool continued = false;
-  char buffer[64 << 10];
   for (;;) {
+    if (!messages_.empty()) {
+      *text = std::move(messages_.front());
+      messages_.pop_front();
+      return true;
+    }
     if (closed_) {
       *error = "connection closed";
       return false;
     }
-    size_t got = 0;
-    curl_ws_frame* frame = nullptr;
-    CURLcode code;
-    {
+    bool going = Step();
+    if (!messages_.empty()) continue;
+    if (!going) {
       std::lock_guard<SlimMutex> hold(lock_);
-      code = curl_ws_recv(Handle(curl_), buffer, sizeof(buffer), &got, &frame);
-    }
-    if (code == CURLE_AGAIN) {
-      if (!WaitReadable()) {
-        *error = "connection closed";
-        return false;
-      }
-      continue;
-    }
-    if (code == CURLE_GOT_NOTHING) {
-      *error = "connection closed by the engine";
+      *error = end_;
       return false;
     }
-    if (code != CURLE_OK) {
-      *error = std::string("receive: ") + curl_easy_strerror(code);
+    if (!WaitReadable()) {
+      *error = "connection closed";
       return false;
     }
-    if (got == 0) {
-      // libcurl 7.88 returns nothing, and reads no more, once a read ended
-      // inside a frame's header: this stream cannot go on.
-      *error = "receive: libcurl stalled on a frame header split between reads";
-      return false;
-    }
-    if (frame->flags & CURLWS_CLOSE) {
-      if (frame->bytesleft > 0) continue;
-      // The closing handshake's answer, as a courtesy.
-      size_t sent = 0;
-      std::lock_guard<SlimMutex> hold(lock_);
-      curl_ws_send(Handle(curl_), "", 0, &sent, 0, CURLWS_CLOSE);
-      *error = "closed by the engine";
-      return false;
-    }
-    // libcurl answers pings itself; a ping's payload or a pong is no message.
-    if (frame->flags & (CURLWS_PING | CURLWS_PONG)) continue;
-    bool starts_message = frame->flags & (CURLWS_TEXT | CURLWS_BINARY);
-    if (frame->offset == 0 && starts_message == continued) {
-      *error = continued ? "a new message inside a fragmented one"
-                         : "a continuation frame without its message";
-      return false;
-    }
-    if (text->size() + got > kMaxMessage) {
-      *error = "message over " + std::to_string(kMaxMessage >> 20) + " MiB";
-      return false;
-    }
-    text->append(buffer, got);
-    if (frame->bytesleft > 0) continue;
-    continued = frame->flags & CURLWS_CONT;
-    if (!continued) return true;
   }
 }
 
 void DevToolsSocket::Close() {
   closed_ = true;
-  // Ends a wait for the socket and a blocked send; the handle closes it.
+  // Ends a wait for the socket and a blocked send; libcurl closes it.
   SOCKET s = socket_.exchange(INVALID_SOCKET);
   if (s != INVALID_SOCKET) shutdown(s, SD_BOTH);
 }
