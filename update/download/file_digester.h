@@ -33,7 +33,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -43,6 +42,7 @@
 #include <vector>
 
 #include "app/util/md5_context.h"
+#include "update/download/slim_sync.h"
 
 class FileDigester;
 
@@ -179,10 +179,10 @@ class FileDigester {
   // The right file of `job`, written in place, goes to the disk.
   static void Flush(Job* job);
 
-  std::mutex lock_;
-  std::condition_variable wake_;  // work arrived, or stop
-  std::condition_variable idle_;  // a job ended
-  std::condition_variable finished_ready_;
+  SlimLock lock_;
+  SlimCondition wake_;  // work arrived, or stop
+  SlimCondition idle_;  // a job ended
+  SlimCondition finished_ready_;
   std::deque<Job> jobs_;
   const HashedFile* current_ = nullptr;  // whose job runs now
   const HashedFile* writing_ = nullptr;  // whose copies are written ahead now
