@@ -20,14 +20,15 @@ const int64_t kReadBackBatch = 4 * 1024 * 1024;
 // was about 5 % faster on four large files and cost 3 MiB more at the peak,
 // which the memory budget does not have.
 const size_t kDigesters = 4;
-const int64_t kDigesterRingBytes = 256 * 1024;
 
 }  // namespace
+
+const int64_t FileAssembly::kDigesterRingBytes = 256 * 1024;
 
 FileDigester* FileAssembly::NextDigester() {
   const size_t index = next_digester_++ % kDigesters;
   if (index >= digesters_.size()) {
-    digesters_.emplace_back(new FileDigester(kDigesterRingBytes));
+    digesters_.emplace_back(new FileDigester(ring_bytes_));
     return digesters_.back().get();
   }
   return digesters_[index].get();
@@ -245,7 +246,9 @@ int64_t FileAssembly::WriteToFile(DownloadTask* task, const char* data, int64_t 
                                   bool* ok) {
   LARGE_INTEGER offset;
   offset.QuadPart = task->position;
-  if (!SetFilePointerEx(task->file, offset, nullptr, FILE_BEGIN)) {
+  if (task->file_at != task->position &&
+      !SetFilePointerEx(task->file, offset, nullptr, FILE_BEGIN)) {
+    task->file_at = -1;
     trace_->Append(base::StringFormat("recv seek failed:%s:%lld:begin:%lld:end:%lld:errno:%lu\n",
                                       task->path.c_str(), static_cast<long long>(length),
                                       static_cast<long long>(task->position),
@@ -268,6 +271,7 @@ int64_t FileAssembly::WriteToFile(DownloadTask* task, const char* data, int64_t 
     }
     written_total += written;
   }
+  task->file_at = *ok ? task->position + written_total : -1;
   return written_total;
 }
 

@@ -291,6 +291,68 @@ TEST_F(ResumeInfoTest, TransfersGoOnWhileTheirBytesAreFlushed) {
   DeleteFileA("two.dat");
 }
 
+// Two pieces of a file arrive in turns, in reads of mixed sizes, and a
+// digester with little room takes some of them while the rest is written
+// here: whichever way each read goes, every byte lands at its offset and the
+// file proves right.
+TEST_F(ResumeInfoTest, ReadsHandedOverOrWrittenHereLandAtTheirPlace) {
+  const int64_t kHalf = 160 * 1024;
+  const std::string bytes = MakeBytes(static_cast<size_t>(2 * kHalf), 7);
+  const std::string md5 = Md5Hex(bytes);
+  DownloadTrace trace;
+  FileAssembly assembly(&trace, &FileAssembly::FlushToDisk, 8 * 1024);
+  DownloadTask tasks[2];
+  for (int i = 0; i < 2; ++i) {
+    DownloadTask& task = tasks[i];
+    task.path = "mix.dat";
+    task.file_path = task.write_path = "mix.dat";
+    task.md5 = md5;
+    task.piece_index = i;
+    task.position = i * kHalf;
+    task.end = i * kHalf + kHalf - 1;
+    task.file_size = 2 * kHalf;
+    task.file = CreateFileA("mix.dat", GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, task.file);
+    assembly.Track(&task);
+  }
+  assembly.StartDigest("mix.dat", md5, 2 * kHalf);
+  for (DownloadTask& task : tasks) assembly.Join(&task);
+
+  // Reads that fit the digester's room when it has drained, and reads that
+  // never fit, so one piece's writes go both ways.
+  const int64_t sizes[] = {4096, 20000, 1000, 4096, 65536, 3000};
+  for (size_t turn = 0; !tasks[0].whole() || !tasks[1].whole(); ++turn) {
+    DownloadTask& task = tasks[turn % 2];
+    if (task.whole()) continue;
+    const int64_t n = std::min(sizes[turn % 6], task.end - task.position + 1);
+    ASSERT_EQ(n, assembly.Write(&task, bytes.data() + task.position, n, 10));
+    if (turn % 3 == 0) assembly.Wake();
+  }
+  EXPECT_EQ(1u, assembly.Untrack(&tasks[0]));
+  EXPECT_EQ(0u, assembly.Untrack(&tasks[1]));
+  for (DownloadTask& task : tasks) {
+    CloseHandle(task.file);
+    task.file = INVALID_HANDLE_VALUE;
+  }
+  assembly.Leave(&tasks[0]);
+  assembly.Verify(&tasks[1]);
+  std::vector<FileAssembly::Verdict> verdicts;
+  ASSERT_TRUE(testing_support::PumpUntil([&] {
+    assembly.WaitForVerdict(1);
+    verdicts = assembly.TakeVerdicts();
+    return !verdicts.empty();
+  }));
+  EXPECT_TRUE(verdicts[0].hash->right()) << verdicts[0].hash->actual();
+  EXPECT_TRUE(verdicts[0].hash->placed());
+  assembly.Clear();
+  std::string local;
+  ASSERT_TRUE(ReadBytes("mix.dat", &local));
+  EXPECT_TRUE(local == bytes);
+  DeleteResumeInfo("mix.dat");
+  DeleteFileA("mix.dat");
+}
+
 TEST_F(ResumeInfoTest, FilesDoneWithoutTransfer) {
   DownloadManager manager;
   manager.Init(DownloadManager::ServerOverrides());
