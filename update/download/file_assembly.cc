@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "base/util/string_format.h"
 #include "update/download/download_task.h"
@@ -71,11 +72,12 @@ void FileAssembly::SubmitRecord(DownloadTask* task) {
   auto found = pieces_.find(task->file_path);
   if (found == pieces_.end()) return;
   auto digest = digests_.find(task->file_path);
+  std::function<bool()> written;
   if (digest != digests_.end()) {
-    // A record claims bytes in the file: the digester's writes come first
-    // (a few milliseconds' worth at most, once a second).
-    digest->second->digester->WaitWritten(digest->second->hash);
     if (digest->second->hash->write_failed()) return;
+    // A record claims bytes in the file: the flusher waits for the
+    // digester's writes of them, while this thread goes on receiving.
+    written = digest->second->digester->WrittenCheck(digest->second->hash);
   }
   for (PieceInfo& piece : found->second) {
     if (piece.index == task->piece_index) {
@@ -94,7 +96,7 @@ void FileAssembly::SubmitRecord(DownloadTask* task) {
       }
     }
   }
-  flusher_.Submit(task->file_path, task->md5, found->second);
+  flusher_.Submit(task->file_path, task->md5, found->second, std::move(written));
 }
 
 // --- The digest -------------------------------------------------------------------

@@ -93,12 +93,24 @@ bool FileDigester::Copy(Job* job, const char* data, int64_t length) {
 }
 
 void FileDigester::WaitWritten(const std::shared_ptr<HashedFile>& file) {
-  if (file->written_ == file->handed_ || file->write_failed()) return;
-  Wake();
-  std::unique_lock<SlimLock> hold(lock_);
-  idle_.wait(hold, [&file] {
-    return file->written_ == file->handed_ || file->write_failed() || file->abandoned_;
-  });
+  WaitWrittenUpTo(*file, file->handed_);
+}
+
+std::function<bool()> FileDigester::WrittenCheck(const std::shared_ptr<HashedFile>& file) {
+  const int64_t target = file->handed_;
+  return [this, file, target] { return WaitWrittenUpTo(*file, target); };
+}
+
+bool FileDigester::WaitWrittenUpTo(const HashedFile& file, int64_t target) {
+  auto settled = [&file, target] {
+    return file.written_ >= target || file.write_failed() || file.abandoned_;
+  };
+  if (!settled()) {
+    Wake();
+    std::unique_lock<SlimLock> hold(lock_);
+    idle_.wait(hold, settled);
+  }
+  return file.written_ >= target && !file.write_failed();
 }
 
 void FileDigester::ReadBack(const std::shared_ptr<HashedFile>& file, const std::string& path,

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "test_support/file_bytes.h"
 #include "test_support/pump_until.h"
 #include "test_support/temp_folder.h"
 #include "update/download/download_manager.h"
@@ -289,6 +290,38 @@ TEST_F(ResumeInfoTest, TransfersGoOnWhileTheirBytesAreFlushed) {
   assembly.Clear();
   DeleteResumeInfo("two.dat");
   DeleteFileA("two.dat");
+}
+
+// A record whose bytes are still being written (by a digester) waits for
+// them on the flushing thread, not the caller's; one whose bytes failed to
+// be written is never written, nor its file flushed.
+TEST_F(ResumeInfoTest, ARecordWaitsForItsBytesOffTheCallersThread) {
+  ASSERT_TRUE(testing_support::WriteFileBytes("held.dat", std::string(4096, 'x')));
+  for (bool bytes_written : {true, false}) {
+    SCOPED_TRACE(bytes_written);
+    ASSERT_TRUE(SaveResumeInfo("held.dat", kMd5, {PieceInfo{0, 0, 4095}}, true));
+    g_flush_calls = 0;
+    std::atomic<bool> may_end{false};
+    std::atomic<bool> checked{false};
+    RecordFlusher flusher([](HANDLE) { return ++g_flush_calls > 0; });
+    flusher.Submit("held.dat", kMd5, {PieceInfo{0, 1000, 4095}}, [&] {
+      checked = true;
+      testing_support::PumpUntil([&] { return may_end.load(); });
+      return bytes_written;
+    });
+    // Submit came back while the check holds: nothing flushed or claimed yet.
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return checked.load(); }));
+    EXPECT_TRUE(flusher.Busy("held.dat"));
+    EXPECT_EQ(0, g_flush_calls.load());
+    may_end = true;
+    flusher.Settle("held.dat");
+    EXPECT_EQ(bytes_written ? 1 : 0, g_flush_calls.load());
+    std::vector<PieceInfo> pieces;
+    ASSERT_TRUE(LoadResumeInfo("held.dat", kMd5, 4096, &pieces));
+    EXPECT_EQ(bytes_written ? 1000 : 0, pieces[0].begin);
+  }
+  DeleteResumeInfo("held.dat");
+  DeleteFileA("held.dat");
 }
 
 // Two pieces of a file arrive in turns, in reads of mixed sizes, and a
