@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/time/clock.h"
+
 namespace {
 
 // The engine's read size (see update/download/transfer_scheduler.cc).
@@ -23,12 +25,7 @@ size_t Drop(char*, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-double Now() {
-  LARGE_INTEGER frequency, now;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
+double Now() { return static_cast<double>(base::Clock::Machine()->NowMicroseconds()) / 1e6; }
 
 }  // namespace
 

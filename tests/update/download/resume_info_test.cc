@@ -243,28 +243,36 @@ bool HeldFlush(HANDLE file) {
   return FlushFileBuffers(file) != FALSE;
 }
 
+// The two halves of `name`, `half` bytes each, as pieces of one checked
+// file under way, each with its own handle, as the engine has them.
+void OpenTwoPieces(const std::string& name, const std::string& md5, int64_t half,
+                   FileAssembly* assembly, DownloadTask (&tasks)[2]) {
+  for (int i = 0; i < 2; ++i) {
+    DownloadTask& task = tasks[i];
+    task.path = name;
+    task.file_path = task.write_path = name;
+    task.md5 = md5;
+    task.piece_index = i;
+    task.position = i * half;
+    task.end = i * half + half - 1;
+    task.file_size = 2 * half;
+    task.file = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, task.file);
+    assembly->Track(&task);
+  }
+  assembly->StartDigest(name, md5, 2 * half);
+  for (DownloadTask& task : tasks) assembly->Join(&task);
+}
+
 TEST_F(ResumeInfoTest, TransfersGoOnWhileTheirBytesAreFlushed) {
   g_flush_calls = 0;
   g_flush_may_end = false;
   DownloadTrace trace;
   FileAssembly assembly(&trace, &HeldFlush);
   DownloadTask tasks[2];
-  for (int i = 0; i < 2; ++i) {
-    DownloadTask& task = tasks[i];
-    task.path = "two.dat";
-    task.file_path = task.write_path = "two.dat";
-    task.md5 = kMd5;
-    task.piece_index = i;
-    task.position = i * 4096;
-    task.end = i * 4096 + 4095;
-    task.file_size = 8192;
-    task.file = CreateFileA("two.dat", GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, task.file);
-    assembly.Track(&task);
-  }
-  assembly.StartDigest("two.dat", kMd5, 8192);
-  for (DownloadTask& task : tasks) assembly.Join(&task);
+  OpenTwoPieces("two.dat", kMd5, 4096, &assembly, tasks);
+  if (HasFatalFailure()) return;
   assembly.SaveFirstRecord("two.dat", kMd5);
 
   const std::string bytes(1000, 'x');
@@ -335,22 +343,8 @@ TEST_F(ResumeInfoTest, ReadsHandedOverOrWrittenHereLandAtTheirPlace) {
   DownloadTrace trace;
   FileAssembly assembly(&trace, &FileAssembly::FlushToDisk, 8 * 1024);
   DownloadTask tasks[2];
-  for (int i = 0; i < 2; ++i) {
-    DownloadTask& task = tasks[i];
-    task.path = "mix.dat";
-    task.file_path = task.write_path = "mix.dat";
-    task.md5 = md5;
-    task.piece_index = i;
-    task.position = i * kHalf;
-    task.end = i * kHalf + kHalf - 1;
-    task.file_size = 2 * kHalf;
-    task.file = CreateFileA("mix.dat", GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, task.file);
-    assembly.Track(&task);
-  }
-  assembly.StartDigest("mix.dat", md5, 2 * kHalf);
-  for (DownloadTask& task : tasks) assembly.Join(&task);
+  OpenTwoPieces("mix.dat", md5, kHalf, &assembly, tasks);
+  if (HasFatalFailure()) return;
 
   // Reads that fit the digester's room when it has drained, and reads that
   // never fit, so one piece's writes go both ways.
