@@ -91,6 +91,9 @@ EnginePage::EnginePage(EnginePageOwner* owner, const std::string& name, int widt
       height_(width > 0 && height > 0 ? height : 0) {
   Json::Value params(Json::objectValue);
   params["url"] = "about:blank";
+  // A window each: a newer tab in the same window would hide this page,
+  // and a hidden page paints no frames.
+  params["newWindow"] = true;
   std::weak_ptr<EnginePage*> alive = alive_;
   EngineSend("", "Target.createTarget", params,
              [alive](const Json::Value& result, const std::string& error) {
@@ -243,15 +246,8 @@ void EnginePage::Send(const std::string& method, const Json::Value& params, Engi
                  if (text.empty()) return;
                  // A load cut short by a newer one fails alone: the newer
                  // one still ends.
-                 cef_errorcode_t code = EngineErrorCode(text);
-                 bool latest = (*page)->navigations_ == navigation;
-                 if (latest) (*page)->failed_ = true;
-                 (*page)->owner_->EngineLoadError(url, code);
-                 // A cancelled load shows no error page whose end would
-                 // end the loading.
-                 if (latest && code == ERR_ABORTED && !(*page)->committed_) {
-                   (*page)->owner_->EngineLoading(false);
-                 }
+                 if ((*page)->navigations_ == navigation) (*page)->failed_ = true;
+                 (*page)->owner_->EngineLoadError(url, EngineErrorCode(text));
                });
     return;
   }
@@ -401,6 +397,9 @@ void EnginePage::OnEvent(const EngineEvent& event) {
     // the size the browser was given.
     if (event.frame && shown_ && event.frame->width == width_ && event.frame->height == height_) {
       owner_->EnginePaint(event.frame);
+    } else if (event.frame) {
+      Log(name_ + " engine: a " + std::to_string(event.frame->width) + "x" +
+          std::to_string(event.frame->height) + " frame dropped");
     }
     return;
   }
@@ -544,6 +543,9 @@ void EnginePage::Paused(const Json::Value& params) {
   if (cancel) {
     answer["errorReason"] = "Aborted";
     EngineSend(session, "Fetch.failRequest", answer);
+    // A refused redirect of the browser's own load shows no error page
+    // whose end would end the loading.
+    if (redirect) owner_->EngineLoading(false);
   } else {
     EngineSend(session, "Fetch.continueRequest", answer);
   }

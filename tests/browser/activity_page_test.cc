@@ -182,9 +182,12 @@ TEST_F(ActivityPageTest, TheRealPageShowsInTheMainWindowAndItsLinkOpensOutside) 
     }
     return false;
   })) << channel().Call("shell").toStyledString();
-  // The page stays, and still shows.
+  // The page stays, and still shows; the row under the mouse lights up.
   EXPECT_TRUE(Node("webview")["visible"].asBool());
-  ASSERT_TRUE(Render(png, &picture));
+  const uint32_t before = picture.At(right - 30, link_y);
+  EXPECT_TRUE(PumpUntil([&] {
+    return Render(png, &picture) && picture.At(right - 30, link_y) != before;
+  })) << std::hex << before << RuntimeLog();
   EXPECT_EQ(3u, TealBands(picture, left, top, right, bottom).size());
   Keep(L"main_activity_page_after_link.png");
 }

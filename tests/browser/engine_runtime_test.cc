@@ -241,6 +241,26 @@ TEST_F(EngineTest, NavigationsThePageStartsAskTheLauncherWhichMayCancelThem) {
   EXPECT_TRUE(WaitForPixel(10, 10, 0xff1ec832));
 }
 
+TEST_F(EngineTest, APageKeepsPaintingWhenAnotherBrowserOpens) {
+  ASSERT_TRUE(Open(Page("navigation_page.html"))) << testing::PrintToString(client_->Events());
+  ASSERT_TRUE(WaitForPixel(150, 110, 0xffc81e1e));
+  // As the launcher's main view and its tools view.
+  CefRefPtr<PageClient> other = new PageClient();
+  CefWindowInfo info;
+  info.SetAsWindowless(nullptr, true);
+  ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, other, CefString(Page("plain_page.html")),
+                                            CefBrowserSettings()));
+  ASSERT_TRUE(other->WaitFor("end 200"));
+  // The first page still paints what the mouse does to it.
+  CefMouseEvent at;
+  at.x = 120;
+  at.y = 60;
+  client_->browser()->GetHost()->SendMouseMoveEvent(at, false);
+  EXPECT_TRUE(WaitForPixel(150, 110, 0xff1e64c8)) << std::hex << client_->Pixel(150, 110);
+  other->browser()->GetHost()->CloseBrowser(true);
+  EXPECT_TRUE(other->WaitFor("closed"));
+}
+
 // Last: the engine is gone afterwards.
 TEST_F(EngineTest, AnEngineThatDiesLeavesTheDrawnPage) {
   ASSERT_TRUE(Open(Page("link_page.html"))) << testing::PrintToString(client_->Events());
