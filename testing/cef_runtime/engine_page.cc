@@ -170,23 +170,11 @@ void EnginePage::Attached(const std::string& session) {
   documents["patterns"][0]["resourceType"] = "Document";
   documents["patterns"][0]["requestStage"] = "Request";
   EngineSend(session_, "Fetch.enable", documents);
-  Json::Value title_binding(Json::objectValue);
-  title_binding["name"] = kTitleBinding;
-  EngineSend(session_, "Runtime.addBinding", title_binding);
-  Json::Value title_script(Json::objectValue);
-  title_script["source"] = kTitleScript;
-  EngineSend(session_, "Page.addScriptToEvaluateOnNewDocument", title_script);
-  // The bridge: the binding and the page script in every new document,
-  // both before the first navigation.
+  // The late title and the bridge: a binding and a script in every new
+  // document, both before the first navigation.
+  AddPageScript(kTitleBinding, kTitleScript);
   std::string bridge = EngineBridgeScript(ExtensionSource());
-  if (!bridge.empty()) {
-    Json::Value binding(Json::objectValue);
-    binding["name"] = kEngineBinding;
-    EngineSend(session_, "Runtime.addBinding", binding);
-    Json::Value script(Json::objectValue);
-    script["source"] = bridge;
-    EngineSend(session_, "Page.addScriptToEvaluateOnNewDocument", script);
-  }
+  if (!bridge.empty()) AddPageScript(kEngineBinding, bridge);
   // The page's events are on once the engine has answered: a navigation
   // sent earlier can commit in a new renderer before they are.
   std::weak_ptr<EnginePage*> alive = alive_;
@@ -202,6 +190,15 @@ void EnginePage::Attached(const std::string& session) {
   transparent["color"]["b"] = 0;
   transparent["color"]["a"] = 0;
   EngineSend(session_, "Emulation.setDefaultBackgroundColorOverride", transparent);
+}
+
+void EnginePage::AddPageScript(const char* binding, const std::string& source) {
+  Json::Value name(Json::objectValue);
+  name["name"] = binding;
+  EngineSend(session_, "Runtime.addBinding", name);
+  Json::Value script(Json::objectValue);
+  script["source"] = source;
+  EngineSend(session_, "Page.addScriptToEvaluateOnNewDocument", script);
 }
 
 void EnginePage::Ready() {

@@ -69,6 +69,8 @@ class EnginePage {
  private:
   void Attach(const std::string& target);
   void Attached(const std::string& session);
+  // A binding named `binding` and a script run first in every new document.
+  void AddPageScript(const char* binding, const std::string& source);
   void Ready();
   void AskViewSize();
   void Send(const std::string& method, const Json::Value& params, EngineReply reply = nullptr);
