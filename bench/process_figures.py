@@ -23,6 +23,6 @@ def server_cpu(pid):
         return 0.0
 
 
-def spread(values):
-    return "median %.2f (min %.2f, max %.2f)" % (statistics.median(values), min(values),
-                                                 max(values))
+def spread(values, form="%.2f"):
+    return ("median %s (min %s, max %s)" % (form, form, form)) % (
+        statistics.median(values), min(values), max(values))

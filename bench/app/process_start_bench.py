@@ -76,6 +76,11 @@ def main():
                 continue
             print("%-8s / hello, wall: %s" % (name, spread([r[name][0] / r["hello"][0] for r in rows])))
             print("%-8s / hello, cpu:  %s" % (name, spread([r[name][1] / r["hello"][1] for r in rows])))
+        if args.earlier:
+            print("launcher / earlier, wall: %s" %
+                  spread([r["launcher"][0] / r["earlier"][0] for r in rows]))
+            print("launcher / earlier, cpu:  %s" %
+                  spread([r["launcher"][1] / r["earlier"][1] for r in rows]))
         for name in order:
             print("%-8s medians: wall %.0f ms, cpu %.0f ms" %
                   (name, statistics.median(r[name][0] for r in rows),
