@@ -22,7 +22,7 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "bench"))
-from process_figures import spread  # noqa: E402
+from process_figures import rotated, spread  # noqa: E402
 
 
 def one_run(exe, tasks, env, server):
@@ -58,9 +58,7 @@ def main():
     order = list(builds)
     rows = []
     for n in range(args.runs):
-        # Who goes first alternates, so neither always finds the machine as
-        # the other left it.
-        turn = order[n % len(order):] + order[:n % len(order)]
+        turn = rotated(order, n)
         row = {name: one_run(builds[name], args.tasks, env, server) for name in turn}
         rows.append(row)
         for name in order:
@@ -79,8 +77,10 @@ def main():
               spread([r[name]["post_tasks_per_s"][0] / r[name]["floor_tasks_per_s"][0]
                       for r in rows], "%.4f"))
         if pick("server_us_per_task"):
-            print("  wineserver CPU per task (us):     " + spread(pick("server_us_per_task"), "%.2f") +
-                  " (the server's clock ticks 10 ms: below 10000 / tasks it reads 0)")
+            # The server's clock ticks every 10 ms: a figure below
+            # 10000 / tasks reads 0.
+            print("  wineserver CPU per task (us):     " +
+                  spread(pick("server_us_per_task"), "%.2f"))
         print("  wake messages per 1000 tasks:     " +
               spread([1000.0 * r[name]["stream_wakes"][0] / r[name]["stream_wakes"][1]
                       for r in rows], "%.3f"))

@@ -34,7 +34,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "bench"))
-from process_figures import children_cpu, server_cpu, spread  # noqa: E402
+from process_figures import children_cpu, rotated, server_cpu, spread  # noqa: E402
 
 
 def make_release(work, scale):
@@ -148,7 +148,7 @@ def main():
     turns = ["ours", "bspatch"] + (["earlier"] if earlier else [])
     for n in range(args.runs):
         # Turns rotate, so no one always finds the cache as another left it.
-        turn = turns[n % len(turns):] + turns[:n % len(turns)]
+        turn = rotated(turns, n)
         got = {}
         for who in turn:
             if who == "bspatch":
