@@ -98,6 +98,8 @@ build_nghttp2() {
 build_curl() {
   local src; src=$(fetch curl "$(ver_of curl)")
   log "curl"
+  # WebSocket support: the stand-in browser runtime speaks to Chromium's
+  # DevTools endpoint through curl_ws_*.
   local syslibs="-lws2_32 -lcrypt32 -lbcrypt -ladvapi32 -luser32 -lgdi32"
   cmake_cross "$src" "$work/b-curl" -DBUILD_CURL_EXE=ON -DBUILD_TESTING=OFF \
     -DCURL_USE_OPENSSL=ON -DOPENSSL_ROOT_DIR="$staging" -DOPENSSL_USE_STATIC_LIBS=ON \
@@ -106,7 +108,7 @@ build_curl() {
     -DCMAKE_C_FLAGS="-DNGHTTP2_STATICLIB" \
     -DCURL_ZLIB=ON -DZLIB_INCLUDE_DIR=/usr/$host/include -DZLIB_LIBRARY=/usr/$host/lib/libz.a \
     -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBPSL=OFF -DUSE_LIBIDN2=OFF -DCURL_BROTLI=OFF \
-    -DCURL_ZSTD=OFF -DCURL_DISABLE_LDAP=ON -DCURL_DISABLE_LDAPS=ON -DENABLE_MANUAL=OFF \
+    -DCURL_ZSTD=OFF -DENABLE_WEBSOCKETS=ON -DCURL_DISABLE_LDAP=ON -DCURL_DISABLE_LDAPS=ON -DENABLE_MANUAL=OFF \
     -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none -DCURL_STATICLIB=ON \
     -DCMAKE_C_STANDARD_LIBRARIES="$syslibs" -DCMAKE_EXE_LINKER_FLAGS="-static"
 }

@@ -1,228 +1,247 @@
 #include "testing/cef_runtime/devtools_socket.h"
 
-#include <ws2tcpip.h>
+#include <curl/curl.h>
 
-#include <cstring>
 #include <mutex>
-#include <random>
 
 namespace standin {
 
 namespace {
 
 // Larger messages are refused: a frame of the biggest view is well below.
-constexpr uint64_t kMaxMessage = 64u << 20;
-constexpr size_t kMaxHandshake = 16 << 10;
+constexpr size_t kMaxMessage = 64u << 20;
+// One read from the socket: a whole screencast frame in few reads.
+constexpr long kReadBuffer = 1 << 20;
+constexpr long kHandshakeTimeoutMs = 5000;
+constexpr int kHandshakeSliceMs = 50;
+// A send to an engine that stopped reading fails instead of hanging.
+constexpr DWORD kSendTimeoutMs = 10000;
+// libcurl 7.88's curl_ws_send writes the length of a 126-byte payload and of
+// one over 65535 bytes wrongly, and sends at most its upload buffer less 10
+// bytes in one frame: longer messages go in fragments below both limits, and
+// no frame carries exactly 126 bytes.
+constexpr size_t kMaxFrame = 60000;
+constexpr size_t kBadFrame = 126;
 
-enum Opcode : uint8_t {
-  kContinuation = 0x0,
-  kText = 0x1,
-  kBinary = 0x2,
-  kClose = 0x8,
-  kPing = 0x9,
-  kPong = 0xa,
-};
-
-bool WinsockReady() {
-  static const bool ready = [] {
-    WSADATA data;
-    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-  }();
-  return ready;
+// The next fragment's length for `left` bytes still to send.
+size_t FrameLength(size_t left) {
+  size_t length = left < kMaxFrame ? left : kMaxFrame;
+  return length == kBadFrame ? kBadFrame - 1 : length;
 }
 
-// A frame from the client: FIN set, masked, header and payload in one buffer.
-std::string Frame(uint8_t opcode, const std::string& payload) {
-  std::string frame;
-  frame.push_back(static_cast<char>(0x80 | opcode));
-  uint64_t length = payload.size();
-  if (length < 126) {
-    frame.push_back(static_cast<char>(0x80 | length));
-  } else if (length <= 0xffff) {
-    frame.push_back(static_cast<char>(0x80 | 126));
-    frame.push_back(static_cast<char>(length >> 8));
-    frame.push_back(static_cast<char>(length));
-  } else {
-    frame.push_back(static_cast<char>(0x80 | 127));
-    for (int shift = 56; shift >= 0; shift -= 8) frame.push_back(static_cast<char>(length >> shift));
-  }
-  static thread_local std::mt19937 random(GetCurrentThreadId() ^ GetTickCount());
-  uint32_t mask_word = random();
-  char mask[4];
-  std::memcpy(mask, &mask_word, 4);
-  frame.append(mask, 4);
-  size_t start = frame.size();
-  frame += payload;
-  for (size_t i = 0; i < payload.size(); ++i) frame[start + i] ^= mask[i & 3];
-  return frame;
+void SetBlocking(SOCKET s, bool blocking) {
+  u_long non_blocking = blocking ? 0 : 1;
+  ioctlsocket(s, FIONBIO, &non_blocking);
 }
 
 }  // namespace
 
 DevToolsSocket::DevToolsSocket() = default;
-DevToolsSocket::~DevToolsSocket() { Close(); }
+
+DevToolsSocket::~DevToolsSocket() {
+  Close();
+  if (multi_ && curl_) curl_multi_remove_handle(multi_, curl_);
+  if (curl_) curl_easy_cleanup(curl_);
+  if (multi_) curl_multi_cleanup(multi_);
+}
+
+size_t DevToolsSocket::OnHeader(char* data, size_t size, size_t count, void* self) {
+  size_t length = size * count;
+  // The blank line after the upgrade's reply.
+  if (length == 0 || data[0] == '\r' || data[0] == '\n') {
+    static_cast<DevToolsSocket*>(self)->headers_done_ = true;
+  }
+  return length;
+}
+
+int DevToolsSocket::OnSocket(void* self, curl_socket_t s, curlsocktype) {
+  // A send to an engine that stopped reading fails instead of hanging.
+  DWORD timeout = kSendTimeoutMs;
+  setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout),
+             sizeof(timeout));
+  static_cast<DevToolsSocket*>(self)->socket_ = s;
+  return CURL_SOCKOPT_OK;
+}
+
+// Inside the transfer, on the reader thread with lock_ held.
+size_t DevToolsSocket::OnFrame(char* data, size_t size, size_t count, void* self) {
+  auto* socket = static_cast<DevToolsSocket*>(self);
+  size_t length = size * count;
+  const curl_ws_frame* frame = curl_ws_meta(socket->curl_);
+  if (!frame) return length;
+  if (frame->flags & CURLWS_CLOSE) {
+    if (frame->bytesleft == 0 && !socket->ended_) {
+      // The closing handshake's answer, as a courtesy.
+      size_t sent = 0;
+      curl_ws_send(socket->curl_, "", 0, &sent, 0, CURLWS_CLOSE);
+      socket->ended_ = true;
+      socket->end_ = "closed by the engine";
+    }
+    return length;
+  }
+  // libcurl answers pings itself; a ping's payload or a pong is no message.
+  if (frame->flags & (CURLWS_PING | CURLWS_PONG)) return length;
+  bool starts_message = frame->flags & (CURLWS_TEXT | CURLWS_BINARY);
+  if (frame->offset == 0 && starts_message == socket->continued_) {
+    socket->end_ = socket->continued_ ? "a new message inside a fragmented one"
+                                      : "a continuation frame without its message";
+    return 0;
+  }
+  if (socket->message_.size() + length > kMaxMessage) {
+    socket->end_ = "a message over " + std::to_string(kMaxMessage >> 20) + " MiB";
+    return 0;
+  }
+  socket->message_.append(data, length);
+  if (frame->bytesleft > 0) return length;
+  socket->continued_ = frame->flags & CURLWS_CONT;
+  if (!socket->continued_) {
+    socket->messages_.push_back(std::move(socket->message_));
+    socket->message_.clear();
+  }
+  return length;
+}
 
 bool DevToolsSocket::Open(int port, const std::string& path, std::string* error) {
-  if (!WinsockReady()) {
-    *error = "Winsock did not start";
+  multi_ = curl_multi_init();
+  curl_ = curl_easy_init();
+  if (!multi_ || !curl_) {
+    *error = "no curl handle";
     return false;
   }
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (s == INVALID_SOCKET) {
-    *error = "no socket: " + std::to_string(WSAGetLastError());
-    return false;
-  }
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<u_short>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-    *error = "connect to port " + std::to_string(port) + " failed: " +
-             std::to_string(WSAGetLastError());
-    closesocket(s);
-    return false;
-  }
+  std::string url = "ws://127.0.0.1:" + std::to_string(port) + path;
+  curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl_, CURLOPT_NOPROXY, "*");
+  curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, kHandshakeTimeoutMs);
+  curl_easy_setopt(curl_, CURLOPT_BUFFERSIZE, kReadBuffer);
   // Small commands go out at once, not after the peer's delayed ACK.
-  BOOL no_delay = TRUE;
-  setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&no_delay),
-             sizeof(no_delay));
-  socket_ = s;
-  std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                        "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                        "Sec-WebSocket-Key: cXVvcnZlbHN0YW5kaW4xMg==\r\n"
-                        "Sec-WebSocket-Version: 13\r\n\r\n";
-  if (!SendAll(request.data(), request.size())) {
-    *error = "handshake not sent";
-    Close();
+  curl_easy_setopt(curl_, CURLOPT_TCP_NODELAY, 1L);
+  curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &DevToolsSocket::OnHeader);
+  curl_easy_setopt(curl_, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &DevToolsSocket::OnFrame);
+  curl_easy_setopt(curl_, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(curl_, CURLOPT_SOCKOPTFUNCTION, &DevToolsSocket::OnSocket);
+  curl_easy_setopt(curl_, CURLOPT_SOCKOPTDATA, this);
+  curl_multi_add_handle(multi_, curl_);
+  // No other thread has the handles yet.
+  const ULONGLONG start = GetTickCount64();
+  bool going = true;
+  while (going && !headers_done_ && GetTickCount64() - start < kHandshakeTimeoutMs) {
+    going = Step();
+    if (going && !headers_done_) curl_multi_poll(multi_, nullptr, 0, kHandshakeSliceMs, nullptr);
+  }
+  long status = 0;
+  curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+  if (!going || !headers_done_ || status != 101) {
+    *error = "upgrade of " + url + ": " + (end_.empty() ? "no answer" : end_) + ", status " +
+             std::to_string(status);
     return false;
   }
-  std::string reply;
-  size_t end = std::string::npos;
-  while ((end = reply.find("\r\n\r\n")) == std::string::npos) {
-    char buffer[1024];
-    int got = recv(s, buffer, sizeof(buffer), 0);
-    if (got <= 0 || reply.size() > kMaxHandshake) {
-      *error = "handshake: no reply";
-      Close();
-      return false;
-    }
-    reply.append(buffer, got);
-  }
-  if (reply.compare(0, 12, "HTTP/1.1 101") != 0) {
-    *error = "handshake refused: " + reply.substr(0, reply.find("\r\n"));
-    Close();
-    return false;
-  }
-  pending_ = reply.substr(end + 4);
   return true;
 }
 
-bool DevToolsSocket::SendAll(const char* data, size_t length) {
-  SOCKET s = socket_;
-  while (length > 0 && s != INVALID_SOCKET) {
-    int sent = send(s, data, static_cast<int>(length < (1u << 30) ? length : (1u << 30)), 0);
-    if (sent <= 0) return false;
-    data += sent;
-    length -= sent;
+bool DevToolsSocket::Step() {
+  std::lock_guard<SlimMutex> hold(lock_);
+  if (ended_) return false;
+  int running = 0;
+  CURLMcode code = curl_multi_perform(multi_, &running);
+  if (code != CURLM_OK) {
+    ended_ = true;
+    if (end_.empty()) end_ = std::string("transfer: ") + curl_multi_strerror(code);
   }
-  return length == 0;
+  int left = 0;
+  while (CURLMsg* done = curl_multi_info_read(multi_, &left)) {
+    if (done->msg != CURLMSG_DONE) continue;
+    ended_ = true;
+    if (end_.empty()) {
+      end_ = done->data.result == CURLE_OK
+                 ? "connection closed by the engine"
+                 : std::string("transfer: ") + curl_easy_strerror(done->data.result);
+    }
+  }
+  return !ended_;
+}
+
+bool DevToolsSocket::SendFrames(const std::string& text) {
+  size_t offset = 0;
+  do {
+    size_t length = FrameLength(text.size() - offset);
+    bool last = offset + length == text.size();
+    size_t sent = 0;
+    CURLcode code = curl_ws_send(curl_, text.data() + offset, length, &sent, 0,
+                                 CURLWS_TEXT | (last ? 0 : CURLWS_CONT));
+    // A frame cut short cannot be finished: the stream is lost.
+    if (code != CURLE_OK || sent != length) return false;
+    offset += length;
+  } while (offset < text.size());
+  return true;
 }
 
 bool DevToolsSocket::Send(const std::string& text) {
-  std::string frame = Frame(kText, text);
-  std::lock_guard<SlimMutex> hold(send_lock_);
-  return SendAll(frame.data(), frame.size());
+  bool sent = false;
+  {
+    // A whole message under the lock: its fragments must not meet another
+    // message's, nor a pong libcurl sends from inside the transfer. Blocking
+    // for its length only: the engine reads all the time (a send to one that
+    // does not ends after kSendTimeoutMs).
+    std::lock_guard<SlimMutex> hold(lock_);
+    SOCKET s = socket_;
+    // libcurl's send needs the transfer's connection.
+    if (closed_ || ended_ || s == INVALID_SOCKET) return false;
+    SetBlocking(s, true);
+    sent = SendFrames(text);
+    SetBlocking(s, false);
+  }
+  if (!sent) Close();
+  return sent;
 }
 
-bool DevToolsSocket::ReadExactly(char* into, size_t length) {
-  size_t from_pending = length < pending_.size() ? length : pending_.size();
-  if (from_pending) {
-    std::memcpy(into, pending_.data(), from_pending);
-    pending_.erase(0, from_pending);
-    into += from_pending;
-    length -= from_pending;
-  }
-  while (length > 0) {
+bool DevToolsSocket::WaitReadable() {
+  while (!closed_) {
     SOCKET s = socket_;
     if (s == INVALID_SOCKET) return false;
-    int got = recv(s, into, static_cast<int>(length < (1u << 30) ? length : (1u << 30)), 0);
-    if (got <= 0) return false;
-    into += got;
-    length -= got;
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(s, &readable);
+    // Close shuts the socket down, which wakes this; the slice only guards
+    // against a wake-up that never comes.
+    timeval slice = {1, 0};
+    int ready = select(0, &readable, nullptr, nullptr, &slice);
+    if (ready < 0) return false;
+    if (ready > 0) return !closed_;
   }
-  return true;
+  return false;
 }
 
 bool DevToolsSocket::Receive(std::string* text, std::string* error) {
-  text->clear();
-  bool in_message = false;
   for (;;) {
-    unsigned char head[2];
-    if (!ReadExactly(reinterpret_cast<char*>(head), 2)) {
+    if (!messages_.empty()) {
+      *text = std::move(messages_.front());
+      messages_.pop_front();
+      return true;
+    }
+    if (closed_) {
       *error = "connection closed";
       return false;
     }
-    bool fin = head[0] & 0x80;
-    uint8_t opcode = head[0] & 0x0f;
-    uint64_t length = head[1] & 0x7f;
-    if (head[1] & 0x80) {
-      *error = "masked frame from the server";
+    bool going = Step();
+    if (!messages_.empty()) continue;
+    if (!going) {
+      std::lock_guard<SlimMutex> hold(lock_);
+      *error = end_;
       return false;
     }
-    if (length >= 126) {
-      unsigned char extended[8];
-      size_t size = length == 126 ? 2 : 8;
-      if (!ReadExactly(reinterpret_cast<char*>(extended), size)) {
-        *error = "connection closed";
-        return false;
-      }
-      length = 0;
-      for (size_t i = 0; i < size; ++i) length = (length << 8) | extended[i];
-    }
-    if (length > kMaxMessage || text->size() + length > kMaxMessage) {
-      *error = "message over " + std::to_string(kMaxMessage >> 20) + " MiB";
-      return false;
-    }
-    std::string payload(static_cast<size_t>(length), '\0');
-    if (length && !ReadExactly(&payload[0], payload.size())) {
+    if (!WaitReadable()) {
       *error = "connection closed";
       return false;
     }
-    switch (opcode) {
-      case kPing: {
-        std::string pong = Frame(kPong, payload);
-        std::lock_guard<SlimMutex> hold(send_lock_);
-        SendAll(pong.data(), pong.size());
-        continue;
-      }
-      case kPong: continue;
-      case kClose: *error = "closed by the engine"; return false;
-      case kText:
-      case kBinary:
-        if (in_message) {
-          *error = "new message inside a fragmented one";
-          return false;
-        }
-        in_message = true;
-        break;
-      case kContinuation:
-        if (!in_message) {
-          *error = "continuation without a message";
-          return false;
-        }
-        break;
-      default: *error = "unknown opcode " + std::to_string(opcode); return false;
-    }
-    *text += payload;
-    if (fin) return true;
   }
 }
 
 void DevToolsSocket::Close() {
+  closed_ = true;
+  // Ends a wait for the socket and a blocked send; libcurl closes it.
   SOCKET s = socket_.exchange(INVALID_SOCKET);
-  if (s == INVALID_SOCKET) return;
-  shutdown(s, SD_BOTH);
-  closesocket(s);
+  if (s != INVALID_SOCKET) shutdown(s, SD_BOTH);
 }
 
 }  // namespace standin

@@ -1,17 +1,26 @@
-// A WebSocket client for the engine's DevTools endpoint on a loopback port:
-// text messages only, client frames masked, no Origin header (the engine
-// refuses one). libcurl's WebSocket API is compiled out of the libcurl we
-// build (its curl_ws_* entries answer CURLE_NOT_BUILT_IN), hence this small
-// client over Winsock.
+// A WebSocket client for the engine's DevTools endpoint on a loopback port,
+// over libcurl's WebSocket API: text messages only, no Origin header (the
+// engine refuses one).
 //
-// One thread receives (Receive blocks); any thread may Send (sends are
-// serialised); Close may come from any thread and ends a blocked Receive.
+// The connection is one libcurl transfer whose write callback hands the
+// decoded frames on; libcurl 7.88's curl_ws_recv stalls for good once a read
+// ends inside a frame's header, its callback path does not.
+//
+// One thread receives (Receive waits for the socket, never holding the lock);
+// any thread may Send. libcurl's handles are not thread-safe, so every call
+// into them runs under one lock, and each such call returns at once: the
+// transfer runs on a non-blocking socket, and a send switches the socket to
+// blocking only for its own frames. Close may come from any thread and ends a
+// waiting Receive; the handles go with the object, after the reader stopped.
 #ifndef TESTING_CEF_RUNTIME_DEVTOOLS_SOCKET_H_
 #define TESTING_CEF_RUNTIME_DEVTOOLS_SOCKET_H_
 
 #include <winsock2.h>
 
+#include <curl/curl.h>
+
 #include <atomic>
+#include <deque>
 #include <string>
 
 #include "testing/cef_runtime/standin_runtime.h"
@@ -27,21 +36,37 @@ class DevToolsSocket {
 
   // Connects to 127.0.0.1:`port` and upgrades `path`; false with `error`.
   bool Open(int port, const std::string& path, std::string* error);
-  // One text message in one send(); false once the socket is closed.
+  // One text message; false once the socket is closed or broken.
   bool Send(const std::string& text);
   // The next whole text message; false when the peer closed, the socket was
-  // closed, or a frame broke the protocol (`error` says which).
+  // closed, or the stream broke (`error` says which).
   bool Receive(std::string* text, std::string* error);
   void Close();
 
  private:
-  bool ReadExactly(char* into, size_t length);
-  bool SendAll(const char* data, size_t length);
+  static size_t OnHeader(char* data, size_t size, size_t count, void* self);
+  static size_t OnFrame(char* data, size_t size, size_t count, void* self);
+  static int OnSocket(void* self, curl_socket_t s, curlsocktype purpose);
+  // One non-blocking step of the transfer; false once it has ended.
+  bool Step();
+  // True when the socket has bytes (or was closed) before Close.
+  bool WaitReadable();
+  bool SendFrames(const std::string& text);
 
+  CURLM* multi_ = nullptr;
+  CURL* curl_ = nullptr;
+  SlimMutex lock_;
   std::atomic<SOCKET> socket_{INVALID_SOCKET};
-  SlimMutex send_lock_;
-  // Bytes read past the handshake's reply (reader thread).
-  std::string pending_;
+  std::atomic<bool> closed_{false};
+  // Under lock_: the transfer has ended, with `end_` saying why.
+  bool ended_ = false;
+  std::string end_;
+  // The reader's (inside the transfer): the upgrade's state, the message
+  // being joined, and the whole ones not taken yet.
+  bool headers_done_ = false;
+  bool continued_ = false;
+  std::string message_;
+  std::deque<std::string> messages_;
 };
 
 }  // namespace standin

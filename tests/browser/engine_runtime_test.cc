@@ -261,6 +261,21 @@ TEST_F(EngineTest, APageKeepsPaintingWhenAnotherBrowserOpens) {
   EXPECT_TRUE(other->WaitFor("closed"));
 }
 
+// A frame of several MiB reaches the view whole.
+TEST_F(EngineTest, AFrameOfSeveralMegabytesArrivesWhole) {
+  ASSERT_TRUE(Open(Page("noise_page.html"))) << testing::PrintToString(client_->Events());
+  client_->SetView(1600, 1000);
+  client_->browser()->GetHost()->WasResized();
+  EXPECT_TRUE(PumpUntil([&] {
+    SIZE size = client_->FrameSize();
+    return size.cx == 1600 && size.cy == 1000 && client_->Pixel(5, 5) == 0xff2040c8u &&
+           client_->Pixel(1595, 995) == 0xffc84020u;
+  })) << std::hex << client_->Pixel(5, 5) << " " << client_->Pixel(1595, 995);
+  // The engine still answers.
+  client_->browser()->GetMainFrame()->LoadURL(CefString(Page("plain_page.html")));
+  EXPECT_TRUE(client_->WaitFor("title Plain page"));
+}
+
 // Last: the engine is gone afterwards.
 TEST_F(EngineTest, AnEngineThatDiesLeavesTheDrawnPage) {
   ASSERT_TRUE(Open(Page("link_page.html"))) << testing::PrintToString(client_->Events());
