@@ -108,6 +108,8 @@ LRESULT Window::RouteMessage(UINT message, WPARAM wparam, LPARAM lparam, bool& h
   EventDispatchScope dispatch;
   std::weak_ptr<base::WeakFlag> alive = GetWeakFlag();
   handled = false;
+  // Taken off the queue here, even when a filter keeps it from the paint.
+  if (message == WM_PAINT) paint_posted_ = false;
 
   const std::vector<IUIMessageFilter*> filters = filters_;
   for (IUIMessageFilter* filter : filters) {
@@ -140,7 +142,7 @@ LRESULT Window::RouteMessage(UINT message, WPARAM wparam, LPARAM lparam, bool& h
     case WM_SHOWWINDOW:
       if (wparam && layered_) {
         repaint_on_show_ = true;
-        ::PostMessageW(hwnd_, WM_PAINT, 0, 0);
+        PostPaint();
       }
       if (!wparam && (hover_ || mouse_tracking_)) {
         // A hidden window gets no mouse leave: without this, its hovered
