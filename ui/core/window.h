@@ -295,6 +295,7 @@ class Window : public virtual base::SupportWeakCallback {
   // paint after a show covers everything.
   bool repaint_on_show_ = false;
   bool paint_posted_ = false;  // a posted WM_PAINT waits in the queue
+  UiRect virtual_screen_ = {0, 0, 0, 0};  // empty: to be asked again
   HWND tooltip_ = nullptr;
   TOOLINFOW tooltip_info_ = {};
   std::wstring tooltip_text_;

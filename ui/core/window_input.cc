@@ -108,8 +108,10 @@ LRESULT Window::RouteMessage(UINT message, WPARAM wparam, LPARAM lparam, bool& h
   EventDispatchScope dispatch;
   std::weak_ptr<base::WeakFlag> alive = GetWeakFlag();
   handled = false;
-  // Taken off the queue here, even when a filter keeps it from the paint.
+  // Noted here, even when a filter keeps the message from its handler: the
+  // posted paint is off the queue, the screen's bounds may have changed.
   if (message == WM_PAINT) paint_posted_ = false;
+  if (message == WM_DISPLAYCHANGE) virtual_screen_ = UiRect{0, 0, 0, 0};
 
   const std::vector<IUIMessageFilter*> filters = filters_;
   for (IUIMessageFilter* filter : filters) {
