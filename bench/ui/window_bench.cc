@@ -358,12 +358,12 @@ double Probe(const char* name, int frames, Step step) {
 }
 
 bool Ulw(HWND hwnd, HDC dc, int width, int height, const RECT* dirty, BYTE alpha, bool place,
-         DWORD flags = ULW_ALPHA) {
+         DWORD flags = ULW_ALPHA, BYTE format = AC_SRC_ALPHA) {
   RECT at;
   GetWindowRect(hwnd, &at);
   POINT destination{at.left, at.top}, source{0, 0};
   SIZE size{width, height};
-  BLENDFUNCTION blend{AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, alpha, format};
   UPDATELAYEREDWINDOWINFO info = {};
   info.cbSize = sizeof(info);
   info.pptDst = place ? &destination : nullptr;
@@ -586,6 +586,8 @@ int RunProbe(int frames) {
     Probe("dirty 1px", frames, [&](int) { Ulw(raw.hwnd, raw.dc, s.w, s.h, &px, 255, true); });
     Probe("dirty 1px, ULW_OPAQUE", frames,
           [&](int) { Ulw(raw.hwnd, raw.dc, s.w, s.h, &px, 255, true, ULW_OPAQUE); });
+    Probe("dirty 1px, no source alpha", frames,
+          [&](int) { Ulw(raw.hwnd, raw.dc, s.w, s.h, &px, 255, true, ULW_ALPHA, 0); });
     Probe("no source (place and alpha only)", frames,
           [&](int) { Ulw(raw.hwnd, nullptr, s.w, s.h, nullptr, 255, true); });
     Probe("dirty whole", frames, [&](int) { Ulw(raw.hwnd, raw.dc, s.w, s.h, &all, 255, true); });
