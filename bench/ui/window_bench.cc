@@ -189,6 +189,30 @@ LPARAM CentreOf(ui::Control* c) {
   return MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
 }
 
+// A bench window shown, painted whole once and with its hover fades off;
+// null when it cannot be created.
+BenchWindow* OpenShown(std::wstring skin, Gdiplus::GpImage* image, const wchar_t* title) {
+  auto* window = new BenchWindow(std::move(skin), image);
+  HWND hwnd = window->Create(nullptr, title, WS_POPUP, 0, true);
+  if (!hwnd) return nullptr;
+  ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+  InvalidateRect(hwnd, nullptr, FALSE);
+  SendMessageW(hwnd, WM_PAINT, 0, 0);
+  PumpAll();
+  NoHoverFades(window);
+  return window;
+}
+
+// Neighbouring cells of the main skin the mouse moves between.
+std::vector<ui::Control*> HoverPath(ui::Window* window) {
+  std::vector<ui::Control*> path;
+  for (int i = 0; i < kRows * kColumns; i += 4) {
+    path.push_back(window->FindControlByName(L"c" + std::to_wstring(i)));
+    path.push_back(window->FindControlByName(L"c" + std::to_wstring(i + 1)));
+  }
+  return path;
+}
+
 // `where`: "on screen" or "off-screen", printed beside every figure.
 void Report(const char* name, const char* where, const std::vector<double>& ms) {
   std::printf("  %-6s %-10s median %7.3f ms   p99 %7.3f ms\n", name, where, Percentile(ms, 0.5),
@@ -221,28 +245,18 @@ void ReportParts(ui::Window* window, ui::IRenderContext* peer, const ui::UiRect&
 
 int RunPaint(int frames, int runs) {
   Gdiplus::GpBitmap* image = MakeFrameImage();
-  auto* window = new BenchWindow(MainSkin(), image);
-  HWND hwnd = window->Create(nullptr, L"bench", WS_POPUP, 0, true);
-  if (!hwnd) {
+  BenchWindow* window = OpenShown(MainSkin(), image, L"bench");
+  if (!window) {
     std::fprintf(stderr, "window not created\n");
     return 1;
   }
-  ShowWindow(hwnd, SW_SHOWNOACTIVATE);
-  InvalidateRect(hwnd, nullptr, FALSE);
-  SendMessageW(hwnd, WM_PAINT, 0, 0);
-  PumpAll();
-  NoHoverFades(window);
+  HWND hwnd = window->GetHWND();
   RECT client;
   GetClientRect(hwnd, &client);
   std::printf("window paint: surface %ldx%ld (1340x750 inside the shadow), 200 controls\n",
               client.right, client.bottom);
 
-  // Neighbouring cells the mouse moves between.
-  std::vector<ui::Control*> path;
-  for (int i = 0; i < kRows * kColumns; i += 4) {
-    path.push_back(window->FindControlByName(L"c" + std::to_wstring(i)));
-    path.push_back(window->FindControlByName(L"c" + std::to_wstring(i + 1)));
-  }
+  const std::vector<ui::Control*> path = HoverPath(window);
   auto peer = ui::RenderFactory_GdiPlus().CreateRenderContext();
   peer->Resize(client.right, client.bottom);
   const ui::UiRect all{0, 0, client.right, client.bottom};
@@ -437,23 +451,14 @@ struct RawLayered {
 
 int RunProbe(int frames) {
   Gdiplus::GpBitmap* image = MakeFrameImage();
-  auto* window = new BenchWindow(MainSkin(), image);
-  HWND hwnd = window->Create(nullptr, L"bench", WS_POPUP, 0, true);
-  if (!hwnd) return 1;
-  ShowWindow(hwnd, SW_SHOWNOACTIVATE);
-  InvalidateRect(hwnd, nullptr, FALSE);
-  SendMessageW(hwnd, WM_PAINT, 0, 0);
-  PumpAll();
-  NoHoverFades(window);
+  BenchWindow* window = OpenShown(MainSkin(), image, L"bench");
+  if (!window) return 1;
+  HWND hwnd = window->GetHWND();
   RECT client;
   GetClientRect(hwnd, &client);
   const int w = client.right, h = client.bottom;
   HDC dc = window->GetRenderContext()->GetDC();
-  std::vector<ui::Control*> path;
-  for (int i = 0; i < kRows * kColumns; i += 4) {
-    path.push_back(window->FindControlByName(L"c" + std::to_wstring(i)));
-    path.push_back(window->FindControlByName(L"c" + std::to_wstring(i + 1)));
-  }
+  const std::vector<ui::Control*> path = HoverPath(window);
   std::printf("probe: the main window %dx%d, %d frames each (on screen unless named)\n", w, h,
               frames);
   window->watch_paints = true;
@@ -598,7 +603,7 @@ int RunProbe(int frames) {
 
 int RunShots(const std::wstring& folder) {
   Gdiplus::GpBitmap* image = MakeFrameImage();
-  auto* window = new BenchWindow(
+  BenchWindow* window = OpenShown(
       L"<Window size=\"320,120\" caption=\"0,0,0,30\">"
       L"<VBox bkcolor=\"page\" padding=\"12,12,12,12\" childmargin=\"8\">"
       L"<HBox height=\"30\" childmargin=\"8\"><Picture width=\"30\"/><Text "
@@ -606,14 +611,9 @@ int RunShots(const std::wstring& folder) {
       L"<Control name=\"c0\" height=\"40\" normalcolor=\"cell\" hotcolor=\"hot\" "
       L"pushedcolor=\"pushed\" bordercolor=\"line\" bordersize=\"2\"/>"
       L"</VBox></Window>",
-      image);
-  HWND hwnd = window->Create(nullptr, L"shots", WS_POPUP, 0, true);
-  if (!hwnd) return 1;
-  ShowWindow(hwnd, SW_SHOWNOACTIVATE);
-  InvalidateRect(hwnd, nullptr, FALSE);
-  SendMessageW(hwnd, WM_PAINT, 0, 0);
-  PumpAll();
-  NoHoverFades(window);
+      image, L"shots");
+  if (!window) return 1;
+  HWND hwnd = window->GetHWND();
   ui::Control* button = window->FindControlByName(L"c0");
   struct Step {
     const wchar_t* name;
@@ -640,14 +640,9 @@ int RunShots(const std::wstring& folder) {
 
   // The main-size window after hovers from cell to cell, each one's own
   // repaint only.
-  auto* main = new BenchWindow(MainSkin(), image);
-  hwnd = main->Create(nullptr, L"shots", WS_POPUP, 0, true);
-  if (!hwnd) return failures + 1;
-  ShowWindow(hwnd, SW_SHOWNOACTIVATE);
-  InvalidateRect(hwnd, nullptr, FALSE);
-  SendMessageW(hwnd, WM_PAINT, 0, 0);
-  PumpAll();
-  NoHoverFades(main);
+  BenchWindow* main = OpenShown(MainSkin(), image, L"shots");
+  if (!main) return failures + 1;
+  hwnd = main->GetHWND();
   const wchar_t* cells[] = {L"c0", L"c41", L"c81"};
   for (int i = 0; i < 3; ++i) {
     SendMessageW(hwnd, WM_MOUSEMOVE, 0, CentreOf(main->FindControlByName(cells[i])));
