@@ -1,5 +1,5 @@
-"""What the benchmark drivers read about the processes they run: CPU of the
-finished children, CPU of a wineserver, and median/min/max of paired ratios."""
+"""What the benchmark drivers share: CPU of the finished children, CPU of a
+wineserver, median/min/max of paired ratios, and the turns of a round."""
 import os
 import resource
 import statistics
@@ -23,6 +23,14 @@ def server_cpu(pid):
         return 0.0
 
 
-def spread(values):
-    return "median %.2f (min %.2f, max %.2f)" % (statistics.median(values), min(values),
-                                                 max(values))
+def spread(values, form="%.2f"):
+    return ("median %s (min %s, max %s)" % (form, form, form)) % (
+        statistics.median(values), min(values), max(values))
+
+
+def rotated(order, n):
+    """`order` turned by `n` places: who goes first changes round by round, so
+    no one always finds the machine as the same other left it."""
+    k = n % len(order)
+    return order[k:] + order[:k]
+

@@ -67,12 +67,17 @@ fi
 wineserver -p 60 >/dev/null 2>&1 </dev/null || true
 
 # Wine's helper processes (services, explorer) outlive the program and would
-# keep CTest's output pipe open; give them a file instead and copy it out.
+# keep CTest's output pipe open; give them a file instead and follow it while
+# the program runs, so a test CTest kills for hanging still shows how far it got.
 out=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
 trap 'rm -f "$out"' EXIT
 set +e
-wine "$@" >"$out" 2>&1 </dev/null
+wine "$@" >"$out" 2>&1 </dev/null &
+pid=$!
+tail -n +1 -s 0.2 --pid=$pid -f "$out" &
+follower=$!
+wait $pid
 rc=$?
+wait $follower
 set -e
-cat "$out"
 exit $rc

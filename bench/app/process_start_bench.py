@@ -21,7 +21,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "bench"))
-from process_figures import children_cpu, server_cpu, spread  # noqa: E402
+from process_figures import children_cpu, rotated, server_cpu, spread  # noqa: E402
 
 
 def timed(command, folder, env, server):
@@ -66,7 +66,7 @@ def main():
               (server or "not found", ", ".join(order)))
         for n in range(args.runs):
             # Turns rotate, so no one always runs right after the same one.
-            turn = order[n % len(order):] + order[:n % len(order)]
+            turn = rotated(order, n)
             figures = {name: timed(commands[name], folder, env, server) for name in turn}
             rows.append(figures)
             print("%3d  " % (n + 1) + "  ".join("%s %.0f/%.0f" % (name, *figures[name])
@@ -76,6 +76,11 @@ def main():
                 continue
             print("%-8s / hello, wall: %s" % (name, spread([r[name][0] / r["hello"][0] for r in rows])))
             print("%-8s / hello, cpu:  %s" % (name, spread([r[name][1] / r["hello"][1] for r in rows])))
+        if args.earlier:
+            print("launcher / earlier, wall: %s" %
+                  spread([r["launcher"][0] / r["earlier"][0] for r in rows]))
+            print("launcher / earlier, cpu:  %s" %
+                  spread([r["launcher"][1] / r["earlier"][1] for r in rows]))
         for name in order:
             print("%-8s medians: wall %.0f ms, cpu %.0f ms" %
                   (name, statistics.median(r[name][0] for r in rows),

@@ -4,7 +4,12 @@
 //  - lateness of a 2 ms repeating task (median and 99th percentile);
 //  - round trips between the two loops while both wait (the wake-up cost);
 //  - CPU used by an otherwise idle process whose worker repeats a 2 ms task.
-// Usage: base_thread_bench [cpu seconds, default 10]
+// Usage: base_thread_bench [cpu seconds, default 10] [wineserver pid]
+//        base_thread_bench post [tasks, default 200000] [wineserver pid]
+// "post" prints only the worker-to-UI-loop figures, one line each, for
+// post_bench.py to pair run by run: the throughput of thread 1 -> 0 beside
+// the floor's in the same process, the wineserver's CPU per task, and the
+// wake messages the UI loop took for a stream of tasks and per burst.
 #include <windows.h>
 
 #include <algorithm>
@@ -22,6 +27,7 @@
 #include <vector>
 
 #include "base/message_loop/message_loop.h"
+#include "base/message_loop/win_ui_message_pump.h"
 #include "base/thread/framework_thread.h"
 #include "base/thread/thread_registry.h"
 
@@ -151,17 +157,17 @@ class PlainQueue {
   std::thread thread_;
 };
 
-// Posts kThroughputTasks from thread `from` to thread `to`; tasks per second
-// from the first post to the last run.
-double RuntimeThroughput(int from, int to) {
+// Posts `tasks` from thread `from` to thread `to`; tasks per second from the
+// first post to the last run.
+double RuntimeThroughput(int from, int to, int tasks = kThroughputTasks) {
   Event done;
   int64_t start = 0, end = 0;
   auto counter = std::make_shared<int>(0);
-  ThreadRegistry::Post(from, [&, counter, to] {
+  ThreadRegistry::Post(from, [&, counter, to, tasks] {
     start = NowUs();
-    for (int i = 0; i < kThroughputTasks; ++i) {
-      ThreadRegistry::Post(to, [&, counter] {
-        if (++*counter == kThroughputTasks) {
+    for (int i = 0; i < tasks; ++i) {
+      ThreadRegistry::Post(to, [&, counter, tasks] {
+        if (++*counter == tasks) {
           end = NowUs();
           done.Signal();
         }
@@ -169,7 +175,7 @@ double RuntimeThroughput(int from, int to) {
     }
   });
   done.Wait();
-  return kThroughputTasks / ((end - start) / 1e6);
+  return tasks / ((end - start) / 1e6);
 }
 
 // Round trips 1 -> 0 -> 1: a task on thread 1 posts to thread 0, whose task
@@ -197,16 +203,16 @@ std::vector<int64_t> RuntimeRoundTrips() {
   return samples;
 }
 
-double PlainThroughput() {
+double PlainThroughput(int tasks = kThroughputTasks) {
   PlainQueue queue;
   Event done;
   int counter = 0;
   int64_t start = 0, end = 0;
   std::thread producer([&] {
     start = NowUs();
-    for (int i = 0; i < kThroughputTasks; ++i) {
-      queue.Post([&] {
-        if (++counter == kThroughputTasks) {
+    for (int i = 0; i < tasks; ++i) {
+      queue.Post([&, tasks] {
+        if (++counter == tasks) {
           end = NowUs();
           done.Signal();
         }
@@ -215,7 +221,7 @@ double PlainThroughput() {
   });
   done.Wait();
   producer.join();
-  return kThroughputTasks / ((end - start) / 1e6);
+  return tasks / ((end - start) / 1e6);
 }
 
 struct Lateness {
@@ -314,12 +320,99 @@ IdleCpu WorkerCpuPercent(int seconds, int server_pid, Body body) {
       });
 }
 
+// Wake messages the UI loop's thread takes from its queue, counted by a
+// message hook on that thread (installed only for the counting passes: a
+// hook costs every message it sees).
+std::atomic<long> g_wakes{0};
+
+LRESULT CALLBACK CountWakes(int code, WPARAM removed, LPARAM message) {
+  const MSG* m = reinterpret_cast<const MSG*>(message);
+  if (code == HC_ACTION && removed == PM_REMOVE &&
+      m->message == base::WinUIMessagePump::kWmPumpWork) {
+    ++g_wakes;
+  }
+  return CallNextHookEx(nullptr, code, removed, message);
+}
+
+// Runs `body` on thread `id` and waits for it.
+template <typename Body>
+void OnThread(int id, Body body) {
+  Event done;
+  ThreadRegistry::Post(id, [&] {
+    body();
+    done.Signal();
+  });
+  done.Wait();
+}
+
+// Wake messages per `bursts` bursts of `size` posts from thread 1 to the UI
+// loop, each burst posted while the loop waits (the previous one has run).
+long WakesPerBursts(int bursts, int size) {
+  Event ran;
+  OnThread(base::kMiscThreadId, [&] {
+    for (int b = 0; b < bursts; ++b) {
+      // A short pause, so that the UI loop is asleep when the burst comes.
+      Sleep(1);
+      auto left = std::make_shared<int>(size);
+      for (int i = 0; i < size; ++i) {
+        ThreadRegistry::Post(base::kUiThreadId, [&, left] {
+          if (--*left == 0) ran.Signal();
+        });
+      }
+      ran.Wait();
+    }
+  });
+  return g_wakes.exchange(0);
+}
+
+int RunPost(int tasks, int server_pid) {
+  constexpr int kBursts = 200;
+  constexpr int kBurstSize = 64;
+  // The runtime and the floor go in both orders, so neither always finds
+  // the machine as the other left it; the figure is their mean per side.
+  const double plain_a = PlainThroughput(tasks);
+  const int64_t server0 = OtherProcessCpuUs(server_pid);
+  const double runtime_a = RuntimeThroughput(base::kMiscThreadId, base::kUiThreadId, tasks);
+  const int64_t server1 = OtherProcessCpuUs(server_pid);
+  const double runtime_b = RuntimeThroughput(base::kMiscThreadId, base::kUiThreadId, tasks);
+  const double plain_b = PlainThroughput(tasks);
+  const double runtime = (runtime_a + runtime_b) / 2, plain = (plain_a + plain_b) / 2;
+  std::printf("post_tasks_per_s %.0f\n", runtime);
+  std::printf("floor_tasks_per_s %.0f\n", plain);
+  if (server0 >= 0 && server1 >= 0) {
+    std::printf("server_us_per_task %.3f\n",
+                static_cast<double>(server1 - server0) / tasks);
+  }
+
+  HHOOK hook = nullptr;
+  OnThread(base::kUiThreadId, [&] {
+    hook = SetWindowsHookExW(WH_GETMESSAGE, CountWakes, nullptr, GetCurrentThreadId());
+  });
+  if (!hook) {
+    std::printf("no message hook: wake messages not counted\n");
+    return 0;
+  }
+  g_wakes = 0;
+  RuntimeThroughput(base::kMiscThreadId, base::kUiThreadId, tasks);
+  // Wakes still queued when the last task ran are taken before the count.
+  OnThread(base::kUiThreadId, [] {});
+  std::printf("stream_wakes %ld %d\n", g_wakes.exchange(0), tasks);
+  const long wakes = WakesPerBursts(kBursts, kBurstSize);
+  OnThread(base::kUiThreadId, [] {});
+  std::printf("burst_wakes %ld %d %d\n", wakes + g_wakes.exchange(0), kBursts, kBurstSize);
+  OnThread(base::kUiThreadId, [&] { UnhookWindowsHookEx(hook); });
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool post = argc > 1 && std::strcmp(argv[1], "post") == 0;
+  if (post) ++argv, --argc;
   int cpu_seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
   // Wine's server for this prefix (thread_bench.sh finds it).
   int server_pid = argc > 2 ? atoi(argv[2]) : 0;
+  const int post_tasks = argc > 1 ? std::max(1000, atoi(argv[1])) : kThroughputTasks;
 
   // Thread 0 with a UI loop and thread 1 with a default loop, as the
   // launcher runs them.
@@ -328,6 +421,12 @@ int main(int argc, char** argv) {
   if (!ui->StartWithLoop(MessageLoop::kUILoop) || !misc->StartWithLoop(MessageLoop::kDefaultLoop)) {
     std::printf("could not start the threads\n");
     return 1;
+  }
+  if (post) {
+    const int result = RunPost(post_tasks, server_pid);
+    misc->Stop();
+    ui->Stop();
+    return result;
   }
 
   double plain = PlainThroughput();

@@ -44,6 +44,8 @@ import sys
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "bench"))
+from process_figures import server_cpu  # noqa: E402
 MIB = 1024 * 1024
 
 
@@ -182,6 +184,7 @@ def sent_bytes(lines):
 
 LAST_PEAK_KIB = [0]
 LAST_SERVER_PEAK_KIB = [0]
+LAST_CPU_S = [0.0]
 
 
 def resident_kib(pid):
@@ -200,7 +203,8 @@ def run(cmd, env=None, server_pid=None):
     and the descendants it waited for (GNU time's figure: a fork of this
     Python would count Python's own size) goes to LAST_PEAK_KIB, and that of
     the Wine server `server_pid` while the program ran (sampled every 10 ms)
-    to LAST_SERVER_PEAK_KIB."""
+    to LAST_SERVER_PEAK_KIB; the CPU seconds of the program and its waited-for
+    descendants, with the Wine server's over the run, to LAST_CPU_S."""
     import threading
     LAST_SERVER_PEAK_KIB[0] = 0
     done = threading.Event()
@@ -213,10 +217,12 @@ def run(cmd, env=None, server_pid=None):
     sampler = threading.Thread(target=sample) if server_pid else None
     if sampler:
         sampler.start()
+    server0 = server_cpu(server_pid)
     start = time.perf_counter()
-    proc = subprocess.run(["/usr/bin/time", "-f", "PEAK_KIB %M"] + cmd, stdout=subprocess.PIPE,
-                          stderr=subprocess.STDOUT, env=env)
+    proc = subprocess.run(["/usr/bin/time", "-f", "PEAK_KIB %M\nCPU_S %U %S"] + cmd,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
     wall = time.perf_counter() - start
+    LAST_CPU_S[0] = server_cpu(server_pid) - server0
     if sampler:
         done.set()
         sampler.join()
@@ -225,6 +231,8 @@ def run(cmd, env=None, server_pid=None):
     for line in text.splitlines():
         if line.startswith("PEAK_KIB "):
             LAST_PEAK_KIB[0] = int(line.split()[1])
+        if line.startswith("CPU_S "):
+            LAST_CPU_S[0] += sum(float(x) for x in line.split()[1:])
     return wall, proc.returncode, text
 
 
@@ -294,6 +302,7 @@ def main():
         results = {}
         peaks = {}
         server_peaks = {}
+        cpus = {}
         for name, files in sets.items():
             if name[0] not in args.sets:
                 continue
@@ -350,6 +359,7 @@ def main():
                         name, tool, r + 1, wall, mbs, LAST_PEAK_KIB[0] / 1024.0), flush=True)
                     speeds.setdefault(tool, []).append(mbs)
                     peaks.setdefault((name, tool), []).append(LAST_PEAK_KIB[0] / 1024.0)
+                    cpus.setdefault((name, tool), []).append(LAST_CPU_S[0])
                     if wine:
                         server_peaks.setdefault((name, tool), []).append(
                             (LAST_PEAK_KIB[0] + LAST_SERVER_PEAK_KIB[0]) / 1024.0)
@@ -415,6 +425,18 @@ def main():
                 ratios = [a / b for a, b in zip(mine, peaks[(name, peer)])]
                 print("    %-10s / %-12s peak memory (wineserver counted) %6.3f (%.3f-%.3f)" % (
                     tool, peer, statistics.median(ratios), min(ratios), max(ratios)))
+        print("  CPU seconds (a tool under Wine with the wineserver's): median (min-max);"
+              " an engine's over each aria2c peer's, paired round by round")
+        for tool in speeds:
+            mine = cpus[(name, tool)]
+            line = "    %-12s %6.2f (%.2f-%.2f)" % (tool, statistics.median(mine), min(mine),
+                                                  max(mine))
+            if tool in engines:
+                for peer in [t for t in speeds if t not in engines and t.startswith("aria2c")]:
+                    ratios = [a / max(b, 1e-6) for a, b in zip(mine, cpus[(name, peer)])]
+                    line += "  / %s %.2f (%.2f-%.2f)" % (peer, statistics.median(ratios),
+                                                         min(ratios), max(ratios))
+            print(line)
     print("(MB/s by whole-program wall time over %d rounds, the tools taking turns; the engines"
           " check every file's MD5 and keep resume records; aria2c-md5 checks every file's MD5,"
           " aria2c, aria2c+sync and curl check nothing; the engines and aria2c+sync have put"

@@ -13,8 +13,9 @@ peer taking turns round by round:
 Prints each round, then median, min and max of the paired ratios (each
 round's launcher time over the same round's bspatch time).
 
-With --earlier BUILD2 (a build tree of an earlier version, holding the same
-bench program), that build's apply step runs in every round too.
+With --earlier BUILD2 (a build tree of an earlier version, holding this
+source of the bench program: older ones lack its stage and apply modes),
+that build's apply step takes its turn in every round too.
 
 Usage: patch_update_bench.py [--build build] [--scale 16] [--runs 7] [--work DIR]
                              [--earlier BUILD2]
@@ -33,7 +34,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "bench"))
-from process_figures import children_cpu, server_cpu, spread  # noqa: E402
+from process_figures import children_cpu, rotated, server_cpu, spread  # noqa: E402
 
 
 def make_release(work, scale):
@@ -94,8 +95,12 @@ def ours_run(exe, release, work, env, server):
     wineserver)."""
     win = lambda path: "Z:" + path.replace("/", "\\")
     wine = ["wine", exe]
-    subprocess.run(wine + ["stage", win(release), win(work)], env=env, check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    staged = subprocess.run(wine + ["stage", win(release), win(work)], env=env,
+                            capture_output=True, text=True)
+    if staged.returncode != 0:
+        # Builds older than the stage and apply modes: build this source of
+        # the bench in that tree.
+        raise SystemExit("%s could not stage (no stage mode?): %s" % (exe, staged.stdout))
     cpu = children_cpu() + server_cpu(server)
     start = time.perf_counter()
     done = subprocess.run(wine + ["apply", win(release), win(work)], env=env,
@@ -140,38 +145,46 @@ def main():
     earlier_rows = []
     rows = []
     print("round  in-process  whole  cpu(+server) | bspatch  cpu | bspatch+md5sum")
+    turns = ["ours", "bspatch"] + (["earlier"] if earlier else [])
     for n in range(args.runs):
-        # Who goes first alternates, so neither always finds the cache warmer.
-        if n % 2 == 0:
-            ours = ours_run(exe, release, os.path.join(work, "launcher"), env, server)
-            peer = bspatch_run(pairs, False)
-        else:
-            peer = bspatch_run(pairs, False)
-            ours = ours_run(exe, release, os.path.join(work, "launcher"), env, server)
+        # Turns rotate, so no one always finds the cache as another left it.
+        turn = rotated(turns, n)
+        got = {}
+        for who in turn:
+            if who == "bspatch":
+                got[who] = bspatch_run(pairs, False)
+            else:
+                got[who] = ours_run(exe if who == "ours" else earlier, release,
+                                    os.path.join(work, "launcher"), env, server)
+        ours, peer = got["ours"], got["bspatch"]
         checked = bspatch_run(pairs, True)
         rows.append((ours, peer, checked))
         if earlier:
-            before = ours_run(earlier, release, os.path.join(work, "launcher"), env, server)
-            earlier_rows.append((before, peer))
+            before = got["earlier"]
+            earlier_rows.append((before, peer, checked))
             print("%5d  earlier build: in-process %.1f ms, whole %.0f ms, cpu %.0f ms" %
                   (n + 1, before[0], before[1], before[2] * 1000))
         print("%5d  %8.1f ms  %5.0f ms  %5.0f ms | %5.1f ms  %3.0f ms | %5.1f ms" %
               (n + 1, ours[0], ours[1], ours[2] * 1000, peer[0], peer[1] * 1000, checked[0]))
-    print("launcher apply step, in-process / bspatch:        " +
-          spread([o[0] / p[0] for o, p, _c in rows]))
-    print("launcher apply step, in-process / bspatch+md5sum: " +
-          spread([o[0] / c[0] for o, _p, c in rows]))
-    print("launcher whole process (Wine) / bspatch:           " +
-          spread([o[1] / p[0] for o, p, _c in rows]))
-    print("launcher CPU with wineserver / bspatch CPU:        " +
-          spread([o[2] / max(p[1], 1e-6) for o, p, _c in rows]))
+    for name, table in (("launcher", rows), ("earlier build", earlier_rows)):
+        if not table:
+            continue
+        print("%s apply step, in-process / bspatch:        " % name +
+              spread([o[0] / p[0] for o, p, _c in table]))
+        print("%s apply step, in-process / bspatch+md5sum: " % name +
+              spread([o[0] / c[0] for o, _p, c in table]))
+        print("%s whole process (Wine) / bspatch:           " % name +
+              spread([o[1] / p[0] for o, p, _c in table]))
+        print("%s CPU with wineserver / bspatch CPU:        " % name +
+              spread([o[2] / max(p[1], 1e-6) for o, p, _c in table]))
     if earlier_rows:
-        print("earlier build, in-process / bspatch:              " +
-              spread([b[0] / p[0] for b, p in earlier_rows]))
-        print("earlier build whole process (Wine) / bspatch:      " +
-              spread([b[1] / p[0] for b, p in earlier_rows]))
         print("this build / earlier build, in-process:           " +
-              spread([o[0] / b[0] for (o, _p, _c), (b, _q) in zip(rows, earlier_rows)]))
+              spread([o[0] / b[0] for (o, _p, _c), (b, _q, _r) in zip(rows, earlier_rows)]))
+        print("this build / earlier build, whole process:        " +
+              spread([o[1] / b[1] for (o, _p, _c), (b, _q, _r) in zip(rows, earlier_rows)]))
+        print("earlier build medians: in-process %.1f ms, whole %.1f ms" %
+              (statistics.median(b[0] for b, _p, _c in earlier_rows),
+               statistics.median(b[1] for b, _p, _c in earlier_rows)))
     print("medians: in-process %.1f ms, whole %.1f ms; bspatch %.1f ms; bspatch+md5sum %.1f ms" %
           (statistics.median(o[0] for o, _p, _c in rows),
            statistics.median(o[1] for o, _p, _c in rows),

@@ -42,6 +42,24 @@ Json::Value MouseParams(const char* type, int x, int y, uint32_t modifiers) {
   return params;
 }
 
+// The engine tells of no title a page sets after its load (no target
+// event comes for it): the page says so through a binding of its own.
+constexpr char kTitleBinding[] = "__quorvelTitle";
+constexpr char kTitleScript[] = R"JS((() => {
+  const send = globalThis.__quorvelTitle;
+  if (typeof send !== 'function' || window !== window.top) return;
+  addEventListener('load', () => {
+    let last = document.title;
+    new MutationObserver(() => {
+      if (document.title !== last) send(last = document.title);
+    }).observe(document, {subtree: true, childList: true, characterData: true});
+  }, {once: true});
+})();
+)JS";
+
+// How many of the browser's own navigations are remembered at most.
+constexpr size_t kAskedKept = 8;
+
 // The engine shows its own page for a failed load; the browser keeps the
 // address it was asked for.
 bool ErrorPage(const std::string& url) { return url.compare(0, 13, "chrome-error:") == 0; }
@@ -73,6 +91,9 @@ EnginePage::EnginePage(EnginePageOwner* owner, const std::string& name, int widt
       height_(width > 0 && height > 0 ? height : 0) {
   Json::Value params(Json::objectValue);
   params["url"] = "about:blank";
+  // A window each: a newer tab in the same window would hide this page,
+  // and a hidden page paints no frames.
+  params["newWindow"] = true;
   std::weak_ptr<EnginePage*> alive = alive_;
   EngineSend("", "Target.createTarget", params,
              [alive](const Json::Value& result, const std::string& error) {
@@ -142,17 +163,18 @@ void EnginePage::Attached(const std::string& session) {
   EngineListen(session_, [this](const EngineEvent& event) { OnEvent(event); });
   EngineSend(session_, "Page.enable", Json::Value());
   EngineSend(session_, "Network.enable", Json::Value());
-  // The bridge: the binding and the page script in every new document,
-  // both before the first navigation.
+  // Every document request stops until the launcher has had its say; the
+  // browser's own navigations were asked about before they were sent.
+  Json::Value documents(Json::objectValue);
+  documents["patterns"][0]["urlPattern"] = "*";
+  documents["patterns"][0]["resourceType"] = "Document";
+  documents["patterns"][0]["requestStage"] = "Request";
+  EngineSend(session_, "Fetch.enable", documents);
+  // The late title and the bridge: a binding and a script in every new
+  // document, both before the first navigation.
+  AddPageScript(kTitleBinding, kTitleScript);
   std::string bridge = EngineBridgeScript(ExtensionSource());
-  if (!bridge.empty()) {
-    Json::Value binding(Json::objectValue);
-    binding["name"] = kEngineBinding;
-    EngineSend(session_, "Runtime.addBinding", binding);
-    Json::Value script(Json::objectValue);
-    script["source"] = bridge;
-    EngineSend(session_, "Page.addScriptToEvaluateOnNewDocument", script);
-  }
+  if (!bridge.empty()) AddPageScript(kEngineBinding, bridge);
   // The page's events are on once the engine has answered: a navigation
   // sent earlier can commit in a new renderer before they are.
   std::weak_ptr<EnginePage*> alive = alive_;
@@ -168,6 +190,15 @@ void EnginePage::Attached(const std::string& session) {
   transparent["color"]["b"] = 0;
   transparent["color"]["a"] = 0;
   EngineSend(session_, "Emulation.setDefaultBackgroundColorOverride", transparent);
+}
+
+void EnginePage::AddPageScript(const char* binding, const std::string& source) {
+  Json::Value name(Json::objectValue);
+  name["name"] = binding;
+  EngineSend(session_, "Runtime.addBinding", name);
+  Json::Value script(Json::objectValue);
+  script["source"] = source;
+  EngineSend(session_, "Page.addScriptToEvaluateOnNewDocument", script);
 }
 
 void EnginePage::Ready() {
@@ -200,6 +231,8 @@ void EnginePage::Send(const std::string& method, const Json::Value& params, Engi
     status_ = 0;
     failed_ = false;
     int navigation = ++navigations_;
+    asked_.push_back(params["url"].asString());
+    if (asked_.size() > kAskedKept) asked_.pop_front();
     EngineSend(session_, method, params,
                [alive, url, navigation](const Json::Value& result, const std::string& error) {
                  auto page = alive.lock();
@@ -361,6 +394,9 @@ void EnginePage::OnEvent(const EngineEvent& event) {
     // the size the browser was given.
     if (event.frame && shown_ && event.frame->width == width_ && event.frame->height == height_) {
       owner_->EnginePaint(event.frame);
+    } else if (event.frame) {
+      Log(name_ + " engine: a " + std::to_string(event.frame->width) + "x" +
+          std::to_string(event.frame->height) + " frame dropped");
     }
     return;
   }
@@ -411,7 +447,8 @@ void EnginePage::OnPageEvent(const std::string& method, const Json::Value& param
     const Json::Value& about = context["auxData"];
     if (context["id"].isInt() && about["isDefault"].isBool() && about["isDefault"].asBool() &&
         about["frameId"].isString() && about["frameId"].asString() == target_) {
-      owner_->EngineScriptContextCreated(context["id"].asInt());
+      main_context_ = context["id"].asInt();
+      owner_->EngineScriptContextCreated(main_context_);
     }
   } else if (method == "Runtime.executionContextDestroyed" &&
              params["executionContextId"].isInt()) {
@@ -423,6 +460,13 @@ void EnginePage::OnPageEvent(const std::string& method, const Json::Value& param
              params["executionContextId"].isInt()) {
     owner_->EngineBindingCalled(params["executionContextId"].asInt(),
                                 params["payload"].asString());
+  } else if (method == "Runtime.bindingCalled" && params["name"].isString() &&
+             params["name"].asString() == kTitleBinding && params["payload"].isString() &&
+             params["executionContextId"].isInt() &&
+             params["executionContextId"].asInt() == main_context_) {
+    NewTitle(Wide(params["payload"]));
+  } else if (method == "Fetch.requestPaused") {
+    Paused(params);
   } else if (method == "Runtime.exceptionThrown") {
     const Json::Value& details = params["exceptionDetails"];
     const Json::Value& thrown = details["exception"]["description"];
@@ -465,9 +509,55 @@ void EnginePage::TitleFrom(const Json::Value& info) {
   std::wstring title = Wide(info["title"]);
   std::string url = info["url"].isString() ? info["url"].asString() : "";
   // The blank page the target starts on is not the browser's.
-  if (title == title_ || ErrorPage(url) || url == "about:blank") return;
+  if (ErrorPage(url) || url == "about:blank") return;
+  NewTitle(title);
+}
+
+void EnginePage::NewTitle(const std::wstring& title) {
+  if (title == title_) return;
   title_ = title;
   owner_->EngineTitle(title);
+}
+
+// A document request the engine holds: the launcher decides on the page's
+// own navigations of the main frame, and on every redirect of one.
+void EnginePage::Paused(const Json::Value& params) {
+  if (!params["requestId"].isString()) return;
+  const Json::Value& request = params["request"];
+  std::string url = request["url"].isString() ? request["url"].asString() : std::string();
+  std::string method = request["method"].isString() ? request["method"].asString() : "GET";
+  bool main = params["frameId"].isString() && params["frameId"].asString() == target_;
+  bool redirect = params["redirectedRequestId"].isString();
+  std::string session = session_;
+  bool cancel = false;
+  if (main && (redirect || !TakeAsked(url))) {
+    std::weak_ptr<EnginePage*> alive = alive_;
+    cancel = owner_->EngineBeforeBrowse(Wide(request["url"]), method, redirect);
+    if (!alive.lock()) return;  // the browser closed: its target goes with it
+  }
+  Json::Value answer(Json::objectValue);
+  answer["requestId"] = params["requestId"];
+  if (cancel) {
+    answer["errorReason"] = "Aborted";
+    EngineSend(session, "Fetch.failRequest", answer);
+    // A refused redirect of the browser's own load shows no error page
+    // whose end would end the loading.
+    if (redirect) owner_->EngineLoading(false);
+  } else {
+    EngineSend(session, "Fetch.continueRequest", answer);
+  }
+}
+
+// Whether `url` is the request of one of the browser's own navigations
+// (the engine may add the root path); that one and older ones are done.
+bool EnginePage::TakeAsked(const std::string& url) {
+  for (auto it = asked_.begin(); it != asked_.end(); ++it) {
+    if (*it == url || *it + "/" == url) {
+      asked_.erase(asked_.begin(), it + 1);
+      return true;
+    }
+  }
+  return false;
 }
 
 // A window the page opened: the launcher has no place for it. It is closed

@@ -5,6 +5,7 @@
 #ifndef TESTING_CEF_RUNTIME_ENGINE_PAGE_H_
 #define TESTING_CEF_RUNTIME_ENGINE_PAGE_H_
 
+#include <deque>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,6 +25,10 @@ class EnginePageOwner {
   virtual void EngineLoadEnd(int status) = 0;
   virtual void EngineLoadError(const std::wstring& url, cef_errorcode_t code) = 0;
   virtual void EnginePaint(std::shared_ptr<const EngineFrame> frame) = 0;
+  // A navigation the page started itself (a link, a script, a form), or a
+  // redirect of any: true cancels it.
+  virtual bool EngineBeforeBrowse(const std::wstring& url, const std::string& method,
+                                  bool is_redirect) = 0;
   // The page opened `url` in a new window; that window is already closed.
   virtual void EnginePopup(const std::wstring& url) = 0;
   // The view's size as the launcher gives it now; false when unknown.
@@ -64,6 +69,8 @@ class EnginePage {
  private:
   void Attach(const std::string& target);
   void Attached(const std::string& session);
+  // A binding named `binding` and a script run first in every new document.
+  void AddPageScript(const char* binding, const std::string& source);
   void Ready();
   void AskViewSize();
   void Send(const std::string& method, const Json::Value& params, EngineReply reply = nullptr);
@@ -71,6 +78,9 @@ class EnginePage {
   void OnPageEvent(const std::string& method, const Json::Value& params);
   void OnTargetEvent(const EngineEvent& event);
   void TitleFrom(const Json::Value& target_info);
+  void NewTitle(const std::wstring& title);
+  void Paused(const Json::Value& params);
+  bool TakeAsked(const std::string& url);
   void PopupInfo(const Json::Value& target_info);
   void LoadStopped();
   void Screencast();
@@ -94,6 +104,11 @@ class EnginePage {
   bool failed_ = false;
   // Navigations asked for so far.
   int navigations_ = 0;
+  // Addresses of the browser's own navigations whose request has not come
+  // yet: the launcher was asked about them before they were sent.
+  std::deque<std::string> asked_;
+  // The main frame's default script context, 0 before there is one.
+  int main_context_ = 0;
   // A load of the main frame committed and has not stopped yet.
   bool committed_ = false;
   bool blank_asked_ = false;

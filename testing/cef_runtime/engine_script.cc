@@ -26,7 +26,29 @@ constexpr char kPrelude[] = R"JS((() => {
     if (typeof v === 'string') return {s: v};
     return {o: typeof v};
   };
-  const native = (name) => (...args) => { send(JSON.stringify({n: name, a: args.map(wrap)})); };
+  // The binding cannot answer at once, so what the launcher's handler
+  // refuses is refused here too, while the page's try/catch still sees it;
+  // anything it refuses later still comes as an uncaught error.
+  const registered = new Set();
+  const refusal = (name, args) => {
+    const text = (v) => typeof v === 'string';
+    const callable = (v) => typeof v === 'function';
+    if (args.length < 2) return 'Invalid arguments.';
+    if (name === 'call') {
+      if (text(args[0]) && callable(args[1])) return '';
+      if (args.length > 2 && text(args[0]) && text(args[1]) && callable(args[2])) return '';
+      return 'Invalid arguments.';
+    }
+    if (!text(args[0]) || !callable(args[1])) return 'Invalid arguments.';
+    if (registered.has(args[0])) return 'Failed to register function.';
+    registered.add(args[0]);
+    return '';
+  };
+  const native = (name) => (...args) => {
+    const refused = refusal(name, args);
+    if (refused) throw new Error(refused);
+    send(JSON.stringify({n: name, a: args.map(wrap)}));
+  };
   Object.defineProperty(globalThis, '__quorvel', {value: Object.freeze({
     run(id, args) {
       const f = held.get(id);

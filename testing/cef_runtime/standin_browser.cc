@@ -479,6 +479,15 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
     last_frame_ = std::move(frame);
     HandOver(*last_frame_);
   }
+  bool EngineBeforeBrowse(const std::wstring& url, const std::string& method,
+                          bool is_redirect) override {
+    CefRefPtr<CefRequestHandler> requests = client_->GetRequestHandler();
+    if (closing_ || !requests) return false;
+    bool cancel = requests->OnBeforeBrowse(this, frame_, new Request(url, method), is_redirect);
+    Log(Name() + " OnBeforeBrowse " + Utf8(url) + (is_redirect ? " (redirect)" : " (page)") +
+        " -> " + std::to_string(cancel));
+    return cancel;
+  }
   void EnginePopup(const std::wstring& url) override {
     RaiseEvent(id_, "popup", url, 0);
   }

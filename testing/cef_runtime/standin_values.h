@@ -56,12 +56,14 @@ class ProcessMessage : public CefProcessMessage {
 
 class Request : public CefRequest {
  public:
-  explicit Request(const CefString& url) : url_(url) {}
+  explicit Request(const CefString& url, const CefString& method = "GET")
+      : url_(url), method_(method) {}
   CefString GetURL() override { return url_; }
-  CefString GetMethod() override { return "GET"; }
+  CefString GetMethod() override { return method_; }
 
  private:
   CefString url_;
+  CefString method_;
   CEF_IMPLEMENT_REFCOUNTING(Request);
 };
 

@@ -63,10 +63,28 @@ bool ReadPng(const std::wstring& path, Picture* picture) {
   return read;
 }
 
-// The page's heading and link colour (#ffb347), give or take smoothing.
-bool Amber(uint32_t rgb) {
+// The colour of the page's NEWS/EVENT/NOTICE labels (#5fc2b8) where the
+// letters are solid; the banner's sky never comes this close.
+bool Teal(uint32_t rgb) {
   int r = rgb >> 16, g = (rgb >> 8) & 0xff, b = rgb & 0xff;
-  return r > 0xe0 && g > 0x90 && g < 0xd0 && b > 0x20 && b < 0x70;
+  return r >= 0x40 && r <= 0x78 && g >= 0xa8 && g <= 0xd8 && b >= 0xa0 && b <= 0xd0;
+}
+
+// The rows of [top, bottom) with a teal pixel between left and right,
+// grouped into bands of neighbouring rows: {first row, first x} each.
+std::vector<std::pair<int, int>> TealBands(const Picture& picture, int left, int top, int right,
+                                           int bottom) {
+  std::vector<std::pair<int, int>> bands;
+  int last = -100;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      if (!Teal(picture.At(x, y))) continue;
+      if (y - last > 4) bands.emplace_back(y, x);
+      last = y;
+      break;
+    }
+  }
+  return bands;
 }
 
 std::wstring PngFolder() {
@@ -130,8 +148,8 @@ TEST_F(ActivityPageTest, TheRealPageShowsInTheMainWindowAndItsLinkOpensOutside) 
   ASSERT_TRUE(launcher_.StartWithChannel());
   ASSERT_TRUE(PumpUntil([&] { return (main_ = launcher_.MainWindow()) != nullptr; }));
 
-  // The web view shows once the page has loaded; the page's heading, in
-  // its amber, is on the window's surface.
+  // The web view shows once the page has loaded; the labels of its three
+  // rows (news, event, notice) are on the window's surface.
   ASSERT_TRUE(PumpUntil([&] { return Node("webview")["visible"].asBool(); })) << RuntimeLog();
   const Json::Value rect = Node("webview")["rect"];
   ASSERT_TRUE(rect.isArray() && rect.size() == 4u);
@@ -139,37 +157,17 @@ TEST_F(ActivityPageTest, TheRealPageShowsInTheMainWindowAndItsLinkOpensOutside) 
             bottom = rect[3].asInt();
   const std::wstring png = launcher_.Path(L"activity.png");
   Picture picture;
-  // Rows of the view with amber in them: the heading's, then the link's.
-  std::vector<int> amber_rows;
+  std::vector<std::pair<int, int>> bands;
   ASSERT_TRUE(PumpUntil([&] {
-    amber_rows.clear();
     if (!Render(png, &picture)) return false;
-    for (int y = top; y < bottom; ++y) {
-      for (int x = left; x < right; ++x) {
-        if (Amber(picture.At(x, y))) {
-          amber_rows.push_back(y);
-          break;
-        }
-      }
-    }
-    // Two bands apart from each other.
-    for (size_t i = 1; i < amber_rows.size(); ++i) {
-      if (amber_rows[i] - amber_rows[i - 1] > 10) return true;
-    }
-    return false;
-  })) << "no heading and link in the view's " << right - left << "x" << bottom - top << " pixels";
+    bands = TealBands(picture, left, top, right, bottom);
+    return bands.size() == 3u;
+  })) << bands.size() << " labels in the view's " << right - left << "x" << bottom - top
+      << " pixels";
   Keep(L"main_activity_page.png");
 
-  // The link: the first amber pixel of the second band.
-  int link_y = 0;
-  for (size_t i = 1; i < amber_rows.size() && !link_y; ++i) {
-    if (amber_rows[i] - amber_rows[i - 1] > 10) link_y = amber_rows[i] + 3;
-  }
-  int link_x = 0;
-  for (int x = left; x < right && !link_x; ++x) {
-    if (Amber(picture.At(x, link_y))) link_x = x + 2;
-  }
-  ASSERT_GT(link_x, 0);
+  // The first row is a link: a point on its label.
+  const int link_x = bands[0].second + 1, link_y = bands[0].first + 3;
   // A real click; the page opens its link in a new window, which the
   // launcher hands to the system's browser.
   const LPARAM at = MAKELPARAM(link_x, link_y);
@@ -184,10 +182,13 @@ TEST_F(ActivityPageTest, TheRealPageShowsInTheMainWindowAndItsLinkOpensOutside) 
     }
     return false;
   })) << channel().Call("shell").toStyledString();
-  // The page stays, and still shows.
+  // The page stays, and still shows; the row under the mouse lights up.
   EXPECT_TRUE(Node("webview")["visible"].asBool());
-  ASSERT_TRUE(Render(png, &picture));
-  EXPECT_TRUE(Amber(picture.At(link_x - 2, link_y)));
+  const uint32_t before = picture.At(right - 30, link_y);
+  EXPECT_TRUE(PumpUntil([&] {
+    return Render(png, &picture) && picture.At(right - 30, link_y) != before;
+  })) << std::hex << before << RuntimeLog();
+  EXPECT_EQ(3u, TealBands(picture, left, top, right, bottom).size());
   Keep(L"main_activity_page_after_link.png");
 }
 

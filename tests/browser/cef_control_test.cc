@@ -885,12 +885,19 @@ TEST_F(CefControlTest, ARealPageAndTheLauncherCallEachOther) {
   });
   std::string name = BrowserName(web_);
   // The page's calls were answered: one by the launcher's function (from
-  // thread 0), one as unknown; its call with only a name threw in the page.
+  // thread 0), one as unknown. A call with only a name and a second
+  // registration of a name threw inside the call, where the page caught them.
   EXPECT_TRUE(WaitUi([&] { return !reports.empty(); }));
   EXPECT_EQ(std::vector<std::string>{
-                "[\"add false {\\\"sum\\\":[1,2]}\",\"nothing true Function does not exist.\"]"},
+                "[\"add false {\\\"sum\\\":[1,2]}\",\"again threw Failed to register function.\","
+                "\"name only threw Invalid arguments.\",\"nothing true Function does not exist.\"]"},
             Ui<std::vector<std::string>>([&] { return reports; }));
-  EXPECT_TRUE(WaitForLineStarting(name + " engine: page script threw: Uncaught Error: Invalid arguments."));
+  auto count = [&](const std::string& start) {
+    int n = 0;
+    for (const std::string& line : ReadLog(LogPath())) n += line.compare(0, start.size(), start) == 0;
+    return n;
+  };
+  EXPECT_EQ(0, count(name + " engine: page script threw"));
 
   // The launcher calls the page's functions: an object comes back once; a
   // plain value, a throw or an unknown name give no answer.
@@ -912,11 +919,6 @@ TEST_F(CefControlTest, ARealPageAndTheLauncherCallEachOther) {
             Ui<std::vector<std::string>>([&] { return answers; }));
 
   // Another page: the first one's functions went with its context.
-  auto count = [&](const std::string& start) {
-    int n = 0;
-    for (const std::string& line : ReadLog(LogPath())) n += line.compare(0, start.size(), start) == 0;
-    return n;
-  };
   const int released = count(name + " OnContextReleased (engine)");
   const int ended = count(name + " OnLoadEnd");
   OnUi([&] { web_->LoadUrl(EnginePage("plain_page.html")); });

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -38,12 +39,22 @@ std::string Page(const char* name) { return std::string("file://") + QUORVEL_ENG
 // Records the events as text, and keeps the last frame.
 class PageClient : public CefClient,
                    public browser_test::RecordingHandlers,
-                   public CefRenderHandler {
+                   public CefRenderHandler,
+                   public CefRequestHandler {
  public:
   CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
   CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
   CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
   CefRefPtr<CefRenderHandler> GetRenderHandler() override { return this; }
+  CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
+
+  // Addresses with "blocked" in them are refused.
+  bool OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefRequest> request,
+                      bool is_redirect) override {
+    std::string url = request->GetURL().ToString();
+    Record("browse " + url + (is_redirect ? " redirect" : ""));
+    return url.find("blocked") != std::string::npos;
+  }
 
   void OnAfterCreated(CefRefPtr<CefBrowser> browser) override {
     std::lock_guard<standin::SlimMutex> hold(lock_);
@@ -196,6 +207,58 @@ TEST_F(EngineTest, BadPagesAreReportedAndThePageLivesOn) {
   client_->browser()->GetMainFrame()->LoadURL(L"http://unreachable.invalid/");
   EXPECT_TRUE(client_->WaitFor("error -105 http://unreachable.invalid/"));
   EXPECT_TRUE(client_->WaitFor("loading 0"));
+}
+
+TEST_F(EngineTest, ATitleThePageSetsAfterItsLoadReachesTheClient) {
+  ASSERT_TRUE(Open(Page("navigation_page.html"))) << testing::PrintToString(client_->Events());
+  ASSERT_TRUE(client_->WaitFor("title Retitled after load"));
+  EXPECT_TRUE(InOrder(client_->Events(), {"title Navigation page", "end 200", "loading 0",
+                                          "title Retitled after load"}));
+}
+
+TEST_F(EngineTest, NavigationsThePageStartsAskTheLauncherWhichMayCancelThem) {
+  const std::string page = Page("navigation_page.html");
+  const std::string plain = Page("plain_page.html");
+  ASSERT_TRUE(Open(page)) << testing::PrintToString(client_->Events());
+  ASSERT_TRUE(WaitForPixel(150, 110, 0xffc81e1e));
+  // The browser's own load was asked about once, before it was sent.
+  std::vector<std::string> events = client_->Events();
+  EXPECT_EQ(1, std::count(events.begin(), events.end(), "browse " + page));
+
+  // A link the launcher refuses: the page stays.
+  Click(40, 60);
+  ASSERT_TRUE(client_->WaitFor("browse " + plain + "?blocked"));
+  // The page's script navigates: allowed, the new page loads.
+  Click(120, 60);
+  ASSERT_TRUE(client_->WaitFor("title Plain page"));
+  ASSERT_TRUE(PumpUntil([&] { return client_->Events().back() == "loading 0"; }));
+  events = client_->Events();
+  EXPECT_TRUE(InOrder(events, {"browse " + plain + "?blocked", "browse " + plain,
+                               "address " + plain, "start", "end 200", "loading 0"}))
+      << testing::PrintToString(events);
+  EXPECT_FALSE(Contains(events, "address " + plain + "?blocked"));
+  for (const std::string& event : events) EXPECT_NE(0u, event.compare(0, 6, "error ")) << event;
+  EXPECT_TRUE(WaitForPixel(10, 10, 0xff1ec832));
+}
+
+TEST_F(EngineTest, APageKeepsPaintingWhenAnotherBrowserOpens) {
+  ASSERT_TRUE(Open(Page("navigation_page.html"))) << testing::PrintToString(client_->Events());
+  ASSERT_TRUE(WaitForPixel(150, 110, 0xffc81e1e));
+  // As the launcher's main view and its tools view.
+  CefRefPtr<PageClient> other = new PageClient();
+  CefWindowInfo info;
+  info.SetAsWindowless(nullptr, true);
+  ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, other, CefString(Page("plain_page.html")),
+                                            CefBrowserSettings()));
+  ASSERT_TRUE(other->WaitFor("end 200"));
+  // The first page still paints what the mouse does to it.
+  CefMouseEvent at;
+  at.x = 120;
+  at.y = 60;
+  client_->browser()->GetHost()->SendMouseMoveEvent(at, false);
+  EXPECT_TRUE(WaitForPixel(150, 110, 0xff1e64c8)) << std::hex << client_->Pixel(150, 110);
+  other->browser()->GetHost()->CloseBrowser(true);
+  EXPECT_TRUE(other->WaitFor("closed"));
 }
 
 // Last: the engine is gone afterwards.
