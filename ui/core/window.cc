@@ -185,7 +185,6 @@ IRenderContext* Window::GetRenderContext() {
 
 void Window::BindHandle(HWND hwnd) {
   hwnd_ = hwnd;
-  paint_posted_ = false;
   if (!dc_) dc_ = ::GetDC(hwnd);
   render_ = MakeRenderContext();
   if (auto fn = User32Functions::Get().register_touch_window) fn(hwnd, 0);
@@ -375,7 +374,7 @@ void Window::InvalidateArea(const UiRect& area) {
   if (!hwnd_) return;
   RECT r{area.left, area.top, area.right, area.bottom};
   ::InvalidateRect(hwnd_, &r, FALSE);
-  if (layered_) PostPaint();
+  if (layered_) ::PostMessageW(hwnd_, WM_PAINT, 0, 0);
 }
 
 }  // namespace ui

@@ -262,10 +262,6 @@ class Window : public virtual base::SupportWeakCallback {
   // Remembers the previous initial size and resizes a window without root.
   void StoreInitialSize(UiSize size);
   void RepairAlpha(const UiRect& update);
-  // A layered window gets no WM_PAINT from invalidation: one is posted,
-  // and only when none is waiting, since a burst of invalidations (a hover
-  // unsets one control and sets another) needs one paint of their union.
-  void PostPaint();
   void OnMouseHoverMessage(LPARAM lparam, bool& handled);
   void OnMouseLeaveMessage();
   TimerManager* Timers();
@@ -294,7 +290,6 @@ class Window : public virtual base::SupportWeakCallback {
   // and a layered window keeps its last frame when shown again: the first
   // paint after a show covers everything.
   bool repaint_on_show_ = false;
-  bool paint_posted_ = false;  // a posted WM_PAINT waits in the queue
   UiRect virtual_screen_ = {0, 0, 0, 0};  // empty: to be asked again
   HWND tooltip_ = nullptr;
   TOOLINFOW tooltip_info_ = {};

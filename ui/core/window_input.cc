@@ -108,9 +108,7 @@ LRESULT Window::RouteMessage(UINT message, WPARAM wparam, LPARAM lparam, bool& h
   EventDispatchScope dispatch;
   std::weak_ptr<base::WeakFlag> alive = GetWeakFlag();
   handled = false;
-  // Noted here, even when a filter keeps the message from its handler: the
-  // posted paint is off the queue, the screen's bounds may have changed.
-  if (message == WM_PAINT) paint_posted_ = false;
+  // Noted here, even when a filter keeps the message from its handler.
   if (message == WM_DISPLAYCHANGE) virtual_screen_ = UiRect{0, 0, 0, 0};
 
   const std::vector<IUIMessageFilter*> filters = filters_;
@@ -144,7 +142,7 @@ LRESULT Window::RouteMessage(UINT message, WPARAM wparam, LPARAM lparam, bool& h
     case WM_SHOWWINDOW:
       if (wparam && layered_) {
         repaint_on_show_ = true;
-        PostPaint();
+        ::PostMessageW(hwnd_, WM_PAINT, 0, 0);
       }
       if (!wparam && (hover_ || mouse_tracking_)) {
         // A hidden window gets no mouse leave: without this, its hovered

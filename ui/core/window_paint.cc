@@ -55,15 +55,8 @@ TimerManager* Window::Timers() { return timers_ ? timers_ : TimerManager::Instan
 
 // ---- Painting ----------------------------------------------------------------------
 
-void Window::PostPaint() {
-  if (paint_posted_) return;
-  paint_posted_ = ::PostMessageW(hwnd_, WM_PAINT, 0, 0) != FALSE;
-}
-
 void Window::Paint() {
   CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
-  // Whatever is invalidated from here on needs a paint of its own.
-  paint_posted_ = false;
   PAINTSTRUCT ps;
   if (::IsIconic(hwnd_) || !root_) {
     ::BeginPaint(hwnd_, &ps);
@@ -364,7 +357,7 @@ void Window::ShowWithFadeIn() {
       RECT r{pos.left, pos.top, pos.right, pos.bottom};
       ::InvalidateRect(hwnd_, &r, FALSE);
     }
-    if (layered_) PostPaint();
+    if (layered_) ::PostMessageW(hwnd_, WM_PAINT, 0, 0);
   }));
   root_->SetFadeVisible(true);
 }

@@ -140,30 +140,6 @@ TEST_F(WindowPaintTest, RepaintTouchesOnlyWhatWasInvalidated) {
   EXPECT_EQ(kYellow, At(press.left + 1, press.top + 1));
 }
 
-TEST_F(WindowPaintTest, ABurstOfInvalidationsIsPaintedOnce) {
-  // A hover takes the hot look from one control and gives it to another:
-  // one paint of both areas, not a paint per area and an empty one after.
-  window_->Show();
-  Pump();
-  const UiRect strip = Pos(L"strip");
-  const UiRect press = Pos(L"press");
-  render_->GetBits()[(strip.top + 2) * 228 + strip.left + 2] = 0x12345678;
-  window_->watched = {WM_PAINT};
-  window_->FindControlByName(L"strip")->Invalidate();
-  window_->FindControlByName(L"press")->SetState(kControlStatePushed);
-  Pump();
-  EXPECT_EQ(1u, window_->received.size());
-  EXPECT_EQ(kBlue, At(strip.left + 2, strip.top + 2));
-  EXPECT_EQ(kYellow, At(press.left + 1, press.top + 1));
-
-  // The next change, after that paint, is painted too.
-  window_->received.clear();
-  window_->FindControlByName(L"press")->SetState(kControlStateNormal);
-  Pump();
-  EXPECT_EQ(1u, window_->received.size());
-  EXPECT_EQ(kWhite, At(press.left + 1, press.top + 1));
-}
-
 TEST_F(WindowPaintTest, ChangesMadeWhileHiddenShowWhenShownAgain) {
   // The launcher hides its window in the tray and keeps its panels current;
   // a hidden window has no region to invalidate, so the frame it shows again
