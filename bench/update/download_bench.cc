@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/time/clock.h"
 #include "update/download/download_manager.h"
 
 namespace {
@@ -31,12 +32,7 @@ void OnDone(int, int code, const std::string& path, const std::string& error) {
   }
 }
 
-double Now() {
-  LARGE_INTEGER frequency, now;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
+double Now() { return static_cast<double>(base::Clock::Machine()->NowMicroseconds()) / 1e6; }
 
 }  // namespace
 

@@ -11,7 +11,10 @@ and in the same run each set is downloaded by
     per file in its input list), as the engine does, and once followed by
     putting every file on the disk ("aria2c+sync", coreutils' sync -d per
     file, no digest check): the engine flushes each file before it reports
-    it whole, so this peer pays the same disk writes.
+    it whole, so this peer pays the same disk writes,
+  - receive_bench.exe under Wine ("receive"): libcurl alone with the engine's
+    read size, the bytes dropped (no file, no digest): what receiving costs
+    under Wine, the floor under the engine's time.
 Prints MB/s of each (1 MB = 10^6 bytes, wall time of the whole program) and
 the engine's speed over each peer's, paired round by round (each round runs
 every tool once, in turn), as median, min and max of those paired ratios.
@@ -27,7 +30,7 @@ never runs beside a later run.
 
 Usage: download_bench.py [--build build] [--runs 5] [--work DIR] [--port 18480]
                          [--compare NAME=EXE ...] [--kill-at 0.25,0.47,...]
-                         [--sets ab] [--peers curl,aria2c,aria2c-md5,aria2c+sync]
+                         [--sets ab] [--peers curl,aria2c,aria2c-md5,aria2c+sync,receive]
 (--kill-at "" skips the interruptions.)
 nginx and aria2 are installed with apt-get when missing. The data sets are
 kept in DIR (default BUILD/bench_download) and reused.
@@ -266,6 +269,7 @@ def main():
     build = os.path.abspath(args.build)
     work = os.path.abspath(args.work or os.path.join(build, "bench_download"))
     engine = os.path.join(build, "bench", "update", "download_bench.exe")
+    receive = os.path.join(build, "bench", "update", "receive_bench.exe")
     wine_run = os.path.join(ROOT, "scripts", "wine-run.sh")
     curl = None
     for name in sorted(os.listdir("/var/cache/quorvel-deps")):
@@ -279,6 +283,8 @@ def main():
     # server (the interruptions) harms no one.
     env = dict(os.environ, QUORVEL_WINEPREFIX=os.path.join(build, "wineprefix-bench"))
     peers = [p for p in args.peers.split(",") if p]
+    if "receive" in peers and not os.path.exists(receive):
+        raise SystemExit("build receive_bench.exe first, or leave the receive peer out")
     compare = dict(item.split("=", 1) for item in args.compare)
     kill_points = [float(x) for x in args.kill_at.split(",") if x]
 
@@ -338,9 +344,11 @@ def main():
                 "aria2c-md5": aria + ["-i", aria_md5_list],
                 "aria2c+sync": ["/bin/sh", "-c", "\"$@\" && cd %s && exec sync -d %s" % (
                     out, " ".join(files)), "sh"] + aria + ["-i", aria_list],
+                "receive": [wine_run, receive] + [nginx.url(rel) for rel in files],
             }
-            for peer in ("curl", "aria2c", "aria2c-md5", "aria2c+sync"):
-                if peer not in peers:
+            for peer in ("curl", "aria2c", "aria2c-md5", "aria2c+sync", "receive"):
+                # receive takes its URLs on the command line: set (b) only.
+                if peer not in peers or (peer == "receive" and len(files) > 64):
                     del tools[peer]
             speeds = {}
             order = list(tools)
@@ -349,11 +357,12 @@ def main():
                     shutil.rmtree(out, ignore_errors=True)
                     os.makedirs(out)
                     os.sync()  # every tool starts without another's write-back
-                    wine = tool in engines or tool == "curl"
+                    wine = tool in engines or tool in ("curl", "receive")
                     wall, rc, text = run(tools[tool], env, server_pid if wine else None)
                     if rc != 0:
                         raise SystemExit("%s failed (%d): %s" % (tool, rc, text[-3000:]))
-                    check_outputs(out, files, www)
+                    if tool != "receive":
+                        check_outputs(out, files, www)
                     mbs = total / wall / 1e6
                     print("  %-28s %-10s run %d: %7.3f s %8.1f MB/s %7.1f MiB" % (
                         name, tool, r + 1, wall, mbs, LAST_PEAK_KIB[0] / 1024.0), flush=True)
@@ -440,7 +449,7 @@ def main():
     print("(MB/s by whole-program wall time over %d rounds, the tools taking turns; the engines"
           " check every file's MD5 and keep resume records; aria2c-md5 checks every file's MD5,"
           " aria2c, aria2c+sync and curl check nothing; the engines and aria2c+sync have put"
-          " every file on the disk when they end)" % args.runs)
+          " every file on the disk when they end; receive writes nothing)" % args.runs)
     print()
     print("interruptions of set b (%d bytes), bytes sent twice:" % total)
     for tool, cases in interrupted.items():

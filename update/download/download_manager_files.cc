@@ -446,6 +446,7 @@ void DownloadManager::ReleaseTransfer(DownloadTask* task) {
   if (task->file != INVALID_HANDLE_VALUE) {
     CloseHandle(task->file);
     task->file = INVALID_HANDLE_VALUE;
+    task->file_at = -1;
   }
   if (task->handle != nullptr) {
     scheduler_.ReturnHandle(task->handle, task->transfer_ended);

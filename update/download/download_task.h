@@ -46,6 +46,9 @@ struct DownloadTask {
   ServerFailover failover;
   CURL* handle = nullptr;
   HANDLE file = INVALID_HANDLE_VALUE;
+  // Where `file`'s own position stands (-1: unknown), so a write that
+  // follows the last one needs no seek: each is a system call.
+  int64_t file_at = -1;
   int32_t user_value = 0;
   int32_t piece_index = 0;
   int64_t position = 0;  // next byte to write

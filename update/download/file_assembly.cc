@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "base/util/string_format.h"
 #include "update/download/download_task.h"
@@ -20,14 +21,15 @@ const int64_t kReadBackBatch = 4 * 1024 * 1024;
 // was about 5 % faster on four large files and cost 3 MiB more at the peak,
 // which the memory budget does not have.
 const size_t kDigesters = 4;
-const int64_t kDigesterRingBytes = 256 * 1024;
 
 }  // namespace
+
+const int64_t FileAssembly::kDigesterRingBytes = 256 * 1024;
 
 FileDigester* FileAssembly::NextDigester() {
   const size_t index = next_digester_++ % kDigesters;
   if (index >= digesters_.size()) {
-    digesters_.emplace_back(new FileDigester(kDigesterRingBytes));
+    digesters_.emplace_back(new FileDigester(ring_bytes_));
     return digesters_.back().get();
   }
   return digesters_[index].get();
@@ -70,11 +72,12 @@ void FileAssembly::SubmitRecord(DownloadTask* task) {
   auto found = pieces_.find(task->file_path);
   if (found == pieces_.end()) return;
   auto digest = digests_.find(task->file_path);
+  std::function<bool()> written;
   if (digest != digests_.end()) {
-    // A record claims bytes in the file: the digester's writes come first
-    // (a few milliseconds' worth at most, once a second).
-    digest->second->digester->WaitWritten(digest->second->hash);
     if (digest->second->hash->write_failed()) return;
+    // A record claims bytes in the file: the flusher waits for the
+    // digester's writes of them, while this thread goes on receiving.
+    written = digest->second->digester->WrittenCheck(digest->second->hash);
   }
   for (PieceInfo& piece : found->second) {
     if (piece.index == task->piece_index) {
@@ -93,7 +96,7 @@ void FileAssembly::SubmitRecord(DownloadTask* task) {
       }
     }
   }
-  flusher_.Submit(task->file_path, task->md5, found->second);
+  flusher_.Submit(task->file_path, task->md5, found->second, std::move(written));
 }
 
 // --- The digest -------------------------------------------------------------------
@@ -245,7 +248,9 @@ int64_t FileAssembly::WriteToFile(DownloadTask* task, const char* data, int64_t 
                                   bool* ok) {
   LARGE_INTEGER offset;
   offset.QuadPart = task->position;
-  if (!SetFilePointerEx(task->file, offset, nullptr, FILE_BEGIN)) {
+  if (task->file_at != task->position &&
+      !SetFilePointerEx(task->file, offset, nullptr, FILE_BEGIN)) {
+    task->file_at = -1;
     trace_->Append(base::StringFormat("recv seek failed:%s:%lld:begin:%lld:end:%lld:errno:%lu\n",
                                       task->path.c_str(), static_cast<long long>(length),
                                       static_cast<long long>(task->position),
@@ -268,6 +273,7 @@ int64_t FileAssembly::WriteToFile(DownloadTask* task, const char* data, int64_t 
     }
     written_total += written;
   }
+  task->file_at = *ok ? task->position + written_total : -1;
   return written_total;
 }
 

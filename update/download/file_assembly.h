@@ -38,8 +38,13 @@ class FileAssembly {
   using FlushFunction = bool (*)(HANDLE file);
   static bool FlushToDisk(HANDLE file);
 
-  explicit FileAssembly(const DownloadTrace* trace, FlushFunction flush = &FlushToDisk)
-      : trace_(trace), flusher_(flush) {}
+  // Each digester's room for copies (see file_assembly.cc); tests give a
+  // small one so that bytes overflow it.
+  static const int64_t kDigesterRingBytes;
+
+  explicit FileAssembly(const DownloadTrace* trace, FlushFunction flush = &FlushToDisk,
+                        int64_t ring_bytes = kDigesterRingBytes)
+      : trace_(trace), ring_bytes_(ring_bytes), flusher_(flush) {}
   FileAssembly(const FileAssembly&) = delete;
   FileAssembly& operator=(const FileAssembly&) = delete;
 
@@ -120,6 +125,7 @@ class FileAssembly {
   FileDigester* NextDigester();
 
   const DownloadTrace* trace_;
+  const int64_t ring_bytes_;
   // File path -> when its record was last handed to the flusher.
   std::map<std::string, uint32_t> record_ticks_;
   // File path -> the file's unfinished pieces.

@@ -22,20 +22,24 @@
 // when they are at the frontier. Writing into the system's cache costs more
 // than receiving, so the engine thread hands it over and goes on receiving
 // while the digesters, one per file, write in parallel. WaitWritten waits
-// until everything handed over is in the file (before a record claims it).
+// until everything handed over is in the file; a record claiming those bytes
+// waits for them through WrittenCheck instead, on the record flusher's
+// thread, so the engine thread goes on receiving meanwhile.
 //
 // Threads: the digester's own thread hashes and writes; every call here
-// comes from the thread that owns the digester (the engine thread). Destroying the digester
-// stops its thread; work not yet done is dropped.
+// comes from the thread that owns the digester (the engine thread), except
+// Wake and the checks WrittenCheck makes, which any thread may run while the
+// digester lives. Destroying the digester stops its thread; work not yet
+// done is dropped.
 #ifndef UPDATE_DOWNLOAD_FILE_DIGESTER_H_
 #define UPDATE_DOWNLOAD_FILE_DIGESTER_H_
 
 #include <windows.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,6 +47,7 @@
 #include <vector>
 
 #include "app/util/md5_context.h"
+#include "update/download/slim_sync.h"
 
 class FileDigester;
 
@@ -121,6 +126,11 @@ class FileDigester {
   // Returns once every byte handed to Write for `file` is written, or a
   // write failed, or the file was abandoned.
   void WaitWritten(const std::shared_ptr<HashedFile>& file);
+  // A check for a record about to claim `file`'s bytes: run on any thread,
+  // it waits until every byte handed to Write for `file` before this call
+  // is written, and says whether they all are (false once a write failed,
+  // or the file was abandoned short of them).
+  std::function<bool()> WrittenCheck(const std::shared_ptr<HashedFile>& file);
   // The bytes from the frontier up to `until` are in `path`: hash them from there.
   void ReadBack(const std::shared_ptr<HashedFile>& file, const std::string& path, int64_t until);
   // Every byte is written: read what is left from `path` and give the verdict.
@@ -157,6 +167,9 @@ class FileDigester {
     bool written = false;      // kBytes: written already, ahead of its turn
   };
 
+  // Waits until `target` bytes of `file` are written, a write failed or the
+  // file was abandoned; whether the bytes are written.
+  bool WaitWrittenUpTo(const HashedFile& file, int64_t target);
   // Copies `length` bytes into the ring and queues `job` for them; false
   // when there is no room.
   bool Copy(Job* job, const char* data, int64_t length);
@@ -179,10 +192,10 @@ class FileDigester {
   // The right file of `job`, written in place, goes to the disk.
   static void Flush(Job* job);
 
-  std::mutex lock_;
-  std::condition_variable wake_;  // work arrived, or stop
-  std::condition_variable idle_;  // a job ended
-  std::condition_variable finished_ready_;
+  SlimLock lock_;
+  SlimCondition wake_;  // work arrived, or stop
+  SlimCondition idle_;  // a job ended
+  SlimCondition finished_ready_;
   std::deque<Job> jobs_;
   const HashedFile* current_ = nullptr;  // whose job runs now
   const HashedFile* writing_ = nullptr;  // whose copies are written ahead now

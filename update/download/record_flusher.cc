@@ -14,11 +14,11 @@ RecordFlusher::~RecordFlusher() {
 }
 
 void RecordFlusher::Submit(const std::string& file_path, const std::string& md5,
-                           std::vector<PieceInfo> pieces) {
+                           std::vector<PieceInfo> pieces, std::function<bool()> written) {
   CHECK_CALLED_ON_VALID_THREAD(owner_);
   {
     std::lock_guard<std::mutex> hold(lock_);
-    jobs_.push_back(Job{file_path, md5, std::move(pieces)});
+    jobs_.push_back(Job{file_path, md5, std::move(pieces), std::move(written)});
   }
   if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
   wake_.notify_one();
@@ -68,6 +68,7 @@ void RecordFlusher::Run() {
 }
 
 void RecordFlusher::Do(const Job& job) {
+  if (job.written && !job.written()) return;
   HANDLE file = CreateFileA(job.file_path.c_str(), GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -1,8 +1,9 @@
 // RecordFlusher: puts the bytes written to a file on the disk and then
 // writes the file's resume record, on a thread of its own. A record claims
-// only bytes written before its job was handed over, and is written only
-// once the flush that followed them succeeded: after a power cut it never
-// claims bytes the disk lacks. The transfers never wait for the disk, and
+// only bytes handed over to be written before its job was, waits until they
+// are in the file (the digester writes some of them), and is written only
+// once the flush that followed succeeded: after a power cut it never claims
+// bytes the disk lacks. The transfers never wait for the disk, and
 // the disk writes while they go on, so the flush before a file's verdict
 // finds little left.
 //
@@ -18,6 +19,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -37,8 +39,11 @@ class RecordFlusher {
   RecordFlusher& operator=(const RecordFlusher&) = delete;
 
   // Flushes `file_path`, then records `pieces` as its unfinished ones.
+  // `written`, when given, runs first on the flushing thread: it waits until
+  // the bytes the record claims are in the file, and false (a write of them
+  // failed) leaves the older record.
   void Submit(const std::string& file_path, const std::string& md5,
-              std::vector<PieceInfo> pieces);
+              std::vector<PieceInfo> pieces, std::function<bool()> written = nullptr);
   // A job of the file waits or runs.
   bool Busy(const std::string& file_path);
   // Returns once no job of the file waits or runs: before the owner writes,
@@ -52,6 +57,7 @@ class RecordFlusher {
     std::string file_path;
     std::string md5;
     std::vector<PieceInfo> pieces;
+    std::function<bool()> written;
   };
 
   void Run();

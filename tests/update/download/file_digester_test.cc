@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/util/md5_context.h"
@@ -117,7 +119,8 @@ TEST_F(FileDigesterTest, AnyMixOfCopiesAndReadBacksGivesTheDigest) {
 // over to be written: the frontier's bytes are hashed as they come, the other
 // piece's are read back, while later copies are written ahead of that. A
 // small ring refuses some chunks; the caller writes those itself, as the
-// engine does. Once WaitWritten returns, the file holds every byte.
+// engine does. Once the check a record makes has passed, on another thread,
+// the file holds every byte.
 TEST_F(FileDigesterTest, BytesHandedOverAreWrittenWhereverTheyGo) {
   const int64_t size = 3 * 1024 * 1024 + 11;
   const int64_t half = size / 2;
@@ -155,7 +158,10 @@ TEST_F(FileDigesterTest, BytesHandedOverAreWrittenWhereverTheyGo) {
     }
     CloseHandle(own);
     EXPECT_EQ(ring < 1024 * 1024, refused > 0);
-    digester.WaitWritten(file);
+    std::function<bool()> check = digester.WrittenCheck(file);
+    bool written = false;
+    std::thread([&] { written = check(); }).join();
+    EXPECT_TRUE(written);
     EXPECT_FALSE(file->write_failed());
     EXPECT_TRUE(testing_support::ReadFileBytes(path) == bytes);
     digester.ReadBack(file, path, size);
@@ -175,6 +181,7 @@ TEST_F(FileDigesterTest, FailedWriteIsNeverAWholeFile) {
   ASSERT_TRUE(digester_.Write(file, path, 0, bytes.data(), 100000));
   digester_.WaitWritten(file);
   EXPECT_TRUE(file->write_failed());
+  EXPECT_FALSE(digester_.WrittenCheck(file)());  // no record may claim them
   EXPECT_NE(std::string::npos, file->write_error().find("gone"));
   digester_.Finish(file, path);
   ASSERT_TRUE(WaitFor(&digester_, file));

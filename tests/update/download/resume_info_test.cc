@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "test_support/file_bytes.h"
 #include "test_support/pump_until.h"
 #include "test_support/temp_folder.h"
 #include "update/download/download_manager.h"
@@ -242,28 +243,36 @@ bool HeldFlush(HANDLE file) {
   return FlushFileBuffers(file) != FALSE;
 }
 
+// The two halves of `name`, `half` bytes each, as pieces of one checked
+// file under way, each with its own handle, as the engine has them.
+void OpenTwoPieces(const std::string& name, const std::string& md5, int64_t half,
+                   FileAssembly* assembly, DownloadTask (&tasks)[2]) {
+  for (int i = 0; i < 2; ++i) {
+    DownloadTask& task = tasks[i];
+    task.path = name;
+    task.file_path = task.write_path = name;
+    task.md5 = md5;
+    task.piece_index = i;
+    task.position = i * half;
+    task.end = i * half + half - 1;
+    task.file_size = 2 * half;
+    task.file = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, task.file);
+    assembly->Track(&task);
+  }
+  assembly->StartDigest(name, md5, 2 * half);
+  for (DownloadTask& task : tasks) assembly->Join(&task);
+}
+
 TEST_F(ResumeInfoTest, TransfersGoOnWhileTheirBytesAreFlushed) {
   g_flush_calls = 0;
   g_flush_may_end = false;
   DownloadTrace trace;
   FileAssembly assembly(&trace, &HeldFlush);
   DownloadTask tasks[2];
-  for (int i = 0; i < 2; ++i) {
-    DownloadTask& task = tasks[i];
-    task.path = "two.dat";
-    task.file_path = task.write_path = "two.dat";
-    task.md5 = kMd5;
-    task.piece_index = i;
-    task.position = i * 4096;
-    task.end = i * 4096 + 4095;
-    task.file_size = 8192;
-    task.file = CreateFileA("two.dat", GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, task.file);
-    assembly.Track(&task);
-  }
-  assembly.StartDigest("two.dat", kMd5, 8192);
-  for (DownloadTask& task : tasks) assembly.Join(&task);
+  OpenTwoPieces("two.dat", kMd5, 4096, &assembly, tasks);
+  if (HasFatalFailure()) return;
   assembly.SaveFirstRecord("two.dat", kMd5);
 
   const std::string bytes(1000, 'x');
@@ -289,6 +298,86 @@ TEST_F(ResumeInfoTest, TransfersGoOnWhileTheirBytesAreFlushed) {
   assembly.Clear();
   DeleteResumeInfo("two.dat");
   DeleteFileA("two.dat");
+}
+
+// A record whose bytes are still being written (by a digester) waits for
+// them on the flushing thread, not the caller's; one whose bytes failed to
+// be written is never written, nor its file flushed.
+TEST_F(ResumeInfoTest, ARecordWaitsForItsBytesOffTheCallersThread) {
+  ASSERT_TRUE(testing_support::WriteFileBytes("held.dat", std::string(4096, 'x')));
+  for (bool bytes_written : {true, false}) {
+    SCOPED_TRACE(bytes_written);
+    ASSERT_TRUE(SaveResumeInfo("held.dat", kMd5, {PieceInfo{0, 0, 4095}}, true));
+    g_flush_calls = 0;
+    std::atomic<bool> may_end{false};
+    std::atomic<bool> checked{false};
+    RecordFlusher flusher([](HANDLE) { return ++g_flush_calls > 0; });
+    flusher.Submit("held.dat", kMd5, {PieceInfo{0, 1000, 4095}}, [&] {
+      checked = true;
+      testing_support::PumpUntil([&] { return may_end.load(); });
+      return bytes_written;
+    });
+    // Submit came back while the check holds: nothing flushed or claimed yet.
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return checked.load(); }));
+    EXPECT_TRUE(flusher.Busy("held.dat"));
+    EXPECT_EQ(0, g_flush_calls.load());
+    may_end = true;
+    flusher.Settle("held.dat");
+    EXPECT_EQ(bytes_written ? 1 : 0, g_flush_calls.load());
+    std::vector<PieceInfo> pieces;
+    ASSERT_TRUE(LoadResumeInfo("held.dat", kMd5, 4096, &pieces));
+    EXPECT_EQ(bytes_written ? 1000 : 0, pieces[0].begin);
+  }
+  DeleteResumeInfo("held.dat");
+  DeleteFileA("held.dat");
+}
+
+// Two pieces of a file arrive in turns, in reads of mixed sizes, and a
+// digester with little room takes some of them while the rest is written
+// here: whichever way each read goes, every byte lands at its offset and the
+// file proves right.
+TEST_F(ResumeInfoTest, ReadsHandedOverOrWrittenHereLandAtTheirPlace) {
+  const int64_t kHalf = 160 * 1024;
+  const std::string bytes = MakeBytes(static_cast<size_t>(2 * kHalf), 7);
+  const std::string md5 = Md5Hex(bytes);
+  DownloadTrace trace;
+  FileAssembly assembly(&trace, &FileAssembly::FlushToDisk, 8 * 1024);
+  DownloadTask tasks[2];
+  OpenTwoPieces("mix.dat", md5, kHalf, &assembly, tasks);
+  if (HasFatalFailure()) return;
+
+  // Reads that fit the digester's room when it has drained, and reads that
+  // never fit, so one piece's writes go both ways.
+  const int64_t sizes[] = {4096, 20000, 1000, 4096, 65536, 3000};
+  for (size_t turn = 0; !tasks[0].whole() || !tasks[1].whole(); ++turn) {
+    DownloadTask& task = tasks[turn % 2];
+    if (task.whole()) continue;
+    const int64_t n = std::min(sizes[turn % 6], task.end - task.position + 1);
+    ASSERT_EQ(n, assembly.Write(&task, bytes.data() + task.position, n, 10));
+    if (turn % 3 == 0) assembly.Wake();
+  }
+  EXPECT_EQ(1u, assembly.Untrack(&tasks[0]));
+  EXPECT_EQ(0u, assembly.Untrack(&tasks[1]));
+  for (DownloadTask& task : tasks) {
+    CloseHandle(task.file);
+    task.file = INVALID_HANDLE_VALUE;
+  }
+  assembly.Leave(&tasks[0]);
+  assembly.Verify(&tasks[1]);
+  std::vector<FileAssembly::Verdict> verdicts;
+  ASSERT_TRUE(testing_support::PumpUntil([&] {
+    assembly.WaitForVerdict(1);
+    verdicts = assembly.TakeVerdicts();
+    return !verdicts.empty();
+  }));
+  EXPECT_TRUE(verdicts[0].hash->right()) << verdicts[0].hash->actual();
+  EXPECT_TRUE(verdicts[0].hash->placed());
+  assembly.Clear();
+  std::string local;
+  ASSERT_TRUE(ReadBytes("mix.dat", &local));
+  EXPECT_TRUE(local == bytes);
+  DeleteResumeInfo("mix.dat");
+  DeleteFileA("mix.dat");
 }
 
 TEST_F(ResumeInfoTest, FilesDoneWithoutTransfer) {
