@@ -290,6 +290,7 @@ class Window : public virtual base::SupportWeakCallback {
   // and a layered window keeps its last frame when shown again: the first
   // paint after a show covers everything.
   bool repaint_on_show_ = false;
+  UiRect virtual_screen_ = {0, 0, 0, 0};  // empty: to be asked again
   HWND tooltip_ = nullptr;
   TOOLINFOW tooltip_info_ = {};
   std::wstring tooltip_text_;

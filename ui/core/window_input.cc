@@ -108,6 +108,8 @@ LRESULT Window::RouteMessage(UINT message, WPARAM wparam, LPARAM lparam, bool& h
   EventDispatchScope dispatch;
   std::weak_ptr<base::WeakFlag> alive = GetWeakFlag();
   handled = false;
+  // Noted here, even when a filter keeps the message from its handler.
+  if (message == WM_DISPLAYCHANGE) virtual_screen_ = UiRect{0, 0, 0, 0};
 
   const std::vector<IUIMessageFilter*> filters = filters_;
   for (IUIMessageFilter* filter : filters) {

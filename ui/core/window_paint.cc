@@ -89,11 +89,16 @@ void Window::Paint() {
   if (!render_) render_ = MakeRenderContext();
   if (layered_) {
     // A window dragged back from beyond the virtual screen repaints the
-    // strip that was hidden.
-    const int left = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
-    const int top = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
-    const int right = left + ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
-    const int bottom = top + ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    // strip that was hidden. The screen's bounds are kept until the display
+    // changes: four metrics per paint cost Wine a tenth of a millisecond.
+    if (virtual_screen_.IsEmpty()) {
+      const int x = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
+      const int y = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
+      virtual_screen_ = UiRect{x, y, x + ::GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                               y + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    }
+    const int left = virtual_screen_.left, top = virtual_screen_.top;
+    const int right = virtual_screen_.right, bottom = virtual_screen_.bottom;
     if (window.left < left && window.left + update.left == left) update.left = client.left;
     if (window.top < top && window.top + update.top == top) update.top = client.top;
     if (window.right > right && window.left + update.right == right) update.right = client.right;

@@ -71,14 +71,26 @@ void GdiBitmap::FillRectAlpha(const UiRect& rect, uint8_t value) {
 
 void GdiBitmap::RepairAlpha(const UiRect& rect, const UiRect& padding, int32_t alpha) {
   if (!bits_) return;
-  UiRect r = ClampToBitmap(rect);
+  const UiRect r = ClampToBitmap(rect);
+  constexpr uint32_t kAlpha = 0xFF000000u;
+  // Whole rows, so that a full repaint's repair runs as fast as a copy.
+  const bool match = alpha > 0 && alpha <= 255;
+  const uint32_t matched = static_cast<uint32_t>(match ? alpha : 0) << 24;
   for (int32_t y = r.top; y < r.bottom; ++y) {
-    bool in_rows = y >= padding.top && y < height_ - padding.bottom;
-    for (int32_t x = r.left; x < r.right; ++x) {
-      bool in_columns = x >= padding.left && x < width_ - padding.right;
-      if (!in_rows && !in_columns) continue;  // a padding corner
-      uint8_t* a = reinterpret_cast<uint8_t*>(bits_ + static_cast<size_t>(y) * width_ + x) + 3;
-      *a = (alpha != 0 && *a == alpha) ? 0 : 255;
+    int32_t left = r.left, right = r.right;
+    if (y < padding.top || y >= height_ - padding.bottom) {
+      // Above and below the padding's rows only its columns: the corners stay.
+      left = std::max(left, padding.left);
+      right = std::min(right, width_ - padding.right);
+    }
+    uint32_t* row = bits_ + static_cast<size_t>(y) * width_;
+    if (!match) {
+      for (int32_t x = left; x < right; ++x) row[x] |= kAlpha;
+    } else {
+      for (int32_t x = left; x < right; ++x) {
+        const uint32_t p = row[x];
+        row[x] = (p & ~kAlpha) | ((p & kAlpha) == matched ? 0u : kAlpha);
+      }
     }
   }
 }

@@ -78,6 +78,17 @@ TEST_F(RenderContextTest, RepairAlphaLeavesPaddingCorners) {
   EXPECT_EQ(AlphaAt(context.get(), 0, 50), 0);
   EXPECT_EQ(AlphaAt(context.get(), 50, 50), 255) << "any other alpha becomes 255";
   EXPECT_EQ(AlphaAt(context.get(), 9, 89), 0) << "in the vertical band";
+
+  // Alpha 0 repairs every pixel outside the corners to opaque; the colour
+  // bytes are never touched.
+  context->FillRectAlpha({0, 0, 100, 100}, 0x20);
+  context->RepairAlpha({5, 5, 100, 100}, {10, 10, 10, 10}, 0);
+  EXPECT_EQ(PixelAt(context.get(), 50, 50), 0xFF202020u);
+  EXPECT_EQ(PixelAt(context.get(), 5, 50), 0xFF202020u);
+  EXPECT_EQ(PixelAt(context.get(), 5, 5), 0x20202020u) << "a corner";
+  EXPECT_EQ(PixelAt(context.get(), 4, 50), 0x20202020u) << "outside the rect";
+  EXPECT_EQ(PixelAt(context.get(), 99, 99), 0x20202020u) << "a corner";
+  EXPECT_EQ(PixelAt(context.get(), 95, 50), 0xFF202020u);
 }
 
 TEST_F(RenderContextTest, FillRectFadesAlphaOnly) {
