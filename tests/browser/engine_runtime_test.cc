@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <winsock2.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/file/path_util.h"
@@ -101,6 +104,91 @@ class PageClient : public CefClient,
   std::vector<uint32_t> frame_;
   SIZE frame_size_ = {};
   CEF_IMPLEMENT_REFCOUNTING(PageClient);
+};
+
+
+// A page server of the test's own on 127.0.0.1: it answers each request with
+// `page`, or, with an empty page, takes the request and never answers.
+class PageServer {
+ public:
+  explicit PageServer(std::string page) : page_(std::move(page)) {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int size = sizeof(address);
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) == 0 &&
+        listen(listener_, 8) == 0) {
+      port_ = ntohs(address.sin_port);
+      thread_ = std::thread([this] { Serve(); });
+    }
+  }
+  ~PageServer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    for (std::thread& t : peers_) t.join();
+    closesocket(listener_);
+    WSACleanup();
+  }
+  std::string Url(const char* path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  int requests() const { return requests_; }
+
+ private:
+  // Under Wine, closing a socket does not end a waiting accept() or recv():
+  // every wait is a short select that looks at the stop flag.
+  bool Readable(SOCKET s) {
+    while (!stop_) {
+      fd_set ready;
+      FD_ZERO(&ready);
+      FD_SET(s, &ready);
+      timeval slice = {0, 100 * 1000};
+      if (select(0, &ready, nullptr, nullptr, &slice) == 1) return true;
+    }
+    return false;
+  }
+  void Serve() {
+    while (Readable(listener_)) {
+      SOCKET peer = accept(listener_, nullptr, nullptr);
+      if (peer == INVALID_SOCKET) return;
+      // The engine may open a connection it sends nothing on yet.
+      peers_.emplace_back([this, peer] {
+        Answer(peer);
+        closesocket(peer);
+      });
+    }
+  }
+  void Answer(SOCKET peer) {
+    char request[4096];
+    if (!Readable(peer) || recv(peer, request, sizeof(request), 0) <= 0) return;
+    ++requests_;
+    if (page_.empty()) {
+      Readable(peer);  // held open, never answered
+      return;
+    }
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                       std::to_string(page_.size()) + "\r\nConnection: close\r\n\r\n";
+    send(peer, head.data(), static_cast<int>(head.size()), 0);
+    for (size_t at = 0; at < page_.size() && !stop_;) {
+      int n = send(peer, page_.data() + at,
+                   static_cast<int>(std::min<size_t>(page_.size() - at, 1 << 20)), 0);
+      if (n <= 0) break;
+      at += static_cast<size_t>(n);
+    }
+    shutdown(peer, SD_SEND);
+  }
+
+  std::string page_;
+  SOCKET listener_ = INVALID_SOCKET;
+  std::vector<std::thread> peers_;  // the serving thread's own
+  int port_ = 0;
+  std::atomic<int> requests_{0};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
 };
 
 class EngineTest : public testing::Test {
@@ -272,6 +360,32 @@ TEST_F(EngineTest, AFrameOfSeveralMegabytesArrivesWhole) {
            client_->Pixel(1595, 995) == 0xffc84020u;
   })) << std::hex << client_->Pixel(5, 5) << " " << client_->Pixel(1595, 995);
   // The engine still answers.
+  client_->browser()->GetMainFrame()->LoadURL(CefString(Page("plain_page.html")));
+  EXPECT_TRUE(client_->WaitFor("title Plain page"));
+}
+
+// A page whose server never answers stays loading without holding anything
+// up; a 50 MB page loads and shows; the view goes on to other pages.
+TEST_F(EngineTest, APageThatNeverLoadsAndAFiftyMegabytePageHoldNothingUp) {
+  PageServer silent("");
+  std::string huge = "<html><head><title>Huge page</title></head>"
+                     "<body style=\"margin:0;background:#c81e1e\"><!--";
+  huge.append(50u << 20, 'x');
+  huge += "--></body></html>";
+  PageServer big(huge);
+
+  ASSERT_TRUE(Open(Page("plain_page.html"))) << testing::PrintToString(client_->Events());
+  client_->browser()->GetMainFrame()->LoadURL(CefString(silent.Url("/never")));
+  ASSERT_TRUE(PumpUntil([&] { return silent.requests() > 0; }))
+      << silent.Url("/never") << " " << testing::PrintToString(client_->Events());
+  // Still loading; this thread keeps running meanwhile.
+  EXPECT_EQ("loading 1", client_->Events().back()) << testing::PrintToString(client_->Events());
+
+  client_->browser()->GetMainFrame()->LoadURL(CefString(big.Url("/huge")));
+  ASSERT_TRUE(client_->WaitFor("title Huge page")) << testing::PrintToString(client_->Events());
+  EXPECT_TRUE(WaitForPixel(10, 10, 0xffc81e1e)) << std::hex << client_->Pixel(10, 10);
+  EXPECT_TRUE(PumpUntil([&] { return client_->Events().back() == "loading 0"; }));
+
   client_->browser()->GetMainFrame()->LoadURL(CefString(Page("plain_page.html")));
   EXPECT_TRUE(client_->WaitFor("title Plain page"));
 }
