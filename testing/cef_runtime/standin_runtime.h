@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "base/thread/slim_sync.h"
 #include "browser/runtime/cef_app.h"
 #include "browser/runtime/cef_types.h"
 
@@ -17,14 +18,7 @@ namespace standin {
 // A lock for objects made and dropped often (browsers, frames): under this
 // toolchain a std::mutex that was ever contended keeps a kernel handle after
 // its destruction, which would show as a leak in the tests that count them.
-class SlimMutex {
- public:
-  void lock() { AcquireSRWLockExclusive(&lock_); }
-  void unlock() { ReleaseSRWLockExclusive(&lock_); }
-
- private:
-  SRWLOCK lock_ = SRWLOCK_INIT;
-};
+using SlimMutex = base::SlimLock;
 
 // Appends one line to the log (UTF-8); any thread.
 void Log(const std::string& line);

@@ -28,7 +28,7 @@ FileDigester::FileDigester(int64_t ring_bytes)
 
 FileDigester::~FileDigester() {
   {
-    std::lock_guard<SlimLock> hold(lock_);
+    std::lock_guard<base::SlimLock> hold(lock_);
     stop_ = true;
     for (Job& job : jobs_) job.file->abandoned_ = true;
     if (current_ != nullptr) const_cast<HashedFile*>(current_)->abandoned_ = true;
@@ -74,7 +74,7 @@ bool FileDigester::Copy(Job* job, const char* data, int64_t length) {
   HashedFile* file = job->file.get();
   bool wake = false;
   {
-    std::lock_guard<SlimLock> hold(lock_);
+    std::lock_guard<base::SlimLock> hold(lock_);
     const bool hash = job->hash;
     if (job->write) writes_waiting_ = true;
     jobs_.push_back(std::move(*job));
@@ -107,7 +107,7 @@ bool FileDigester::WaitWrittenUpTo(const HashedFile& file, int64_t target) {
   };
   if (!settled()) {
     Wake();
-    std::unique_lock<SlimLock> hold(lock_);
+    std::unique_lock<base::SlimLock> hold(lock_);
     idle_.wait(hold, settled);
   }
   return file.written_ >= target && !file.write_failed();
@@ -118,7 +118,7 @@ void FileDigester::ReadBack(const std::shared_ptr<HashedFile>& file, const std::
   until = std::min(until, file->size_);
   if (until <= file->queued_) return;
   {
-    std::lock_guard<SlimLock> hold(lock_);
+    std::lock_guard<base::SlimLock> hold(lock_);
     // Each read-back opens the file: one waiting for the same file grows
     // instead of another being queued behind it.
     if (!jobs_.empty() && jobs_.back().kind == kReadBack && jobs_.back().file == file &&
@@ -134,7 +134,7 @@ void FileDigester::ReadBack(const std::shared_ptr<HashedFile>& file, const std::
 
 void FileDigester::Finish(const std::shared_ptr<HashedFile>& file, const std::string& path) {
   {
-    std::lock_guard<SlimLock> hold(lock_);
+    std::lock_guard<base::SlimLock> hold(lock_);
     jobs_.push_back(Job{kFinish, file, 0, 0, path, file->size_, false, {}, {}});
     unwoken_ = true;
   }
@@ -144,7 +144,7 @@ void FileDigester::Finish(const std::shared_ptr<HashedFile>& file, const std::st
 void FileDigester::Finish(const std::shared_ptr<HashedFile>& file, const std::string& path,
                           std::string bytes, const std::string& place) {
   {
-    std::lock_guard<SlimLock> hold(lock_);
+    std::lock_guard<base::SlimLock> hold(lock_);
     jobs_.push_back(Job{kFinish, file, 0, 0, path, file->size_, true, std::move(bytes), place});
     unwoken_ = true;
   }
@@ -153,7 +153,7 @@ void FileDigester::Finish(const std::shared_ptr<HashedFile>& file, const std::st
 
 void FileDigester::Wake() {
   {
-    std::lock_guard<SlimLock> hold(lock_);
+    std::lock_guard<base::SlimLock> hold(lock_);
     if (!unwoken_) return;
     unwoken_ = false;
     unwoken_bytes_ = 0;
@@ -164,7 +164,7 @@ void FileDigester::Wake() {
 std::vector<std::shared_ptr<HashedFile>> FileDigester::TakeFinished() {
   std::vector<std::shared_ptr<HashedFile>> finished;
   if (!have_finished_) return finished;
-  std::lock_guard<SlimLock> hold(lock_);
+  std::lock_guard<base::SlimLock> hold(lock_);
   finished.swap(finished_);
   have_finished_ = false;
   return finished;
@@ -172,14 +172,14 @@ std::vector<std::shared_ptr<HashedFile>> FileDigester::TakeFinished() {
 
 void FileDigester::WaitForFinished(int milliseconds) {
   Wake();
-  std::unique_lock<SlimLock> hold(lock_);
+  std::unique_lock<base::SlimLock> hold(lock_);
   finished_ready_.wait_for(hold, std::chrono::milliseconds(milliseconds),
                            [this] { return !finished_.empty(); });
 }
 
 void FileDigester::Abandon(const std::shared_ptr<HashedFile>& file) {
   if (!file) return;
-  std::unique_lock<SlimLock> hold(lock_);
+  std::unique_lock<base::SlimLock> hold(lock_);
   // Its jobs stay queued (their copies are freed in order) and are skipped.
   file->abandoned_ = true;
   finished_.erase(std::remove(finished_.begin(), finished_.end(), file), finished_.end());
@@ -194,7 +194,7 @@ void FileDigester::Abandon(const std::shared_ptr<HashedFile>& file) {
 
 void FileDigester::Run() {
   buffer_.resize(kReadBlock);
-  std::unique_lock<SlimLock> hold(lock_);
+  std::unique_lock<base::SlimLock> hold(lock_);
   for (;;) {
     wake_.wait(hold, [this] { return stop_ || !jobs_.empty(); });
     if (stop_) return;
@@ -333,7 +333,7 @@ void FileDigester::WriteCopy(Job* job) {
 
 void FileDigester::WriteAhead() {
   if (!writes_waiting_.exchange(false)) return;
-  std::unique_lock<SlimLock> hold(lock_);
+  std::unique_lock<base::SlimLock> hold(lock_);
   // Only this thread takes jobs out of the queue, and adding to its end
   // moves none, so the jobs stay where they are while the lock is let go.
   for (size_t i = 0; i < jobs_.size(); ++i) {

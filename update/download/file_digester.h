@@ -47,7 +47,7 @@
 #include <vector>
 
 #include "app/util/md5_context.h"
-#include "update/download/slim_sync.h"
+#include "base/thread/slim_sync.h"
 
 class FileDigester;
 
@@ -192,10 +192,10 @@ class FileDigester {
   // The right file of `job`, written in place, goes to the disk.
   static void Flush(Job* job);
 
-  SlimLock lock_;
-  SlimCondition wake_;  // work arrived, or stop
-  SlimCondition idle_;  // a job ended
-  SlimCondition finished_ready_;
+  base::SlimLock lock_;
+  base::SlimCondition wake_;  // work arrived, or stop
+  base::SlimCondition idle_;  // a job ended
+  base::SlimCondition finished_ready_;
   std::deque<Job> jobs_;
   const HashedFile* current_ = nullptr;  // whose job runs now
   const HashedFile* writing_ = nullptr;  // whose copies are written ahead now

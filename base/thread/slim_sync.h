@@ -1,5 +1,5 @@
-// SlimLock and SlimCondition: a lock and a condition variable for the
-// download engine's helper threads that stay inside the process under Wine
+// SlimLock and SlimCondition: a lock and a condition variable that stay
+// inside the process under Wine
 // (a slim reader/writer lock and the system's condition variable, both
 // waiting on an address). The runtime's std::mutex and
 // std::condition_variable sit on kernel semaphores there: every wake-up and
@@ -9,13 +9,15 @@
 // They have the shape of the standard ones (std::lock_guard and
 // std::unique_lock take a SlimLock), so the code using them reads the same.
 // Any thread may use them; the owner of the guarded state owns them.
-#ifndef UPDATE_DOWNLOAD_SLIM_SYNC_H_
-#define UPDATE_DOWNLOAD_SLIM_SYNC_H_
+#ifndef BASE_THREAD_SLIM_SYNC_H_
+#define BASE_THREAD_SLIM_SYNC_H_
 
 #include <windows.h>
 
 #include <chrono>
 #include <mutex>
+
+namespace base {
 
 class SlimLock {
  public:
@@ -63,4 +65,6 @@ class SlimCondition {
   CONDITION_VARIABLE condition_ = CONDITION_VARIABLE_INIT;
 };
 
-#endif  // UPDATE_DOWNLOAD_SLIM_SYNC_H_
+}  // namespace base
+
+#endif  // BASE_THREAD_SLIM_SYNC_H_
