@@ -377,6 +377,7 @@ void FileDigester::HashFromFile(HashedFile* file, const std::string& path, int64
   bool ok = SetFilePointerEx(handle, offset, nullptr, FILE_BEGIN) != 0;
   while (ok && file->hashed_ < until && !file->abandoned_) {
     WriteAhead();
+    until = FreeWrittenCopies(file, path, until);
     const DWORD want = static_cast<DWORD>(
         std::min<int64_t>(until - file->hashed_, static_cast<int64_t>(buffer_.size())));
     DWORD read = 0;
@@ -388,6 +389,30 @@ void FileDigester::HashFromFile(HashedFile* file, const std::string& path, int64
   }
   CloseHandle(handle);
   if (!ok) file->usable_ = false;
+}
+
+int64_t FileDigester::FreeWrittenCopies(const HashedFile* file, const std::string& path,
+                                        int64_t until) {
+  std::lock_guard<base::SlimLock> hold(lock_);
+  while (!jobs_.empty()) {
+    const Job& front = jobs_.front();
+    if (front.kind == kReadBack && front.file.get() == file && front.path == path) {
+      // The next read-back of the same file goes on from here.
+      until = std::max(until, front.until);
+      jobs_.pop_front();
+      continue;
+    }
+    if (front.kind != kBytes || (front.write && !front.written)) break;
+    if (front.hash) {
+      // The file's next bytes to hash are in it already: read them back with
+      // the rest rather than hold their copy until this read-back ends.
+      if (front.file.get() != file) break;
+      until += front.length;
+    }
+    ring_used_ -= front.length;
+    jobs_.pop_front();
+  }
+  return until;
 }
 
 void FileDigester::Flush(Job* job) {

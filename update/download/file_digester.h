@@ -185,8 +185,14 @@ class FileDigester {
   // A ring copy's (at most two) parts: calls `use`(pointer, length) for each.
   template <typename Use>
   void ForEachPart(const Job& job, Use use) const;
-  // Hashes `file`'s bytes [hashed, until) read from `path`.
+  // Hashes `file`'s bytes [hashed, until) read from `path`, and the bytes
+  // that follow them as they reach the file meanwhile.
   void HashFromFile(HashedFile* file, const std::string& path, int64_t until);
+  // While a read-back of `file` from `path` runs, the work at the queue's
+  // front that needs nothing more than a read of the file is taken over and
+  // its room given back: written copies hashed by nobody, and `file`'s next
+  // bytes or next read-back, which extend this one. Returns its new end.
+  int64_t FreeWrittenCopies(const HashedFile* file, const std::string& path, int64_t until);
   // Writes the right bytes of `job` beside their place and moves them there.
   static void Place(Job* job);
   // The right file of `job`, written in place, goes to the disk.

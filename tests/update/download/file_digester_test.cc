@@ -172,6 +172,62 @@ TEST_F(FileDigesterTest, BytesHandedOverAreWrittenWhereverTheyGo) {
   }
 }
 
+// Two files share a digester, their work queued in one batch: a read-back of
+// one is followed by its own next copies (handed to be written, and plain),
+// the other file's copies and another read-back. A read-back takes over the
+// copies of its file that follow it once they are in the file; another
+// file's copy or an unwritten one stops it. Both digests come out right and
+// every handed byte is in its file.
+TEST_F(FileDigesterTest, CopiesBehindAReadBackOfTwoFilesStayInOrder) {
+  const int64_t kKiB = 1024;
+  const int64_t size = 900 * kKiB + 5;
+  const std::string bytes[2] = {Pattern(static_cast<size_t>(size), 3),
+                                Pattern(static_cast<size_t>(size), 4)};
+  const std::string path[2] = {Path("first"), Path("second")};
+  std::shared_ptr<HashedFile> file[2];
+  for (int i = 0; i < 2; ++i) {
+    // The first 300 KiB are in the file already, to be read back.
+    ASSERT_TRUE(testing_support::WriteFileBytes(path[i], bytes[i].substr(0, 300 * kKiB)));
+    file[i] = std::make_shared<HashedFile>(Md5Text(bytes[i]), size);
+  }
+  // One batch: nothing below wakes the thread (the copies stay under an
+  // eighth of the ring), so the read-backs find the copies queued behind them.
+  FileDigester digester;
+  auto handed = [&](int i, int64_t from, int64_t until) {
+    ASSERT_TRUE(digester.Write(file[i], path[i], from, bytes[i].data() + from, until - from));
+  };
+  digester.ReadBack(file[0], path[0], 300 * kKiB);
+  handed(0, 300 * kKiB, 400 * kKiB);
+  handed(0, 400 * kKiB, 500 * kKiB);
+  digester.ReadBack(file[1], path[1], 300 * kKiB);
+  handed(1, 300 * kKiB, 450 * kKiB);
+  handed(0, 500 * kKiB, 600 * kKiB);
+  handed(1, 450 * kKiB, 600 * kKiB);
+  // A piece further on, written but not at the frontier.
+  handed(0, 800 * kKiB, size);
+  handed(1, 800 * kKiB, size);
+  for (int i = 0; i < 2; ++i) {
+    // The gap [600 KiB, 800 KiB) is written by the caller, then read back.
+    HANDLE own = CreateFileA(path[i].c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, own);
+    OVERLAPPED where = {};
+    where.Offset = static_cast<DWORD>(600 * kKiB);
+    DWORD wrote = 0;
+    ASSERT_TRUE(WriteFile(own, bytes[i].data() + 600 * kKiB, 200 * kKiB, &wrote, &where));
+    CloseHandle(own);
+  }
+  for (int i = 0; i < 2; ++i) digester.Finish(file[i], path[i]);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(WaitFor(&digester, file[i]));
+    EXPECT_TRUE(file[i]->right());
+    EXPECT_EQ(file[i]->actual(), Md5Text(bytes[i]));
+    EXPECT_FALSE(file[i]->write_failed());
+    EXPECT_TRUE(testing_support::ReadFileBytes(path[i]) == bytes[i]);
+  }
+}
+
 // A write that cannot be made (the file is gone) is never taken for a whole
 // file: the verdict says why, whatever the digest says.
 TEST_F(FileDigesterTest, FailedWriteIsNeverAWholeFile) {
