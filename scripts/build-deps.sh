@@ -48,6 +48,29 @@ mkdir -p "$prefix"
 # Installed in place; only the .complete marker makes the cache valid.
 staging=$prefix
 
+# Patches of a package's series that Debian itself leaves out of the build
+# we make: curl's last two turn its tree into the GnuTLS and NSS flavours.
+skipped_patch() {
+  case "$1/$2" in
+    curl/90_gnutls.patch | curl/99_nss.patch) return 0 ;;
+  esac
+  return 1
+}
+
+# Debian's patches (its security fixes among them) are applied in the
+# series' order, as Debian builds the package; one that does not apply
+# stops the build.
+apply_patches() {
+  local name=$1 tree=$2 series=$2/debian/patches/series patch_name
+  [ -f "$series" ] || return 0
+  while read -r patch_name _; do
+    case "$patch_name" in '' | '#'*) continue ;; esac
+    skipped_patch "$name" "$patch_name" && continue
+    patch -d "$tree" -p1 -s -N --no-backup-if-mismatch <"$tree/debian/patches/$patch_name" \
+      >>"$work/patches.log" 2>&1 || { log "$name: $patch_name does not apply"; exit 1; }
+  done <"$series"
+}
+
 fetch() {
   local name=$1 ver=$2 dir=$work/src/$1
   mkdir -p "$dir"
@@ -55,8 +78,11 @@ fetch() {
     log "apt-get source $name=$ver failed"; exit 1; }
   local dsc
   dsc=$(ls "$dir"/*.dsc | head -n 1)
-  (cd "$dir" && dpkg-source --no-check --skip-patches -x "$dsc" tree >/dev/null 2>&1) ||
-  (cd "$dir" && dpkg-source --no-check -x "$dsc" tree >/dev/null)
+  if (cd "$dir" && dpkg-source --no-check --skip-patches -x "$dsc" tree >/dev/null 2>&1); then
+    apply_patches "$name" "$dir/tree"
+  else
+    (cd "$dir" && dpkg-source --no-check -x "$dsc" tree >/dev/null)
+  fi
   echo "$dir/tree"
 }
 
@@ -90,7 +116,10 @@ build_openssl() {
 build_nghttp2() {
   local src; src=$(fetch nghttp2 "$(ver_of nghttp2)")
   log "nghttp2"
-  cmake_cross "$src" "$work/b-nghttp2" -DENABLE_LIB_ONLY=ON -DENABLE_STATIC_LIB=ON \
+  # Windows' own monotonic clock: with mingw's clock_gettime also found,
+  # Debian's rapid-reset fix calls a fallback it did not define.
+  cmake_cross "$src" "$work/b-nghttp2" -DHAVE_CLOCK_GETTIME=0 \
+    -DENABLE_LIB_ONLY=ON -DENABLE_STATIC_LIB=ON \
     -DENABLE_SHARED_LIB=OFF -DENABLE_DOC=OFF -DENABLE_EXAMPLES=OFF -DENABLE_APP=OFF \
     -DENABLE_HPACK_TOOLS=OFF -DENABLE_PYTHON_BINDINGS=OFF -DWITH_LIBXML2=OFF -DWITH_JEMALLOC=OFF
 }
