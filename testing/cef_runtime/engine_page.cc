@@ -578,6 +578,11 @@ void EnginePage::PopupInfo(const Json::Value& info) {
   Json::Value close(Json::objectValue);
   close["targetId"] = target;
   EngineSend("", "Target.closeTarget", close);
+  // The window opened as a tab in front of this page, which then paints no
+  // frames; closing it does not always bring this one back to the front.
+  Json::Value front(Json::objectValue);
+  front["targetId"] = target_;
+  EngineSend("", "Target.activateTarget", front);
   owner_->EnginePopup(Wide(info["url"]));
 }
 
