@@ -18,6 +18,7 @@
 #include "base/thread/framework_thread.h"
 #include "base/thread/thread_registry.h"
 #include "browser/browser_test_support.h"
+#include "browser/loopback_socket.h"
 #include "browser/cef_manager.h"
 #include "browser/client_app.h"
 #include "browser/runtime/cef_client.h"
@@ -30,6 +31,7 @@ namespace {
 
 using browser_test::Contains;
 using browser_test::InOrder;
+using browser_test::LoopbackSocket;
 using browser_test::PumpUntil;
 using browser_test::ProbePopups;
 using browser_test::ReadLog;
@@ -298,37 +300,11 @@ TEST_F(RuntimeTest, ThreadZeroEndsOnlyOnceTheLastBrowserHasClosed) {
   EXPECT_TRUE(PumpUntil([&] { return ui.Ended(); }));
 }
 
-// A port bound here but not listening: connecting to it is refused.
-class RefusingPort {
- public:
-  RefusingPort() {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    socket_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int size = sizeof(address);
-    if (bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-      port_ = ntohs(address.sin_port);
-    }
-  }
-  ~RefusingPort() {
-    closesocket(socket_);
-    WSACleanup();
-  }
-  int port() const { return port_; }
-
- private:
-  SOCKET socket_ = INVALID_SOCKET;
-  int port_ = 0;
-};
-
 // A named engine that is not there: the pages are drawn, and the log says
 // why once.
 TEST_F(RuntimeTest, AnEngineThatDoesNotAnswerLeavesTheDrawnPages) {
-  RefusingPort refusing;
+  // Bound here but not listening: connecting to it is refused.
+  LoopbackSocket refusing(false);
   ASSERT_NE(0, refusing.port());
   const std::string cases[] = {std::to_string(refusing.port()), "no port"};
   for (const std::string& port : cases) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "browser/loopback_socket.h"
 #include "test_support/pump_until.h"
 #include "testing/cef_runtime/devtools_socket.h"
 
@@ -48,36 +49,18 @@ std::string ServerFrame(uint8_t head, const std::string& payload) {
 // never writes fails the test instead of hanging it.
 class FakeEngine {
  public:
-  FakeEngine() {
-    static const bool winsock = [] {
-      WSADATA data;
-      return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    }();
-    EXPECT_TRUE(winsock);
-    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int size = sizeof(address);
-    EXPECT_EQ(0, bind(listener_, reinterpret_cast<sockaddr*>(&address), size));
-    EXPECT_EQ(0, listen(listener_, 1));
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
-  }
-  ~FakeEngine() {
-    Hangup();
-    closesocket(listener_);
-  }
-  int port() const { return port_; }
+  FakeEngine() { EXPECT_NE(0, listener_.port()); }
+  ~FakeEngine() { Hangup(); }
+  int port() const { return listener_.port(); }
 
   // Takes the client's upgrade and answers with `status`; the request.
   std::string Accept(const std::string& status) {
     fd_set ready;
     FD_ZERO(&ready);
-    FD_SET(listener_, &ready);
+    FD_SET(listener_.get(), &ready);
     timeval bound = {testing_support::kWaitBoundMs / 1000, 0};
     if (select(0, &ready, nullptr, nullptr, &bound) != 1) return std::string();
-    peer_ = accept(listener_, nullptr, nullptr);
+    peer_ = accept(listener_.get(), nullptr, nullptr);
     DWORD read_bound = testing_support::kWaitBoundMs;
     setsockopt(peer_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&read_bound),
                sizeof(read_bound));
@@ -161,9 +144,8 @@ class FakeEngine {
     return true;
   }
 
-  SOCKET listener_ = INVALID_SOCKET;
+  browser_test::LoopbackSocket listener_{true};
   SOCKET peer_ = INVALID_SOCKET;
-  int port_ = 0;
 };
 
 // Opens `socket` on `engine`, which answers the upgrade with `status`.

@@ -19,6 +19,7 @@
 #include "base/file/path_util.h"
 #include "browser/browser_test_support.h"
 #include "browser/cef_manager.h"
+#include "browser/loopback_socket.h"
 #include "browser/runtime/cef_client.h"
 #include "browser/runtime/cef_runtime.h"
 #include "browser/recording_handlers.h"
@@ -106,35 +107,20 @@ class PageClient : public CefClient,
   CEF_IMPLEMENT_REFCOUNTING(PageClient);
 };
 
-
 // A page server of the test's own on 127.0.0.1: it answers each request with
 // `page`, or, with an empty page, takes the request and never answers.
 class PageServer {
  public:
   explicit PageServer(std::string page) : page_(std::move(page)) {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int size = sizeof(address);
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) == 0 &&
-        listen(listener_, 8) == 0) {
-      port_ = ntohs(address.sin_port);
-      thread_ = std::thread([this] { Serve(); });
-    }
+    if (listener_.port() != 0) thread_ = std::thread([this] { Serve(); });
   }
   ~PageServer() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
     for (std::thread& t : peers_) t.join();
-    closesocket(listener_);
-    WSACleanup();
   }
   std::string Url(const char* path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
+    return "http://127.0.0.1:" + std::to_string(listener_.port()) + path;
   }
   int requests() const { return requests_; }
 
@@ -152,8 +138,8 @@ class PageServer {
     return false;
   }
   void Serve() {
-    while (Readable(listener_)) {
-      SOCKET peer = accept(listener_, nullptr, nullptr);
+    while (Readable(listener_.get())) {
+      SOCKET peer = accept(listener_.get(), nullptr, nullptr);
       if (peer == INVALID_SOCKET) return;
       // The engine may open a connection it sends nothing on yet.
       peers_.emplace_back([this, peer] {
@@ -183,9 +169,8 @@ class PageServer {
   }
 
   std::string page_;
-  SOCKET listener_ = INVALID_SOCKET;
+  browser_test::LoopbackSocket listener_{true};
   std::vector<std::thread> peers_;  // the serving thread's own
-  int port_ = 0;
   std::atomic<int> requests_{0};
   std::atomic<bool> stop_{false};
   std::thread thread_;
