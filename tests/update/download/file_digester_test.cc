@@ -218,9 +218,16 @@ TEST_F(FileDigesterTest, CopiesBehindAReadBackOfTwoFilesStayInOrder) {
     CloseHandle(own);
   }
   for (int i = 0; i < 2; ++i) digester.Finish(file[i], path[i]);
+  // Both may finish before the first look: every look keeps what it took.
+  std::vector<std::shared_ptr<HashedFile>> finished;
+  digester.Wake();
+  ASSERT_TRUE(testing_support::PumpUntil([&] {
+    for (const auto& done : digester.TakeFinished()) finished.push_back(done);
+    return finished.size() == 2;
+  }));
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
-    ASSERT_TRUE(WaitFor(&digester, file[i]));
+    EXPECT_NE(finished.end(), std::find(finished.begin(), finished.end(), file[i]));
     EXPECT_TRUE(file[i]->right());
     EXPECT_EQ(file[i]->actual(), Md5Text(bytes[i]));
     EXPECT_FALSE(file[i]->write_failed());
