@@ -116,6 +116,7 @@ bool ParseCommonConfig(const std::string& text, const std::string& language,
 }
 
 bool IsWebLink(const std::string& url) {
+  if (url.size() > kMaxWebLinkLength) return false;
   auto starts = [&url](const char* scheme) {
     const std::string prefix(scheme);
     if (url.size() <= prefix.size()) return false;
@@ -133,4 +134,15 @@ bool IsWebLink(const std::string& url) {
     if (c <= 32 || c == 127) return false;
   }
   return true;
+}
+
+std::string TracedAddress(const std::string& url) {
+  constexpr size_t kMaxTracedUrl = 512;
+  std::string shown = url.substr(0, kMaxTracedUrl);
+  for (char& c : shown) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 32 || u == 127) c = '?';
+  }
+  if (url.size() > kMaxTracedUrl) shown += "...";
+  return shown;
 }

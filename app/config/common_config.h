@@ -37,8 +37,17 @@ constexpr size_t kMaxCommonConfigBytes = 512 * 1024;
 bool ParseCommonConfig(const std::string& text, const std::string& language,
                        CommonConfig* config);
 
+// Longest address handed to the system's shell: no real link is longer, and
+// a page or a configuration must not hand it megabytes.
+constexpr size_t kMaxWebLinkLength = 2048;
+
 // True only for an "http://" or "https://" address (scheme case ignored)
-// with a host; whatever else a configuration holds is never opened.
+// with a host, of at most kMaxWebLinkLength bytes; whatever else a
+// configuration holds is never opened.
 bool IsWebLink(const std::string& url);
+
+// An address as a trace line may show it: control characters as '?', cut
+// after 512 bytes (marked "..."), so it can neither forge nor flood lines.
+std::string TracedAddress(const std::string& url);
 
 #endif  // APP_CONFIG_COMMON_CONFIG_H_

@@ -6,6 +6,7 @@
 #include "app/controller/launcher_services.h"
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
+#include "update/download/download_manager.h"
 
 bool LauncherController::OpenLink(const std::string& key, bool lookup) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
@@ -18,7 +19,14 @@ bool LauncherController::OpenLink(const std::string& key, bool lookup) {
   }
   // The address comes from a file anyone can replace beside the launcher:
   // a file, share or program name must never reach the shell.
-  if (!IsWebLink(url)) return false;
+  if (!IsWebLink(url)) {
+    const std::string line = "link not handed to the shell: " + TracedAddress(key) + " \"" +
+                             TracedAddress(url) + "\"\n";
+    // The trace file belongs to the engine's thread.
+    base::ThreadRegistry::Post(base::kMiscThreadId,
+                               [line] { DownloadManager::GetInstance()->AppendTrace(line); });
+    return false;
+  }
   LauncherServices::Get()->OpenWebAddress(mainWindow, url);
   return true;
 }

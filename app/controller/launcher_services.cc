@@ -1,6 +1,7 @@
 #include "app/controller/launcher_services.h"
 
 #include <windows.h>
+#include <mmsystem.h>
 #include <shellapi.h>
 
 #include "app/config/server_overrides.h"
@@ -125,4 +126,11 @@ void LauncherServices::DeleteRunValue() {
 
 void LauncherServices::OpenWebAddress(HWND owner, const std::string& url) {
   ShellExecuteA(owner, "open", url.c_str(), nullptr, nullptr, SW_SHOW);
+}
+
+void LauncherServices::PlayNotificationSound(const std::wstring& path) {
+  constexpr DWORD kSystemVolume = 0x00200000;  // SND_SYSTEM
+  // Asynchronous: a long sound must not hold the window (or the process
+  // that asked for it, waiting in SendMessage).
+  PlaySoundW(path.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT | kSystemVolume);
 }

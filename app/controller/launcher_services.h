@@ -141,6 +141,10 @@ class LauncherServices {
   // `owner`); failures are silent. Callers hand only web addresses. Any
   // thread (a page's pop-up asks on a browser runtime thread).
   virtual void OpenWebAddress(HWND owner, const std::string& url);
+  // Starts playing a sound file at the system-notification volume and
+  // returns at once (PlaySoundW with SND_ASYNC); failures are silent.
+  // Callers hand only files they vouch for. UI thread.
+  virtual void PlayNotificationSound(const std::wstring& path);
 };
 
 #endif  // APP_CONTROLLER_LAUNCHER_SERVICES_H_

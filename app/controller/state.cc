@@ -2,11 +2,13 @@
 
 #include <utility>
 
+#include "app/controller/game_process.h"
 #include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_services.h"
 #include "app/controller/message_box_request.h"
 #include "app/util/string_util.h"
 #include "base/thread/thread_registry.h"
+#include "update/download/download_manager.h"
 
 namespace {
 
@@ -54,11 +56,23 @@ std::wstring State::ErrorDetail() const {
   return detail;
 }
 
+std::wstring State::FailureText(int code) {
+  LauncherServices* services = LauncherServices::Get();
+  // A failure on this machine is no connection problem: the player is sent
+  // to the folder or the drive instead.
+  if (code == kDownloadWriteFailed) return services->GetLanguageText(L"STRING_ERROR_WRITE_FAILED");
+  if (code == kDownloadNoRoom) {
+    return FillSizePlaceholder(services->GetLanguageText(L"STRING_ERROR_NEED_DISKSPACE"),
+                               kNeededDiskSpaceText);
+  }
+  return services->GetLanguageText(L"STRING_ERROR_UPDATE");
+}
+
 void State::ReportError(const std::wstring& no_id, const std::wstring& yes_id,
                         ResultCallback callback) {
   LauncherController* controller = LauncherController::GetInstance();
   // The content in the language in force now, not when the box appears.
-  std::wstring content = LauncherServices::Get()->GetLanguageText(L"STRING_ERROR_UPDATE");
+  std::wstring content = FailureText(errorCode);
   std::wstring detail = ErrorDetail();
 
   std::string print_info;

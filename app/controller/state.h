@@ -79,6 +79,10 @@ class State {
   // The box's detail: the code (when not 0) and a line feed, the message,
   // and "(url)" when there is a URL.
   std::wstring ErrorDetail() const;
+  // The box's content for a failure's code, in the language in force: a
+  // file that could not be written or a drive without room has its own
+  // text; anything else is the update's failure.
+  static std::wstring FailureText(int code);
 
   const int32_t pass;
   int32_t result = 0;  // 0 waiting, > 0 succeeded, < 0 failed

@@ -73,7 +73,12 @@ void DefaultLauncherServices::SwitchUiLanguage() {
   ui::GlobalResources::Instance().SwitchLanguage(std::wstring(), nullptr);
 }
 
-bool DefaultLauncherServices::OpenMainWindow() { return MainForm::Open() != nullptr; }
+bool DefaultLauncherServices::OpenMainWindow() {
+  const bool opened = MainForm::Open() != nullptr;
+  // Its skin files load others (child boxes) as it is built.
+  TraceSkinProblems();
+  return opened;
+}
 
 bool DefaultLauncherServices::IsOpenWindow(HWND window) {
   return window && ui::Window::FromHWND(window) != nullptr;

@@ -13,6 +13,7 @@
 #include "app/main/main_thread.h"
 #include "app/main/single_instance.h"
 #include "app/util/process_util.h"
+#include "app/util/self_replacement.h"
 #include "update/versions/version_map_tool.h"
 #include "base/file/path_util.h"
 #include "base/message_loop/message_loop.h"
@@ -23,10 +24,15 @@ namespace {
 
 constexpr int kReplaceCopyAttempts = 20;
 constexpr DWORD kReplaceCopyRetryMs = 500;
+// A first launcher started a moment before may not have its window yet.
+constexpr DWORD kFirstWindowWaitMs = 5000;
 
 // Finishes a self-replacement that the previous launcher started before it
-// ended. Ends the process.
+// ended. Ends the process. Anything but the temporary copy (the installed
+// launcher started with "replace" by a wrong shortcut) ends at once,
+// touching nothing.
 void FinishReplacement(const std::vector<std::wstring>& arguments) {
+  if (!IsTemporaryLauncher(base::GetModulePath(nullptr))) return;
   LauncherServices* services = LauncherServices::Get();
   const std::wstring& source = arguments[0];
   const std::wstring& target = arguments[1];
@@ -72,7 +78,7 @@ int RunLauncher(LauncherServices* services) {
   }
 
   if (!SingleInstance::Claim()) {
-    SingleInstance::WakeFirstInstance();
+    SingleInstance::WakeFirstInstanceOrTell(kFirstWindowWaitMs);
     return 0;
   }
 

@@ -29,3 +29,19 @@ bool SingleInstance::WakeFirstInstance() {
   SetForegroundWindow(GetLastActivePopup(window));
   return true;
 }
+
+void SingleInstance::WakeFirstInstanceOrTell(DWORD wait_ms) {
+  constexpr DWORD kLookEveryMs = 100;
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (WakeFirstInstance()) return;
+    if (GetTickCount() - start >= wait_ms) break;
+    Sleep(kLookEveryMs);
+  }
+  // Before the skin and its languages are read: plain system text.
+  MessageBoxW(nullptr,
+              L"Quorvel Launcher cannot start: another program is holding its name, and no "
+              L"launcher window answers.\n\nClose that program, or restart the computer, and "
+              L"start the launcher again.",
+              L"Quorvel Launcher", MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+}

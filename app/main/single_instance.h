@@ -1,7 +1,7 @@
 // SingleInstance: keeps the launcher to one running instance. The first
 // instance holds the semaphore kLauncherInstanceName until it ends; a second
 // start finds the first instance's main window by the property of the same
-// name, wakes it and exits.
+// name, wakes it and exits; when no such window answers, the player is told.
 //
 // Used by the process entry on the process's main thread.
 #ifndef APP_MAIN_SINGLE_INSTANCE_H_
@@ -23,6 +23,12 @@ class SingleInstance {
   // tray when hidden) and brings it, and a dialog it has open, to the front.
   // False when no such window exists.
   static bool WakeFirstInstance();
+
+  // For a start that found the semaphore held: wakes the first instance,
+  // giving one still starting up `wait_ms` to open its window. When none
+  // answers (another program holds the name), tells the player so in a
+  // message box, once, and returns after it is closed.
+  static void WakeFirstInstanceOrTell(DWORD wait_ms);
 };
 
 #endif  // APP_MAIN_SINGLE_INSTANCE_H_

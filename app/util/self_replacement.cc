@@ -52,6 +52,15 @@ std::wstring BuildReplaceArguments(const std::wstring& command, bool launcher_re
   return L"replace \"" + source + L"\" \"" + target + L"\" \"" + command + L"\"";
 }
 
+bool IsTemporaryLauncher(const std::wstring& module_path) {
+  const std::wstring name = kTemporaryLauncher + 2;  // without ".\"
+  if (module_path.size() <= name.size()) return false;
+  const size_t at = module_path.size() - name.size();
+  const wchar_t before = module_path[at - 1];
+  if (before != L'\\' && before != L'/') return false;
+  return CompareStringOrdinal(module_path.c_str() + at, -1, name.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
 void RelaunchForSelfUpdate(const std::wstring& command, bool launcher_replaced) {
   const std::wstring launcher = std::wstring(GetBaseFolderW()) + L"\\" + kLauncherExe;
   // A failed copy is not fatal: an older copy, when there is one, still

@@ -29,6 +29,11 @@ std::wstring BuildReplaceArguments(const std::wstring& command, bool launcher_re
 // "replace" arguments. Does not wait.
 void RelaunchForSelfUpdate(const std::wstring& command, bool launcher_replaced);
 
+// Whether `module_path` (the running executable's full path) is the
+// temporary copy: only that copy may do the "replace" mode's work and delete
+// itself; the installed launcher.exe started so by mistake must not.
+bool IsTemporaryLauncher(const std::wstring& module_path);
+
 // Applies .\update\cef_update.txt: each listed file is copied from the update
 // folder over its place in the launcher's folder (folders made as needed) and
 // its staged copy deleted. The list keeps only the files whose copy failed,

@@ -117,6 +117,23 @@ def rows(entries):
     huge_lang = [(n, (b"STRING_X=y\n" * (400000)) if n.startswith("resources/lang/") else d)
                  for n, d in entries]
     yield "huge_language", pack(huge_lang), None, "bytes allowed"
+    main_skin = SKIN + "main/skin.xml"
+
+    def into_main(tag):
+        """Inserts markup at the end of the main window's outermost box."""
+        text = dict(entries)[main_skin].decode("utf-8")
+        at = text.rindex("</Box>")
+        return replace(entries, main_skin, (text[:at] + tag + text[at:]).encode("utf-8"))
+
+    itself = '<Box><ChildBox xmlfile="main/loop.xml"/></Box>'
+    yield ("child_box_itself",
+           pack(into_main('<ChildBox xmlfile="main/loop.xml"/>') + [(SKIN + "main/loop.xml", itself.encode())]),
+           None, "Child box refused, includes itself: main/loop.xml")
+    pair = [(SKIN + "main/ping.xml", b'<Box><ChildBox xmlfile="main/pong.xml"/></Box>'),
+            (SKIN + "main/pong.xml", b'<Box><Include source="main/ping.xml"/></Box>')]
+    yield ("child_box_through_include",
+           pack(with_global(entries, before_end('<VBox><ChildBox xmlfile="main/ping.xml"/></VBox>')) + pair),
+           None, "refused, includes itself: main/ping.xml")
     yield "not_a_zip_loose", b"not a zip", "whole", "the loose files are used"
     yield "not_a_zip_loose_broken", b"not a zip", "broken", "loose files incomplete"
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "app/controller/launcher_controller.h"
+#include "base/util/text_convert.h"
 #include "browser/cef_control_base.h"
 #include "channel/channel_services.h"
 #include "channel/test_channel.h"
@@ -74,6 +75,12 @@ Json::Value HandleBrowserCommand(const std::string& cmd, const Json::Value& requ
       opened.append(entry);
     }
     reply["opened"] = opened;
+    return reply;
+  }
+  if (cmd == "sounds") {
+    Json::Value played(Json::arrayValue);
+    for (const std::wstring& path : services->SoundsPlayed()) played.append(base::WideToUtf8(path));
+    reply["played"] = played;
     return reply;
   }
   if (cmd == "choose_language") {

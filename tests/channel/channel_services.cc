@@ -62,6 +62,19 @@ void ChannelServices::OpenWebAddress(HWND owner, const std::string& url) {
   shell_opens_.push_back(ShellOpen{owner, url});
 }
 
+void ChannelServices::PlayNotificationSound(const std::wstring& path) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    sounds_.push_back(path);
+  }
+  DefaultLauncherServices::PlayNotificationSound(path);
+}
+
+std::vector<std::wstring> ChannelServices::SoundsPlayed() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return sounds_;
+}
+
 std::vector<ChannelServices::ShellOpen> ChannelServices::ShellOpens() {
   std::lock_guard<std::mutex> hold(lock_);
   return shell_opens_;

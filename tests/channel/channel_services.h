@@ -38,6 +38,10 @@ class ChannelServices : public DefaultLauncherServices {
 
   bool GetDriveSpace(const std::wstring& path, uint64_t* total, uint64_t* available) override;
   void OpenWebAddress(HWND owner, const std::string& url) override;
+  // Records the sound, then plays it as the launcher does.
+  void PlayNotificationSound(const std::wstring& path) override;
+  // The sounds started so far, in order.
+  std::vector<std::wstring> SoundsPlayed();
 
   // While on, the pre-download's start and the pause toggle reach the engine
   // only as records ("start resume=R paused=P", "toggle"), so that a test
@@ -53,6 +57,7 @@ class ChannelServices : public DefaultLauncherServices {
   bool fake_pre_download_ = false;
   std::vector<std::string> engine_calls_;
   std::vector<ShellOpen> shell_opens_;
+  std::vector<std::wstring> sounds_;
 };
 
 #endif  // TESTS_CHANNEL_CHANNEL_SERVICES_H_

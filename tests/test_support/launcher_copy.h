@@ -18,8 +18,10 @@ namespace testing_support {
 
 class LauncherCopy {
  public:
-  explicit LauncherCopy(const std::wstring& built_launcher) {
-    exe_ = folder_.Join(L"launcher.exe");
+  // `name`: the copy's file name in its folder.
+  explicit LauncherCopy(const std::wstring& built_launcher,
+                        const std::wstring& name = L"launcher.exe") {
+    exe_ = folder_.Join(name);
     EXPECT_TRUE(CopyFileW(built_launcher.c_str(), exe_.c_str(), FALSE)) << "no launcher.exe";
   }
   ~LauncherCopy() {

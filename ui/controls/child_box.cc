@@ -1,6 +1,7 @@
 #include "ui/controls/child_box.h"
 
 #include "ui/core/global_resources.h"
+#include "ui/skin/skin_builder.h"
 
 namespace ui {
 
@@ -13,6 +14,13 @@ void ChildBox::SetAttribute(const std::wstring& name, const std::wstring& value)
 
 void ChildBox::DoInit() {
   if (xml_file_.empty()) return;
+  // Held while the content is added too: child boxes inside it load then.
+  SkinBuilder::NestedLoad load(xml_file_);
+  if (!load.ok()) {
+    GlobalResources::Instance().AddSkinProblem(L"Child box refused, " + load.problem());
+    RemoveAll();
+    return;
+  }
   Box* content = GlobalResources::Instance().CreateBoxFromFile(xml_file_, nullptr);
   if (content && Add(content)) return;
   delete content;

@@ -1,6 +1,8 @@
 // ChildBox: a box that loads the content of another skin file into itself
 // when it is attached to a window ("xmlfile"), so one skin file can be
-// reused inside another. A file that cannot be built leaves it empty.
+// reused inside another. A file that cannot be built leaves it empty, and
+// so does one that would load itself again or pass the skin build's caps
+// (a skin may come from a server): that is listed as a skin problem.
 //
 // Owns what it loads, like any box. UI thread only.
 #ifndef UI_CONTROLS_CHILD_BOX_H_

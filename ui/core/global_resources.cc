@@ -215,7 +215,11 @@ void GlobalResources::LoadGlobalMarkup() {
   Window window;
   SkinBuilder builder;
   std::unique_ptr<Control> made(builder.BuildFromMarkup(L"global.xml", nullptr, &window));
-  for (const std::wstring& problem : builder.GetProblems()) AddSkinProblem(L"global.xml: " + problem);
+  ReportBuildProblems(L"global.xml", builder);
+}
+
+void GlobalResources::ReportBuildProblems(const std::wstring& file, const SkinBuilder& builder) {
+  for (const std::wstring& problem : builder.GetProblems()) AddSkinProblem(file + L": " + problem);
 }
 
 void GlobalResources::SetResourceRoot(const std::wstring& path) {
@@ -345,9 +349,11 @@ Box* GlobalResources::CreateBoxFromFile(const std::wstring& file,
   std::unique_ptr<Control> made;
   if (SkinBuilder* cached = CachedBuilder(file)) {
     made = cached->BuildFromDocument(std::move(create_control), nullptr);
+    ReportBuildProblems(file, *cached);
   } else {
     auto builder = std::make_unique<SkinBuilder>();
     made = builder->BuildFromMarkup(file, std::move(create_control), nullptr);
+    ReportBuildProblems(file, *builder);
     if (!made) return nullptr;
     KeepBuilder(file, std::move(builder));
   }

@@ -224,6 +224,8 @@ class GlobalResources : public IRenderResources {
   std::wstring SubstituteFace(const std::wstring& face, bool bold, bool italic);
   // The kept builder of a skin file, or null; keeping replaces it.
   SkinBuilder* CachedBuilder(const std::wstring& file);
+  // A build's problems as skin problems, each after the file's name.
+  void ReportBuildProblems(const std::wstring& file, const SkinBuilder& builder);
   void KeepBuilder(const std::wstring& file, std::unique_ptr<SkinBuilder> builder);
 
   std::wstring resource_root_;

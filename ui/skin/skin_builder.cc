@@ -135,7 +135,10 @@ std::vector<std::string>& IncludeStack() {
 
 class IncludeStackEntry {
  public:
-  explicit IncludeStackEntry(std::string key) : active_(!key.empty()) {
+  // A file already on top (a child box's load holds it while it builds)
+  // is not stacked twice.
+  explicit IncludeStackEntry(std::string key)
+      : active_(!key.empty() && (IncludeStack().empty() || IncludeStack().back() != key)) {
     if (active_) IncludeStack().push_back(std::move(key));
   }
   ~IncludeStackEntry() {
@@ -153,6 +156,31 @@ std::string IncludeKey(const std::wstring& source) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   }
   return key;
+}
+
+// The first of an outermost build (or nested load) starts the counts.
+void EnterBuild() {
+  if (g_build_depth++ == 0) {
+    g_include_builds = 0;
+    g_controls_made = 0;
+    g_controls_capped = false;
+  }
+}
+
+void LeaveBuild() { --g_build_depth; }
+
+// Why the file `source` (stack key `key`) may not be loaded into what is
+// being built; empty when it may.
+std::wstring NestedFileRefusal(const std::wstring& source, const std::string& key) {
+  // A path from markup must stay under the resource root.
+  if (!StaysInsideFolder(source)) return L"outside the skin: " + source;
+  for (const std::string& open : IncludeStack()) {
+    if (open == key) return L"includes itself: " + source;
+  }
+  if (IncludeStack().size() >= static_cast<size_t>(SkinBuilder::kMaxIncludeDepth)) {
+    return L"nested too deeply: " + source;
+  }
+  return std::wstring();
 }
 
 bool IsResourceElement(const std::wstring& name) {
@@ -311,14 +339,8 @@ std::unique_ptr<Control> SkinBuilder::BuildTree(CreateControlCallback callback, 
   MarkupNode root = document_.GetRoot();
   if (!root.IsValid()) return nullptr;
   struct BuildScope {
-    BuildScope() {
-      if (g_build_depth++ == 0) {
-        g_include_builds = 0;
-        g_controls_made = 0;
-        g_controls_capped = false;
-      }
-    }
-    ~BuildScope() { --g_build_depth; }
+    BuildScope() { EnterBuild(); }
+    ~BuildScope() { LeaveBuild(); }
   } build_scope;
   IncludeStackEntry on_stack(source_.empty() ? std::string() : IncludeKey(source_));
 
@@ -492,20 +514,9 @@ void SkinBuilder::Include(MarkupNode node, Control* parent, Window* window) {
     if (key == L"source") source = value;
   }
   if (source.empty() || count <= 0) return;
-  // A path from markup must stay under the resource root.
-  if (!StaysInsideFolder(source)) {
-    AddProblem(L"Include refused, outside the skin: " + source);
-    return;
-  }
-  const std::string key = IncludeKey(source);
-  for (const std::string& open : IncludeStack()) {
-    if (open == key) {
-      AddProblem(L"Include refused, includes itself: " + source);
-      return;
-    }
-  }
-  if (IncludeStack().size() >= static_cast<size_t>(kMaxIncludeDepth)) {
-    AddProblem(L"Include refused, nested too deeply: " + source);
+  const std::wstring refusal = NestedFileRefusal(source, IncludeKey(source));
+  if (!refusal.empty()) {
+    AddProblem(L"Include refused, " + refusal);
     return;
   }
   if (count > kMaxIncludeRepeat) {
@@ -530,6 +541,26 @@ void SkinBuilder::Include(MarkupNode node, Control* parent, Window* window) {
     if (g_controls_capped) break;
   }
   for (std::wstring& problem : included.problems_) AddProblem(std::move(problem));
+}
+
+SkinBuilder::NestedLoad::NestedLoad(const std::wstring& source) {
+  EnterBuild();
+  const std::string key = IncludeKey(source);
+  problem_ = NestedFileRefusal(source, key);
+  if (problem_.empty() && ++g_include_builds > kMaxIncludeBuilds) {
+    problem_ = L"stopped after " + std::to_wstring(kMaxIncludeBuilds) + L" builds: " + source;
+  }
+  if (problem_.empty() && g_controls_capped) {
+    problem_ = L"stopped after " + std::to_wstring(kMaxControls) + L" controls: " + source;
+  }
+  if (!problem_.empty()) return;
+  IncludeStack().push_back(key);
+  stacked_ = true;
+}
+
+SkinBuilder::NestedLoad::~NestedLoad() {
+  if (stacked_) IncludeStack().pop_back();
+  LeaveBuild();
 }
 
 void SkinBuilder::AddProblem(std::wstring problem) {

@@ -50,6 +50,26 @@ class SkinBuilder {
   // Problem lines kept; one more says that others were dropped.
   static constexpr size_t kMaxProblems = 100;
 
+  // One skin file loading another outside a build's walk (a child box fills
+  // itself when it is attached, after the build that made it returned).
+  // Held for the whole load, what it adds included, so that the loaded
+  // file's own loads count as includes of it against the caps above, in one
+  // count with the build around it, if any. When ok() is false the file
+  // must not be loaded: problem() says why.
+  class NestedLoad {
+   public:
+    explicit NestedLoad(const std::wstring& source);
+    ~NestedLoad();
+    NestedLoad(const NestedLoad&) = delete;
+    NestedLoad& operator=(const NestedLoad&) = delete;
+    bool ok() const { return problem_.empty(); }
+    const std::wstring& problem() const { return problem_; }
+
+   private:
+    std::wstring problem_;
+    bool stacked_ = false;
+  };
+
   SkinBuilder() = default;
   SkinBuilder(const SkinBuilder&) = delete;
   SkinBuilder& operator=(const SkinBuilder&) = delete;

@@ -85,6 +85,7 @@ constexpr int kDownloadStartFailed = -2;  // a piece could not start on any serv
 constexpr int kDownloadFailed = -3;       // a piece failed on every server
 constexpr int kDownloadBadDigest = -4;    // "check md5 error" after every server
 constexpr int kDownloadNoRoom = -5;       // larger than any file may be, or than the drive's room
+constexpr int kDownloadWriteFailed = -6;  // could not be opened, written or put in place here
 
 // The largest piece: one range request.
 constexpr int64_t kPieceSize = 33554432;
@@ -325,8 +326,9 @@ class DownloadManager {
                           int user_value, const ServerFailover& failover,
                           const ServerList& servers);
   // Gives the task a handle and its file and adds its transfer; false, with
-  // the reason, when it could not start.
-  bool StartTask(DownloadTask* task, std::string* error);
+  // the reason, when it could not start (`write_failed` true when its file
+  // could not be opened).
+  bool StartTask(DownloadTask* task, std::string* error, bool* write_failed);
   // The options of the task's range request on its handle.
   CURLcode SetUpTransfer(DownloadTask* task);
   // Closes the task's file and gives back its handle.

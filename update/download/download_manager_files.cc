@@ -322,11 +322,12 @@ void DownloadManager::StartWaitingTasks() {
          assembly_.verifying_count() < kMaxVerifyingTasks) {
     DownloadTask* task = TakeNextWaitingTask();
     std::string error;
-    if (StartTask(task, &error)) {
+    bool write_failed = false;
+    if (StartTask(task, &error, &write_failed)) {
       running_tasks_.push_back(task);
       task->running = true;
     } else if (!task->NextAttempt(attempts_per_server_)) {
-      FailFile(task, kDownloadStartFailed, error);
+      FailFile(task, write_failed ? kDownloadWriteFailed : kDownloadStartFailed, error);
     } else {
       waiting_tasks_.push_back(task);
     }
@@ -367,8 +368,9 @@ void DownloadManager::ReleaseThrottled() {
 
 // --- One transfer -----------------------------------------------------------
 
-bool DownloadManager::StartTask(DownloadTask* task, std::string* error) {
+bool DownloadManager::StartTask(DownloadTask* task, std::string* error, bool* write_failed) {
   error->clear();
+  *write_failed = false;
   ReleaseTransfer(task);
   if (!task->failover.HasServer(task->servers->size())) {
     *error = "no server";
@@ -383,6 +385,7 @@ bool DownloadManager::StartTask(DownloadTask* task, std::string* error) {
     if (task->file == INVALID_HANDLE_VALUE) {
       *error = base::StringFormat("open:(%s) failed,errno:%lu", task->write_path.c_str(),
                                   GetLastError());
+      *write_failed = true;
       return false;
     }
   }
@@ -581,7 +584,7 @@ void DownloadManager::CollectVerifiedFiles() {
     if (verdict.hash->write_failed()) {
       // Bytes that never reached the file: ends like a failed write.
       trace_.Append(task->path + ":" + verdict.hash->write_error() + "\n");
-      FailFile(task, kDownloadFailed, verdict.hash->write_error());
+      FailFile(task, kDownloadWriteFailed, verdict.hash->write_error());
     } else if (!verdict.hash->right()) {
       trace_.Append(task->path + ":" + task->md5 + "!=" + verdict.hash->actual() + "\n");
       RestartFile(task);
@@ -590,7 +593,7 @@ void DownloadManager::CollectVerifiedFiles() {
       // there): never reported whole.
       const std::string text = verdict.hash->place_error();
       trace_.Append(task->path + ":" + text + "\n");
-      FailFile(task, kDownloadFailed, text);
+      FailFile(task, kDownloadWriteFailed, text);
     } else {
       EndTask(task, TaskEnd::kFileDone);
     }

@@ -51,7 +51,7 @@ void RequestRemoteState::OnRequestFinished(int code, const std::string& url, con
   if (!StoreRemoteMapCopy(tmpMapPath_, reply)) {
     std::string path;
     WideToUtf8(tmpMapPath_, &path);
-    RecordFailure(this, -1, "Write Failed:", path);
+    RecordFailure(this, kDownloadWriteFailed, "Write Failed:", path);
     return;
   }
   // The version is read back from the stored copy; a failed read-back leaves

@@ -19,6 +19,55 @@ std::wstring InstallPathFor(const std::wstring& folder) {
   return folder + (drive_root ? L"" : L"\\") + kProductFolderName;
 }
 
+namespace {
+
+bool IsPathSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// Whether a file can be made in the folder `path` names, or in the nearest
+// of its parents that exists when it does not exist yet (the install makes
+// the rest).
+bool FolderTakesFiles(const std::wstring& given) {
+  // A relative path (a settings file written by hand) counts from the
+  // working folder, as the install would take it.
+  wchar_t full[MAX_PATH * 2] = {};
+  const DWORD length = ::GetFullPathNameW(given.c_str(), MAX_PATH * 2, full, nullptr);
+  if (length == 0 || length >= MAX_PATH * 2) return false;
+  std::wstring path(full, length);
+  for (;;) {
+    while (path.size() > 3 && IsPathSeparator(path.back())) path.pop_back();
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;  // a file in the way
+      break;
+    }
+    // Up one part; a root that is not there (a drive that does not exist)
+    // ends the walk.
+    const size_t cut = path.find_last_of(L"\\/");
+    if (cut == std::wstring::npos || cut == 0) return false;
+    const size_t parent = cut + (cut == 2 && path[1] == L':' ? 1 : 0);
+    if (parent >= path.size()) return false;
+    path.resize(parent);
+  }
+  if (!IsPathSeparator(path.back())) path += L'\\';
+  const std::wstring probe =
+      path + L"~quorvel_write_check_" + std::to_wstring(::GetCurrentProcessId()) + L".tmp";
+  HANDLE file = ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN |
+                                  FILE_FLAG_DELETE_ON_CLOSE,
+                              nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  ::CloseHandle(file);
+  return true;
+}
+
+}  // namespace
+
+const wchar_t* InstallPathRefusal(const std::wstring& path) {
+  if (path.size() > kMaxInstallPathChars) return L"STRING_ERROR_PATH_TOO_LONG";
+  if (!FolderTakesFiles(path)) return L"STRING_ERROR_FOLDER_NOT_WRITABLE";
+  return nullptr;
+}
+
 bool SetupPathForm::Show(HWND owner, DialogCallback callback) {
   return OpenOver(new SetupPathForm(), owner, L"SetupPathForm", std::move(callback));
 }
@@ -58,10 +107,10 @@ LRESULT SetupPathForm::OnKeyDown(UINT msg, WPARAM wparam, LPARAM lparam, bool& h
 void SetupPathForm::OnOk() {
   if (answered()) return;
   // A path too long to install into (the default below a deep launcher
-  // folder, say) is not confirmed.
-  if (LauncherController::GetInstance()->GetSettings().gamePath.Get().size() >
-      kMaxInstallPathChars) {
-    ShowError(L"STRING_ERROR_PATH_TOO_LONG");
+  // folder, say), or one that cannot be written, is not confirmed.
+  if (const wchar_t* refusal =
+          InstallPathRefusal(LauncherController::GetInstance()->GetSettings().gamePath.Get())) {
+    ShowError(refusal);
     return;
   }
   Answer(1);
@@ -89,8 +138,8 @@ void SetupPathForm::SetPath(const std::wstring& folder) {
   uint64_t available = 0;
   if (!ReadSpace(folder, &available)) return;
   const std::wstring path = InstallPathFor(folder);
-  if (path.size() > kMaxInstallPathChars) {
-    ShowError(L"STRING_ERROR_PATH_TOO_LONG");
+  if (const wchar_t* refusal = InstallPathRefusal(path)) {
+    ShowError(refusal);
     return;
   }
   LauncherController* controller = LauncherController::GetInstance();

@@ -7,7 +7,9 @@
 //
 // The install path is a wide string of any length up to
 // kMaxInstallPathChars; a longer one is refused with a message, because the
-// game's files below it would pass the system's path limit.
+// game's files below it would pass the system's path limit. A folder the
+// launcher cannot write in is refused with a message of its own, when it is
+// chosen and again when OK is pressed.
 //
 // Made by Show with new; it deletes itself when its window is destroyed.
 // Thread 0 only.
@@ -31,6 +33,14 @@ constexpr size_t kMaxInstallPathChars = 160;
 // The install path for a chosen folder: the folder, a backslash unless it
 // is a drive root, and kProductFolderName. Never cut.
 std::wstring InstallPathFor(const std::wstring& folder);
+
+// Why the game cannot be installed at `path`, as the text id of the message
+// that tells the player; null when it can. A path longer than
+// kMaxInstallPathChars, or a folder the launcher cannot write in (read-only,
+// a system folder, a file in the way): the nearest part of the path that
+// exists takes a file of the launcher's own for a moment. The drive's space
+// is checked apart, with its own message.
+const wchar_t* InstallPathRefusal(const std::wstring& path);
 
 class SetupPathForm : public ModalDialog {
  public:

@@ -2,6 +2,7 @@
 
 #include "app/controller/launcher_controller.h"
 #include "app/util/file_util.h"
+#include "windows/dialogs/setup_path_form.h"
 #include "windows/main/asset_texts.h"
 
 const GameAction kInstallAction = {"14", "click_launch_download_game", "install", "install"};
@@ -28,8 +29,17 @@ void TrackGameAction(const GameAction& action) {
 
 bool StartGameInstall(bool auto_enter) {
   LauncherController* controller = LauncherController::GetInstance();
+  // The stored path may come from anywhere (a settings file written by
+  // hand): checked here whatever road led to the install.
+  const std::wstring path = controller->GetSettings().gamePath.Get();
+  const wchar_t* refusal = InstallPathRefusal(path);
+  if (refusal) {
+    controller->ShowMessageBox(nullptr, L"STRING_ERROR_NOTICE", refusal, L"", L"STRING_CONFIRM",
+                               nullptr, false);
+    return false;
+  }
   if (!controller->CheckInstallDiskSpace(nullptr)) return false;
-  CreateDirectoriesW(controller->GetSettings().gamePath.Get());
+  CreateDirectoriesW(path);
   controller->RestartGameCheck(auto_enter, false);
   TrackGameAction(kInstallAction);
   return true;

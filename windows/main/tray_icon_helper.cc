@@ -1,15 +1,15 @@
 #include "windows/main/tray_icon_helper.h"
 
-#include <mmsystem.h>
-
 #include <cstring>
 #include <cwchar>
 
+#include "app/config/common_config.h"
 #include "app/controller/launcher_messages.h"
-
-#ifndef SND_SYSTEM
-#define SND_SYSTEM 0x00200000L  // the system-notification volume
-#endif
+#include "app/controller/launcher_services.h"
+#include "base/file/path_util.h"
+#include "base/thread/thread_registry.h"
+#include "base/util/text_convert.h"
+#include "update/download/download_manager.h"
 
 namespace {
 
@@ -34,7 +34,43 @@ void CopyField(wchar_t (&field)[N], const std::wstring& text) {
   field[count] = L'\0';
 }
 
+bool StartsWithFolder(const std::wstring& path, const std::wstring& folder) {
+  return path.size() > folder.size() &&
+         ::CompareStringOrdinal(path.c_str(), static_cast<int>(folder.size()), folder.c_str(),
+                                static_cast<int>(folder.size()), TRUE) == CSTR_EQUAL;
+}
+
 }  // namespace
+
+bool IsVouchedSound(const std::wstring& path, const std::wstring& folder) {
+  constexpr wchar_t kSoundExtension[] = L".wav";
+  constexpr size_t kExtensionUnits = 4;
+  // A drive's full path: "C:\..."; shares ("\\host"), devices ("\\?\",
+  // "\\.\") and relative paths are never the launcher's own files.
+  const auto is_letter = [](wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); };
+  if (path.size() < 4 || path.size() >= MAX_PATH || !is_letter(path[0]) || path[1] != L':' ||
+      path[2] != L'\\') {
+    return false;
+  }
+  if (folder.empty() || folder.back() != L'\\') return false;
+  if (path.find_first_of(L"/*?\"<>|", 0) != std::wstring::npos) return false;
+  if (path.find(L':', 2) != std::wstring::npos) return false;  // no stream names
+  // ".." and "." folded away before the folder is compared.
+  wchar_t full[MAX_PATH] = {};
+  const DWORD length = ::GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+  if (length == 0 || length >= MAX_PATH) return false;
+  const std::wstring resolved(full, length);
+  if (!StartsWithFolder(resolved, folder)) return false;
+  if (resolved.size() <= kExtensionUnits ||
+      ::CompareStringOrdinal(resolved.c_str() + resolved.size() - kExtensionUnits, -1,
+                             kSoundExtension, -1, TRUE) != CSTR_EQUAL) {
+    return false;
+  }
+  const DWORD attributes = ::GetFileAttributesW(resolved.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                         FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_DEVICE));
+}
 
 bool ReadBalloonRequest(const COPYDATASTRUCT* data, BalloonRequest* request) {
   if (!data || data->dwData != 0 || !data->lpData || data->cbData < kBalloonRequestBytes)
@@ -135,6 +171,14 @@ void TrayIconHelper::ShowBalloon(const COPYDATASTRUCT* data) {
     flash.uCount = kFlashCount;
     ::FlashWindowEx(&flash);
   }
-  if (!request.sound.empty())
-    ::PlaySoundW(request.sound.c_str(), nullptr, SND_FILENAME | SND_SYSTEM);
+  if (request.sound.empty()) return;
+  if (IsVouchedSound(request.sound, base::GetModuleDirectory())) {
+    LauncherServices::Get()->PlayNotificationSound(request.sound);
+    return;
+  }
+  const std::string line =
+      "balloon: sound not played: \"" + TracedAddress(base::WideToUtf8(request.sound)) + "\"\n";
+  // The trace file belongs to the engine's thread.
+  base::ThreadRegistry::Post(base::kMiscThreadId,
+                             [line] { DownloadManager::GetInstance()->AppendTrace(line); });
 }

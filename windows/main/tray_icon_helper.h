@@ -35,6 +35,13 @@ struct BalloonRequest {
 // request's size. Each field is cut at its width when it is not ended inside.
 bool ReadBalloonRequest(const COPYDATASTRUCT* data, BalloonRequest* request);
 
+// Whether a balloon's sound may be played: a ".wav" file inside `folder` (a
+// full local path ending with a separator: the launcher's own), named by a
+// full local path, a plain file that is there. A share, a device, a relative
+// path, or one that leaves the folder (through "..", a link) is not; another
+// process names the file and the launcher may run with more rights than it.
+bool IsVouchedSound(const std::wstring& path, const std::wstring& folder);
+
 class TrayIconHelper {
  public:
   // Adds the icon for `owner` (callback MsgTrayNotify) and builds the menu
@@ -56,6 +63,9 @@ class TrayIconHelper {
   bool HasPopupMenu() const { return popup_ != nullptr; }
   // At the cursor, owned by the owner window; returns after the menu closed.
   void ShowPopupMenu();
+  // Shows the balloon and flashes the window asked for; its sound plays
+  // without waiting when IsVouchedSound allows it (the launcher's folder),
+  // else it is traced and left.
   void ShowBalloon(const COPYDATASTRUCT* data);
 
  private:

@@ -6,7 +6,6 @@ namespace {
 
 constexpr char kForumPrefix[] = "Forum_";
 constexpr size_t kForumPrefixLength = sizeof(kForumPrefix) - 1;
-constexpr size_t kMaxTracedUrl = 512;
 
 }  // namespace
 
@@ -19,13 +18,7 @@ std::string ActivityUrl(const std::string& override_url, const std::string& acti
 bool IsShellPopupAllowed(const std::string& url) { return IsWebLink(url); }
 
 std::string DroppedPopupTraceLine(const std::string& url) {
-  std::string shown = url.substr(0, kMaxTracedUrl);
-  for (char& c : shown) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 32 || u == 127) c = '?';
-  }
-  if (url.size() > kMaxTracedUrl) shown += "...";
-  return "web view: pop-up not handed to the shell: \"" + shown + "\"\n";
+  return "web view: pop-up not handed to the shell: \"" + TracedAddress(url) + "\"\n";
 }
 
 std::string JumpLinkAction(const std::string& key) {

@@ -17,8 +17,8 @@ namespace app_testing {
 
 class LauncherCopy : public testing_support::LauncherCopy {
  public:
-  LauncherCopy()
-      : testing_support::LauncherCopy(base::GetModuleDirectory() + QUORVEL_LAUNCHER_EXE) {}
+  explicit LauncherCopy(const std::wstring& name = L"launcher.exe")
+      : testing_support::LauncherCopy(base::GetModuleDirectory() + QUORVEL_LAUNCHER_EXE, name) {}
 
   std::string MapVersion(const std::wstring& name) const {
     std::string text;

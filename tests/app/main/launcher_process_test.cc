@@ -20,8 +20,9 @@ namespace {
 using app_testing::LauncherCopy;
 using testing_support::PumpUntil;
 
-// Holds the single-instance semaphore as a first launcher without a window
-// would: a normal start then ends at once without doing anything.
+// Holds the single-instance semaphore as another program would: a normal
+// start then finds no launcher window to wake, tells the player so and ends
+// without doing anything.
 class HeldInstance {
  public:
   HeldInstance() : semaphore_(CreateSemaphoreW(nullptr, 1, 1, kLauncherInstanceName)) {}
@@ -30,6 +31,35 @@ class HeldInstance {
  private:
   HANDLE semaphore_;
 };
+
+// The system message box a process shows, or null.
+HWND MessageBoxOf(DWORD process_id) {
+  for (HWND window = GetWindow(GetDesktopWindow(), GW_CHILD); IsWindow(window);
+       window = GetWindow(window, GW_HWNDNEXT)) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t class_name[16] = {};
+    GetClassNameW(window, class_name, 16);
+    if (owner == process_id && IsWindowVisible(window) && std::wstring(class_name) == L"#32770")
+      return window;
+  }
+  return nullptr;
+}
+
+// A start that meets the held name: the box it shows is answered as a player
+// would ("OK"). The exit code, or -1 when no box came; `text` gets the box's.
+int RunAnsweringTheBox(LauncherCopy* launcher, const std::vector<std::wstring>& arguments,
+                       std::wstring* text) {
+  if (!launcher->Start(arguments)) return -2;
+  HWND box = nullptr;
+  PumpUntil([&] { return (box = MessageBoxOf(launcher->pid())) != nullptr || !launcher->Running(); });
+  if (!box) return -1;
+  wchar_t buffer[512] = {};
+  GetDlgItemTextW(box, 0xFFFF, buffer, 512);  // the box's text control
+  *text = buffer;
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  return launcher->WaitForExit();
+}
 
 TEST(LauncherProcessTest, ToolModesWriteTheirMapAndExit) {
   HeldInstance held;  // the tool modes never look at it
@@ -67,11 +97,23 @@ TEST(LauncherProcessTest, OtherCommandLinesStartNormally) {
     SCOPED_TRACE(arguments.empty() ? L"(none)" : arguments[0]);
     LauncherCopy launcher;
     // A normal start meets the held instance and ends before its start-up.
-    EXPECT_EQ(0, launcher.Run(arguments));
+    std::wstring text;
+    EXPECT_EQ(0, RunAnsweringTheBox(&launcher, arguments, &text));
     EXPECT_FALSE(launcher.Exists(L"save"));
     EXPECT_FALSE(launcher.Exists(L"launcher_version_map.txt"));
     EXPECT_FALSE(launcher.Exists(L"dependence_version_map.txt"));
   }
+}
+
+// Another program holds the name and no launcher window answers: the player
+// is told in plain words, once, and the launcher ends without starting.
+TEST(LauncherProcessTest, AHeldNameWithoutALauncherIsToldOnce) {
+  HeldInstance held;
+  LauncherCopy launcher;
+  std::wstring text;
+  ASSERT_EQ(0, RunAnsweringTheBox(&launcher, {}, &text));
+  EXPECT_NE(std::wstring::npos, text.find(L"another program")) << std::string(text.begin(), text.end());
+  EXPECT_FALSE(launcher.Exists(L"save"));
 }
 
 // The first instance here is this test: its window carries the property,

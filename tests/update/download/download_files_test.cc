@@ -481,7 +481,8 @@ TEST_F(DownloadFilesTest, StagedFileCannotReplaceAFileInUse) {
   ASSERT_TRUE(WaitFor("held/a.bin"));
   CloseHandle(held);
   const Completion& done = Completions::Get().Of("held/a.bin");
-  EXPECT_EQ(done.code, kDownloadFailed);
+  // A local failure: no server is to blame.
+  EXPECT_EQ(done.code, kDownloadWriteFailed);
   EXPECT_NE(done.error.find("move:"), std::string::npos) << done.error;
   std::string local;
   ASSERT_TRUE(ReadBytes(Local("held/a.bin"), &local));

@@ -17,6 +17,7 @@
 #include "test_support/engine/test_state.h"
 #include "test_support/manual_clock.h"
 #include "test_support/temp_folder.h"
+#include "update/download/download_manager.h"
 #include "update/states/enter_game_state.h"
 #include "update/states/state_clock.h"
 
@@ -253,6 +254,33 @@ TEST_F(IdleStateTest, ExceptionOffersTheRetryOnlyWhenRetryable) {
   EXPECT_TRUE(Called("MakePrepareState(1)@1"));
   EXPECT_FALSE(controller_->autoEnterGame);
   EXPECT_EQ(kPrepareState, controller_->GetSnapshot()->state.type);
+}
+
+// A failure on this machine is not put down to the connection: a file that
+// could not be written and a drive without room each have their own text.
+TEST_F(IdleStateTest, ExceptionTellsALocalFailureFromAConnectionOne) {
+  harness_->texts[L"STRING_ERROR_UPDATE"] = L"connection";
+  harness_->texts[L"STRING_ERROR_WRITE_FAILED"] = L"written";
+  harness_->texts[L"STRING_ERROR_NEED_DISKSPACE"] = L"room %ls";
+  struct Case {
+    int code;
+    const wchar_t* text;
+  } cases[] = {
+      {kDownloadWriteFailed, L"written"},
+      {kDownloadNoRoom, L"room  4.00G"},
+      {kDownloadFailed, L"connection"},
+      {kDownloadStartFailed, L"connection"},
+      {0, L"connection"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    harness_->ScriptBoxAnswers({0});
+    const size_t shown = harness_->MsgBoxes().size();
+    harness_->Install(std::make_unique<ExceptionState>(c.code, "failed", "a.pak", true));
+    harness_->Settle();
+    ASSERT_EQ(shown + 1, harness_->MsgBoxes().size());
+    EXPECT_EQ(c.text, harness_->MsgBoxes().back().box.content.value);
+  }
 }
 
 }  // namespace

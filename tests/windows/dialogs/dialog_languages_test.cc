@@ -108,11 +108,11 @@ TEST_F(DialogLanguagesTest, DrawsTheDesignedDialogs) {
   ASSERT_TRUE(channel().Call("drive", space)["ok"].asBool());
   Json::Value picker(Json::objectValue);
   picker["mode"] = "choose";
-  picker["path"] = "D:\\Games";
+  picker["path"] = "C:\\Games";
   ASSERT_TRUE(channel().Call("picker", picker)["ok"].asBool());
   Opened form = Open("setup");
   ASSERT_TRUE(channel().Click(form.window, "btn_change"));
-  ASSERT_TRUE(PumpUntil([&] { return TextOf(form.window, "text_set_path") == "D:\\Games\\Quorvel Game"; }));
+  ASSERT_TRUE(PumpUntil([&] { return TextOf(form.window, "text_set_path") == "C:\\Games\\Quorvel Game"; }));
   Shoot(form.window, "en", "design_setup");
   Close(form);
 }

@@ -23,7 +23,7 @@ TEST(InstallPathTest, AChosenFolderGetsTheProductFolderWhole) {
     std::wstring path;
   } cases[] = {
       {L"D:\\", L"D:\\Quorvel Game"},
-      {L"D:\\Games", L"D:\\Games\\Quorvel Game"},
+      {L"C:\\Games", L"C:\\Games\\Quorvel Game"},
       {L"D:\\Games\\", L"D:\\Games\\\\Quorvel Game"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.path, InstallPathFor(c.folder)) << c.folder;
@@ -92,20 +92,20 @@ TEST_F(SetupPathFormTest, ShowsTheStoredPathAndTheSpaceFiguresInTheirColours) {
 
 TEST_F(SetupPathFormTest, AChosenFolderIsStoredAtOnceAndCancelKeepsIt) {
   Drive(100 * kGiB);
-  Picker("choose", "D:\\Games");
+  Picker("choose", "C:\\Games");
   Opened form = Open("setup");
   ASSERT_TRUE(channel().Click(form.window, "btn_change"));
-  ASSERT_TRUE(PumpUntil([&] { return Setting("gamePath").asString() == "D:\\Games\\Quorvel Game"; }));
+  ASSERT_TRUE(PumpUntil([&] { return Setting("gamePath").asString() == "C:\\Games\\Quorvel Game"; }));
   EXPECT_TRUE(PumpUntil([&] {
-    return TextOf(form.window, "text_set_path") == "D:\\Games\\Quorvel Game";
+    return TextOf(form.window, "text_set_path") == "C:\\Games\\Quorvel Game";
   }));
   EXPECT_TRUE(PumpUntil([&] { return Runners() == 0; })) << "the picker's thread is removed";
   ASSERT_TRUE(channel().Click(form.window, "btn_close"));
   EXPECT_EQ(std::vector<int>{0}, WaitForAnswer(form));
-  EXPECT_EQ("D:\\Games\\Quorvel Game", Setting("gamePath").asString());
+  EXPECT_EQ("C:\\Games\\Quorvel Game", Setting("gamePath").asString());
 }
 
-TEST_F(SetupPathFormTest, RefusesAFolderTooLongOrOnAnUnreadableDrive) {
+TEST_F(SetupPathFormTest, RefusesAFolderTooLongUnwritableOrOnAnUnreadableDrive) {
   Drive(100 * kGiB);
   const std::string stored = Setting("gamePath").asString();
   const std::string deep = "D:\\" + std::string(kMaxInstallPathChars, 'a');
@@ -117,6 +117,8 @@ TEST_F(SetupPathFormTest, RefusesAFolderTooLongOrOnAnUnreadableDrive) {
   } cases[] = {
       {"too long", deep, false, "The path of this folder is too long"},
       {"unreadable drive", "E:\\Games", true, "The free space of this drive could not be read"},
+      // A system folder nobody may write in (the host's /proc).
+      {"cannot be written", "Z:\\proc", false, "The launcher cannot write in this folder."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

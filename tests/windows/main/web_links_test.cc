@@ -46,6 +46,9 @@ TEST(WebLinksTest, OnlyWebAddressesGoToTheShell) {
       {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(c.allowed, IsShellPopupAllowed(c.url)) << c.url;
+  const std::string longest = "http://a.test/" + std::string(2048 - 14, 'x');
+  EXPECT_TRUE(IsShellPopupAllowed(longest));
+  EXPECT_FALSE(IsShellPopupAllowed(longest + "x"));
 }
 
 TEST(WebLinksTest, DroppedPopupTraceLineIsOneHarmlessLine) {

@@ -266,11 +266,18 @@ TEST(WebViewTest, PopupsReachTheShellOnlyAsWebAddresses) {
   std::string page;
   ASSERT_TRUE(PumpUntil([&] { return !(page = launcher.View()["url"].asString()).empty(); }));
 
+  // The longest address the shell is handed, and one byte more.
+  const std::string longest = "https://example.test/" + std::string(2048 - 21, 'a');
+  const std::string too_long = longest + "a";
+  const std::string huge = "https://example.test/" + std::string(1 << 20, 'b');
   struct Case {
     const char* url;
     bool to_shell;
     bool traced;
   } cases[] = {
+      {longest.c_str(), true, false},
+      {too_long.c_str(), false, true},
+      {huge.c_str(), false, true},
       {"http://127.0.0.1:9/news?id=1", true, false},
       {"HTTPS://example.test/event", true, false},
       {"file:///C:/Windows/System32/calc.exe", false, true},
@@ -282,7 +289,7 @@ TEST(WebViewTest, PopupsReachTheShellOnlyAsWebAddresses) {
   };
   std::vector<std::string> expected;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.url);
+    SCOPED_TRACE(std::string(c.url).substr(0, 80));
     ASSERT_TRUE(launcher.Raise("popup", c.url));
     if (c.to_shell) expected.push_back(c.url);
     EXPECT_EQ(expected, launcher.ShellUrls());
@@ -296,8 +303,10 @@ TEST(WebViewTest, PopupsReachTheShellOnlyAsWebAddresses) {
   const std::wstring trace = launcher.launcher().Path(L"save\\dltrace.log");
   for (const Case& c : cases) {
     if (!c.traced) continue;
-    const std::string line =
-        std::string("web view: pop-up not handed to the shell: \"") + c.url + "\"";
+    const std::string url = c.url;
+    // Long ones are traced cut.
+    const std::string line = std::string("web view: pop-up not handed to the shell: \"") +
+                             (url.size() > 512 ? url.substr(0, 512) + "...\"" : url + "\"");
     EXPECT_TRUE(PumpUntil([&] {
       return testing_support::ReadFileBytes(trace).find(line) != std::string::npos;
     })) << line;
