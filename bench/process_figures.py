@@ -3,6 +3,7 @@ wineserver, median/min/max of paired ratios, and the turns of a round."""
 import os
 import resource
 import statistics
+import subprocess
 
 
 def children_cpu():
@@ -21,6 +22,24 @@ def server_cpu(pid):
         return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
     except OSError:
         return 0.0
+
+
+def direct_wine(env):
+    """`wine` and the environment scripts/wine-run.sh gives a program, to time
+    a Windows program the way a native peer is timed: the script's output
+    follower costs every run about 0.2 s that no native program pays. Run
+    the script once before (it makes the prefix and the display); the
+    prefix's server is kept alive between runs here too."""
+    env = dict(env)
+    env["WINEPREFIX"] = env["QUORVEL_WINEPREFIX"]
+    env.setdefault("WINEDEBUG", "-all")
+    env.setdefault("WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d")
+    env["WINEARCH"] = "win64"
+    if not env.get("DISPLAY"):
+        env["DISPLAY"] = env.get("QUORVEL_XVFB_DISPLAY", ":77")
+    subprocess.run(["wineserver", "-p"], env=env, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    return "wine", env
 
 
 def spread(values, form="%.2f"):

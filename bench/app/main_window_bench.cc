@@ -1,17 +1,37 @@
-// The launcher's main window as a player meets it: the time from
-// CreateProcess until the window is on screen and has painted, the CPU it
-// takes while idle and while a download runs (its own and the wineserver's,
-// % of one core), and its private memory at idle; medians of several runs,
-// each with a fresh launcher folder, printed beside the goals.
+// The launcher's main window as a player meets it, each figure beside its
+// peer measured in the same round, medians of several rounds:
+//  - the first visible frame: from CreateProcess until the window's area on
+//    screen shows something (the first paint starts a fade from alpha 0, so
+//    a window that is merely visible shows nothing yet), beside a minimal
+//    layered window that fades in the same way (hello_window.exe layered);
+//  - CPU at rest over `seconds`, the main window shown and then hidden in the
+//    tray, the launcher's process and Wine's server (% of one core), beside
+//    the floor: a bare program that only repeats the engine tick's 2 ms wait
+//    the same way (base_thread_bench.exe floor);
+//  - private memory at rest;
+//  - the close: from the exit request (what the close button and the tray
+//    menu's Exit send) until the last process of the launcher copy is gone;
+//  - CPU while a slow download runs.
+// An earlier build's launcher.exe, when given, takes its turn in every round.
 //
 //   main_window_bench.exe <launcher.exe> <runs> <gate url> <seconds>
+//                         <floor exe> <hello_window.exe> [earlier launcher.exe]
 //
-// The gate is a sample publisher serving the sample release (made and
-// started by main_window_bench.sh, which also passes the wineserver's pid in
-// QUORVEL_WINESERVER_PID). "Idle": no game installed, the launcher checked
-// and waiting on its Install button. "Downloading": an unfinished install
-// left in the game folder, which the launcher continues by itself; the
-// publisher sends slowly so the download outlasts the window measured.
+// The gate is a sample publisher serving the sample release slowly (made
+// and started by main_window_bench.sh, which also passes the wineserver's
+// pid in QUORVEL_WINESERVER_PID). "At rest": no game installed, the
+// launcher checked and waiting on its Install button. "Downloading": an
+// unfinished install left in the game folder, which the launcher continues
+// by itself.
+//
+// Wine reports no CPU times of another process: the Unix process is read
+// from /proc. It is found as the one whose command line starts with the
+// launcher copy's path, which runs in this bench's own Wine prefix (the same
+// WINEPREFIX in its environment: a copy's temporary path can be the same in
+// another prefix, whose Windows process ids repeat) and is not a zombie;
+// of several, the one with the most threads (the launcher's main process,
+// with its engine thread and the browser's, not a helper on its way out).
+// Its pid and thread count are printed.
 #include <windows.h>
 
 #include <algorithm>
@@ -27,13 +47,25 @@
 
 namespace {
 
+constexpr UINT kMsgHideToTray = 2027;
+constexpr UINT kMsgExitLauncher = 2028;
+
 struct Figures {
   double first_frame_ms = -1;
-  double idle_cpu = -1;       // launcher, % of one core
-  double idle_server = -1;    // wineserver
+  double rest_cpu = -1;  // launcher, % of one core, window shown
+  double rest_server = -1;
+  double tray_cpu = -1;
+  double tray_server = -1;
   double private_mib = -1;
+  double close_ms = -1;
   double download_cpu = -1;
   double download_server = -1;
+};
+
+struct PeerFigures {
+  double floor_cpu = -1;
+  double floor_server = -1;
+  double hello_frame_ms = -1;
 };
 
 double Median(std::vector<double> values) {
@@ -45,41 +77,105 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-std::string ReadSmall(const std::string& path) {
+std::string ReadFile(const std::string& path, size_t limit = 1 << 16) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return std::string();
-  char buffer[4096];
-  const size_t n = std::fread(buffer, 1, sizeof(buffer), f);
+  std::string text(limit, '\0');
+  const size_t n = std::fread(&text[0], 1, limit, f);
   std::fclose(f);
-  return std::string(buffer, n);
+  text.resize(n);
+  return text;
 }
 
-// Wine reports no CPU times or memory of another process: its Unix process
-// is read instead, found by its command line, which Wine sets to the
-// Windows one (the launcher copy's path is unique).
-std::string UnixPidOf(const std::wstring& exe) {
-  std::string wanted;
-  for (wchar_t c : exe) wanted += static_cast<char>(c);
+std::string Narrow(const std::wstring& text) {
+  std::string out;
+  for (wchar_t c : text) out += static_cast<char>(c);
+  return out;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The value of `name` in a /proc environ (NUL-separated).
+std::string EnvironValue(const std::string& variables, const std::string& name) {
+  const std::string key = name + "=";
+  size_t at = 0;
+  while (at < variables.size()) {
+    const size_t end = variables.find('\0', at);
+    const std::string entry = variables.substr(at, end == std::string::npos ? end : end - at);
+    if (entry.compare(0, key.size(), key) == 0) return entry.substr(key.size());
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return std::string();
+}
+
+const std::string& OwnPrefix() {
+  static const std::string prefix =
+      EnvironValue(ReadFile("Z:\\proc\\self\\environ"), "WINEPREFIX");
+  return prefix;
+}
+
+struct UnixProcess {
+  std::string pid;
+  int threads = 0;
+};
+
+int CountThreads(const std::string& pid) {
+  WIN32_FIND_DATAA found;
+  HANDLE find = ::FindFirstFileA(("Z:\\proc\\" + pid + "\\task\\*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  int count = 0;
+  do {
+    if (found.cFileName[0] != '.') ++count;
+  } while (::FindNextFileA(find, &found));
+  ::FindClose(find);
+  return count;
+}
+
+bool IsZombie(const std::string& pid) {
+  const std::string stat = ReadFile("Z:\\proc\\" + pid + "\\stat", 1024);
+  const size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
+}
+
+// Every live Unix process of this prefix whose program is `exe`.
+std::vector<UnixProcess> UnixProcessesOf(const std::wstring& exe) {
+  const std::string wanted = Lower(Narrow(exe));
+  std::vector<UnixProcess> found_processes;
   WIN32_FIND_DATAA found;
   HANDLE find = ::FindFirstFileA("Z:\\proc\\*", &found);
-  if (find == INVALID_HANDLE_VALUE) return std::string();
-  std::string pid;
+  if (find == INVALID_HANDLE_VALUE) return found_processes;
   do {
     const std::string name = found.cFileName;
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string command = ReadSmall("Z:\\proc\\" + name + "\\cmdline");
-    if (command.find(wanted) != std::string::npos) {
-      pid = name;
-      break;
-    }
+    std::string program = ReadFile("Z:\\proc\\" + name + "\\cmdline", 4096);
+    program = program.substr(0, program.find('\0'));
+    if (!program.empty() && program.front() == '"') program = program.substr(1);
+    if (program.size() > 0 && program.back() == '"') program.pop_back();
+    if (Lower(program) != wanted) continue;
+    if (EnvironValue(ReadFile("Z:\\proc\\" + name + "\\environ"), "WINEPREFIX") != OwnPrefix())
+      continue;
+    if (IsZombie(name)) continue;
+    found_processes.push_back({name, CountThreads(name)});
   } while (::FindNextFileA(find, &found));
   ::FindClose(find);
-  return pid;
+  return found_processes;
+}
+
+UnixProcess MainProcessOf(const std::wstring& exe) {
+  UnixProcess best;
+  for (const UnixProcess& process : UnixProcessesOf(exe)) {
+    if (process.threads > best.threads) best = process;
+  }
+  return best;
 }
 
 // Private memory (clean and dirty private pages) of a Unix process, MiB.
 double PrivateMib(const std::string& pid) {
-  const std::string rollup = ReadSmall("Z:\\proc\\" + pid + "\\smaps_rollup");
+  const std::string rollup = ReadFile("Z:\\proc\\" + pid + "\\smaps_rollup", 4096);
   double kib = 0;
   bool any = false;
   for (const char* key : {"Private_Clean:", "Private_Dirty:"}) {
@@ -91,10 +187,9 @@ double PrivateMib(const std::string& pid) {
   return any ? kib / 1024 : -1;
 }
 
-// The launcher's and the wineserver's CPU over `seconds`, % of one core.
-// The bench sleeps meanwhile, so that its own waiting costs the server
-// nothing.
-void MeasureCpu(const std::string& pid, int seconds, double* launcher, double* server) {
+// A process's and the wineserver's CPU over `seconds`, % of one core. The
+// bench sleeps meanwhile, so that its own waiting costs the server nothing.
+void MeasureCpu(const std::string& pid, int seconds, double* process, double* server) {
   const int64_t cpu0 = ui_bench::UnixProcessCpuUs(pid);
   const int64_t server0 = ui_bench::WineserverCpuUs();
   const double t0 = ui_bench::NowMs();
@@ -102,7 +197,7 @@ void MeasureCpu(const std::string& pid, int seconds, double* launcher, double* s
   const double elapsed_us = (ui_bench::NowMs() - t0) * 1000;
   const int64_t cpu1 = ui_bench::UnixProcessCpuUs(pid);
   const int64_t server1 = ui_bench::WineserverCpuUs();
-  if (cpu0 >= 0 && cpu1 >= 0) *launcher = 100.0 * (cpu1 - cpu0) / elapsed_us;
+  if (cpu0 >= 0 && cpu1 >= 0) *process = 100.0 * (cpu1 - cpu0) / elapsed_us;
   if (server0 >= 0 && server1 >= 0) *server = 100.0 * (server1 - server0) / elapsed_us;
 }
 
@@ -138,106 +233,266 @@ HWND WindowOf(DWORD process_id, const wchar_t* window_class) {
   return nullptr;
 }
 
-// Milliseconds from the start until the main window is visible and its
-// thread has come back to its queue after the show (the first frame is
-// handed to the screen in the paint that the show starts); -1 on failure.
-double StartAndWaitForFrame(testing_support::LauncherCopy& launcher) {
-  // The launcher ended just before is still being torn down by Wine (about
-  // 2 s without a window manager), and a new one waits for that: let it end.
-  testing_support::PumpUntil([] { return !::FindWindowW(L"Launcher", nullptr); });
-  ::Sleep(3000);
-  const double t0 = ui_bench::NowMs();
-  if (!launcher.Start({})) return -1;
-  HWND window = nullptr;
-  testing_support::PumpUntil([&] {
-    window = WindowOf(launcher.pid(), L"Launcher");
-    return (window && ::IsWindowVisible(window)) || !launcher.Running();
-  });
-  if (!window || !::IsWindowVisible(window)) return -1;
-  DWORD_PTR result = 0;
-  if (!::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, testing_support::kWaitBoundMs,
-                             &result))
-    return -1;
-  return ui_bench::NowMs() - t0;
+// Whether the window's area on screen shows something: at alpha 0 it reads
+// as all black or all white; once the fade lets anything through, other
+// colours appear (at least 1 % of the pixels looked at).
+bool ShowsSomething(HWND window) {
+  RECT rect;
+  if (!::GetWindowRect(window, &rect)) return false;
+  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  if (width <= 0 || height <= 0) return false;
+  HDC screen = ::GetDC(nullptr);
+  HDC memory = ::CreateCompatibleDC(screen);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  bool shows = false;
+  if (bitmap) {
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    const DWORD* pixels = static_cast<const DWORD*>(bits);
+    long looked = 0, coloured = 0;
+    for (long i = 0; i < static_cast<long>(width) * height; i += 97) {
+      const DWORD colour = pixels[i] & 0xFFFFFF;
+      ++looked;
+      if (colour != 0 && colour != 0xFFFFFF) ++coloured;
+    }
+    shows = coloured * 100 >= looked;
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+  }
+  ::DeleteDC(memory);
+  ::ReleaseDC(nullptr, screen);
+  return shows;
 }
 
-Figures RunIdle(const std::wstring& exe, const std::string& gate, int seconds) {
+// Milliseconds from `t0` until the process's window of `window_class` shows
+// something on screen; -1 when it does not within the bound.
+double WaitForVisibleFrame(DWORD process_id, HANDLE process, const wchar_t* window_class,
+                           double t0, HWND* window_out) {
+  HWND window = nullptr;
+  double at = -1;
+  testing_support::PumpUntil([&] {
+    if (::WaitForSingleObject(process, 0) != WAIT_TIMEOUT) return true;
+    if (!window) window = WindowOf(process_id, window_class);
+    if (window && ::IsWindowVisible(window) && ShowsSomething(window)) {
+      at = ui_bench::NowMs() - t0;
+      return true;
+    }
+    return false;
+  });
+  if (window_out) *window_out = window;
+  return at;
+}
+
+// The launcher ended just before may still be being torn down by Wine: let
+// every earlier window go first.
+void WaitForQuietScreen() {
+  testing_support::PumpUntil([] {
+    return !::FindWindowW(L"Launcher", nullptr) && !::FindWindowW(L"hello_layered", nullptr);
+  });
+  ::Sleep(1000);
+}
+
+// From the exit request to the last process of the copy gone, ms: the
+// launcher's, and the self-replacement's when it started one.
+double CloseAndWait(testing_support::LauncherCopy& launcher, HWND window) {
+  const double t0 = ui_bench::NowMs();
+  if (!::PostMessageW(window, kMsgExitLauncher, 0, 0)) return -1;
+  const bool gone = testing_support::PumpUntil([&] {
+    return !launcher.Running() && UnixProcessesOf(launcher.exe()).empty() &&
+           UnixProcessesOf(launcher.Path(L"launcher_temp.exe")).empty() &&
+           UnixProcessesOf(L".\\launcher_temp.exe").empty();
+  });
+  return gone ? ui_bench::NowMs() - t0 : -1;
+}
+
+Figures RunAtRest(const std::wstring& exe, const std::string& gate, int seconds, int round) {
   Figures figures;
   testing_support::LauncherCopy launcher(exe);
   if (!Prepare(launcher, gate, false)) return figures;
-  figures.first_frame_ms = StartAndWaitForFrame(launcher);
-  if (figures.first_frame_ms < 0) return figures;
+  WaitForQuietScreen();
+  const double t0 = ui_bench::NowMs();
+  if (!launcher.Start({})) return figures;
+  HWND window = nullptr;
+  figures.first_frame_ms =
+      WaitForVisibleFrame(launcher.pid(), launcher.process(), L"Launcher", t0, &window);
+  if (!window) return figures;
   // The launcher's own check and the game's find nothing to do in a few
-  // seconds; then nothing animates.
+  // seconds; then nothing moves.
   ::Sleep(5000);
-  const std::string pid = UnixPidOf(launcher.exe());
-  if (pid.empty() || !launcher.Running()) return figures;
-  MeasureCpu(pid, seconds, &figures.idle_cpu, &figures.idle_server);
-  figures.private_mib = PrivateMib(pid);
+  const UnixProcess process = MainProcessOf(launcher.exe());
+  if (process.pid.empty() || !launcher.Running()) return figures;
+  std::printf("  round %d: launcher's process: Unix pid %s, %d threads\n", round,
+              process.pid.c_str(), process.threads);
+  MeasureCpu(process.pid, seconds, &figures.rest_cpu, &figures.rest_server);
+  figures.private_mib = PrivateMib(process.pid);
+  ::PostMessageW(window, kMsgHideToTray, 0, 0);
+  testing_support::PumpUntil([&] { return !::IsWindowVisible(window); });
+  ::Sleep(2000);
+  MeasureCpu(process.pid, seconds, &figures.tray_cpu, &figures.tray_server);
+  figures.close_ms = CloseAndWait(launcher, window);
   return figures;
 }
 
 void RunDownload(const std::wstring& exe, const std::string& gate, int seconds, Figures* figures) {
   testing_support::LauncherCopy launcher(exe);
   if (!Prepare(launcher, gate, true)) return;
-  if (StartAndWaitForFrame(launcher) < 0) return;
+  WaitForQuietScreen();
+  if (!launcher.Start({})) return;
+  HWND window = nullptr;
+  testing_support::PumpUntil([&] {
+    window = WindowOf(launcher.pid(), L"Launcher");
+    return (window && ::IsWindowVisible(window)) || !launcher.Running();
+  });
   ::Sleep(3000);  // the checks before the download
-  const std::string pid = UnixPidOf(launcher.exe());
-  if (pid.empty()) return;
-  MeasureCpu(pid, seconds, &figures->download_cpu, &figures->download_server);
+  const UnixProcess process = MainProcessOf(launcher.exe());
+  if (process.pid.empty()) return;
+  MeasureCpu(process.pid, seconds, &figures->download_cpu, &figures->download_server);
   // Still downloading at the end, or the figure is not a download's.
   if (launcher.Exists(L"Quorvel Game\\TOLM.exe") &&
       !launcher.Exists(L"Quorvel Game\\tmp_version_map.txt"))
     figures->download_cpu = figures->download_server = -1;
+  if (window) CloseAndWait(launcher, window);
 }
 
-std::string Narrow(const wchar_t* text) {
-  std::string out;
-  for (; *text; ++text) out += static_cast<char>(*text);
-  return out;
+// Starts a copy of `exe` with `arguments` (its own folder, like the
+// launcher's copies); the caller ends it.
+struct PeerRun {
+  explicit PeerRun(const std::wstring& exe) : copy(exe) {}
+  testing_support::LauncherCopy copy;
+};
+
+void RunFloor(const std::wstring& exe, int seconds, PeerFigures* figures) {
+  PeerRun floor(exe);
+  if (!floor.copy.Start({L"floor"})) return;
+  ::Sleep(2000);
+  const UnixProcess process = MainProcessOf(floor.copy.exe());
+  if (!process.pid.empty())
+    MeasureCpu(process.pid, seconds, &figures->floor_cpu, &figures->floor_server);
+  ::TerminateProcess(floor.copy.process(), 0);
 }
+
+void RunHello(const std::wstring& exe, int width, int height, PeerFigures* figures) {
+  PeerRun hello(exe);
+  WaitForQuietScreen();
+  const double t0 = ui_bench::NowMs();
+  if (!hello.copy.Start({L"layered", std::to_wstring(width), std::to_wstring(height)})) {
+    std::printf("could not start %ls (%lu)\n", exe.c_str(), ::GetLastError());
+    return;
+  }
+  HWND window = nullptr;
+  figures->hello_frame_ms =
+      WaitForVisibleFrame(hello.copy.pid(), hello.copy.process(), L"hello_layered", t0, &window);
+  if (window) ::PostMessageW(window, WM_CLOSE, 0, 0);
+  hello.copy.WaitForExit();
+}
+
+void PrintRound(const char* name, int round, const Figures& f) {
+  std::printf("%s round %d: first visible frame %.0f ms, at rest %.2f %% (+server %.2f %%), "
+              "tray %.2f %% (+server %.2f %%), private %.1f MiB, close %.0f ms, "
+              "downloading %.2f %% (+server %.2f %%)\n",
+              name, round, f.first_frame_ms, f.rest_cpu, f.rest_server, f.tray_cpu,
+              f.tray_server, f.private_mib, f.close_ms, f.download_cpu, f.download_server);
+  std::fflush(stdout);
+}
+
+double Sum(double a, double b) { return a < 0 ? -1 : a + std::max(0.0, b); }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc < 5) {
-    std::fprintf(stderr, "usage: main_window_bench.exe <launcher.exe> <runs> <gate> <seconds>\n");
+  if (argc < 7) {
+    std::fprintf(stderr,
+                 "usage: main_window_bench.exe <launcher.exe> <runs> <gate> <seconds> "
+                 "<floor exe> <hello_window.exe> [earlier launcher.exe]\n");
     return 2;
   }
-  const std::wstring exe = argv[1];
+  std::vector<std::wstring> builds = {argv[1]};
+  if (argc > 7) builds.push_back(argv[7]);
+  const char* names[] = {"this build", "earlier"};
   const int runs = std::max(1, _wtoi(argv[2]));
   const std::string gate = Narrow(argv[3]);
   const int seconds = std::max(1, _wtoi(argv[4]));
+  const std::wstring floor_exe = argv[5];
+  const std::wstring hello_exe = argv[6];
+  std::printf("Wine prefix %s\n", OwnPrefix().c_str());
 
-  std::vector<Figures> all;
-  for (int i = 0; i < runs; ++i) {
-    Figures figures = RunIdle(exe, gate, seconds);
-    RunDownload(exe, gate, seconds, &figures);
-    std::printf("run %d: first frame %.0f ms, idle %.2f %% (+server %.2f %%), private %.1f MiB, "
-                "downloading %.2f %% (+server %.2f %%)\n",
-                i + 1, figures.first_frame_ms, figures.idle_cpu, figures.idle_server,
-                figures.private_mib, figures.download_cpu, figures.download_server);
+  std::vector<std::vector<Figures>> all(builds.size());
+  std::vector<PeerFigures> peers;
+  RECT main_rect = {0, 0, 1368, 778};
+  for (int round = 0; round < runs; ++round) {
+    for (size_t k = 0; k < builds.size(); ++k) {
+      const size_t b = (k + round) % builds.size();  // who goes first changes
+      Figures figures = RunAtRest(builds[b], gate, seconds, round + 1);
+      RunDownload(builds[b], gate, seconds, &figures);
+      PrintRound(names[b], round + 1, figures);
+      all[b].push_back(figures);
+    }
+    PeerFigures peer;
+    RunFloor(floor_exe, seconds, &peer);
+    RunHello(hello_exe, main_rect.right, main_rect.bottom, &peer);
+    std::printf("peers round %d: floor %.2f %% (+server %.2f %%), minimal layered window's first "
+                "visible frame %.0f ms\n",
+                round + 1, peer.floor_cpu, peer.floor_server, peer.hello_frame_ms);
     std::fflush(stdout);
-    all.push_back(figures);
+    peers.push_back(peer);
   }
-  auto median = [&all](double Figures::*field) {
+
+  auto median = [](const std::vector<Figures>& runs_of, double Figures::*a,
+                   double Figures::*b = nullptr) {
     std::vector<double> values;
-    for (const Figures& f : all) values.push_back(f.*field);
+    for (const Figures& f : runs_of) values.push_back(b ? Sum(f.*a, f.*b) : f.*a);
     return Median(values);
   };
-  std::printf("\nmedians of %d runs (-1: not measured)            figure    goal\n", runs);
-  std::printf("first frame on screen, ms                     %8.0f    <= 400\n",
-              median(&Figures::first_frame_ms));
-  std::printf("idle CPU, %% of a core: launcher              %8.2f\n", median(&Figures::idle_cpu));
-  std::printf("idle CPU, %% of a core: wineserver            %8.2f\n",
-              median(&Figures::idle_server));
-  std::printf("idle CPU, %% of a core: both                  %8.2f    <= 0.5\n",
-              median(&Figures::idle_cpu) + std::max(0.0, median(&Figures::idle_server)));
-  std::printf("downloading CPU, %% of a core: launcher       %8.2f\n",
-              median(&Figures::download_cpu));
-  std::printf("downloading CPU, %% of a core: wineserver     %8.2f\n",
-              median(&Figures::download_server));
-  std::printf("private memory at idle, MiB                   %8.1f    <= 80\n",
-              median(&Figures::private_mib));
+  auto peer_median = [&peers](double PeerFigures::*a, double PeerFigures::*b = nullptr) {
+    std::vector<double> values;
+    for (const PeerFigures& p : peers) values.push_back(b ? Sum(p.*a, p.*b) : p.*a);
+    return Median(values);
+  };
+  const double floor_all = peer_median(&PeerFigures::floor_cpu, &PeerFigures::floor_server);
+  const double hello = peer_median(&PeerFigures::hello_frame_ms);
+  std::printf("\nmedians of %d rounds (-1: not measured); CPU in %% of one core over %d s\n", runs,
+              seconds);
+  std::printf("%-48s", "");
+  for (size_t b = 0; b < builds.size(); ++b) std::printf("%12s", names[b]);
+  std::printf("   peer / goal\n");
+  auto row = [&](const char* label, double Figures::*a, double Figures::*b, const char* goal) {
+    std::printf("%-48s", label);
+    for (size_t k = 0; k < builds.size(); ++k) std::printf("%12.2f", median(all[k], a, b));
+    std::printf("   %s\n", goal);
+  };
+  char floor_text[64], hello_text[64];
+  std::snprintf(floor_text, sizeof(floor_text), "floor %.2f (goal <= 1.2x)", floor_all);
+  std::snprintf(hello_text, sizeof(hello_text), "minimal layered %.0f (goal <= 1.2x)", hello);
+  row("first visible frame, ms", &Figures::first_frame_ms, nullptr, hello_text);
+  row("at rest, window shown: launcher", &Figures::rest_cpu, nullptr, "");
+  row("at rest, window shown: launcher + server", &Figures::rest_cpu, &Figures::rest_server,
+      floor_text);
+  row("at rest, in the tray: launcher", &Figures::tray_cpu, nullptr, "");
+  row("at rest, in the tray: launcher + server", &Figures::tray_cpu, &Figures::tray_server,
+      floor_text);
+  row("private memory at rest, MiB", &Figures::private_mib, nullptr, "goal <= 80");
+  row("close: exit request to last process gone, ms", &Figures::close_ms, nullptr,
+      "goal <= 1000");
+  row("downloading slowly: launcher", &Figures::download_cpu, nullptr, "");
+  row("downloading slowly: launcher + server", &Figures::download_cpu, &Figures::download_server,
+      "");
+  std::printf("floor (2 ms repeating wait): process %.2f, + server %.2f\n",
+              peer_median(&PeerFigures::floor_cpu), floor_all);
+  for (size_t b = 0; b < builds.size(); ++b) {
+    const double frame = median(all[b], &Figures::first_frame_ms, nullptr);
+    const double rest = median(all[b], &Figures::rest_cpu, &Figures::rest_server);
+    const double tray = median(all[b], &Figures::tray_cpu, &Figures::tray_server);
+    std::printf("%s: first visible frame %.2fx the minimal layered window; at rest %.2fx and "
+                "in the tray %.2fx the floor\n",
+                names[b], hello > 0 ? frame / hello : -1, floor_all > 0 ? rest / floor_all : -1,
+                floor_all > 0 ? tray / floor_all : -1);
+  }
   return 0;
 }

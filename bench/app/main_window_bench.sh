@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
-# The main window's figures (main_window_bench.cc): first frame, idle and
-# downloading CPU with the wineserver's, private memory at idle; medians of
-# several runs, in a Wine prefix of its own, against the sample publisher
+# The main window's figures (main_window_bench.cc): first visible frame
+# beside a minimal layered window, CPU at rest (window shown, in the tray)
+# beside the floor of a bare 2 ms repeating wait, private memory at rest, the
+# close, and CPU while downloading, each with Wine's server; medians of
+# several rounds, in a Wine prefix and on an X display of their own (no other
+# program's window on the screen it reads), against the sample publisher
 # serving the sample release slowly (4 KiB per reply every 100 ms).
-#   bash bench/app/main_window_bench.sh [build-dir] [runs] [seconds] [launcher.exe]
-# (another launcher.exe, an earlier or trial build, in place of the built one)
+#   bash bench/app/main_window_bench.sh [build-dir] [runs] [seconds] [launcher.exe] [earlier launcher.exe]
+# (another launcher.exe, an earlier or trial build, in place of the built
+# one; an earlier build's launcher.exe takes its turn in every round)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 runs=${2:-5}
 seconds=${3:-10}
 launcher=$(realpath "${4:-$build/app/launcher.exe}")
+earlier=${5:+$(realpath "$5")}
 exe=$build/bench/app/main_window_bench.exe
-[ -f "$exe" ] && [ -f "$build/app/launcher.exe" ] && [ -f "$build/testing/game/TOLM.exe" ] || {
-  echo "build first: cmake --build $build --target main_window_bench launcher tolm_standin" >&2
+floor=$build/bench/base/base_thread_bench.exe
+hello=$build/bench/app/hello_window.exe
+[ -f "$exe" ] && [ -f "$build/app/launcher.exe" ] && [ -f "$build/testing/game/TOLM.exe" ] &&
+  [ -f "$floor" ] && [ -f "$hello" ] || {
+  echo "build first: cmake --build $build --target main_window_bench launcher tolm_standin" \
+    "base_thread_bench hello_window" >&2
   exit 1
 }
 work=$build/bench_main_window
@@ -34,9 +43,24 @@ trap 'python3 "$root/testing/publisher/publisher.py" stop --dir "$work/publisher
 gate=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["urls"]["gate"])' \
   "$work/publisher/ports.json")
 
-export QUORVEL_WINEPREFIX=$build/wineprefix-bench
-server=$("$root/scripts/bench-wineserver.sh")
+export QUORVEL_WINEPREFIX=$build/wineprefix-window
+unset DISPLAY
+# A display nobody else uses: its lock file names none.
+display=${QUORVEL_BENCH_DISPLAY:-}
+if [ -z "$display" ]; then
+  n=$((1000 + $$ % 4000))
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  display=:$n
+fi
+export QUORVEL_XVFB_DISPLAY=$display
+server=
+for _ in 1 2 3; do
+  server=$("$root/scripts/bench-wineserver.sh" || true)
+  [ -n "$server" ] && break
+  sleep 1
+done
 export QUORVEL_WINESERVER_PID=$server
-echo "launcher: $launcher, gate $gate, wineserver pid ${server:-unknown}"
-"$root/scripts/wine-run.sh" "$exe" "$(winepath -w "$launcher" 2>/dev/null)" \
-  "$runs" "$gate" "$seconds"
+echo "launcher: $launcher, gate $gate, display $display, wineserver pid ${server:-unknown}"
+w() { WINEPREFIX=$QUORVEL_WINEPREFIX winepath -w "$1" 2>/dev/null; }
+"$root/scripts/wine-run.sh" "$exe" "$(w "$launcher")" "$runs" "$gate" "$seconds" "$(w "$floor")" \
+  "$(w "$hello")" ${earlier:+"$(w "$earlier")"}

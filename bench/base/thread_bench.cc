@@ -6,6 +6,10 @@
 //  - CPU used by an otherwise idle process whose worker repeats a 2 ms task.
 // Usage: base_thread_bench [cpu seconds, default 10] [wineserver pid]
 //        base_thread_bench post [tasks, default 200000] [wineserver pid]
+//        base_thread_bench floor
+// "floor" only runs the launcher's two loops at rest, thread 1 repeating an
+// empty 2 ms task the way the engine's tick repeats, until it is ended: the
+// floor beside which main_window_bench measures the launcher at rest.
 // "post" prints only the worker-to-UI-loop figures, one line each, for
 // post_bench.py to pair run by run: the throughput of thread 1 -> 0 beside
 // the floor's in the same process, the wineserver's CPU per task, and the
@@ -406,7 +410,19 @@ int RunPost(int tasks, int server_pid) {
 
 }  // namespace
 
+int RunFloor() {
+  struct Owner : base::SupportWeakCallback {};
+  Owner owner;
+  ThreadRegistry::PostRepeating(base::kMiscThreadId, owner.ToWeakCallback([] {}),
+                                TimeDelta(kPeriodUs), -1);
+  // Thread 0's UI loop waits as the launcher's does; this thread only waits
+  // to be ended.
+  Sleep(INFINITE);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  const bool floor_mode = argc > 1 && std::strcmp(argv[1], "floor") == 0;
   const bool post = argc > 1 && std::strcmp(argv[1], "post") == 0;
   if (post) ++argv, --argc;
   int cpu_seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
@@ -422,6 +438,7 @@ int main(int argc, char** argv) {
     std::printf("could not start the threads\n");
     return 1;
   }
+  if (floor_mode) return RunFloor();
   if (post) {
     const int result = RunPost(post_tasks, server_pid);
     misc->Stop();

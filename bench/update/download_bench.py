@@ -48,7 +48,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "bench"))
-from process_figures import server_cpu  # noqa: E402
+from process_figures import direct_wine, server_cpu  # noqa: E402
 MIB = 1024 * 1024
 
 
@@ -246,10 +246,12 @@ def end_wineserver(env):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def check_outputs(out, files, www):
+def check_outputs(out, files, www, digests):
+    """Every fetched file whole and right, by its content."""
     for rel in files:
         got = os.path.join(out, rel)
-        if not os.path.exists(got) or os.path.getsize(got) != os.path.getsize(os.path.join(www, rel)):
+        if not os.path.exists(got) or os.path.getsize(got) != os.path.getsize(os.path.join(www, rel)) \
+                or md5_of(got) != digests[rel]:
             raise SystemExit("%s: wrong or missing output" % got)
 
 
@@ -299,6 +301,7 @@ def main():
     nginx = Nginx(work, www, args.port)
     try:
         run([wine_run, engine], env)  # warm the Wine prefix and server
+        wine_run, env = direct_wine(env)
         server = subprocess.run([os.path.join(ROOT, "scripts", "bench-wineserver.sh")], env=env,
                                 stdout=subprocess.PIPE).stdout.decode().strip()
         server_pid = int(server) if server.isdigit() else None
@@ -362,7 +365,7 @@ def main():
                     if rc != 0:
                         raise SystemExit("%s failed (%d): %s" % (tool, rc, text[-3000:]))
                     if tool != "receive":
-                        check_outputs(out, files, www)
+                        check_outputs(out, files, www, digests)
                     mbs = total / wall / 1e6
                     print("  %-28s %-10s run %d: %7.3f s %8.1f MB/s %7.1f MiB" % (
                         name, tool, r + 1, wall, mbs, LAST_PEAK_KIB[0] / 1024.0), flush=True)
@@ -395,7 +398,7 @@ def main():
                                       nginx.url()], env)
                 if rc != 0:
                     raise SystemExit("%s resume failed (%d): %s" % (tool, rc, text[-3000:]))
-                check_outputs(out, files, www)
+                check_outputs(out, files, www, digests)
                 second = settled_log(nginx, before + len(first))
                 end_wineserver(env)
                 again = sent_bytes(first) + sent_bytes(second) - total

@@ -25,6 +25,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 from download_bench import Nginx, ensure_packages, md5_of, run, windows  # noqa: E402
+from process_figures import direct_wine  # noqa: E402
 
 
 def free_port():
@@ -126,6 +127,8 @@ def main():
     times = {"launcher": [], "aria2c+md5sum": []}
     try:
         run([wine_run, runner], env)  # warm the Wine prefix and server
+        wine, env = direct_wine(env)
+        launcher_cmd[0] = wine
         for r in range(args.runs):
             order = [("launcher", launcher_run), ("aria2c+md5sum", aria_run)]
             if r % 2:

@@ -18,11 +18,13 @@ const char kStagedSuffix[] = ".part";
 
 namespace {
 
-// One Pump returns after this many idle waits, or after working this long
-// while data keeps coming, so the tick's other work (the states, tasks posted
-// to the engine thread, a pause) waits for a short while only.
+// One Pump returns after this many waits for checks, after a wait of one
+// tick's period on the sockets that brought nothing, or after working this
+// long while data keeps coming, so the tick's other work (the states, tasks
+// posted to the engine thread, a pause) waits for a short while only.
 const int kMaxIdleWaits = 5;
 const long kIdleWaitMicroseconds = 500;
+const long kSocketWaitMicroseconds = 2000;
 const ULONGLONG kPumpBudgetMs = 100;
 // Files whose check is under way, at most (see StartWaitingTasks).
 const size_t kMaxVerifyingTasks = 16;
@@ -253,11 +255,15 @@ void DownloadManager::RunTransfers() {
     return;
   }
   CollectVerifiedFiles();
+  const size_t started = running_tasks_.size();
   StartWaitingTasks();
 
   const ULONGLONG deadline = GetTickCount64() + kPumpBudgetMs;
   int idle_waits = 0;
-  scheduler_.Perform();
+  // The sockets are waited on, not polled: under Wine every call into the
+  // library reads each socket through the server, so it is called when a
+  // socket is ready, a transfer started or a timer of its own is due.
+  if (running_tasks_.size() != started || scheduler_.TimerDue()) scheduler_.Perform();
   for (;;) {
     if (!running_) return;
     tick_ = EngineTick();
@@ -281,14 +287,16 @@ void DownloadManager::RunTransfers() {
     if (running_tasks_.size() != before) scheduler_.Perform();
 
     bool failed = false;
-    const bool ready = scheduler_.WaitForData(kIdleWaitMicroseconds, &failed);
+    const bool ready = scheduler_.WaitForData(kSocketWaitMicroseconds, &failed);
     if (failed) return;
-    if ((!ready && ++idle_waits > kMaxIdleWaits) || GetTickCount64() >= deadline) {
+    if (!ready || GetTickCount64() >= deadline) {
       // Transfers that are waiting on a timer (a speed limit, a connection
       // attempt) still need the library's attention before we leave.
-      scheduler_.Perform();
-      CollectFinishedTransfers();
-      CollectVerifiedFiles();
+      if (ready || scheduler_.TimerDue()) {
+        scheduler_.Perform();
+        CollectFinishedTransfers();
+        CollectVerifiedFiles();
+      }
       return;
     }
     scheduler_.Perform();

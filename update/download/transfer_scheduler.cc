@@ -107,6 +107,11 @@ bool TransferScheduler::WaitForData(long microseconds, bool* failed) {
   return select(max_fd + 1, &read_set, &write_set, &error_set, &wait) > 0;
 }
 
+bool TransferScheduler::TimerDue() {
+  long milliseconds = -1;
+  return curl_multi_timeout(multi_, &milliseconds) == CURLM_OK && milliseconds == 0;
+}
+
 CURLMsg* TransferScheduler::NextDone() {
   int left = 0;
   CURLMsg* message;

@@ -68,6 +68,9 @@ class TransferScheduler {
   // Waits up to `microseconds` for a socket to be ready: false when none
   // was. `failed` is set when the sockets could not be asked.
   bool WaitForData(long microseconds, bool* failed);
+  // Whether the library asked to be called now for a timer of its own (a
+  // connection attempt, a paced or un-paused transfer, a resolve).
+  bool TimerDue();
   // The next transfer that ended, or null.
   CURLMsg* NextDone();
 
