@@ -41,24 +41,29 @@ if [ ! -f "$WINEPREFIX/.quorvel-ready" ]; then
   ) 9>"$WINEPREFIX.lock"
 fi
 
-# Windows falls back to another face for letters the launcher's faces lack
-# (Thai, Cyrillic, Vietnamese, some Polish and Turkish ones); Wine falls back
-# only where a font link says so. The link makes the prefix show what a
-# player sees. Not Arabic: Wine does not shape it through a linked face.
-if [ ! -f "$WINEPREFIX/.quorvel-fontlink" ]; then
+# Windows falls back to other faces for letters the launcher's faces lack
+# (Thai, Arabic, some Polish and Turkish letters); Wine falls back only where
+# a font link says so. These links mirror Windows' default fallback with the
+# system's own files (Loma for Tahoma's Thai, Liberation Sans for Arial,
+# DejaVu Sans for Arabic), which are there from the first start, before the
+# launcher has put its own fonts into the prefix. Wine finds a linked face by
+# file and family name, so bold links name the bold files and the family.
+# The marker's number goes up when the links change, so older prefixes get
+# the new ones.
+if [ ! -f "$WINEPREFIX/.quorvel-fontlink-2" ]; then
   (
     flock 9
-    if [ ! -f "$WINEPREFIX/.quorvel-fontlink" ]; then
+    if [ ! -f "$WINEPREFIX/.quorvel-fontlink-2" ]; then
       key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
       wine reg add "$key" /v "思源黑体 CN Regular" /t REG_MULTI_SZ /f \
-        /d 'LomaN.ttf,Loma\0LiberationSans-Regular.ttf,Liberation Sans' \
+        /d 'Loma.ttf,Loma\0LiberationSans-Regular.ttf,Liberation Sans\0DejaVuSans.ttf,DejaVu Sans' \
         >/dev/null 2>&1 </dev/null 9>&- || true
       wine reg add "$key" /v "思源黑体 CN Bold" /t REG_MULTI_SZ /f \
-        /d 'LomaB.ttf,Loma Bold\0LiberationSans-Bold.ttf,Liberation Sans Bold' \
+        /d 'Loma-Bold.ttf,Loma\0LiberationSans-Bold.ttf,Liberation Sans\0DejaVuSans-Bold.ttf,DejaVu Sans' \
         >/dev/null 2>&1 </dev/null 9>&- || true
       # No wait for the server here: tests may be running in the prefix, and
       # every later process reads the keys from the same server.
-      touch "$WINEPREFIX/.quorvel-fontlink"
+      touch "$WINEPREFIX/.quorvel-fontlink-2"
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
