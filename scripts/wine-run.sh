@@ -61,6 +61,9 @@ if [ ! -f "$WINEPREFIX/.quorvel-fontlink-2" ]; then
       wine reg add "$key" /v "思源黑体 CN Bold" /t REG_MULTI_SZ /f \
         /d 'Loma-Bold.ttf,Loma\0LiberationSans-Bold.ttf,Liberation Sans\0DejaVuSans-Bold.ttf,DejaVu Sans' \
         >/dev/null 2>&1 </dev/null 9>&- || true
+      # A launcher writes its fonts only where they are missing: the fonts of
+      # an earlier cut go, so the next start puts this cut in their place.
+      rm -f "$WINEPREFIX"/drive_c/windows/Fonts/{LomaN,LomaB,SourceHanSansCNRegular,SourceHanSansCNBold}.ttf
       # No wait for the server here: tests may be running in the prefix, and
       # every later process reads the keys from the same server.
       touch "$WINEPREFIX/.quorvel-fontlink-2"
