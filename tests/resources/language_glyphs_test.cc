@@ -1,6 +1,7 @@
 // Every text of every language file has real glyphs in every font the skin
-// defines (face, weight and size), as GDI resolves them in this prefix: the
-// launcher's own faces first, then the faces the system links to them. A
+// defines (face, weight and size), as GDI resolves them in this prefix (the
+// run command's set-up): the launcher's own faces first, installed as the
+// launcher installs them, then the faces the system links to them. A
 // letter no face holds comes out as the launcher face's missing-glyph box;
 // the test compares each letter's glyph with that box. Checking all texts in
 // all fonts covers each control's text in its own font.
@@ -154,13 +155,46 @@ bool Drawn(wchar_t letter) {
 
 class LanguageGlyphsTest : public ::testing::Test {
  protected:
-  // The launcher registers its own fonts for itself the same way at start.
+  // The fonts as the launcher installs them: written to the system's font
+  // folder and registered there, and made known to this process at once.
   static void SetUpTestSuite() {
-    for (const wchar_t* file : kFontFileNames)
-      AddFontResourceExW((std::wstring(QUORVEL_TEST_FONT_DIR L"\\") + file).c_str(), FR_PRIVATE,
-                         nullptr);
+    FontPlaces& places = GetFontPlaces();
+    places.update_folder = L".\\no update";
+    places.read_resource = [](int id, std::string* bytes) {
+      for (int i = 0; i < kFontCount; ++i) {
+        if (kFontResourceIds[i] == id) {
+          *bytes = ReadFile(std::wstring(QUORVEL_TEST_FONT_DIR L"\\") + kFontFileNames[i]);
+          return !bytes->empty();
+        }
+      }
+      return false;
+    };
+    ASSERT_TRUE(InstallFontFiles());
   }
 };
+
+// A launcher started after an earlier one finds the fonts in the system's
+// font folder when its process starts, which changes which faces GDI holds
+// for the links: the same check in a process of its own.
+TEST_F(LanguageGlyphsTest, EveryTextHasRealGlyphsOnceTheFontsWereInstalled) {
+  if (GetEnvironmentVariableW(L"QUORVEL_GLYPHS_CHILD", nullptr, 0) > 0) return;
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring command = std::wstring(L"\"") + self +
+                         L"\" --gtest_filter=LanguageGlyphsTest.EveryTextHasRealGlyphsInEveryFont";
+  SetEnvironmentVariableW(L"QUORVEL_GLYPHS_CHILD", L"1");
+  STARTUPINFOW startup = {sizeof(startup)};
+  PROCESS_INFORMATION process = {};
+  ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &process));
+  SetEnvironmentVariableW(L"QUORVEL_GLYPHS_CHILD", nullptr);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 1;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  EXPECT_EQ(0u, code) << "the check failed in a process started after the fonts were installed";
+}
 
 TEST_F(LanguageGlyphsTest, TheCheckerTellsABoxFromALetter) {
   for (const SkinFont& font : SkinFonts()) {
