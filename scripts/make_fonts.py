@@ -66,6 +66,9 @@ def wanted_characters():
     return chars
 
 
+# The revision of this cut (the source face's is 2.004).
+CUT_REVISION = 2.1
+
 # Quotes a Latin or Cyrillic text uses, drawn full-width by the face's
 # default glyphs.
 PROPORTIONAL_QUOTES = [0x2018, 0x2019, 0x201C, 0x201D]
@@ -130,6 +133,9 @@ def rename(font, face, style, bold):
     os2.usWeightClass = 700 if bold else 400
     os2.fsSelection = (os2.fsSelection & ~0x61) | (0x20 if bold else 0x40)
     font["head"].macStyle = 1 if bold else 0
+    # Of two faces with one name Wine keeps the higher revision: a face of an
+    # earlier cut left in a machine's font folder must not hide this one.
+    font["head"].fontRevision = CUT_REVISION
     if "CFF " in font:
         cff = font["CFF "].cff
         cff.fontNames = [postscript]
