@@ -41,24 +41,34 @@ if [ ! -f "$WINEPREFIX/.quorvel-ready" ]; then
   ) 9>"$WINEPREFIX.lock"
 fi
 
-# Windows falls back to another face for letters the launcher's faces lack
-# (Thai, Cyrillic, Vietnamese, some Polish and Turkish ones); Wine falls back
-# only where a font link says so. The link makes the prefix show what a
-# player sees. Not Arabic: Wine does not shape it through a linked face.
-if [ ! -f "$WINEPREFIX/.quorvel-fontlink" ]; then
+# Windows falls back to other faces for letters the launcher's faces lack
+# (Thai, Arabic, some Polish and Turkish letters); Wine falls back only where
+# a font link says so. These links mirror Windows' default fallback with the
+# system's own files (Loma for Tahoma's Thai, Liberation Sans for Arial,
+# DejaVu Sans for Arabic), which are there from the first start, before the
+# launcher has put its own fonts into the prefix. Wine finds a linked face by
+# file and family name, so bold links name the bold files and the family; of
+# two equal faces of one family it keeps one, so the launcher's own Loma
+# files (once installed) and the system's are both named.
+# The marker's number goes up when the links change, so older prefixes get
+# the new ones.
+if [ ! -f "$WINEPREFIX/.quorvel-fontlink-3" ]; then
   (
     flock 9
-    if [ ! -f "$WINEPREFIX/.quorvel-fontlink" ]; then
+    if [ ! -f "$WINEPREFIX/.quorvel-fontlink-3" ]; then
       key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
       wine reg add "$key" /v "思源黑体 CN Regular" /t REG_MULTI_SZ /f \
-        /d 'LomaN.ttf,Loma\0LiberationSans-Regular.ttf,Liberation Sans' \
+        /d 'LomaN.ttf,Loma\0Loma.ttf,Loma\0LiberationSans-Regular.ttf,Liberation Sans\0DejaVuSans.ttf,DejaVu Sans' \
         >/dev/null 2>&1 </dev/null 9>&- || true
       wine reg add "$key" /v "思源黑体 CN Bold" /t REG_MULTI_SZ /f \
-        /d 'LomaB.ttf,Loma Bold\0LiberationSans-Bold.ttf,Liberation Sans Bold' \
+        /d 'LomaB.ttf,Loma\0Loma-Bold.ttf,Loma\0LiberationSans-Bold.ttf,Liberation Sans\0DejaVuSans-Bold.ttf,DejaVu Sans' \
         >/dev/null 2>&1 </dev/null 9>&- || true
+      # A launcher writes its fonts only where they are missing: the fonts of
+      # an earlier cut go, so the next start puts this cut in their place.
+      rm -f "$WINEPREFIX"/drive_c/windows/Fonts/{LomaN,LomaB,SourceHanSansCNRegular,SourceHanSansCNBold}.ttf
       # No wait for the server here: tests may be running in the prefix, and
       # every later process reads the keys from the same server.
-      touch "$WINEPREFIX/.quorvel-fontlink"
+      touch "$WINEPREFIX/.quorvel-fontlink-3"
     fi
   ) 9>"$WINEPREFIX.lock"
 fi

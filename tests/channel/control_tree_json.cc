@@ -63,7 +63,30 @@ void AddLabel(LabelKind* label, Json::Value* node) {
   const ui::UiRect measured =
       render->MeasureText(text, label->GetFont(), style, single ? -1 : std::max(1, area_width));
   (*node)["textSize"] = Pair(measured.Width(), measured.Height());
-  (*node)["cut"] = single ? measured.Width() > area_width : measured.Height() > area_height;
+  // One line is cut when it is wider than its area (its line box may be a
+  // little taller than a label without cutting ink); several lines when they
+  // are taller or, a word being longer than a line, wider.
+  bool cut = measured.Width() > area_width || (!single && measured.Height() > area_height);
+  // A wrapped text may break only between words; a word wider than the line
+  // is split in its middle (a Thai phrase, written without spaces, too).
+  if (!cut && !single &&
+      render->MeasureText(text, label->GetFont(), style | DT_SINGLELINE, -1).Width() >
+          area_width) {
+    size_t start = 0;
+    while (start < text.size() && !cut) {
+      size_t end = text.find_first_of(L" \n", start);
+      if (end == std::wstring::npos) end = text.size();
+      const std::wstring word = text.substr(start, end - start);
+      if (!word.empty() &&
+          render->MeasureText(word, label->GetFont(), style | DT_SINGLELINE, -1).Width() >
+              area_width) {
+        (*node)["splitWord"] = Utf8(word);
+        cut = true;
+      }
+      start = end + 1;
+    }
+  }
+  (*node)["cut"] = cut;
 }
 
 }  // namespace

@@ -31,7 +31,10 @@ void CheckLayout(const Json::Value& node, const Json::Value* parent,
                       std::to_string(node["textSize"][0].asInt()) + "x" +
                       std::to_string(node["textSize"][1].asInt()) + ") does not fit " +
                       std::to_string(node["textArea"][0].asInt()) + "x" +
-                      std::to_string(node["textArea"][1].asInt()));
+                      std::to_string(node["textArea"][1].asInt()) +
+                      (node["splitWord"].isString()
+                           ? ", its word \"" + node["splitWord"].asString() + "\" split"
+                           : std::string()));
   }
   if (parent) {
     const Json::Value& r = node["rect"];
