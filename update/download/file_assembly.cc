@@ -12,8 +12,9 @@ namespace {
 
 // A running piece rewrites its file's record at most this often. A record
 // claims the bytes written when it was asked for, and is written once they
-// are flushed: what a kill costs is about this plus the flush's time.
-const uint32_t kRecordIntervalMs = 500;
+// are flushed: what a kill costs is about this plus the flush's time. (Half
+// a second fetched no less again after kills, measured beside this.)
+const uint32_t kRecordIntervalMs = 1000;
 // Bytes the digester had no room for are handed back to it in batches of this.
 const int64_t kReadBackBatch = 4 * 1024 * 1024;
 // Digesters, and the room each has for copies. The copies are written (and
