@@ -208,7 +208,7 @@ void DownloadManager::ApplySpeedLimit(int mode, SpeedSetting setting) {
 }
 
 void DownloadManager::AddSpeedSample(double speed) {
-  stats_.AddSpeedSample(speed, tick_, running_tasks_.size(), paused_);
+  stats_.AddSpeedSample(speed, tick_, paused_);
 }
 
 void DownloadManager::ResetStats() { stats_.ResetStats(TickCount(), EngineTick()); }

@@ -692,7 +692,7 @@ size_t DownloadManager::ReceiveBytes(DownloadTask* task, const char* data, size_
   const int64_t n = std::min(static_cast<int64_t>(offered), task->end - task->position + 1);
   if (n <= 0) return 0;
   const int64_t written = assembly_.Write(task, data, n, tick_);
-  stats_.CountDone(written);
+  stats_.CountArrived(written);
   stats_.SendProgressIfDue(tick_, paused_);
   // Less than offered (the surplus past the range, a failed write) ends the
   // transfer; OnTransferDone judges the piece by its position.

@@ -9,6 +9,10 @@ namespace {
 const size_t kMaxSpeedSamples = 60;
 const size_t kLowestSpeedMinSamples = 30;
 const uint32_t kSpeedIntervalMs = 1000;
+// The speed is the bytes that arrived over the last five speed events (about
+// five seconds), as long as the library's readings span: steady enough for
+// the time left, and a stall shows within a few seconds.
+const size_t kSpeedWindowEvents = 5;
 const uint32_t kProgressIntervalMs = 1000;
 const int64_t kFastSpeed = 20480;
 const uint32_t kSlowAfterMs = 10000;
@@ -43,6 +47,11 @@ void DownloadStatistics::CountDone(int64_t bytes) {
   done_bytes_ = std::max<int64_t>(done_bytes_ + bytes, 0);
 }
 
+void DownloadStatistics::CountArrived(int64_t bytes) {
+  CountDone(bytes);
+  arrived_bytes_ += bytes;
+}
+
 void DownloadStatistics::Uncount(int64_t bytes) {
   done_bytes_ = std::max<int64_t>(done_bytes_ - bytes, 0);
 }
@@ -58,24 +67,34 @@ void DownloadStatistics::SendProgressIfDue(uint32_t tick, bool paused) {
 void DownloadStatistics::Clear() {
   total_bytes_ = 0;
   done_bytes_ = 0;
-  speed_samples_.clear();
+  ClearSamples();
   last_progress_tick_ = 0;
   last_speed_tick_ = 0;
 }
 
 // --- Speed --------------------------------------------------------------------
 
-void DownloadStatistics::AddSpeedSample(double speed, uint32_t tick, size_t transfers,
-                                        bool paused) {
+void DownloadStatistics::ClearSamples() {
+  speed_samples_.clear();
+  arrivals_.clear();
+}
+
+void DownloadStatistics::AddSpeedSample(double speed, uint32_t tick, bool paused) {
   speed_samples_.push_back(speed);
   while (speed_samples_.size() > kMaxSpeedSamples) speed_samples_.pop_front();
-  if (paused || tick - last_speed_tick_ < kSpeedIntervalMs) return;
+  if (paused) return;
+  if (arrivals_.empty()) {
+    // The measure starts here; the first figure comes a second later.
+    arrivals_.emplace_back(tick, arrived_bytes_);
+    last_speed_tick_ = tick;
+    return;
+  }
+  if (tick - last_speed_tick_ < kSpeedIntervalMs) return;
   last_speed_tick_ = tick;
-
-  const int64_t count = static_cast<int64_t>(speed_samples_.size());
-  int64_t sum = 0;
-  for (double sample : speed_samples_) sum += static_cast<int64_t>(sample);
-  const int64_t estimate = std::max<int64_t>(static_cast<int64_t>(transfers), 1) * (sum / count);
+  arrivals_.emplace_back(tick, arrived_bytes_);
+  while (arrivals_.size() > kSpeedWindowEvents + 1) arrivals_.pop_front();
+  const uint32_t span_ms = tick - arrivals_.front().first;
+  const int64_t estimate = (arrived_bytes_ - arrivals_.front().second) * 1000 / span_ms;
 
   int64_t left = 0;
   if (total_bytes_ >= done_bytes_ && estimate > 0) left = (total_bytes_ - done_bytes_) / estimate;
@@ -101,6 +120,7 @@ void DownloadStatistics::ResetStats(uint32_t now, uint32_t engine_tick) {
   lowest_speed_location_.clear();
   done_snapshot_ = 0;
   stat_start_tick_ = now;
+  arrivals_.clear();
   slow_speed_ = 0;
   last_fast_tick_ = engine_tick;
 }

@@ -13,6 +13,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "update/download/blocking_requests.h"
 #include "update/download/download_delegate.h"
@@ -25,7 +26,11 @@ class DownloadStatistics {
   void set_delegate(DownloadDelegate* delegate) { delegate_ = delegate; }
 
   // --- Bytes -------------------------------------------------------------
+  // Bytes found already in place (a whole file, a resumed file's recorded
+  // part): done, but they did not arrive now.
   void CountDone(int64_t bytes);
+  // Bytes that arrived from a transfer and were taken into their file.
+  void CountArrived(int64_t bytes);
   // Takes back a file's bytes (it is fetched again).
   void Uncount(int64_t bytes);
   // The progress event, at most once a second (or when all is done); none
@@ -35,11 +40,17 @@ class DownloadStatistics {
   void Clear();
 
   // --- Speed -------------------------------------------------------------
-  // A transfer's reading; about once a second the estimate over the last
-  // readings, times the running transfers, becomes the speed event.
-  void AddSpeedSample(double speed, uint32_t tick, size_t transfers, bool paused);
-  void ClearSamples() { speed_samples_.clear(); }
-  // `now` is the millisecond clock, `engine_tick` the engine's.
+  // A transfer's reading. About once a second (never while paused) the
+  // bytes that arrived over all transfers in the last few seconds give the
+  // speed, and with it the time left, of the speed event. The readings
+  // themselves only count towards the lowest speed's start: each is one
+  // transfer's own average, over a span the library chooses, so neither
+  // their mean nor a multiple of it is the download's speed.
+  void AddSpeedSample(double speed, uint32_t tick, bool paused);
+  // The readings go, and the speed is measured anew (a new speed limit).
+  void ClearSamples();
+  // `now` is the millisecond clock, `engine_tick` the engine's. The speed
+  // is measured anew: a pause's stillness is not part of it.
   void ResetStats(uint32_t now, uint32_t engine_tick);
   void ReportSpeed(const std::string& event, uint32_t now);
   void ReportSpeedEvent(const std::string& action_id, const std::string& event_name,
@@ -78,6 +89,10 @@ class DownloadStatistics {
   std::string current_file_;
   uint32_t last_progress_tick_ = 0;
   std::deque<double> speed_samples_;
+  // Bytes arrived since the engine started, and where that count stood at
+  // each of the last speed events (engine tick, count), oldest first.
+  int64_t arrived_bytes_ = 0;
+  std::deque<std::pair<uint32_t, int64_t>> arrivals_;
   uint32_t last_speed_tick_ = 0;
   int64_t slow_speed_ = 0;
   uint32_t last_fast_tick_ = 0;

@@ -10,7 +10,10 @@
 
 namespace {
 
-// A running piece rewrites its file's record at most this often.
+// A running piece rewrites its file's record at most this often. A record
+// claims the bytes written when it was asked for, and is written once they
+// are flushed: what a kill costs is about this plus the flush's time. (Half
+// a second fetched no less again after kills, measured beside this.)
 const uint32_t kRecordIntervalMs = 1000;
 // Bytes the digester had no room for are handed back to it in batches of this.
 const int64_t kReadBackBatch = 4 * 1024 * 1024;
@@ -66,24 +69,31 @@ void FileAssembly::SaveFirstRecord(const std::string& file_path, const std::stri
 void FileAssembly::SettleRecord(const std::string& file_path) {
   flusher_.Settle(file_path);
   record_ticks_.erase(file_path);
+  records_waiting_.erase(file_path);
 }
 
-void FileAssembly::SubmitRecord(DownloadTask* task) {
-  auto found = pieces_.find(task->file_path);
+void FileAssembly::SubmitWaitingRecords(uint32_t tick) {
+  for (auto it = records_waiting_.begin(); it != records_waiting_.end();) {
+    if (flusher_.Busy(it->first)) {
+      ++it;
+      continue;
+    }
+    record_ticks_[it->first] = tick;
+    SubmitRecord(it->first, it->second);
+    it = records_waiting_.erase(it);
+  }
+}
+
+void FileAssembly::SubmitRecord(const std::string& file_path, const std::string& md5) {
+  auto found = pieces_.find(file_path);
   if (found == pieces_.end()) return;
-  auto digest = digests_.find(task->file_path);
+  auto digest = digests_.find(file_path);
   std::function<bool()> written;
   if (digest != digests_.end()) {
     if (digest->second->hash->write_failed()) return;
     // A record claims bytes in the file: the flusher waits for the
     // digester's writes of them, while this thread goes on receiving.
     written = digest->second->digester->WrittenCheck(digest->second->hash);
-  }
-  for (PieceInfo& piece : found->second) {
-    if (piece.index == task->piece_index) {
-      piece.begin = task->position;
-      piece.end = task->end;
-    }
   }
   // Every piece of the file that is under way has written up to its
   // position: one flush covers them all.
@@ -96,7 +106,7 @@ void FileAssembly::SubmitRecord(DownloadTask* task) {
       }
     }
   }
-  flusher_.Submit(task->file_path, task->md5, found->second, std::move(written));
+  flusher_.Submit(file_path, md5, found->second, std::move(written));
 }
 
 // --- The digest -------------------------------------------------------------------
@@ -127,6 +137,7 @@ void FileAssembly::Forget(const std::string& file_path) {
 void FileAssembly::Clear() {
   flusher_.Clear();
   record_ticks_.clear();
+  records_waiting_.clear();
   pieces_.clear();
   for (auto& entry : digests_) entry.second->digester->Abandon(entry.second->hash);
   digests_.clear();
@@ -226,7 +237,7 @@ int64_t FileAssembly::Write(DownloadTask* task, const char* data, int64_t length
   // making at a time; a piece that finishes meanwhile is in the next.
   auto last = record_ticks_.find(task->file_path);
   if (last == record_ticks_.end()) {
-    // The first record after a second of transfer.
+    // The first record after one interval of transfer.
     last = record_ticks_.emplace(task->file_path, tick).first;
   }
   bool record_due = tick - last->second >= kRecordIntervalMs;
@@ -236,11 +247,20 @@ int64_t FileAssembly::Write(DownloadTask* task, const char* data, int64_t length
   }
   // A record claims only bytes known to be on the disk: it is written once
   // they are flushed (see RecordFlusher); after a power cut the transfer
-  // resumes from the last record, losing a second or two.
-  if (record_due && !flusher_.Busy(task->file_path)) {
-    record_ticks_[task->file_path] = tick;
-    SubmitRecord(task);
+  // resumes from the last record, losing a second or so. One that falls due
+  // while the file's previous one is being flushed goes when that is done,
+  // on the next write of any file (a finished piece's file may have no
+  // other piece running).
+  if (record_due) {
+    auto found = pieces_.find(task->file_path);
+    if (found != pieces_.end()) {
+      for (PieceInfo& piece : found->second) {
+        if (piece.index == task->piece_index) piece.begin = task->position;
+      }
+    }
+    records_waiting_.emplace(task->file_path, task->md5);
   }
+  SubmitWaitingRecords(tick);
   return written;
 }
 

@@ -117,7 +117,10 @@ class FileAssembly {
   int64_t WriteToFile(DownloadTask* task, const char* data, int64_t length, bool* ok);
   // The file's pieces as its tasks have written them, to be recorded once
   // those bytes are on the disk.
-  void SubmitRecord(DownloadTask* task);
+  void SubmitRecord(const std::string& file_path, const std::string& md5);
+  // Records that fell due while the file's previous one was still being
+  // flushed go as soon as it is done.
+  void SubmitWaitingRecords(uint32_t tick);
   void ForgetDigest(const std::string& file_path);
   // The digester for a new file: files take turns over a few, each with a
   // thread of its own, so that several files are hashed (and small ones put
@@ -128,6 +131,9 @@ class FileAssembly {
   const int64_t ring_bytes_;
   // File path -> when its record was last handed to the flusher.
   std::map<std::string, uint32_t> record_ticks_;
+  // File path -> digest, of the files whose record is due but waits for
+  // their previous one.
+  std::map<std::string, std::string> records_waiting_;
   // File path -> the file's unfinished pieces.
   std::map<std::string, std::vector<PieceInfo>> pieces_;
   // File path -> the digest of the file's bytes, kept as the pieces arrive,

@@ -63,6 +63,8 @@ void TabAssetDownload::SetPaused(int32_t paused) {
   if (!pause_button_) return;
   pause_button_->SetEnabled(true);
   if (paused == 1) {
+    // Nothing arrives while paused: a refresh shows no speed from before.
+    speed_ = 0;
     ApplyClassKeepingSize(pause_button_, L"btn_continue");
     if (speed_label_) {
       speed_label_->SetText(

@@ -304,6 +304,9 @@ void TabPreDlcDownload::UpdatePercentText() {
 }
 
 void TabPreDlcDownload::ResetTexts() {
+  // The game's speed query is answered from these: no figure from before.
+  seconds_left_ = 0;
+  bytes_per_second_ = 0;
   speed_text_ = L"0KB/S";
   time_text_ = L"--:--:--";
   if (PreDlcPopupForm* popup = Popup()) popup->SetTexts(time_text_, speed_text_);

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 
 #include "test_support/manual_clock.h"
 #include "test_support/publisher_client.h"
 #include "test_support/temp_folder.h"
 #include "update/download/download_manager.h"
+#include "update/download/download_statistics.h"
 #include "update/download/download_test_support.h"
 
 namespace {
@@ -32,21 +34,6 @@ class DownloadStatsTest : public ::testing::Test {
   }
   void TearDown() override { SetCurrentDirectoryW(previous_); }
 
-  // Moves the clock; the engine reads it on its next tick.
-  void Advance(uint32_t ms) {
-    clock_.AdvanceMilliseconds(ms);
-    manager_.Pump();
-  }
-
-  // Counts `size` bytes as done, the way a file found whole does.
-  void CountWholeFile(const std::string& name, size_t size) {
-    const std::string bytes = MakeBytes(size, static_cast<uint32_t>(size));
-    ASSERT_TRUE(WriteBytes(name, bytes));
-    manager_.DownloadFile(name, name, Md5Hex(bytes), static_cast<int64_t>(size),
-                          &Completions::OnDone, nullptr, 5, 0, 0);
-    ASSERT_EQ(Completions::Get().Of(name).code, kDownloadDone);
-  }
-
   testing_support::TempFolder folder_;
   wchar_t previous_[MAX_PATH] = {};
   RecordingDelegate delegate_;
@@ -54,112 +41,144 @@ class DownloadStatsTest : public ::testing::Test {
   DownloadManager manager_{&clock_};
 };
 
-TEST_F(DownloadStatsTest, SpeedEstimate) {
-  manager_.set_total_bytes(50000);
-  Advance(0);
-  for (int i = 0; i < 60; ++i) manager_.AddSpeedSample(1000.9);
-  // The first sample was measured at once; the rest wait for the second.
-  std::vector<DownloadSpeedEvent> speed = delegate_.Of<DownloadSpeedEvent>();
+// The statistics alone, on ticks the test gives: `Arrive` is a second of
+// bytes taken into files, `Reading` a transfer's own speed reading.
+class SpeedStatsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    stats_.set_delegate(&delegate_);
+    stats_.ResetStats(tick_, tick_);
+  }
+  void Arrive(int64_t bytes_per_second) {
+    tick_ += 1000;
+    stats_.CountArrived(bytes_per_second);
+  }
+  void Reading(double speed) { stats_.AddSpeedSample(speed, tick_, paused_); }
+  std::vector<DownloadSpeedEvent> Events() const { return delegate_.Of<DownloadSpeedEvent>(); }
+
+  std::atomic<bool> running_{true};
+  BlockingRequests requests_{running_};
+  DownloadStatistics stats_{&requests_};
+  RecordingDelegate delegate_;
+  uint32_t tick_ = 100000;
+  bool paused_ = false;
+};
+
+TEST_F(SpeedStatsTest, SpeedEstimate) {
+  stats_.set_total_bytes(50000);
+  Reading(9999.0);  // the measure starts; nothing is shown yet
+  for (int i = 0; i < 59; ++i) Reading(1000.9);
+  EXPECT_TRUE(Events().empty());
+  Arrive(1000);
+  for (int i = 0; i < 5; ++i) Reading(1000.9);
+  std::vector<DownloadSpeedEvent> speed = Events();
   ASSERT_EQ(speed.size(), 1u);
-  Advance(999);
-  manager_.AddSpeedSample(1000.9);
-  EXPECT_EQ(delegate_.Of<DownloadSpeedEvent>().size(), 1u);
-  Advance(1);
-  manager_.AddSpeedSample(1000.9);
-  speed = delegate_.Of<DownloadSpeedEvent>();
-  ASSERT_EQ(speed.size(), 2u);
-  EXPECT_EQ(manager_.speed_sample_count(), 60u);
-  // Each sample cut to 1000, times one transfer (none is running).
-  EXPECT_EQ(speed[1].bytes_per_second, 1000);
-  EXPECT_EQ(speed[1].seconds_left, 50);
-  EXPECT_EQ(manager_.current_speed(), 1000);
-  EXPECT_EQ(manager_.highest_speed(), 1000);
-  // More than 30 samples were held: the lowest speed counts.
-  EXPECT_EQ(manager_.lowest_speed(), 1000);
+  EXPECT_EQ(stats_.speed_sample_count(), 60u);
+  EXPECT_EQ(speed[0].bytes_per_second, 1000);
+  EXPECT_EQ(speed[0].seconds_left, 49);  // 49,000 bytes left
+  EXPECT_EQ(stats_.current_speed(), 1000);
+  EXPECT_EQ(stats_.highest_speed(), 1000);
+  // More than 30 readings were held: the lowest speed counts.
+  EXPECT_EQ(stats_.lowest_speed(), 1000);
 
   // More done than the total: no estimate of the time left.
-  CountWholeFile("whole.bin", 60000);
-  Advance(1000);
-  manager_.AddSpeedSample(1000.9);
-  EXPECT_EQ(delegate_.Of<DownloadSpeedEvent>().back().seconds_left, 0);
+  stats_.CountDone(60000);
+  Arrive(1000);
+  Reading(1000.9);
+  EXPECT_EQ(Events().back().seconds_left, 0);
+  // Bytes found in place are done but did not arrive: not part of the speed.
+  EXPECT_EQ(Events().back().bytes_per_second, 1000);
 
-  // Paused: samples are kept, nothing is sent.
-  manager_.Pause();
-  Advance(1000);
-  manager_.AddSpeedSample(500);
-  EXPECT_EQ(delegate_.Of<DownloadSpeedEvent>().size(), 3u);
+  // Paused: readings are kept, nothing is sent.
+  paused_ = true;
+  Arrive(0);
+  Reading(500);
+  EXPECT_EQ(Events().size(), 2u);
 }
 
-TEST_F(DownloadStatsTest, LowestSpeedIgnoresTheFirstThirtyReadings) {
-  for (int i = 0; i < 30; ++i) {
-    Advance(1000);
-    manager_.AddSpeedSample(5000);
+TEST_F(SpeedStatsTest, LowestSpeedIgnoresTheFirstThirtyReadings) {
+  Reading(5000);
+  for (int i = 0; i < 29; ++i) {
+    Arrive(5000);
+    Reading(5000);
   }
-  EXPECT_EQ(manager_.lowest_speed(), 100000000000LL);
-  EXPECT_EQ(manager_.highest_speed(), 5000);
-  Advance(1000);
-  manager_.AddSpeedSample(5000);
-  EXPECT_EQ(manager_.lowest_speed(), 5000);
+  EXPECT_EQ(stats_.lowest_speed(), 100000000000LL);
+  EXPECT_EQ(stats_.highest_speed(), 5000);
+  Arrive(5000);
+  Reading(5000);
+  EXPECT_EQ(stats_.lowest_speed(), 5000);
 }
 
-TEST_F(DownloadStatsTest, SlowSpeedAfterTenSecondsWithoutAFastReading) {
+TEST_F(SpeedStatsTest, SlowSpeedAfterTenSecondsWithoutAFastReading) {
   struct Case {
-    double sample;
+    int64_t rate;
     uint32_t after_ms;  // since the statistics were reset
     int64_t slow;
   };
   const Case cases[] = {
-      {20480, 9999, 0},       // not ten seconds yet
+      {20480, 9000, 0},       // not ten seconds yet
       {20480, 10000, 20480},  // 20480 is not fast
       {20481, 10000, 0},      // fast: the clock starts again
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.sample);
-    manager_.CancelAll(kDownloadModeGame);  // resets the statistics and samples
-    Advance(c.after_ms);
-    manager_.AddSpeedSample(c.sample);
-    EXPECT_EQ(manager_.slow_speed(), c.slow);
+    SCOPED_TRACE(c.rate);
+    stats_.Clear();
+    stats_.ResetStats(tick_, tick_);
+    Reading(0);
+    for (uint32_t ms = 0; ms < c.after_ms; ms += 1000) {
+      Arrive(c.rate);
+      Reading(0);
+    }
+    EXPECT_EQ(stats_.slow_speed(), c.slow);
   }
-  // A fast reading starts the ten seconds again.
-  manager_.CancelAll(kDownloadModeGame);
-  Advance(10000);
-  manager_.AddSpeedSample(1000000);
-  Advance(5000);
-  manager_.AddSpeedSample(0);  // the mean of both is still fast
-  Advance(5000);
-  for (int i = 0; i < 60; ++i) manager_.AddSpeedSample(100);
-  EXPECT_EQ(manager_.slow_speed(), 0);
-  Advance(5000);  // slow now, but the last fast reading is 5 s old
-  manager_.AddSpeedSample(100);
-  EXPECT_EQ(manager_.slow_speed(), 0);
-  Advance(5000);
-  manager_.AddSpeedSample(100);
-  EXPECT_EQ(manager_.slow_speed(), 100);
+  // A fast second starts the ten seconds again; the speed over the last
+  // seconds stays fast for a while after it.
+  stats_.Clear();
+  stats_.ResetStats(tick_, tick_);
+  Reading(0);
+  for (int i = 0; i < 9; ++i) {
+    Arrive(100);
+    Reading(0);
+  }
+  Arrive(1000000);
+  Reading(0);
+  // The fast second stays in the measure for five seconds; the speed counts
+  // as slow ten seconds after its last fast figure.
+  for (int i = 0; i < 13; ++i) {
+    Arrive(100);
+    Reading(0);
+  }
+  EXPECT_EQ(stats_.slow_speed(), 0);
+  Arrive(100);
+  Reading(0);
+  EXPECT_EQ(stats_.slow_speed(), 100);
 }
 
-TEST_F(DownloadStatsTest, SpeedReports) {
+TEST_F(SpeedStatsTest, SpeedReports) {
   // Nothing measured: no report at all, and the event only when asked
   // regardless.
-  manager_.ReportSpeed("pause");
-  manager_.ReportSpeedEvent("17", "download_game_finish", true);
+  stats_.ReportSpeed("pause", tick_);
+  stats_.ReportSpeedEvent("17", "download_game_finish", true, tick_);
   EXPECT_TRUE(delegate_.reports.empty());
 
-  CountWholeFile("big.bin", 1572864);  // 1.5 MiB done
-  manager_.set_stat_start_tick(manager_.TickCount());
-  Advance(1000);
-  manager_.AddSpeedSample(2048.0);
-  Advance(1500);  // 2.5 s since the start: 2 whole seconds
+  const uint32_t start = tick_;
+  stats_.set_stat_start_tick(start);
+  stats_.CountDone(1048576);  // 1 MiB found in place
+  Reading(0);
+  Arrive(524288);  // half a MiB in the first second
+  Reading(0);
   delegate_.record.size = 0;
   delegate_.record.time = 7;
+  const uint32_t now = start + 2500;  // 2 whole seconds
 
-  manager_.ReportSpeed("done");
+  stats_.ReportSpeed("done", now);
   ASSERT_EQ(delegate_.reports.size(), 1u);
   EXPECT_EQ(delegate_.reports[0].kind, "step");
   EXPECT_EQ(delegate_.reports[0].values,
             (std::vector<std::string>{"", "0.750", "0.001", "done", ""}));
   EXPECT_TRUE(delegate_.reports[0].immediate);
 
-  manager_.ReportSpeedEvent("22", "update_game_finish", true);
+  stats_.ReportSpeedEvent("22", "update_game_finish", true, now);
   ASSERT_EQ(delegate_.reports.size(), 3u);
   EXPECT_EQ(delegate_.reports[1].kind, "detail");
   EXPECT_EQ(delegate_.reports[1].values,
@@ -172,11 +191,11 @@ TEST_F(DownloadStatsTest, SpeedReports) {
   EXPECT_EQ(delegate_.record.time, 9);
 
   // Under a second since the start: the current speed stands in.
-  manager_.set_stat_start_tick(manager_.TickCount());
+  stats_.set_stat_start_tick(now);
   delegate_.record.size = 0;
-  manager_.ReportSpeedEvent("23", "apply_update_game_success", false);
+  stats_.ReportSpeedEvent("23", "apply_update_game_success", false, now);
   EXPECT_EQ(delegate_.reports[3].values,
-            (std::vector<std::string>{"23", "0.002", "0.001", "0"}));
+            (std::vector<std::string>{"23", "0.500", "0.001", "0"}));
 }
 
 // The report queue, against the publisher's endpoints.

@@ -300,6 +300,53 @@ TEST_F(ResumeInfoTest, TransfersGoOnWhileTheirBytesAreFlushed) {
   DeleteFileA("two.dat");
 }
 
+// A record that falls due while its file's previous one is being flushed
+// is not lost: it goes once that flush is done, on the next write of any
+// file (its own file may have nothing more to write).
+TEST_F(ResumeInfoTest, ARecordDueDuringAFlushGoesAfterIt) {
+  g_flush_calls = 0;
+  g_flush_may_end = false;
+  DownloadTrace trace;
+  FileAssembly assembly(&trace, &HeldFlush);
+  DownloadTask tasks[2];
+  OpenTwoPieces("due.dat", kMd5, 4096, &assembly, tasks);
+  if (HasFatalFailure()) return;
+  assembly.SaveFirstRecord("due.dat", kMd5);
+  DownloadTask other;
+  other.path = other.file_path = other.write_path = "other.dat";
+  other.md5 = kMd5;
+  other.end = (1 << 20) - 1;
+  other.file_size = 1 << 20;
+  other.file = CreateFileA("other.dat", GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, other.file);
+  assembly.Track(&other);
+
+  const std::string bytes(1000, 'x');
+  EXPECT_EQ(1000, assembly.Write(&tasks[0], bytes.data(), 1000, 10));
+  EXPECT_EQ(1000, assembly.Write(&tasks[0], bytes.data(), 1000, 2000));  // due: flush held
+  ASSERT_TRUE(testing_support::PumpUntil([] { return g_flush_calls.load() == 1; }));
+  EXPECT_EQ(1000, assembly.Write(&tasks[1], bytes.data(), 1000, 3000));  // due again: waits
+  g_flush_may_end = true;
+  // Only the other file writes now (a byte at a time): once the held
+  // record is done, the waiting one goes.
+  ASSERT_TRUE(testing_support::PumpUntil([&] {
+    assembly.Write(&other, bytes.data(), 1, 3100);
+    return g_flush_calls.load() == 2;
+  }));
+  assembly.SettleRecord("due.dat");
+  std::vector<PieceInfo> pieces;
+  ASSERT_TRUE(LoadResumeInfo("due.dat", kMd5, 8192, &pieces));
+  EXPECT_EQ(2000, pieces[0].begin);
+  EXPECT_EQ(4096 + 1000, pieces[1].begin);
+  for (DownloadTask& task : tasks) CloseHandle(task.file);
+  CloseHandle(other.file);
+  assembly.Clear();
+  DeleteResumeInfo("due.dat");
+  DeleteFileA("due.dat");
+  DeleteFileA("other.dat");
+}
+
 // A record whose bytes are still being written (by a digester) waits for
 // them on the flushing thread, not the caller's; one whose bytes failed to
 // be written is never written, nor its file flushed.

@@ -142,6 +142,15 @@ TEST_F(MainFormTest, DownloadFiguresPauseAndCheckProgress) {
   EXPECT_TRUE(WaitFor("btn_game", [](const Json::Value& n) {
     return n["textId"].asString() == "STRING_START_GAME";
   })) << driver_.last();
+  // Refreshed while paused: the last percent and time left, but a speed of
+  // zero, not the one from before the pause.
+  Engine(5, 1, true, MsgRefreshVersion);
+  EXPECT_TRUE(WaitFor("btn_game", [](const Json::Value& n) {
+    return n["textId"].asString() == "STRING_DLC_PAUSED";
+  })) << driver_.last();
+  EXPECT_TRUE(WaitForText("text_download_speed", "Download speed:  0.00KB/S")) << driver_.last();
+  EXPECT_TRUE(WaitForText("text_download_time", "Time remaining: 01:01:01")) << driver_.last();
+  Engine(5, 1, false, MsgRefreshVersion);
 
   // Nothing in all shows a full bar.
   Send(MsgDownloadProgress, 0, 0);
