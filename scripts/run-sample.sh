@@ -12,10 +12,14 @@
 # Closing the launcher (its close button, or "Exit" in the tray icon's
 # menu), or Ctrl-C here, ends everything this started.
 #
-#   scripts/run-sample.sh [--fresh] [--slow] [RELEASE]   RELEASE: 1 (default), 2 or 3
+#   scripts/run-sample.sh [--fresh] [--slow] [--predownload] [RELEASE]
+#                                            RELEASE: 1 (default), 2 or 3
 #
 # --slow: the download servers send each reply at about 160 KiB/s, so that
 # the download page (size, speed, time left, pause) can be watched.
+# --predownload: the next release (RELEASE + 1) is served as the
+# pre-download, so that once the game is installed and current the main
+# window's pre-download panel offers it (with --slow it trickles too).
 #
 # The launcher's folder (its settings and the installed game) is kept from
 # one run to the next, so a run with a newer RELEASE updates the installed
@@ -30,15 +34,25 @@ cd "$(dirname "$0")/.."
 build=${QUORVEL_BUILD_DIR:-build}
 fresh=0
 slow=0
+predownload=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --fresh) fresh=1 ;;
     --slow) slow=1 ;;
+    --predownload) predownload=1 ;;
     *) break ;;
   esac
   shift
 done
 version=${1:-1}
+next=()
+if [ "$predownload" = 1 ]; then
+  if [ "$version" -ge 3 ]; then
+    echo "--predownload needs a RELEASE below 3: the sample release has three" >&2
+    exit 2
+  fi
+  next=($((version + 1)))
+fi
 if [ ! -f "$build/build.ninja" ]; then
   bash scripts/setup-host.sh
   prefix=$(bash scripts/build-deps.sh | tail -n 1)
@@ -62,7 +76,8 @@ fi
 # The served root: the chosen release, whose launcher is the one built here
 # (the release's own launcher files are made-up bytes).
 [ "$fresh" = 1 ] && rm -rf "$run/launcher"
-python3 testing/release/serve_root.py "$run/release" "$version" "$build/app/launcher.exe" "$run"
+python3 testing/release/serve_root.py "$run/release" "$version" "$build/app/launcher.exe" "$run" \
+  "${next[@]}"
 
 export QUORVEL_WINEPREFIX=$run/wineprefix
 publisher_started=0
@@ -87,7 +102,7 @@ python3 testing/publisher/publisher.py start --dir "$run/publisher" \
 publisher_started=1
 gate=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["urls"]["gate"])' \
   "$run/publisher/ports.json")
-echo "publisher: $gate (release $version)"
+echo "publisher: $gate (release $version${next:+, pre-download release $next})"
 
 # The launcher: its executable (the one built here) and the server overrides;
 # its settings and the installed game stay from the last run.

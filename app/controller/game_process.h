@@ -30,8 +30,8 @@ constexpr unsigned int kGameMessageTimeoutMs = 1000;
 constexpr int kPlatformArgumentsVersion = 10077;
 // Each drive needs this much space available before a download.
 constexpr uint64_t kNeededDiskSpace = 1ull << 32;
-// The needed space as the player reads it: "%5.2fG" of 4.0.
-constexpr wchar_t kNeededDiskSpaceText[] = L" 4.00G";
+// The needed space as the player reads it, as FormatByteSize writes it.
+constexpr wchar_t kNeededDiskSpaceText[] = L"4.00G";
 
 // Whether the game runs: its mutex exists. Only opens the mutex, so a game
 // starting at the same moment never finds a mutex the launcher made.

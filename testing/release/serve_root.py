@@ -4,7 +4,11 @@ with the launcher built here in place of the release's made-up launcher
 bytes (so that the launcher finds itself current), and the publisher's
 config pointed at it.
 
-Usage: serve_root.py RELEASE_DIR VERSION LAUNCHER_EXE OUT_DIR
+With NEXT, release NEXT is served too, under root/release-NEXT/, as the
+pre-download: the directory's "PreDlcAddr" and the region reply name it, so
+the launcher's idle probe offers it once the game of VERSION is installed.
+
+Usage: serve_root.py RELEASE_DIR VERSION LAUNCHER_EXE OUT_DIR [NEXT]
 Writes OUT_DIR/root (the served tree) and OUT_DIR/publisher.json.
 """
 import hashlib
@@ -16,6 +20,7 @@ import sys
 
 def main():
     release, version, launcher, out = sys.argv[1:5]
+    following = sys.argv[5] if len(sys.argv) > 5 else None
     root = os.path.join(out, "root")
     shutil.rmtree(root, ignore_errors=True)
     shutil.copytree(os.path.join(release, "release-%s" % version), root)
@@ -28,6 +33,12 @@ def main():
     with open(os.path.join(root, "publisher.json")) as f:
         config = json.load(f)
     config["root"] = os.path.abspath(root)
+    if following:
+        folder = "release-%s" % following
+        shutil.copytree(os.path.join(release, folder), os.path.join(root, folder))
+        pre = ["{url:dl2}/%s/" % folder]
+        config["directory"]["Others"]["PreDlcAddr"] = pre
+        config["region"] = {"info": [{"KOREA_pc_addr": pre}]}
     with open(os.path.join(out, "publisher.json"), "w") as f:
         json.dump(config, f, indent=1)
 

@@ -1,12 +1,15 @@
 #include "channel/channel_input.h"
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstring>
 
 #include "channel/test_channel.h"
 #include "ui/controls/scrollable_box.h"
 #include "ui/core/box.h"
+#include "ui/core/window.h"
+#include "ui/skin/skin_text.h"
 
 namespace {
 
@@ -104,6 +107,60 @@ Json::Value Wheel(const Json::Value& request) {
   return Ok();
 }
 
+// The mouse resting on the named control: WM_MOUSEMOVE, then the
+// WM_MOUSEHOVER the system sends when it has rested there (its timer
+// follows the real cursor, which posted moves do not carry).
+Json::Value Hover(const Json::Value& request) {
+  Json::Value error;
+  ui::Window* window = InputWindow(request, &error);
+  if (!window) return error;
+  LPARAM point = 0;
+  if (request["name"].isString()) {
+    ui::Control* control = window->FindControlByName(WideOf(request["name"]));
+    if (!control) return ChannelError("the window has no control of that name");
+    const ui::UiRect rect = VisibleRectOf(control);
+    point = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+  } else if (request["x"].isInt() && request["y"].isInt()) {
+    point = MAKELPARAM(request["x"].asInt(), request["y"].asInt());
+  } else {
+    return ChannelError("a hover needs a control's name or a point");
+  }
+  ::PostMessageW(window->GetHWND(), WM_MOUSEMOVE, 0, point);
+  ::PostMessageW(window->GetHWND(), WM_MOUSEHOVER, 0, point);
+  return Ok();
+}
+
+// The mouse gone from the window: the WM_MOUSELEAVE the system sends (Wine
+// drops it when the real cursor was never inside).
+Json::Value Leave(const Json::Value& request) {
+  HWND hwnd = HandleOf(request["hwnd"]);
+  if (!::IsWindow(hwnd)) return ChannelError("no window with that handle");
+  ::PostMessageW(hwnd, WM_MOUSELEAVE, 0, 0);
+  return Ok();
+}
+
+// What the window's tooltip shows: "shown" and its "text".
+Json::Value ToolTip(const Json::Value& request) {
+  HWND hwnd = HandleOf(request["hwnd"]);
+  ui::Window* window = ::IsWindow(hwnd) ? ui::Window::FromHWND(hwnd) : nullptr;
+  if (!window) return ChannelError("no framework window with that handle");
+  Json::Value reply = Ok();
+  HWND tip = window->GetTooltipWindow();
+  reply["shown"] = tip && ::IsWindowVisible(tip) != FALSE;
+  wchar_t text[512] = {};
+  if (tip) {
+    TOOLINFOW info = {};
+    info.cbSize = sizeof(info);
+    info.hwnd = hwnd;
+    info.uId = reinterpret_cast<UINT_PTR>(hwnd);
+    info.lpszText = text;
+    ::SendMessageW(tip, TTM_GETTEXTW, sizeof(text) / sizeof(text[0]),
+                   reinterpret_cast<LPARAM>(&info));
+  }
+  reply["text"] = ui::WideToUtf8(text);
+  return reply;
+}
+
 }  // namespace
 
 ui::UiRect VisibleRectOf(ui::Control* control) {
@@ -122,6 +179,9 @@ Json::Value HandleInputCommand(const std::string& cmd, const Json::Value& reques
   if (cmd == "type") return Type(request);
   if (cmd == "paste") return Paste(request);
   if (cmd == "wheel") return Wheel(request);
+  if (cmd == "hover") return Hover(request);
+  if (cmd == "leave") return Leave(request);
+  if (cmd == "tooltip") return ToolTip(request);
   *known = false;
   return Json::Value();
 }

@@ -53,6 +53,9 @@ void AddLabel(LabelKind* label, Json::Value* node) {
   (*node)["textArea"] = Pair(area_width, area_height);
   ui::Window* window = label->GetWindow();
   ui::IRenderContext* render = window ? window->GetRenderContext() : nullptr;
+  (*node)["shown"] = Utf8(render ? render->FitText(text, label->GetFont(), label->GetTextStyle(),
+                                                   area_width)
+                                   : text);
   if (text.empty() || !render) {
     (*node)["textSize"] = Pair(0, 0);
     (*node)["cut"] = false;

@@ -21,7 +21,8 @@
 //          background image), "dataId", "toolTip", "children"; labels add
 //          "text", "textId", "font", "textColor" (the normal state's colour
 //          name), "textArea" [width, height] and "textSize" [width, height]
-//          as measured, and "cut" (the text does not fit its area); check
+//          as measured, "cut" (the text does not fit its area) and
+//          "shown" (the text as drawn: a cut single line ends in "…"); check
 //          boxes add "selected", progress bars "value"; scrolled boxes
 //          add "scrollPos" and "scrollRange" (vertical), list boxes
 //          "curSel", text fields "text", combos "curSel" and "items"
@@ -39,6 +40,11 @@
 //       puts T on the clipboard and gives Ctrl+V to the focused control.
 //   {"cmd":"wheel","hwnd":H,"name":N,"delta":D}
 //       posts WM_MOUSEWHEEL over the named control (D < 0 scrolls down).
+//   {"cmd":"hover","hwnd":H,"name":N}
+//       posts WM_MOUSEMOVE and WM_MOUSEHOVER at the named control's centre:
+//       the mouse resting there ({"x":X,"y":Y} in its place: that point).
+//   {"cmd":"leave","hwnd":H}  posts WM_MOUSELEAVE: the mouse left the window.
+//   {"cmd":"tooltip","hwnd":H} -> "shown", "text": the window's tooltip.
 //   {"cmd":"syscommand","hwnd":H,"command":C} posts WM_SYSCOMMAND.
 //   {"cmd":"png","hwnd":H,"path":P}
 //       paints the window's tree into its surface and saves it as PNG.

@@ -87,9 +87,23 @@ UiSize Control::EstimateSize(UiSize available) {
     const ImageAttribute& attr = image->GetAttribute();
     if (attr.HasFullDest()) {
       // The destination is scaled when the image text is read.
-      SetFixedWidth(attr.dest.right - attr.dest.left, true, false);
-      SetFixedHeight(attr.dest.bottom - attr.dest.top, false);
-      return UiSize{fixed_width_, fixed_height_};
+      const int image_width = attr.dest.right - attr.dest.left;
+      const int image_height = attr.dest.bottom - attr.dest.top;
+      bool text_dirty = false;
+      const UiSize text = EstimateTextSize(available, &text_dirty);
+      if (text.cx <= 0 && text.cy <= 0) {
+        SetFixedWidth(image_width, true, false);
+        SetFixedHeight(image_height, false);
+        return UiSize{fixed_width_, fixed_height_};
+      }
+      // A control with a text (a radio button with its label) would lose
+      // the text and, with a given height, half its image: the image's box
+      // is only the least size of its auto dimensions.
+      size_dirty_ = text_dirty;
+      if (size.cx == kSizeAuto) size.cx = std::max(image_width, text.cx);
+      if (size.cy == kSizeAuto) size.cy = std::max(image_height, text.cy);
+      estimated_size_ = size;
+      return size;
     }
     // Otherwise the picture's own size, scaled; an image that cannot be
     // loaded contributes nothing and the text decides.

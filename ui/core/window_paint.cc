@@ -330,7 +330,10 @@ void Window::OnMouseHoverMessage(LPARAM lparam, bool& handled) {
 void Window::OnMouseLeaveMessage() {
   if (tooltip_)
     ::SendMessageW(tooltip_, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tooltip_info_));
-  if (mouse_tracking_) {
+  // After a WM_MOUSEHOVER the tracking flag is down until the next move, but
+  // the system's leave tracking is still on: a mouse that rested and then
+  // left at once must still take the hover (and its highlight) along.
+  if (mouse_tracking_ || hover_) {
     std::weak_ptr<base::WeakFlag> alive = GetWeakFlag();
     ::SendMessageW(hwnd_, WM_MOUSEMOVE, 0, static_cast<LPARAM>(-1));
     if (alive.expired()) return;

@@ -93,6 +93,11 @@ class IRenderContext : public base::SupportWeakCallback {
   // width -1: no limit. (0, 0, 1, 1) when the font is unknown.
   virtual UiRect MeasureText(const std::wstring& text, const std::wstring& font_id,
                              uint32_t style, int32_t width = -1) = 0;
+  // The text as DrawText shows it in a line `width` wide: whole when it
+  // fits or the style has no DT_END_ELLIPSIS, else cut at a character and
+  // ended by "\u2026" (GDI+ under Wine only clips).
+  virtual std::wstring FitText(const std::wstring& text, const std::wstring& font_id,
+                               uint32_t style, int32_t width) = 0;
   virtual void DrawPath(IPath* path, IPen* pen) = 0;
   virtual void FillPath(IPath* path, IBrush* brush) = 0;
 };

@@ -675,13 +675,71 @@ void RenderContext_GdiPlus::DrawText(const UiRect& rect, const std::wstring& tex
   if (text.empty()) return;
   Gdiplus::GpFont* font = FontOf(font_id);
   if (!font) return;
+  const std::wstring shown = FitText(text, font_id, style, rect.Width());
   // Text is never drawn fully opaque: GDI+ keeps the partial alpha of its
   // edges that way on a 32-bit surface.
   uint32_t alpha = TruncToInt((color >> 24) / 255.0 * fade);
   if (alpha >= 255) alpha = 254;
   color = WithAlpha(color, alpha);
-  if (alpha == 0 || BlendTextRun(rect, text, color, font, style, line_limit)) return;
-  DrawString(dc_, rect, text, color, font, style, line_limit);
+  if (alpha == 0 || BlendTextRun(rect, shown, color, font, style, line_limit)) return;
+  DrawString(dc_, rect, shown, color, font, style, line_limit);
+}
+
+namespace {
+
+// Whether a line may be cut before text[at]: never inside a surrogate pair
+// nor before a mark that belongs to the character ahead of it.
+bool IsCutPoint(const std::wstring& text, size_t at) {
+  if (at == 0 || at >= text.size()) return true;
+  const wchar_t c = text[at];
+  if (c >= 0xDC00 && c <= 0xDFFF) return false;
+  WORD type = 0;
+  return !(::GetStringTypeW(CT_CTYPE3, &c, 1, &type) && (type & C3_NONSPACING));
+}
+
+}  // namespace
+
+std::wstring RenderContext_GdiPlus::FitText(const std::wstring& text, const std::wstring& font_id,
+                                            uint32_t style, int32_t width) {
+  if (!(style & DT_END_ELLIPSIS) || !(style & DT_SINGLELINE) || text.empty() || width <= 0)
+    return text;
+  std::wstring key = font_id;
+  key += L'\n';
+  key += std::to_wstring(width);
+  key += L'\n';
+  key += text;
+  auto known = fitted_.find(key);
+  if (known != fitted_.end()) return known->second;
+
+  const uint32_t measure_style = style & ~static_cast<uint32_t>(DT_END_ELLIPSIS);
+  auto fits = [&](const std::wstring& line) {
+    return MeasureText(line, font_id, measure_style, -1).Width() <= width;
+  };
+  std::wstring shown = text;
+  if (!fits(text)) {
+    std::vector<size_t> cuts;
+    for (size_t at = 1; at < text.size(); ++at)
+      if (IsCutPoint(text, at)) cuts.push_back(at);
+    auto cut_at = [&](size_t at) {
+      std::wstring line = text.substr(0, at);
+      while (!line.empty() && line.back() == L' ') line.pop_back();
+      return line + L"\u2026";
+    };
+    // The longest cut that still fits with its ellipsis; the ellipsis alone
+    // when none does.
+    size_t lo = 0, hi = cuts.size();
+    while (lo < hi) {
+      const size_t mid = (lo + hi + 1) / 2;
+      if (fits(cut_at(cuts[mid - 1])))
+        lo = mid;
+      else
+        hi = mid - 1;
+    }
+    shown = lo == 0 ? std::wstring(L"\u2026") : cut_at(cuts[lo - 1]);
+  }
+  if (fitted_.size() >= 512) fitted_.clear();
+  fitted_.emplace(std::move(key), shown);
+  return shown;
 }
 
 void RenderContext_GdiPlus::DrawString(HDC dc, const UiRect& rect, const std::wstring& text,

@@ -11,6 +11,9 @@
 #ifndef UI_RENDER_RENDER_CONTEXT_GDIPLUS_H_
 #define UI_RENDER_RENDER_CONTEXT_GDIPLUS_H_
 
+#include <string>
+#include <unordered_map>
+
 #include "ui/render/gdi_bitmap.h"
 #include "ui/render/gdi_clip.h"
 #include "ui/render/render_context.h"
@@ -79,6 +82,8 @@ class RenderContext_GdiPlus : public IRenderContext {
   void FillEllipse(const UiRect& rect, uint32_t color) override;
   UiRect MeasureText(const std::wstring& text, const std::wstring& font_id, uint32_t style,
                      int32_t width = -1) override;
+  std::wstring FitText(const std::wstring& text, const std::wstring& font_id, uint32_t style,
+                       int32_t width) override;
   void DrawPath(IPath* path, IPen* pen) override;
   void FillPath(IPath* path, IBrush* brush) override;
 
@@ -135,6 +140,9 @@ class RenderContext_GdiPlus : public IRenderContext {
   HGDIOBJ scratch_old_ = nullptr;
   GdiBitmap scratch_;
   HRGN clip_region_ = nullptr;  // read back from the DC, made on first use
+  // FitText's answers by font, width and text: a label is drawn far more
+  // often than its text or width change.
+  std::unordered_map<std::wstring, std::wstring> fitted_;
 };
 
 }  // namespace ui

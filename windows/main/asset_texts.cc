@@ -34,7 +34,7 @@ std::wstring FormatPercentPart(int64_t done, int64_t total, bool sign_first) {
   const std::wstring done_text = FormatByteSize(static_cast<uint64_t>(done < 0 ? 0 : done));
   const std::wstring total_text = FormatByteSize(static_cast<uint64_t>(total));
   wchar_t text[kMaxLabelText + 1] = {};
-  std::swprintf(text, kMaxLabelText + 1, sign_first ? L"%%%5.2f (%ls/%ls)" : L"%5.2f%% (%ls/%ls)",
+  std::swprintf(text, kMaxLabelText + 1, sign_first ? L"%%%.2f (%ls/%ls)" : L"%.2f%% (%ls/%ls)",
                 static_cast<double>(ratio * 100.0f), done_text.c_str(), total_text.c_str());
   return text;
 }

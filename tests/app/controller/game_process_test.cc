@@ -72,8 +72,8 @@ TEST(GameArgumentsTest, SizePlaceholderIsReplacedAsText) {
     const wchar_t* text;
     const wchar_t* expected;
   } cases[] = {
-      {L"Need %ls free.", L"Need  4.00G free."},
-      {L"%ls%ls", L" 4.00G 4.00G"},
+      {L"Need %ls free.", L"Need 4.00G free."},
+      {L"%ls%ls", L"4.00G4.00G"},
       // Nothing else is a format: a printf would read the stack for these.
       {L"100%% sure %n %s %d %x %l", L"100% sure %n %s %d %x %l"},
       {L"", L""},
@@ -83,7 +83,7 @@ TEST(GameArgumentsTest, SizePlaceholderIsReplacedAsText) {
   }
   // Cut as a 260-unit buffer would have cut it.
   EXPECT_EQ(259u, FillSizePlaceholder(std::wstring(300, L'a'), L"").size());
-  EXPECT_EQ(259u, FillSizePlaceholder(std::wstring(258, L'a') + L"%ls", L" 4.00G").size());
+  EXPECT_EQ(259u, FillSizePlaceholder(std::wstring(258, L'a') + L"%ls", L"4.00G").size());
 }
 
 // Answers the free-space questions from a table; the language table and the
@@ -194,7 +194,7 @@ TEST_F(DiskSpaceTest, UpdateAsksAboutTheFirstShortDriveOnly) {
   EXPECT_EQ(std::vector<std::wstring>{game_drive_}, harness_.asked_drives);
   std::vector<engine_testing::ShownMsgBox> boxes = NewBoxes();
   ASSERT_EQ(1u, boxes.size());
-  EXPECT_EQ(L"Drive " + game_drive_ + L": needs  4.00G; " + game_drive_ + L"!",
+  EXPECT_EQ(L"Drive " + game_drive_ + L": needs 4.00G; " + game_drive_ + L"!",
             boxes[0].box.content.value);
 
   // The game's passes, the launcher's falls short: named by its own letter.
@@ -205,7 +205,7 @@ TEST_F(DiskSpaceTest, UpdateAsksAboutTheFirstShortDriveOnly) {
   EXPECT_EQ((std::vector<std::wstring>{game_drive_, launcher_drive_}), harness_.asked_drives);
   boxes = NewBoxes();
   ASSERT_EQ(1u, boxes.size());
-  EXPECT_EQ(L"Drive " + launcher_drive_ + L": needs  4.00G; " + launcher_drive_ + L"!",
+  EXPECT_EQ(L"Drive " + launcher_drive_ + L": needs 4.00G; " + launcher_drive_ + L"!",
             boxes[0].box.content.value);
 
   // A text without the drive keeps all but the size.
@@ -213,7 +213,7 @@ TEST_F(DiskSpaceTest, UpdateAsksAboutTheFirstShortDriveOnly) {
   EXPECT_FALSE(controller_->CheckUpdateDiskSpace(nullptr));
   boxes = NewBoxes();
   ASSERT_EQ(1u, boxes.size());
-  EXPECT_EQ(L"Needs  4.00G {p3} %ls", boxes[0].box.content.value);
+  EXPECT_EQ(L"Needs 4.00G {p3} %ls", boxes[0].box.content.value);
 
   // Both pass: no question.
   harness_.free_space[launcher_drive_] = 5 * kGiB;
@@ -229,7 +229,7 @@ TEST_F(DiskSpaceTest, InstallAsksWithTheSizeInItsText) {
       controller_->CheckInstallDiskSpace([&](int answer) { answers.push_back(answer); }));
   std::vector<engine_testing::ShownMsgBox> boxes = NewBoxes();
   ASSERT_EQ(1u, boxes.size());
-  EXPECT_EQ(L"Needs  4.00G.", boxes[0].box.content.value);
+  EXPECT_EQ(L"Needs 4.00G.", boxes[0].box.content.value);
   EXPECT_EQ(L"", boxes[0].box.noButton);
   EXPECT_EQ(L"STRING_CONFIRM", boxes[0].box.yesButton);
   ASSERT_TRUE(harness_.AnswerOpenBox(0));

@@ -439,5 +439,40 @@ TEST_F(RenderContextTest, MeasureText) {
   EXPECT_LE(single.Height(), one.Height());
 }
 
+// A single line too long for its width ends in an ellipsis that fits; a
+// line that fits, or a style without DT_END_ELLIPSIS, is drawn whole.
+TEST_F(RenderContextTest, FitTextEndsACutLineInAnEllipsis) {
+  ScopedTestResources resources;
+  auto context = Make(10, 10);
+  const uint32_t style = DT_SINGLELINE | DT_END_ELLIPSIS;
+  const std::wstring path = L"C:\\Users\\player\\Games\\Quorvel Game";
+  const int whole = context->MeasureText(path, L"", DT_SINGLELINE).Width();
+  EXPECT_EQ(path, context->FitText(path, L"", style, whole));
+  EXPECT_EQ(path, context->FitText(path, L"", DT_SINGLELINE, whole / 2));
+
+  const std::wstring cut = context->FitText(path, L"", style, whole / 2);
+  ASSERT_GT(cut.size(), 1u);
+  EXPECT_EQ(L'\u2026', cut.back());
+  EXPECT_EQ(0u, path.find(cut.substr(0, cut.size() - 1)));
+  EXPECT_LE(context->MeasureText(cut, L"", DT_SINGLELINE).Width(), whole / 2);
+  // One more character would not have fitted.
+  const std::wstring longer = path.substr(0, cut.size()) + L"\u2026";
+  EXPECT_GT(context->MeasureText(longer, L"", DT_SINGLELINE).Width(), whole / 2);
+
+  // Too narrow for any character: the ellipsis alone. A surrogate pair or a
+  // character with its mark is never split.
+  EXPECT_EQ(L"\u2026", context->FitText(path, L"", style, 2));
+  const std::wstring pairs = L"\U0001F600\U0001F600\U0001F600\U0001F600a\u0301a\u0301a\u0301";
+  for (int width = 4; width < context->MeasureText(pairs, L"", DT_SINGLELINE).Width(); width += 3) {
+    const std::wstring fitted = context->FitText(pairs, L"", style, width);
+    const size_t kept = fitted.size() - 1;
+    ASSERT_LE(kept, pairs.size());
+    if (kept > 0) {
+      EXPECT_FALSE(pairs[kept - 1] >= 0xD800 && pairs[kept - 1] <= 0xDBFF) << width;
+      EXPECT_NE(L'\u0301', pairs[kept]) << width;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ui_test

@@ -359,6 +359,14 @@ TEST_F(WindowInputTest, TooltipOnHover) {
   ::SendMessageW(tip, TTM_GETTEXTW, 64, reinterpret_cast<LPARAM>(&info));
   EXPECT_STREQ(L"Second tip", text);
   EXPECT_EQ(tip, window_->GetTooltipWindow());
+
+  // The mouse rested (the hover above) and left with no move in between:
+  // the hover and its hot look go with it.
+  Take();
+  Send(WM_MOUSELEAVE, 0, 0);
+  EXPECT_EQ(nullptr, window_->GetHoverControl());
+  EXPECT_EQ(kControlStateNormal, Named(L"second")->GetState());
+  EXPECT_EQ((std::vector<std::string>{"second:16"}), Take());
 }
 
 // A hovered control that goes away under a still mouse, and a window hidden

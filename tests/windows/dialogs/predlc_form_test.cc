@@ -53,9 +53,9 @@ TEST_F(PreDlcFormTest, ShowsTheSizeAndTheFreeSpace) {
     const char* size_text;
     const char* space_text;
   } cases[] = {
-      {1073741824, "1048575", " 1.00G", "1024.00KB"},
-      {5242880, "fail", " 5.00M", ""},
-      {0, "5242880", " 0.00KB", " 5.00M"},
+      {1073741824, "1048575", "1.00G", "1024.00KB"},
+      {5242880, "fail", "5.00M", ""},
+      {0, "5242880", "0.00KB", "5.00M"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size_text);

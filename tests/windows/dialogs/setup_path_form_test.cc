@@ -37,9 +37,9 @@ TEST(SizeTextTest, BytesAsThePlayerReadsThem) {
     uint64_t bytes;
     const wchar_t* text;
   } cases[] = {
-      {4 * kGiB, L" 4.00G"},   {7 * kGiB / 2, L" 3.50G"}, {kGiB, L" 1.00G"},
-      {900 * kMiB, L"900.00M"}, {kMiB, L" 1.00M"},      {kMiB - 1, L"1024.00KB"},
-      {512, L" 0.50KB"},       {0, L" 0.00KB"},
+      {4 * kGiB, L"4.00G"},   {7 * kGiB / 2, L"3.50G"}, {kGiB, L"1.00G"},
+      {900 * kMiB, L"900.00M"}, {kMiB, L"1.00M"},      {kMiB - 1, L"1024.00KB"},
+      {512, L"0.50KB"},       {0, L"0.00KB"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.text, FormatByteSize(c.bytes)) << c.bytes;
 }
@@ -73,15 +73,15 @@ TEST_F(SetupPathFormTest, ShowsTheStoredPathAndTheSpaceFiguresInTheirColours) {
     uint64_t available;
     const char* figure;
     const char* colour;
-  } cases[] = {{7 * kGiB / 2, "Available space:  3.50G", "red"},
-               {4 * kGiB, "Available space:  4.00G", "graya2"},
+  } cases[] = {{7 * kGiB / 2, "Available space: 3.50G", "red"},
+               {4 * kGiB, "Available space: 4.00G", "graya2"},
                {900 * kMiB, "Available space: 900.00M", "red"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.figure);
     Drive(c.available);
     Opened form = Open("setup");
     EXPECT_EQ(stored, Node(form.window, "text_set_path")->get("text", "").asString());
-    EXPECT_EQ("Required space:  4.00G", Node(form.window, "lable_need_space")->get("text", "").asString());
+    EXPECT_EQ("Required space: 4.00G", Node(form.window, "lable_need_space")->get("text", "").asString());
     const Json::Value* free = Node(form.window, "lable_free_space");
     EXPECT_EQ(c.figure, (*free)["text"].asString());
     EXPECT_EQ(c.colour, (*free)["textColor"].asString());

@@ -14,13 +14,13 @@ TEST(AssetTextsTest, SizesByPowersOf1024) {
     uint64_t bytes;
     const wchar_t* text;
   } cases[] = {
-      {0, L" 0.00KB"},
-      {1536, L" 1.50KB"},
+      {0, L"0.00KB"},
+      {1536, L"1.50KB"},
       {1048575, L"1024.00KB"},  // below 2^20 the kilobyte form is kept
-      {1048576, L" 1.00M"},
-      {1572864, L" 1.50M"},
-      {1073741824ull, L" 1.00G"},
-      {8ull << 30, L" 8.00G"},
+      {1048576, L"1.00M"},
+      {1572864, L"1.50M"},
+      {1073741824ull, L"1.00G"},
+      {8ull << 30, L"8.00G"},
       {~0ull, L"17179869184.00G"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.text, FormatByteSize(c.bytes)) << c.bytes;
@@ -38,9 +38,9 @@ TEST(AssetTextsTest, DurationsKeepEveryHour) {
 }
 
 TEST(AssetTextsTest, PercentPartAndItsSignFirstForm) {
-  EXPECT_EQ(L"12.50% ( 1.00G/ 8.00G)", FormatPercentPart(1ll << 30, 8ll << 30, false));
-  EXPECT_EQ(L"%12.50 ( 1.00G/ 8.00G)", FormatPercentPart(1ll << 30, 8ll << 30, true));
-  EXPECT_EQ(L"100.00% ( 2.00KB/ 2.00KB)", FormatPercentPart(2048, 2048, false));
+  EXPECT_EQ(L"12.50% (1.00G/8.00G)", FormatPercentPart(1ll << 30, 8ll << 30, false));
+  EXPECT_EQ(L"%12.50 (1.00G/8.00G)", FormatPercentPart(1ll << 30, 8ll << 30, true));
+  EXPECT_EQ(L"100.00% (2.00KB/2.00KB)", FormatPercentPart(2048, 2048, false));
   EXPECT_EQ(L"", FormatPercentPart(0, 0, false));
 }
 
@@ -58,7 +58,7 @@ TEST(AssetTextsTest, LanguageFormatsSubstituteTheirOnePlaceholderAsText) {
     const wchar_t* argument;
     const wchar_t* text;
   } cases[] = {
-      {L"Download speed: %ls/S", L" 1.50M", L"Download speed:  1.50M/S"},
+      {L"Download speed: %ls/S", L"1.50M", L"Download speed: 1.50M/S"},
       {L"%ls", L"x", L"x"},
       {L"Version: %s", L"1.2", L"Version: 1.2"},
       // Other conversions stay as they stand: the text is never a printf format.

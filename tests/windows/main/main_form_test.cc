@@ -114,7 +114,7 @@ TEST_F(MainFormTest, DownloadFiguresPauseAndCheckProgress) {
 
   Send(MsgDownloadProgress, 8 * kGiB, 1 * kGiB);
   EXPECT_TRUE(WaitForText("text_download_info",
-                          "Downloading game resources: 12.50% ( 1.00G/ 8.00G)"))
+                          "Downloading game resources: 12.50% (1.00G/8.00G)"))
       << driver_.last();
   EXPECT_TRUE(WaitFor("progress", [](const Json::Value& n) {
     return n["visible"].asBool() && n["value"].asDouble() == 12.5;
@@ -122,10 +122,10 @@ TEST_F(MainFormTest, DownloadFiguresPauseAndCheckProgress) {
   // More done than in all: ignored.
   Send(MsgDownloadProgress, 1, 2);
   Send(MsgDownloadSpeed, 3661, 1572864);
-  EXPECT_TRUE(WaitForText("text_download_speed", "Download speed:  1.50M/S")) << driver_.last();
+  EXPECT_TRUE(WaitForText("text_download_speed", "Download speed: 1.50M/S")) << driver_.last();
   EXPECT_TRUE(WaitForText("text_download_time", "Time remaining: 01:01:01")) << driver_.last();
   EXPECT_TRUE(WaitForText("text_download_info",
-                          "Downloading game resources: 12.50% ( 1.00G/ 8.00G)"))
+                          "Downloading game resources: 12.50% (1.00G/8.00G)"))
       << driver_.last();
 
   // Paused: the button says so, the speed reads zero, the pause button
@@ -134,7 +134,7 @@ TEST_F(MainFormTest, DownloadFiguresPauseAndCheckProgress) {
   EXPECT_TRUE(WaitFor("btn_game", [](const Json::Value& n) {
     return n["textId"].asString() == "STRING_DLC_PAUSED";
   })) << driver_.last();
-  EXPECT_TRUE(WaitForText("text_download_speed", "Download speed:  0.00KB/S")) << driver_.last();
+  EXPECT_TRUE(WaitForText("text_download_speed", "Download speed: 0.00KB/S")) << driver_.last();
   EXPECT_TRUE(WaitFor("btn_download_ctrl", [](const Json::Value& n) {
     return n["enabled"].asBool() && n["visible"].asBool();
   })) << driver_.last();
@@ -183,6 +183,77 @@ TEST_F(MainFormTest, DownloadFiguresPauseAndCheckProgress) {
     for (const Json::Value& child : (*node)["children"]) stack.push_back(&child);
   }
   EXPECT_TRUE(found);
+}
+
+// The mouse rests on the pause button, its tooltip showing, when the engine
+// reports the pause: the tooltip reads the new action at once, and the texts
+// are those of a paused download.
+TEST_F(MainFormTest, PauseButtonTooltipFollowsThePauseAtOnce) {
+  Start();
+  Engine(5, 1, false, MsgRefreshVersion);
+  ASSERT_TRUE(WaitFor("btn_download_ctrl", [](const Json::Value& n) {
+    return n["visible"].asBool() && n["enabled"].asBool();
+  })) << driver_.last();
+  Send(MsgDownloadProgress, 8 * kGiB, 1 * kGiB);
+  Send(MsgDownloadSpeed, 3661, 1572864);
+  ASSERT_TRUE(WaitForText("text_download_time", "Time remaining: 01:01:01")) << driver_.last();
+
+  auto text_of = [this](const char* id) {
+    Json::Value request(Json::objectValue);
+    request["id"] = id;
+    return channel().Call("text", request)["text"].asString();
+  };
+  // By its place: the pre-download panel has a button of the same name.
+  const Json::Value tree = channel().Tree(main_);
+  const Json::Value& button = *windows_testing::FindMainNode(tree, "btn_download_ctrl");
+  Json::Value request(Json::objectValue);
+  request["hwnd"] = testing_support::HwndJson(main_);
+  request["x"] = (button["rect"][0].asInt() + button["rect"][2].asInt()) / 2;
+  request["y"] = (button["rect"][1].asInt() + button["rect"][3].asInt()) / 2;
+  ASSERT_TRUE(channel().Call("hover", request)["ok"].asBool()) << channel().last_error();
+  Json::Value tip_request(Json::objectValue);
+  tip_request["hwnd"] = testing_support::HwndJson(main_);
+  Json::Value tip;
+  auto tip_reads = [&](const std::string& text) {
+    return PumpUntil([&] {
+      tip = channel().Call("tooltip", tip_request);
+      return tip["shown"].asBool() && tip["text"].asString() == text;
+    });
+  };
+  ASSERT_TRUE(tip_reads(text_of("STRING_UI_PAUSE"))) << tip.toStyledString();
+
+  // No mouse move from here on.
+  Send(MsgDownloadPaused, 0, 1);
+  EXPECT_TRUE(tip_reads(text_of("STRING_DOWNLOAD_CONTINUE"))) << tip.toStyledString();
+  EXPECT_TRUE(WaitFor("btn_game", [](const Json::Value& n) {
+    return n["textId"].asString() == "STRING_DLC_PAUSED";
+  })) << driver_.last();
+  EXPECT_TRUE(WaitForText("text_download_speed", "Download speed: 0.00KB/S")) << driver_.last();
+  // The percent and the time left keep their last figures.
+  EXPECT_TRUE(WaitForText("text_download_info",
+                          "Downloading game resources: 12.50% (1.00G/8.00G)"))
+      << driver_.last();
+  EXPECT_TRUE(WaitForText("text_download_time", "Time remaining: 01:01:01")) << driver_.last();
+}
+
+// The game folder deleted behind the launcher's back: the next re-check
+// (any update state's start, a closed message box) offers the install again.
+TEST_F(MainFormTest, ADeletedGameFolderOffersTheInstallAtTheNextCheck) {
+  Start();
+  CreateDirectoryW(launcher_.Path(L"Quorvel Game").c_str(), nullptr);
+  WriteFile(launcher_.Path(L"Quorvel Game\\TOLM.exe"), "MZ");
+  Engine(7, 1, false, MsgRefreshVersion);
+  ASSERT_TRUE(WaitFor("btn_game", [](const Json::Value& n) {
+    return n["textId"].asString() == "STRING_START_GAME" && n["enabled"].asBool();
+  })) << driver_.last();
+
+  ASSERT_TRUE(DeleteFileW(launcher_.Path(L"Quorvel Game\\TOLM.exe").c_str()));
+  ASSERT_TRUE(RemoveDirectoryW(launcher_.Path(L"Quorvel Game").c_str()));
+  Send(MsgRefreshVersion);
+  EXPECT_TRUE(WaitFor("btn_game", [](const Json::Value& n) {
+    return n["textId"].asString() == "STRING_GET_GAME" && n["enabled"].asBool();
+  })) << driver_.last();
+  EXPECT_EQ("text_set_path", PageOf(channel().Tree(main_)));
 }
 
 TEST_F(MainFormTest, HidesToTheTrayAndComesBackByTheTray) {

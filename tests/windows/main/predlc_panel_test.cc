@@ -413,7 +413,7 @@ TEST_F(PreDlcPanelTest, StartingAsksFirstUnlessAnEarlierDownloadWaits) {
   ASSERT_NE(nullptr, form);
   const Json::Value form_tree = channel().Tree(form);
   ASSERT_NE(nullptr, FindNode(form_tree, "text_size_value"));
-  EXPECT_EQ(" 1.50G", (*FindNode(form_tree, "text_size_value"))["text"].asString());
+  EXPECT_EQ("1.50G", (*FindNode(form_tree, "text_size_value"))["text"].asString());
   ASSERT_TRUE(channel().Key(form, VK_ESCAPE));
   // An answered form fades out before it goes: wait for it to be gone, so
   // that the next form found is a new one.
@@ -517,9 +517,9 @@ TEST_F(PreDlcPanelTest, PopupShowsOnHoverAndGoesOnLeave) {
   HWND popup = WaitForWindowOfClass(channel(), "PreDlcPopupForm");
   ASSERT_NE(nullptr, popup);
   Json::Value popup_tree = channel().Tree(popup);
-  EXPECT_EQ("( 2.00G/ 8.00G)", (*FindNode(popup_tree, "text_dlc_size"))["text"].asString());
+  EXPECT_EQ("(2.00G/8.00G)", (*FindNode(popup_tree, "text_dlc_size"))["text"].asString());
   EXPECT_EQ("00:01:40", (*FindNode(popup_tree, "text_dlc_time"))["text"].asString());
-  EXPECT_EQ(" 3.00M/S", (*FindNode(popup_tree, "text_dlc_speed"))["text"].asString());
+  EXPECT_EQ("3.00M/S", (*FindNode(popup_tree, "text_dlc_speed"))["text"].asString());
   // Inside the main window's right edge, just above the panel.
   const Json::Value main_entry = channel().WindowEntry(main_);
   const Json::Value popup_entry = channel().WindowEntry(popup);
@@ -536,7 +536,7 @@ TEST_F(PreDlcPanelTest, PopupShowsOnHoverAndGoesOnLeave) {
     Json::Value t = channel().Tree(popup);
     const Json::Value* time = FindNode(t, "text_dlc_time");
     const Json::Value* speed = FindNode(t, "text_dlc_speed");
-    return time && speed && (*time)["text"] == "02:00:00" && (*speed)["text"] == " 0.50KB/S";
+    return time && speed && (*time)["text"] == "02:00:00" && (*speed)["text"] == "0.50KB/S";
   }));
 
   // Within the hint box a pop-up stays; outside it, it goes.

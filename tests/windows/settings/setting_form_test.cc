@@ -687,6 +687,119 @@ TEST_F(SettingFormTest, ButtonsFollowTheEngine) {
   EXPECT_EQ(d_.Text("STRING_DOWNLOAD_LIMIT_TIP"), (*d_.Node("speed_tip"))["toolTip"].asString());
 }
 
+// The "Limit to" row of each speed group: the radio button shows its label
+// whole and its image uncut, the field stands after it, and a click on the
+// label picks the limit.
+TEST_F(SettingFormTest, LimitRowsShowTheirLabelAndWholeRadio) {
+  Start();
+  Open();
+  for (const char* name : {"option_limit_speed", "predlc_option_limit_speed"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(d_.ScrollIntoView(name));
+    const Json::Value option = *d_.Node(name);
+    EXPECT_EQ(d_.Text("STRING_UI_LIMIT_TO"), option["shown"].asString());
+    EXPECT_FALSE(option["cut"].asBool()) << option.toStyledString();
+    // The radio image is drawn at 6..22 from the option's top.
+    EXPECT_GE(Bottom(option) - Top(option), 22) << option.toStyledString();
+    const std::string field = std::string(name).find("predlc") == 0 ? "predlc_text_speed" : "text_speed";
+    EXPECT_GE((*d_.Node(field))["rect"][0].asInt(), option["rect"][2].asInt());
+    // The label's own place, not the radio image, takes the click.
+    Json::Value request(Json::objectValue);
+    request["hwnd"] = HwndJson(d_.dialog());
+    request["x"] = option["rect"][2].asInt() - 4;
+    request["y"] = (Top(option) + Bottom(option)) / 2 - (*d_.Node("setting_pages"))["scrollPos"].asInt();
+    ASSERT_TRUE(d_.channel().Call("click", request)["ok"].asBool());
+    EXPECT_TRUE(d_.WaitFor(name, [](const Json::Value& n) { return n["selected"].asBool(); }));
+    EXPECT_TRUE(d_.WaitFor(field, [](const Json::Value& n) { return n["enabled"].asBool(); }));
+  }
+}
+
+// The language entries of the open drop-down that show the hot look.
+std::vector<std::string> HotLanguages(testing_support::LauncherChannel& channel, HWND drop) {
+  std::vector<std::string> hot;
+  const Json::Value tree = channel.Tree(drop);
+  std::vector<const Json::Value*> stack = {&tree};
+  while (!stack.empty()) {
+    const Json::Value* node = stack.back();
+    stack.pop_back();
+    if (!(*node)["dataId"].asString().empty() && (*node)["state"].asInt() == 1)
+      hot.push_back((*node)["text"].asString());
+    for (const Json::Value& child : (*node)["children"]) stack.push_back(&child);
+  }
+  return hot;
+}
+
+// The mouse rests on a language in the drop-down and leaves it at once: no
+// entry keeps the highlight, neither then nor when the list opens again.
+TEST_F(SettingFormTest, LanguageListHighlightGoesWithTheMouse) {
+  Start();
+  Open();
+  ASSERT_TRUE(d_.Click("combo_set_language"));
+  HWND drop = d_.WaitForWindowOfClass("ComboWnd");
+  ASSERT_NE(nullptr, drop);
+  // An entry by its place: the entries carry no names.
+  const Json::Value tree = d_.channel().Tree(drop);
+  const Json::Value* list = &tree;
+  while (list && (*list)["children"].size() > 0 && (*list)["kind"].asString() != "ListBox")
+    list = &(*list)["children"][0];
+  ASSERT_TRUE(list && (*list)["children"].size() > 4) << tree.toStyledString();
+  const Json::Value& entry = (*list)["children"][3];
+  Json::Value request(Json::objectValue);
+  request["hwnd"] = HwndJson(drop);
+  request["x"] = (entry["rect"][0].asInt() + entry["rect"][2].asInt()) / 2;
+  request["y"] = (Top(entry) + Bottom(entry)) / 2;
+  // The mouse rests there, then leaves the list at once.
+  ASSERT_TRUE(d_.channel().Call("hover", request)["ok"].asBool());
+  ASSERT_TRUE(PumpUntil([&] { return HotLanguages(d_.channel(), drop).size() == 1; }));
+  Json::Value window_only(Json::objectValue);
+  window_only["hwnd"] = HwndJson(drop);
+  ASSERT_TRUE(d_.channel().Call("leave", window_only)["ok"].asBool());
+  EXPECT_TRUE(PumpUntil([&] { return HotLanguages(d_.channel(), drop).empty(); }))
+      << HotLanguages(d_.channel(), drop).size();
+
+  // Closed without a pick and opened again: nothing lit.
+  ASSERT_TRUE(d_.channel().Key(drop, VK_ESCAPE));
+  ASSERT_TRUE(PumpUntil([&] { return d_.Gone(drop); }));
+  ASSERT_TRUE(d_.Click("combo_set_language"));
+  drop = d_.WaitForWindowOfClass("ComboWnd");
+  ASSERT_NE(nullptr, drop);
+  EXPECT_TRUE(HotLanguages(d_.channel(), drop).empty());
+}
+
+// The game-folder label on the Game files page of a launcher started with
+// `settings`, or null.
+Json::Value GamePathNode(const std::string& settings) {
+  SettingsDriver d;
+  if (!d.Start(settings) || !d.Open() || !d.ShowPage(1)) return Json::Value();
+  const Json::Value* node = d.Node("text_game_path");
+  return node ? *node : Json::Value();
+}
+
+// The game's path in its box: whole when it fits, else cut with an ellipsis
+// at its end.
+TEST(SettingFormPathTest, ALongGamePathEndsInAnEllipsis) {
+  const std::string folder =
+      "C:\\\\Games\\\\A folder with a rather long name for the test\\\\Another level\\\\Quorvel Game";
+  std::string settings = kSettings;
+  settings.insert(settings.find('{') + 1, "\"gamePath\": \"" + folder + "\", ");
+  const Json::Value path = GamePathNode(settings);
+  ASSERT_FALSE(path.isNull());
+  const std::string plain = path["text"].asString();
+  ASSERT_EQ("C:\\Games\\A", plain.substr(0, 10));
+  ASSERT_TRUE(path["cut"].asBool()) << "the path must not fit for this test";
+  const std::wstring shown = Wide(path["shown"].asString());
+  ASSERT_GT(shown.size(), 1u);
+  EXPECT_EQ(L'\u2026', shown.back());
+  EXPECT_EQ(0u, Wide(plain).find(shown.substr(0, shown.size() - 1)));
+  EXPECT_GT(shown.size(), 20u) << "the ellipsis cuts only what does not fit";
+
+  // A short one shows whole.
+  const Json::Value whole = GamePathNode(kSettings);
+  ASSERT_FALSE(whole.isNull());
+  EXPECT_FALSE(whole["cut"].asBool());
+  EXPECT_EQ(whole["text"].asString(), whole["shown"].asString());
+}
+
 // Each page in every language: no text cut, nothing outside its parent.
 // With QUORVEL_PNG_DIR set, each page is saved as PNG (settings_<page>_<code>).
 TEST(SettingFormLookTest, EveryLanguageFitsOnEachPage) {
