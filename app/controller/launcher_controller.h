@@ -112,6 +112,11 @@ class LauncherController {
   // the changed speed limits to the engine, writes or deletes the
   // start-with-Windows value, marks a language change and tracks the change.
   void ApplySettings(const LauncherSettings& changed);
+  // Thread 0: the shutdown answer and a game folder chosen outside the
+  // settings dialog: stored and saved, with no settings record (the choice
+  // is not a change of the player's settings page).
+  void SetCloseToHide(bool close_to_hide);
+  void SetGamePath(const std::wstring& path);
   // Any thread: a copy of the settings in force.
   LauncherSettings GetSettings() const;
   // The player's speed limit of a download mode (0 game, 1 pre-download), as

@@ -73,6 +73,22 @@ void LauncherController::LoadGid() {
   ReadFileTextW(path, &gid);
 }
 
+void LauncherController::SetCloseToHide(bool close_to_hide) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
+  std::unique_lock<std::mutex> hold(settingsLock_);
+  settings.closeToHide = close_to_hide;
+  hold.unlock();
+  SaveSettings();
+}
+
+void LauncherController::SetGamePath(const std::wstring& path) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
+  std::unique_lock<std::mutex> hold(settingsLock_);
+  settings.gamePath = path;
+  hold.unlock();
+  SaveSettings();
+}
+
 void LauncherController::ApplySettings(const LauncherSettings& changed) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   LauncherServices* services = LauncherServices::Get();

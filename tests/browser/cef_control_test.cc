@@ -358,6 +358,19 @@ TEST_F(CefControlTest, MouseAndKeysReachTheRuntimeWithCoordinatesAndFlags) {
   EXPECT_TRUE(WaitForPixel(r.left + 10, r.top + 20, kBlack));
 }
 
+// A leave carries no point: the page is told the last point the window saw,
+// as a leave.
+TEST_F(CefControlTest, AMouseLeaveReportsTheLastPointAsALeave) {
+  Open(kSkin);
+  LoadAndShow(L"http://page.test/leave");
+  const ui::UiRect r = Rect(web_);
+  const std::string name = BrowserName(web_);
+  Send(WM_MOUSEMOVE, 0, MAKELPARAM(r.left + 30, r.top + 40));
+  EXPECT_TRUE(WaitForLine(name + " SendMouseMoveEvent x=30 y=40 leave=0"));
+  Send(WM_MOUSELEAVE, 0, 0);
+  EXPECT_TRUE(WaitForLine(name + " SendMouseMoveEvent x=30 y=40 leave=1"));
+}
+
 TEST_F(CefControlTest, ADragThatLeavesTheControlKeepsGoingWhileCaptured) {
   Open(kSkin);
   LoadAndShow(L"http://page.test/drag");

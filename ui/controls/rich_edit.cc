@@ -719,12 +719,15 @@ void RichEdit::OnKeyDown(EventArgs& args) {
     RaiseEvent(kEventReturn);
     return;
   }
-  if (!rich_ && PastePlainText(key)) return;
+  // A rich field pastes through the text services, formats and all; a
+  // digits-only one never does, whatever else it takes.
+  if ((!rich_ || digits_only_) && PastePlainText(key)) return;
   TxSendMessage(WM_KEYDOWN, args.wparam, args.lparam, nullptr);
 }
 
 bool RichEdit::PastePlainText(WPARAM key) {
-  const bool paste = (key == 'V' && IsDown(VK_CONTROL) && !IsDown(VK_MENU)) ||
+  // The text services paste on Ctrl+V with or without Alt (AltGr).
+  const bool paste = (key == 'V' && IsDown(VK_CONTROL)) ||
                      (key == VK_INSERT && IsDown(VK_SHIFT) && !IsDown(VK_CONTROL));
   if (!paste) return false;
   if (read_only_) return true;

@@ -473,24 +473,25 @@ Control* ScrollableBox::FindControl(FindControlProc proc, void* data, UINT flags
 void ScrollableBox::PaintChildren(IRenderContext* render, const UiRect& paint_rect) {
   if (UiRect::Intersect(paint_rect, rect_).IsEmpty()) return;
   const UiSize pos = GetScrollPos();
-  // Only what is both asked for and inside the content is painted.
+  // Only what is both asked for and inside the content is painted, but a
+  // float child sits where it was put, padding included: it is painted
+  // whenever the asked rect meets the box.
   const UiRect visible = UiRect::Intersect(paint_rect, GetContentRect());
-  if (!visible.IsEmpty()) {
-    for (Control* item : items_) {
-      if (!item->IsVisible()) continue;
-      if (item->IsFloat()) {
-        item->PaintBlended(render, paint_rect);
-        continue;
-      }
-      AutoClip clip(render, visible, clip_);
-      UiRect shifted = visible;
-      shifted.Offset(pos.cx + render_offset_.x, pos.cy + render_offset_.y);
-      // Children far outside the view cost nothing.
-      if (UiRect::Intersect(shifted, item->GetPos()).IsEmpty()) continue;
-      const UiPoint origin = render->OffsetWindowOrg(UiPoint{pos.cx, pos.cy});
-      item->PaintBlended(render, shifted);
-      render->SetWindowOrg(origin);
+  for (Control* item : items_) {
+    if (!item->IsVisible()) continue;
+    if (item->IsFloat()) {
+      item->PaintBlended(render, paint_rect);
+      continue;
     }
+    if (visible.IsEmpty()) continue;
+    AutoClip clip(render, visible, clip_);
+    UiRect shifted = visible;
+    shifted.Offset(pos.cx + render_offset_.x, pos.cy + render_offset_.y);
+    // Children far outside the view cost nothing.
+    if (UiRect::Intersect(shifted, item->GetPos()).IsEmpty()) continue;
+    const UiPoint origin = render->OffsetWindowOrg(UiPoint{pos.cx, pos.cy});
+    item->PaintBlended(render, shifted);
+    render->SetWindowOrg(origin);
   }
   if (hbar_ && hbar_->IsVisible()) hbar_->PaintBlended(render, paint_rect);
   if (vbar_ && vbar_->IsVisible()) vbar_->PaintBlended(render, paint_rect);

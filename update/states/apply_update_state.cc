@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_messages.h"
@@ -122,6 +124,44 @@ void DeleteInterruptedWritesOfPass(int32_t pass) {
                update + Widen(kApplyListName)};
   }
   for (const std::wstring& path : written) DeleteUnfinishedWrites(path);
+}
+
+void DeleteGameLeftovers(const VersionMap& game_map, const VersionMap& launcher_map) {
+  const std::string update = NormalizePathA(UpdateFolderA(), false);
+  std::vector<std::string> files;
+  if (ListFiles(update, &files, {"predownload"}) <= 0) return;
+  // What staging and patching add to a game file's name.
+  static const char* const kSuffixes[] = {".cfg.writing", ".cfg", ".part", ".patch", ".cvdiff"};
+  std::set<std::string> folders;
+  for (const std::string& file : files) {
+    std::wstring wide;
+    std::string name;
+    if (!MultiByteToWide(file.substr(update.size() + 1), &wide, CP_ACP) ||
+        !WideToUtf8(wide, &name)) {
+      continue;
+    }
+    std::replace(name.begin(), name.end(), '\\', '/');
+    // Suffixes stack up: "X.patch.cfg.writing" is a record of X's patch.
+    for (bool stripped = true; stripped && !game_map.count(name);) {
+      stripped = false;
+      for (const char* suffix : kSuffixes) {
+        const size_t length = strlen(suffix);
+        if (name.size() > length && name.compare(name.size() - length, length, suffix) == 0) {
+          name.resize(name.size() - length);
+          stripped = true;
+          break;
+        }
+      }
+    }
+    if (!game_map.count(name) || launcher_map.count(name)) continue;
+    DeleteFileA(file.c_str());
+    for (size_t cut = file.rfind('\\'); cut != std::string::npos && cut > update.size();
+         cut = file.rfind('\\', cut - 1)) {
+      folders.insert(file.substr(0, cut));
+    }
+  }
+  // Deepest first; a folder that still holds something stays.
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it) RemoveDirectoryA(it->c_str());
 }
 
 bool ApplyUpdateState::PromoteMap(const std::wstring& tmp_map, const std::wstring& map) {
@@ -553,6 +593,8 @@ void ApplyUpdateState::FinishGamePass() {
   }
   // Patches of files an earlier, interrupted pass applied and listed.
   for (const std::string& path : applyList.files) DeleteFileW(PatchPath(path).c_str());
+  DeleteGameLeftovers(controller->versionMaps[kRemoteGameVersionKey],
+                      controller->versionMaps[kRemoteLauncherVersionKey]);
   DeleteFileA((UpdateFolderA() + kApplyListName).c_str());
   DeleteInterruptedWritesOfPass(pass);
   controller->LoadGameVersion();

@@ -169,6 +169,12 @@ void CheckVersionState::FinishWithoutFetching() {
       controller->LoadLauncherVersion();
     }
   }
+  // The game holds the served version: whatever a cut-short apply left
+  // staged for it is of no more use.
+  if (pass != 0) {
+    DeleteGameLeftovers(controller->versionMaps[remote_key_],
+                        controller->versionMaps[kRemoteLauncherVersionKey]);
+  }
   DeleteInterruptedWritesOfPass(pass);
   if (controller->resourceReload != 0) {
     result = 0;

@@ -143,9 +143,7 @@ void SetupPathForm::SetPath(const std::wstring& folder) {
     return;
   }
   LauncherController* controller = LauncherController::GetInstance();
-  LauncherSettings changed = controller->GetSettings();
-  changed.gamePath = path;
-  controller->ApplySettings(changed);
+  controller->SetGamePath(path);
   controller->LoadGameVersion();
   controller->NotifyMainWindow(MsgRefreshVersion, 0, 0);
   ShowSpace(path, available);

@@ -203,10 +203,7 @@ void MainForm::DoClose() {
 
 void MainForm::OnShutdownOptionChosen(int index) {
   LauncherController* controller = LauncherController::GetInstance();
-  LauncherSettings changed = controller->GetSettings();
-  changed.closeToHide = index != 1;
-  // Saves the settings file too.
-  controller->ApplySettings(changed);
+  controller->SetCloseToHide(index != 1);
   controller->NotifyMainWindow(MsgRefreshVersion, 0, 0);
   ::SendMessageW(GetHWND(), index == 1 ? MsgExitLauncher : MsgHideToTray, 0, 0);
 }

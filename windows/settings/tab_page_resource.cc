@@ -67,10 +67,8 @@ void TabPageResource::OnGameFolderChosen(int32_t result, const std::wstring& pat
   }
   if (path_label_) path_label_->SetText(path);
   dialog_->settings().gamePath = path;
-  // In force at once, whatever the dialog's end; ApplySettings saves it.
-  LauncherSettings changed = controller->GetSettings();
-  changed.gamePath = path;
-  controller->ApplySettings(changed);
+  // In force at once, whatever the dialog's end.
+  controller->SetGamePath(path);
   controller->LoadGameVersion();
   controller->NotifyMainWindow(MsgRefreshVersion, 0, 0);
   controller->TrackUiClick("setting_button", "game_path");

@@ -172,4 +172,16 @@ TEST_F(ApplySettingsTest, StartWithWindowsWritesAndDeletesTheRunValue) {
   EXPECT_EQ("0", services_.tracked[1].start_text);
 }
 
+// The shutdown answer and a game folder chosen in the install-folder dialog
+// or on the resources page are saved alone: no settings record goes out.
+TEST_F(ApplySettingsTest, TheShutdownAnswerAndAChosenFolderAreSavedWithoutARecord) {
+  controller_.SetCloseToHide(false);
+  controller_.SetGamePath(L"D:\\Quorvel Game");
+  EXPECT_TRUE(services_.tracked.empty());
+  LauncherController reloaded;
+  ASSERT_TRUE(reloaded.LoadSettings());
+  EXPECT_FALSE(reloaded.settings.closeToHide);
+  EXPECT_EQ(L"D:\\Quorvel Game", reloaded.settings.gamePath.Get());
+}
+
 }  // namespace

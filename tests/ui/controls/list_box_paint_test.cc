@@ -54,5 +54,37 @@ TEST(ListBoxPaint, ScrolledItemsPaintAndHitWhereTheyShow) {
   EXPECT_EQ(&list, list.FindControl(self, &on_padding, kFindHitTest | kFindTopFirst));
 }
 
+// A float child over the box's padding (a badge, a close button) is
+// repainted by a paint that covers the padding alone, as a hover there asks.
+TEST(ListBoxPaint, AFloatChildOverThePaddingIsPaintedByAPartialPaint) {
+  ui_test::ScopedTestResources resources;
+  resources.resources.colors = {{L"red", kRed}, {L"green", kGreen}, {L"grey", kGrey}};
+  ListBox list(new VLayout);
+  list.SetAttribute(L"bkcolor", L"grey");
+  list.SetAttribute(L"padding", L"0,10,0,0");
+  auto* item = new ListContainerElement;
+  item->SetAttribute(L"height", L"20");
+  item->SetAttribute(L"bkcolor", L"green");
+  list.Add(item);
+  auto* badge = new Control;
+  badge->SetAttribute(L"float", L"true");
+  badge->SetAttribute(L"width", L"10");
+  badge->SetAttribute(L"height", L"10");
+  badge->SetAttribute(L"margin", L"0,-10,0,0");
+  badge->SetAttribute(L"bkcolor", L"red");
+  list.Add(badge);
+  list.SetPos(UiRect{0, 0, 30, 50});
+  ASSERT_EQ((UiRect{0, 0, 10, 10}), badge->GetPos());
+
+  RenderFactory_GdiPlus factory;
+  auto render = factory.CreateRenderContext();
+  render->Resize(30, 50);
+  const UiRect padding{0, 0, 30, 10};
+  list.PaintBlended(render.get(), padding);
+  EXPECT_EQ(kRed, ui_test::PixelAt(render.get(), 5, 5));
+  EXPECT_EQ(kGrey, ui_test::PixelAt(render.get(), 20, 5));
+  EXPECT_EQ(0u, ui_test::PixelAt(render.get(), 5, 15));  // outside the asked rect
+}
+
 }  // namespace
 }  // namespace ui

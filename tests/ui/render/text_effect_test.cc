@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/controls/label.h"
+#include "ui/core/window.h"
 #include "ui/render/render_factory_gdiplus.h"
 #include "ui/render/render_test_support.h"
 #include "ui/render/text_effect_gdiplus.h"
@@ -150,6 +151,28 @@ TEST_F(TextEffectPaintTest, AGlowReachesPastTheGlyphs) {
             20);
 }
 
+// A skin's pen count is held to 64 pens: a count of thousands paints what 64
+// paint, a glow some 32 pixels past the glyphs, not one over the whole label.
+TEST_F(TextEffectPaintTest, AGlowIsHeldToSixtyFourPens) {
+  Label capped;
+  capped.ApplyAttributeList(
+      L"text=\"H\" align=\"left\" normaltextcolor=\"green\" gradient_outline=\"red,red,64,false\"");
+  const UiRect glow = PaintLabel(&capped);
+  std::vector<uint32_t> at_cap;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 200; ++x) at_cap.push_back(ui_test::PixelAt(render_.get(), x, y));
+  EXPECT_LT(glow.right, 120);
+
+  Label huge;
+  huge.ApplyAttributeList(
+      L"text=\"H\" align=\"left\" normaltextcolor=\"green\" gradient_outline=\"red,red,100000,false\"");
+  EXPECT_EQ(glow, PaintLabel(&huge));
+  std::vector<uint32_t> beyond;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 200; ++x) beyond.push_back(ui_test::PixelAt(render_.get(), x, y));
+  EXPECT_TRUE(at_cap == beyond);
+}
+
 TEST_F(TextEffectPaintTest, AGradientRunsFromItsFirstColourToItsSecond) {
   Label label;
   label.ApplyAttributeList(
@@ -178,13 +201,22 @@ TEST_F(TextEffectPaintTest, AGradientRunsFromItsFirstColourToItsSecond) {
 
 TEST_F(TextEffectPaintTest, LetterSpacingWidensTheInkAndTheAutoWidthByUnits) {
   Label tight;
-  tight.ApplyAttributeList(L"text=\"abcd\" align=\"left\" gradient_text=\"red,red,1,1,0\"");
+  tight.ApplyAttributeList(L"text=\"abcd\" align=\"left\" gradient_text=\"red,red,1,1,0\" width=\"auto\"");
   Label spaced;
-  spaced.ApplyAttributeList(L"text=\"abcd\" align=\"left\" gradient_text=\"red,red,1,1,6\"");
+  spaced.ApplyAttributeList(L"text=\"abcd\" align=\"left\" gradient_text=\"red,red,1,1,6\" width=\"auto\"");
   const UiRect a = PaintLabel(&tight);
   const UiRect b = PaintLabel(&spaced);
   // Three gaps between four units, each the spacing.
   EXPECT_GE(b.Width() - a.Width(), 3 * 6 - 4);  // each unit's width truncated
+  // The auto width the label asks for (measured through a window) grows with
+  // the ink and holds it.
+  Window window;
+  tight.SetWindow(&window);
+  spaced.SetWindow(&window);
+  const int tight_width = tight.EstimateSize(UiSize{200, 60}).cx;
+  const int spaced_width = spaced.EstimateSize(UiSize{200, 60}).cx;
+  EXPECT_GE(spaced_width - tight_width, 3 * 6 - 4);
+  EXPECT_GE(spaced_width, b.right - 20);  // the ink from the label's left at 20
   // A degenerate gradient span (ratio 0) still fills, with the text colour.
   Label flat;
   flat.ApplyAttributeList(L"text=\"abcd\" normaltextcolor=\"green\" gradient_text=\"red,blue,0,0\"");

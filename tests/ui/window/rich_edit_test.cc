@@ -236,6 +236,20 @@ TEST_F(RichEditTest, DigitsOnlyFieldsTakeDigitsFromTypingAndFromThePastedText) {
     Key(VK_INSERT);
   }
   EXPECT_EQ(L"12345678", edit->GetText());
+
+  // Ctrl+Alt+V (AltGr+V on many layouts) pastes too, and so does a field
+  // that takes rich text: both keep the digits alone.
+  edit->SetText(L"");
+  ASSERT_TRUE(PutClipboardText(L"a1b"));
+  {
+    HeldKeys ctrl_alt({VK_CONTROL, VK_MENU});
+    Key('V');
+  }
+  EXPECT_EQ(L"1", edit->GetText());
+  edit->SetAttribute(L"rich", L"true");
+  CtrlKey('V');
+  EXPECT_EQ(L"11", edit->GetText());
+  EXPECT_EQ(L"a1b", ClipboardText());
 }
 
 TEST_F(RichEditTest, TheLengthLimitHoldsForTypingAndPasting) {
@@ -417,8 +431,10 @@ TEST_F(RichEditTest, HostileInputIsHeldWithinTheLimits) {
     const wchar_t* field;
     std::wstring typed;
     std::wstring held;
+    // What a paste of the same text leaves; the clipboard's text ends at a NUL.
+    std::wstring pasted;
   } cases[] = {
-      {L"last", std::wstring(L"a\0b", 3), L"ab"},                // NUL typed
+      {L"last", std::wstring(L"a\0b", 3), L"ab", L"a"},          // NUL typed
       {L"last", L"\xD83D\xDE00 e\x0301", L"\xD83D\xDE00 e\x0301"},  // surrogates, mark
       {L"last", L"\x0E2A\x0E27\x0E31\x0E2A\x0E14\x0E35 \xC548\xB155",
        L"\x0E2A\x0E27\x0E31\x0E2A\x0E14\x0E35 \xC548\xB155"},     // Thai, Korean
@@ -436,8 +452,7 @@ TEST_F(RichEditTest, HostileInputIsHeldWithinTheLimits) {
     field->SetText(L"");
     ASSERT_TRUE(PutClipboardText(c.typed));
     CtrlKey('V');
-    const std::wstring pasted = field->GetText();
-    EXPECT_EQ(std::wstring(c.held.c_str()).substr(0, pasted.size()), pasted);
+    EXPECT_EQ(c.pasted.empty() ? c.held : c.pasted, field->GetText());
   }
   // A text set with a NUL inside keeps what comes before it.
   edit->SetText(std::wstring(L"ab\0cd", 5));

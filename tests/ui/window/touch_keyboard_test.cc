@@ -3,9 +3,13 @@
 // A window of the keyboard's class stands in for a shown keyboard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "test_support/pump_until.h"
+#include "test_support/temp_folder.h"
 #include "ui/animation/fake_timing.h"
 #include "ui/controls/on_screen_keyboard.h"
 #include "ui/window/window_test_support.h"
@@ -55,14 +59,61 @@ class TouchKeyboardTest : public ::testing::Test {
   std::vector<WPARAM> commands_;
 };
 
+// The windows of this process that are not `before`'s.
+std::vector<HWND> NewWindows(const std::vector<HWND>& before) {
+  struct Find {
+    const std::vector<HWND>* before;
+    std::vector<HWND> found;
+  } find{&before, {}};
+  ::EnumWindows(
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        auto* f = reinterpret_cast<Find*>(param);
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(hwnd, &pid);
+        if (pid == ::GetCurrentProcessId() &&
+            std::find(f->before->begin(), f->before->end(), hwnd) == f->before->end()) {
+          f->found.push_back(hwnd);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&find));
+  return find.found;
+}
+
 TEST_F(TouchKeyboardTest, WithoutAKeyboardAShowRequestDoesNothing) {
-  // No keyboard window, COM class or program here: nothing shows, and no
-  // error box either.
+  // No keyboard window, COM class or program here (the common programs
+  // folder named is an empty one): nothing shows, no program starts and no
+  // error box comes up, not even one the shell would show for a missing file.
+  testing_support::TempFolder empty;
+  wchar_t old_folder[MAX_PATH] = {};
+  const DWORD had = ::GetEnvironmentVariableW(L"CommonProgramW6432", old_folder, MAX_PATH);
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"CommonProgramW6432", empty.path().c_str()));
+  const std::vector<HWND> before = NewWindows({});
+  // A box would block the request's timer; it is closed and counted.
+  std::atomic<int> boxes{0};
+  std::atomic<bool> done{false};
+  std::thread watcher([&] {
+    while (!done) {
+      for (HWND hwnd : NewWindows(before)) {
+        ++boxes;
+        ::PostMessageW(hwnd, WM_CLOSE, 0, 0);
+      }
+      ::Sleep(20);
+    }
+  });
   windows8_.ShowKeyboard(true);
   EXPECT_TRUE(windows8_.IsShowRequested());
   timers_.Pass(OnScreenKeyboardManager::kApplyDelayMillis);
-  ui_test::Pump();
+  for (int i = 0; i < 20; ++i) {
+    ui_test::Pump();
+    ::Sleep(10);
+  }
+  done = true;
+  watcher.join();
+  EXPECT_EQ(0, boxes.load());
+  EXPECT_EQ(0u, NewWindows(before).size());
   EXPECT_FALSE(OnScreenKeyboardManager::IsKeyboardShown());
+  ::SetEnvironmentVariableW(L"CommonProgramW6432", had ? old_folder : nullptr);
 }
 
 TEST_F(TouchKeyboardTest, BeforeWindows8NothingHappens) {

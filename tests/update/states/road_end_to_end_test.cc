@@ -11,6 +11,7 @@
 #include "app/controller/launcher_controller.h"
 #include "app/util/file_util.h"
 #include "app/util/json_util.h"
+#include "update/versions/file_list.h"
 #include "update/states/road_fixture.h"
 
 namespace {
@@ -92,6 +93,39 @@ TEST_F(EndToEndTest, PatchThatBuildsWrongBytesEndsInTheWholeFile) {
   int whole = 0;
   for (const std::string& path : RequestedPaths()) whole += path == "/wrongpatch/Tolm_Data/level0";
   EXPECT_GE(whole, 1);
+}
+
+// A launcher killed around the apply step leaves a patch, a file fetched part
+// way with its record and the apply list behind, while the game already
+// holds the new version: the next pass finds nothing to fetch, verifies the
+// game and clears what was left, but nothing of the launcher's own.
+TEST_F(EndToEndTest, WhatAnInterruptedApplyLeftIsClearedByTheNextPass) {
+  controller_->autoEnterGame = false;
+  InstallGame("game-1");
+  ServeFrom("release-2");
+  ASSERT_EQ(kEnterGameState, RunToIdle()) << CurrentErrorMessage();
+  ExpectInstalled("game-2", "release-2", "3_2_0");
+
+  const std::string update = base_ + "\\update\\";
+  ASSERT_TRUE(CreateDirectoriesA(update + "Tolm_Data"));
+  const char* const left[] = {"Tolm_Data\\level0.patch", "Tolm_Data\\level0.patch.cfg",
+                              "UnityPlayer.dll", "UnityPlayer.dll.cfg",
+                              "UnityPlayer.dll.cfg.writing", "UnityPlayer.dll.part"};
+  for (const char* name : left) ASSERT_TRUE(WriteFileTextA(update + name, "left by a kill"));
+  FileList applied;
+  applied.version = "3_2_0";
+  applied.files = {"Tolm_Data/level0"};
+  ASSERT_TRUE(WriteFileList(update + "apply_list.txt", applied));
+  // Not the game's: a file of the launcher's waiting for its replacement.
+  ASSERT_TRUE(WriteFileTextA(update + "waiting_for_the_launcher.bin", "kept"));
+
+  publisher_.Reset();
+  ASSERT_EQ(kEnterGameState, RunToIdle()) << CurrentErrorMessage();
+  std::set<std::string> staged;
+  for (const auto& file : TreeDigests(base_ + "\\update")) staged.insert(file.first);
+  EXPECT_EQ((std::set<std::string>{"waiting_for_the_launcher.bin"}), staged);
+  DeleteFileA((update + "waiting_for_the_launcher.bin").c_str());
+  ExpectInstalled("game-2", "release-2", "3_2_0");
 }
 
 }  // namespace

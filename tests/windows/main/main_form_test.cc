@@ -280,6 +280,50 @@ TEST_F(MainFormTest, HidesToTheTrayAndComesBackByTheTray) {
   EXPECT_EQ(0, launcher_.WaitForExit());
 }
 
+// The visible pop-up menu window of process `pid`, or null.
+HWND MenuWindowOf(DWORD pid) {
+  struct Find {
+    DWORD pid;
+    HWND found;
+  } find{pid, nullptr};
+  EnumWindows(
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        auto* f = reinterpret_cast<Find*>(param);
+        wchar_t name[16] = {};
+        DWORD owner = 0;
+        GetWindowThreadProcessId(hwnd, &owner);
+        if (owner == f->pid && IsWindowVisible(hwnd) && GetClassNameW(hwnd, name, 16) &&
+            std::wstring(name) == L"#32768") {
+          f->found = hwnd;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&find));
+  return find.found;
+}
+
+// A right click on the tray icon opens the menu; a click elsewhere (the
+// menu cancelled) closes it and the window goes on answering.
+TEST_F(MainFormTest, ARightClickOnTheTrayIconOpensItsMenu) {
+  Start();
+  SendMessageW(main_, MsgHideToTray, 0, 0);
+  // Posted: the menu runs its own loop on the launcher's thread until closed.
+  ASSERT_TRUE(PostMessageW(main_, MsgTrayNotify, 0, WM_RBUTTONDOWN));
+  HWND menu = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (menu = MenuWindowOf(launcher_.pid())) != nullptr; }));
+  // Nothing else came of the click: the window stays hidden.
+  EXPECT_FALSE(Visible());
+  PostMessageW(main_, WM_CANCELMODE, 0, 0);
+  EXPECT_TRUE(PumpUntil([&] { return MenuWindowOf(launcher_.pid()) == nullptr; }));
+  EXPECT_NE(nullptr, FindNode(channel().Tree(main_), "btn_game"));
+  // Other tray messages open nothing.
+  for (LPARAM message : {WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_RBUTTONUP}) {
+    SendMessageW(main_, MsgTrayNotify, 0, message);
+    EXPECT_EQ(nullptr, MenuWindowOf(launcher_.pid())) << message;
+  }
+}
+
 // Sends a balloon record the way the game does; false when the launcher
 // did not answer it.
 bool SendBalloon(HWND window, ULONG_PTR kind, const void* data, DWORD size) {
