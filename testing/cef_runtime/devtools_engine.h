@@ -1,7 +1,8 @@
 // The stand-in's link to a real headless engine over its DevTools protocol:
-// the engine's port comes from QUORVEL_STANDIN_DEVTOOLS_PORT (the run command
-// or the test harness starts the engine). Without that variable, or when the
-// port does not answer, the stand-in draws its pages itself.
+// QUORVEL_STANDIN_ENGINE names the folder of the engine's pipe (the run
+// command or the test harness starts the engine through with_chromium.sh).
+// Without that variable, or when the engine does not answer, the stand-in
+// draws its pages itself.
 //
 // One reader thread receives everything; replies and events run on the
 // runtime's UI thread. Screencast frames are decoded (GDI+) on the reader

@@ -179,8 +179,8 @@ class PageServer {
 class EngineTest : public testing::Test {
  protected:
   void SetUp() override {
-    char port[16];
-    if (!GetEnvironmentVariableA("QUORVEL_STANDIN_DEVTOOLS_PORT", port, sizeof(port))) {
+    char folder[MAX_PATH];
+    if (!GetEnvironmentVariableA("QUORVEL_STANDIN_ENGINE", folder, sizeof(folder))) {
       GTEST_SKIP() << "no engine: run through with_chromium.sh";
     }
     DeleteFileW(LogPath().c_str());
@@ -189,7 +189,7 @@ class EngineTest : public testing::Test {
     CefSettings settings;
     ASSERT_TRUE(manager()->Initialize(Beside(L"cef_temp\\"), settings));
     engine_up_ = StandinEntry<quorvel_standin_engine_up_fn>("quorvel_standin_engine_up");
-    ASSERT_TRUE(engine_up_ && engine_up_()) << "the engine on port " << port << " did not answer";
+    ASSERT_TRUE(engine_up_ && engine_up_()) << "the engine of " << folder << " did not answer";
   }
   void TearDown() override {
     if (client_ && client_->browser()) {
