@@ -467,6 +467,17 @@ void EnginePage::OnPageEvent(const std::string& method, const Json::Value& param
     NewTitle(Wide(params["payload"]));
   } else if (method == "Fetch.requestPaused") {
     Paused(params);
+  } else if (method == "Page.javascriptDialogOpening") {
+    // Dismissed at once: the page goes on (a confirm says no, a prompt
+    // gives null) and its load still ends.
+    Json::Value dismiss(Json::objectValue);
+    dismiss["accept"] = false;
+    EngineSend(session_, "Page.handleJavaScriptDialog", dismiss);
+    std::string type = params["type"].isString() ? params["type"].asString() : "";
+    owner_->EngineDialog(type == "confirm"  ? JSDIALOGTYPE_CONFIRM
+                         : type == "prompt" ? JSDIALOGTYPE_PROMPT
+                                            : JSDIALOGTYPE_ALERT,
+                         Wide(params["message"]));
   } else if (method == "Runtime.exceptionThrown") {
     const Json::Value& details = params["exceptionDetails"];
     const Json::Value& thrown = details["exception"]["description"];
