@@ -296,15 +296,17 @@ bool EngineSend(const std::string& session, const std::string& method, const Jso
   return SendCommand(session, method, params, std::move(reply), false);
 }
 
-bool EngineCall(const std::string& session, const std::string& method, const Json::Value& params,
-                Json::Value* result, std::string* error) {
-  struct Answer {
-    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    Json::Value result;
-    std::string error;
-    ~Answer() { CloseHandle(done); }
-  };
-  auto answer = std::make_shared<Answer>();
+struct EngineAnswer {
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  Json::Value result;
+  std::string error;
+  ~EngineAnswer() { CloseHandle(done); }
+};
+
+std::shared_ptr<EngineAnswer> EngineCallLater(const std::string& session,
+                                              const std::string& method,
+                                              const Json::Value& params) {
+  auto answer = std::make_shared<EngineAnswer>();
   bool sent = SendCommand(
       session, method, params,
       [answer](const Json::Value& value, const std::string& text) {
@@ -313,7 +315,12 @@ bool EngineCall(const std::string& session, const std::string& method, const Jso
         SetEvent(answer->done);
       },
       true);
-  if (!sent) {
+  return sent ? answer : nullptr;
+}
+
+bool EngineWait(const std::shared_ptr<EngineAnswer>& answer, Json::Value* result,
+                std::string* error) {
+  if (!answer) {
     *error = "engine gone";
     return false;
   }
@@ -329,6 +336,11 @@ bool EngineCall(const std::string& session, const std::string& method, const Jso
   }
   *error = g_up ? "no answer in time" : "engine gone";
   return false;
+}
+
+bool EngineCall(const std::string& session, const std::string& method, const Json::Value& params,
+                Json::Value* result, std::string* error) {
+  return EngineWait(EngineCallLater(session, method, params), result, error);
 }
 
 void EngineListen(const std::string& key, EngineSink sink) { g_sinks[key] = std::move(sink); }

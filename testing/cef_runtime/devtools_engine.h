@@ -56,6 +56,14 @@ bool EngineSend(const std::string& session, const std::string& method, const Jso
 // with `error` when the engine failed, went or did not answer in time.
 bool EngineCall(const std::string& session, const std::string& method, const Json::Value& params,
                 Json::Value* result, std::string* error);
+// The same in two steps: the command goes now, and the wait for its reply
+// only comes if someone asks for it (null when the engine is gone).
+struct EngineAnswer;
+std::shared_ptr<EngineAnswer> EngineCallLater(const std::string& session,
+                                              const std::string& method,
+                                              const Json::Value& params);
+bool EngineWait(const std::shared_ptr<EngineAnswer>& answer, Json::Value* result,
+                std::string* error);
 // UI thread: events naming `key` (a session id, or a target id for the
 // browser's own events about that target, or the opener's target id for a
 // new target it opened) go to `sink` until Unlisten.

@@ -68,6 +68,10 @@ class EnginePage {
   // value; false when it threw or the page did not answer), or not.
   bool Evaluate(int context_id, const std::string& expression, Json::Value* value);
   void EvaluateLater(int context_id, const std::string& expression);
+  // The same in two steps: the script runs now, its value is waited for
+  // only when asked (Evaluated); null when it could not be sent.
+  std::shared_ptr<EngineAnswer> EvaluateStart(int context_id, const std::string& expression);
+  bool Evaluated(const std::shared_ptr<EngineAnswer>& answer, Json::Value* value);
 
  private:
   void Attach(const std::string& target);

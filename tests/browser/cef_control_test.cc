@@ -931,6 +931,38 @@ TEST_F(CefControlTest, ARealPageAndTheLauncherCallEachOther) {
   EXPECT_EQ(1u, Ui<std::vector<std::string>>([&] { return answers; }).size());
 }
 
+// 5,000 calls of a page are answered without waiting on the page for each
+// answer: the other browser loads and paints meanwhile, and every answer
+// reaches the page.
+TEST_F(CefControlTest, AFloodOfPageCallsHoldsUpNoOtherBrowser) {
+  if (!engine_) GTEST_SKIP() << "needs the real engine: run through with_chromium.sh";
+  std::vector<std::string> reports;  // thread 0
+  Open(kSkin, [&] {
+    web_->RegisterCppFunction(L"add", [](const std::string& params, comp::ReportResultFunction reply) {
+      reply(false, "{\"sum\":" + params + "}");
+    });
+    web_->RegisterCppFunction(L"report", [&reports](const std::string& params, comp::ReportResultFunction reply) {
+      reports.push_back(params);
+      reply(false, "{}");
+    });
+    web_->LoadUrl(EnginePage("flood_page.html"));
+  });
+  std::string web = BrowserName(web_), tools = BrowserName(tools_);
+  auto count = [&](const std::string& start) {
+    int n = 0;
+    for (const std::string& line : ReadLog(LogPath())) n += line.compare(0, start.size(), start) == 0;
+    return n;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return count("engine: page called call") > 0; }));
+  const int painted = count(tools + " OnPaint view");
+  OnUi([&] { tools_->LoadUrl(EnginePage("plain_page.html")); });
+  EXPECT_TRUE(PumpUntil([&] { return count(tools + " OnLoadEnd") > 0; }));
+  EXPECT_TRUE(PumpUntil([&] { return count(tools + " OnPaint view") > painted; }));
+  EXPECT_TRUE(WaitUi([&] { return !reports.empty(); }));
+  EXPECT_EQ(std::vector<std::string>{"\"all 5000\""}, Ui<std::vector<std::string>>([&] { return reports; }));
+  EXPECT_EQ(0, count(web + " engine: script not run"));
+}
+
 // The screen under a window as a PNG file (a smoke picture: under Xvfb
 // another test's window may lie on top).
 bool SaveScreenPng(HWND window, const std::wstring& path) {
