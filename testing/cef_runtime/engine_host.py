@@ -85,6 +85,10 @@ def main():
     signal.signal(signal.SIGTERM, on_signal)
     signal.signal(signal.SIGINT, on_signal)
     signal.signal(signal.SIGHUP, on_signal)
+    # A group of its own: a kill of the wrapper's whole group (a test
+    # runner's time-out) reaches it only as the wrapper's death, after
+    # which it still cleans up.
+    os.setsid()
     prctl(PR_SET_CHILD_SUBREAPER, 1)
     prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
     folder = tempfile.mkdtemp(prefix='quorvel-engine.')  # mode 0700

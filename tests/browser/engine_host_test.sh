@@ -20,7 +20,7 @@ wait_for() {
 # The pids of the engine's processes: those naming the run's folder.
 engine_pids() { pgrep -f -- "--user-data-dir=$1/profile" || true; }
 
-bash "$wrapper" bash -c 'echo "$QUORVEL_STANDIN_ENGINE" >"$0/folder.tmp"; mv "$0/folder.tmp" "$0/folder"; exec sleep 300' "$work" &
+setsid bash "$wrapper" bash -c 'echo "$QUORVEL_STANDIN_ENGINE" >"$0/folder.tmp"; mv "$0/folder.tmp" "$0/folder"; exec sleep 300' "$work" &
 wrapper_pid=$!
 wait_for '[ -s "$work/folder" ]' || { echo "FAIL: the wrapper named no engine folder"; exit 1; }
 folder=$(cat "$work/folder")
@@ -50,8 +50,9 @@ else
   echo "not root: the other user's attempts are not tried"
 fi
 
-# SIGKILL of the wrapper: the engine and the folder go all the same.
-kill -KILL "$wrapper_pid"
+# SIGKILL of the wrapper's whole group, as a test runner's time-out does:
+# the engine and the folder go all the same.
+kill -KILL -- "-$(ps -o pgid= -p "$wrapper_pid" | tr -d ' ')"
 wait "$wrapper_pid" 2>/dev/null
 wait_for '[ -z "$(engine_pids "$folder")" ]' || fail "engine processes left: $(engine_pids "$folder")"
 wait_for '[ ! -e "$folder" ]' || fail "the folder $folder is left"
