@@ -22,4 +22,4 @@ for repeat in $(seq "$repeats"); do
 done
 # The peer: the stand-in's drawn back end, no engine.
 echo "== drawn back end, $runs runs"
-(unset QUORVEL_STANDIN_DEVTOOLS_PORT; "$root/scripts/wine-run.sh" "$exe" "$runs")
+(unset QUORVEL_STANDIN_ENGINE; "$root/scripts/wine-run.sh" "$exe" "$runs")

@@ -12,8 +12,6 @@ using std::min;
 }  // namespace Gdiplus
 #include <gdiplus.h>
 
-#include <curl/curl.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -22,19 +20,17 @@ using std::min;
 #include <thread>
 
 #include "app/util/json_util.h"
-#include "testing/cef_runtime/devtools_socket.h"
+#include "testing/cef_runtime/devtools_pipe.h"
 #include "testing/cef_runtime/standin_runtime.h"
 
 namespace standin {
 
 namespace {
 
-constexpr long kVersionTimeoutMs = 5000;
-constexpr size_t kMaxVersionReply = 64 << 10;
 constexpr int kCallTimeoutMs = 10000;
 constexpr int kCallSliceMs = 100;
 
-DevToolsSocket* g_socket = nullptr;  // start-up thread makes and drops it
+DevToolsPipe* g_pipe = nullptr;  // start-up thread makes and drops it
 std::thread* g_reader = nullptr;
 ULONG_PTR g_gdiplus = 0;
 std::atomic<bool> g_up{false};
@@ -50,51 +46,6 @@ std::map<int, PendingReply> g_replies;
 
 // UI thread.
 std::map<std::string, EngineSink> g_sinks;
-
-size_t KeepBody(char* data, size_t size, size_t count, void* body) {
-  auto* text = static_cast<std::string*>(body);
-  if (text->size() + size * count > kMaxVersionReply) return 0;
-  text->append(data, size * count);
-  return size * count;
-}
-
-// GET /json/version: the browser's WebSocket path, "" with `error`.
-std::string BrowserSocketPath(int port, std::string* error) {
-  CURL* curl = curl_easy_init();
-  if (!curl) {
-    *error = "no curl handle";
-    return std::string();
-  }
-  std::string body;
-  std::string url = "http://127.0.0.1:" + std::to_string(port) + "/json/version";
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kVersionTimeoutMs);
-  curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &KeepBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-  CURLcode code = curl_easy_perform(curl);
-  long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  curl_easy_cleanup(curl);
-  if (code != CURLE_OK || status != 200) {
-    *error = "GET " + url + ": " + curl_easy_strerror(code) + " status " + std::to_string(status);
-    return std::string();
-  }
-  Json::Value version;
-  if (!ParseJson(body, &version, error) || !version.isObject() ||
-      !version["webSocketDebuggerUrl"].isString()) {
-    *error = "/json/version without webSocketDebuggerUrl";
-    return std::string();
-  }
-  std::string socket_url = version["webSocketDebuggerUrl"].asString();
-  size_t host = socket_url.find("://");
-  size_t path = host == std::string::npos ? host : socket_url.find('/', host + 3);
-  if (path == std::string::npos) {
-    *error = "odd webSocketDebuggerUrl " + socket_url;
-    return std::string();
-  }
-  return socket_url.substr(path);
-}
 
 std::string Base64Decode(const std::string& text) {
   DWORD size = 0;
@@ -208,11 +159,29 @@ void HandleEvent(const Json::Value& message) {
   PostToUi([key, event] { Deliver(key, *event); });
 }
 
-void ReaderMain(DevToolsSocket* socket) {
+// A message too large to take: a reply among them fails alone, an event is
+// lost; the stream goes on.
+void Dropped(const std::string& head) {
+  static const char kReply[] = "{\"id\":";
+  Log("engine: a message over " + std::to_string(DevToolsPipe::kMaxMessage >> 20) +
+      " MiB dropped: " + head);
+  if (head.compare(0, sizeof(kReply) - 1, kReply) != 0) return;
+  Json::Value failed(Json::objectValue);
+  failed["id"] = std::atoi(head.c_str() + sizeof(kReply) - 1);
+  failed["error"]["message"] = "message too large";
+  HandleReply(failed);
+}
+
+void ReaderMain(DevToolsPipe* pipe) {
   // GDI+ decodes through COM's imaging codecs.
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   std::string text, error;
-  while (socket->Receive(&text, &error)) {
+  bool dropped = false;
+  while (pipe->Receive(&text, &dropped, &error)) {
+    if (dropped) {
+      Dropped(text);
+      continue;
+    }
     Json::Value message;
     std::string parse_error;
     if (!ParseJson(text, &message, &parse_error) || !message.isObject()) {
@@ -243,47 +212,57 @@ void ReaderMain(DevToolsSocket* socket) {
 }  // namespace
 
 bool ConnectEngine() {
-  char variable[32] = {};
-  DWORD length = GetEnvironmentVariableA("QUORVEL_STANDIN_DEVTOOLS_PORT", variable,
-                                         sizeof(variable));
-  if (length == 0 || length >= sizeof(variable)) return false;
-  int port = std::atoi(variable);
+  wchar_t variable[MAX_PATH] = {};
+  DWORD length = GetEnvironmentVariableW(L"QUORVEL_STANDIN_ENGINE", variable, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return false;
+  // The host's folder by its Unix path, reached through Wine's Z: drive.
+  std::wstring folder = variable;
   std::string error;
-  std::string path;
-  if (port <= 0 || port > 65535) {
-    error = std::string("port \"") + variable + "\" is no port";
+  auto* pipe = new DevToolsPipe();
+  bool opened = false;
+  if (folder.empty() || folder[0] != L'/') {
+    error = "\"" + Utf8(folder) + "\" is no folder";
   } else {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    path = BrowserSocketPath(port, &error);
+    for (wchar_t& c : folder) {
+      if (c == L'/') c = L'\\';
+    }
+    opened = pipe->Open(L"Z:" + folder, &error);
   }
-  auto* socket = new DevToolsSocket();
-  if (path.empty() || !socket->Open(port, path, &error)) {
-    delete socket;
+  if (!opened) {
+    delete pipe;
     Log("engine: not used (" + error + "); pages are drawn by the stand-in");
     return false;
   }
   Gdiplus::GdiplusStartupInput input;
   Gdiplus::GdiplusStartup(&g_gdiplus, &input, nullptr);
-  g_socket = socket;
+  g_pipe = pipe;
   g_up = true;
-  g_reader = new std::thread(&ReaderMain, socket);
+  g_reader = new std::thread(&ReaderMain, pipe);
+  // The engine may still be starting: its first answer says it is there.
+  Json::Value version;
+  if (!EngineCall("", "Browser.getVersion", Json::Value(), &version, &error)) {
+    Log("engine: not used (no answer: " + error + "); pages are drawn by the stand-in");
+    g_up = false;
+    DisconnectEngine();
+    return false;
+  }
   // Pop-ups and title changes come as the browser's target events.
   Json::Value discover(Json::objectValue);
   discover["discover"] = true;
   EngineSend("", "Target.setDiscoverTargets", discover);
-  Log("engine: connected on port " + std::to_string(port));
+  Log("engine: connected through its pipe");
   return true;
 }
 
 void DisconnectEngine() {
-  if (!g_socket) return;
+  if (!g_pipe) return;
   g_up = false;
-  g_socket->Close();
+  g_pipe->Close();
   g_reader->join();
   delete g_reader;
   g_reader = nullptr;
-  delete g_socket;
-  g_socket = nullptr;
+  delete g_pipe;
+  g_pipe = nullptr;
   Gdiplus::GdiplusShutdown(g_gdiplus);
   g_gdiplus = 0;
 }
@@ -307,7 +286,7 @@ bool SendCommand(const std::string& session, const std::string& method, const Js
   }
   Json::StreamWriterBuilder writer;
   writer["indentation"] = "";
-  return g_socket->Send(Json::writeString(writer, message));
+  return g_pipe->Send(Json::writeString(writer, message));
 }
 
 }  // namespace
@@ -317,15 +296,17 @@ bool EngineSend(const std::string& session, const std::string& method, const Jso
   return SendCommand(session, method, params, std::move(reply), false);
 }
 
-bool EngineCall(const std::string& session, const std::string& method, const Json::Value& params,
-                Json::Value* result, std::string* error) {
-  struct Answer {
-    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    Json::Value result;
-    std::string error;
-    ~Answer() { CloseHandle(done); }
-  };
-  auto answer = std::make_shared<Answer>();
+struct EngineAnswer {
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  Json::Value result;
+  std::string error;
+  ~EngineAnswer() { CloseHandle(done); }
+};
+
+std::shared_ptr<EngineAnswer> EngineCallLater(const std::string& session,
+                                              const std::string& method,
+                                              const Json::Value& params) {
+  auto answer = std::make_shared<EngineAnswer>();
   bool sent = SendCommand(
       session, method, params,
       [answer](const Json::Value& value, const std::string& text) {
@@ -334,7 +315,12 @@ bool EngineCall(const std::string& session, const std::string& method, const Jso
         SetEvent(answer->done);
       },
       true);
-  if (!sent) {
+  return sent ? answer : nullptr;
+}
+
+bool EngineWait(const std::shared_ptr<EngineAnswer>& answer, Json::Value* result,
+                std::string* error) {
+  if (!answer) {
     *error = "engine gone";
     return false;
   }
@@ -350,6 +336,11 @@ bool EngineCall(const std::string& session, const std::string& method, const Jso
   }
   *error = g_up ? "no answer in time" : "engine gone";
   return false;
+}
+
+bool EngineCall(const std::string& session, const std::string& method, const Json::Value& params,
+                Json::Value* result, std::string* error) {
+  return EngineWait(EngineCallLater(session, method, params), result, error);
 }
 
 void EngineListen(const std::string& key, EngineSink sink) { g_sinks[key] = std::move(sink); }

@@ -1,7 +1,8 @@
 // The stand-in's link to a real headless engine over its DevTools protocol:
-// the engine's port comes from QUORVEL_STANDIN_DEVTOOLS_PORT (the run command
-// or the test harness starts the engine). Without that variable, or when the
-// port does not answer, the stand-in draws its pages itself.
+// QUORVEL_STANDIN_ENGINE names the folder of the engine's pipe (the run
+// command or the test harness starts the engine through with_chromium.sh).
+// Without that variable, or when the engine does not answer, the stand-in
+// draws its pages itself.
 //
 // One reader thread receives everything; replies and events run on the
 // runtime's UI thread. Screencast frames are decoded (GDI+) on the reader
@@ -55,6 +56,14 @@ bool EngineSend(const std::string& session, const std::string& method, const Jso
 // with `error` when the engine failed, went or did not answer in time.
 bool EngineCall(const std::string& session, const std::string& method, const Json::Value& params,
                 Json::Value* result, std::string* error);
+// The same in two steps: the command goes now, and the wait for its reply
+// only comes if someone asks for it (null when the engine is gone).
+struct EngineAnswer;
+std::shared_ptr<EngineAnswer> EngineCallLater(const std::string& session,
+                                              const std::string& method,
+                                              const Json::Value& params);
+bool EngineWait(const std::shared_ptr<EngineAnswer>& answer, Json::Value* result,
+                std::string* error);
 // UI thread: events naming `key` (a session id, or a target id for the
 // browser's own events about that target, or the opener's target id for a
 // new target it opened) go to `sink` until Unlisten.

@@ -349,15 +349,20 @@ void EnginePage::Key(const CefKeyEvent& event) {
   Send("Input.dispatchKeyEvent", params);
 }
 
-bool EnginePage::Evaluate(int context_id, const std::string& expression, Json::Value* value) {
-  if (!ready_) return false;
+std::shared_ptr<EngineAnswer> EnginePage::EvaluateStart(int context_id,
+                                                        const std::string& expression) {
+  if (!ready_) return nullptr;
   Json::Value params(Json::objectValue);
   params["expression"] = expression;
   params["contextId"] = context_id;
   params["returnByValue"] = true;
+  return EngineCallLater(session_, "Runtime.evaluate", params);
+}
+
+bool EnginePage::Evaluated(const std::shared_ptr<EngineAnswer>& answer, Json::Value* value) {
   Json::Value result;
   std::string error;
-  if (!EngineCall(session_, "Runtime.evaluate", params, &result, &error)) {
+  if (!EngineWait(answer, &result, &error)) {
     Log(name_ + " engine: script not run (" + error + ")");
     return false;
   }
@@ -368,6 +373,11 @@ bool EnginePage::Evaluate(int context_id, const std::string& expression, Json::V
   }
   *value = result["result"]["value"];
   return true;
+}
+
+bool EnginePage::Evaluate(int context_id, const std::string& expression, Json::Value* value) {
+  std::shared_ptr<EngineAnswer> answer = EvaluateStart(context_id, expression);
+  return answer && Evaluated(answer, value);
 }
 
 void EnginePage::EvaluateLater(int context_id, const std::string& expression) {
@@ -467,6 +477,17 @@ void EnginePage::OnPageEvent(const std::string& method, const Json::Value& param
     NewTitle(Wide(params["payload"]));
   } else if (method == "Fetch.requestPaused") {
     Paused(params);
+  } else if (method == "Page.javascriptDialogOpening") {
+    // Dismissed at once: the page goes on (a confirm says no, a prompt
+    // gives null) and its load still ends.
+    Json::Value dismiss(Json::objectValue);
+    dismiss["accept"] = false;
+    EngineSend(session_, "Page.handleJavaScriptDialog", dismiss);
+    std::string type = params["type"].isString() ? params["type"].asString() : "";
+    owner_->EngineDialog(type == "confirm"  ? JSDIALOGTYPE_CONFIRM
+                         : type == "prompt" ? JSDIALOGTYPE_PROMPT
+                                            : JSDIALOGTYPE_ALERT,
+                         Wide(params["message"]));
   } else if (method == "Runtime.exceptionThrown") {
     const Json::Value& details = params["exceptionDetails"];
     const Json::Value& thrown = details["exception"]["description"];

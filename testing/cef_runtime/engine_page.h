@@ -31,6 +31,9 @@ class EnginePageOwner {
                                   bool is_redirect) = 0;
   // The page opened `url` in a new window; that window is already closed.
   virtual void EnginePopup(const std::wstring& url) = 0;
+  // The page opened an alert, confirm or prompt dialog; the page already
+  // had it dismissed (dialogs of pages are suppressed).
+  virtual void EngineDialog(cef_jsdialog_type_t type, const std::wstring& message) = 0;
   // The view's size as the launcher gives it now; false when unknown.
   virtual bool EngineViewSize(int* width, int* height) = 0;
   // The main frame's script context `id` came, went (0: all went), or its
@@ -65,6 +68,10 @@ class EnginePage {
   // value; false when it threw or the page did not answer), or not.
   bool Evaluate(int context_id, const std::string& expression, Json::Value* value);
   void EvaluateLater(int context_id, const std::string& expression);
+  // The same in two steps: the script runs now, its value is waited for
+  // only when asked (Evaluated); null when it could not be sent.
+  std::shared_ptr<EngineAnswer> EvaluateStart(int context_id, const std::string& expression);
+  bool Evaluated(const std::shared_ptr<EngineAnswer>& answer, Json::Value* value);
 
  private:
   void Attach(const std::string& target);

@@ -81,7 +81,9 @@ std::string Literal(const std::string& text) {
 // is handed to a page function), a page function, a page function's answer.
 class EngineValue : public CefV8Value {
  public:
-  enum Kind { kGlobal, kJson, kParse, kStringify, kParsed, kFunction, kAnswer, kOther };
+  // kPending: a page function's answer not waited for yet. Answers to the
+  // page's own calls are never looked at, so nothing waits for them.
+  enum Kind { kGlobal, kJson, kParse, kStringify, kParsed, kFunction, kPending, kAnswer, kOther };
   EngineValue(Kind kind, CefRefPtr<EngineScriptContext> context, std::string text = std::string(),
               int handle = 0)
       : kind_(kind), context_(context), text_(std::move(text)), handle_(handle) {}
@@ -93,8 +95,11 @@ class EngineValue : public CefV8Value {
 
   bool IsBool() override { return false; }
   bool IsString() override { return false; }
-  bool IsObject() override { return kind_ != kOther; }
-  bool IsFunction() override { return kind_ == kParse || kind_ == kStringify || kind_ == kFunction; }
+  bool IsObject() override { return Resolve() != kOther; }
+  bool IsFunction() override {
+    Kind kind = Resolve();
+    return kind == kParse || kind == kStringify || kind == kFunction;
+  }
   bool GetBoolValue() override { return false; }
   CefString GetStringValue() override { return CefString(); }
   CefRefPtr<CefV8Value> GetValue(const CefString& key) override {
@@ -112,7 +117,7 @@ class EngineValue : public CefV8Value {
     }
     if (kind_ == kStringify) {
       auto* value = arguments.empty() ? nullptr : dynamic_cast<EngineValue*>(arguments[0].get());
-      if (!value || (value->kind_ != kAnswer && value->kind_ != kParsed)) return nullptr;
+      if (!value || (value->Resolve() != kAnswer && value->kind_ != kParsed)) return nullptr;
       return new V8Value(CefString(value->text_));
     }
     if (kind_ != kFunction) return nullptr;
@@ -121,22 +126,35 @@ class EngineValue : public CefV8Value {
       if (!list.empty()) list += ",";
       list += Expression(argument);
     }
-    Json::Value answer;
-    if (!context_->Evaluate("__quorvel.run(" + std::to_string(handle_) + ",[" + list + "])",
-                            &answer)) {
-      return nullptr;
-    }
-    if (!answer["object"].isBool() || !answer["object"].asBool() || !answer["json"].isString()) {
-      return new EngineValue(kOther, context_);
-    }
-    return new EngineValue(kAnswer, context_, answer["json"].asString());
+    std::shared_ptr<EngineAnswer> answer =
+        context_->EvaluateStart("__quorvel.run(" + std::to_string(handle_) + ",[" + list + "])");
+    if (!answer) return nullptr;
+    auto* pending = new EngineValue(kPending, context_);
+    pending->answer_ = std::move(answer);
+    return pending;
   }
 
  private:
+  // A pending answer becomes what the page's function gave (waiting for
+  // it); anything else is what it is.
+  Kind Resolve() {
+    if (kind_ != kPending) return kind_;
+    Json::Value answer;
+    kind_ = kOther;
+    if (context_->Evaluated(answer_, &answer) && answer["object"].isBool() &&
+        answer["object"].asBool() && answer["json"].isString()) {
+      kind_ = kAnswer;
+      text_ = answer["json"].asString();
+    }
+    answer_ = nullptr;
+    return kind_;
+  }
+
   // A value handed to a page function, as the page's script.
   static std::string Expression(const CefRefPtr<CefV8Value>& value) {
     if (!value) return "undefined";
     if (auto* ours = dynamic_cast<EngineValue*>(value.get())) {
+      ours->Resolve();
       if (ours->kind_ == kParsed || ours->kind_ == kAnswer) {
         return "JSON.parse(" + Literal(ours->text_) + ")";
       }
@@ -147,10 +165,11 @@ class EngineValue : public CefV8Value {
     return "undefined";
   }
 
-  const Kind kind_;
+  Kind kind_;
   CefRefPtr<EngineScriptContext> context_;
-  const std::string text_;
+  std::string text_;
   const int handle_;
+  std::shared_ptr<EngineAnswer> answer_;
   CEF_IMPLEMENT_REFCOUNTING(EngineValue);
 };
 
@@ -172,8 +191,13 @@ CefRefPtr<CefV8Value> EngineScriptContext::GetGlobal() {
   return new EngineValue(EngineValue::kGlobal, this);
 }
 
-bool EngineScriptContext::Evaluate(const std::string& expression, Json::Value* value) {
-  return page_ && page_->Evaluate(id_, expression, value);
+std::shared_ptr<EngineAnswer> EngineScriptContext::EvaluateStart(const std::string& expression) {
+  return page_ ? page_->EvaluateStart(id_, expression) : nullptr;
+}
+
+bool EngineScriptContext::Evaluated(const std::shared_ptr<EngineAnswer>& answer,
+                                    Json::Value* value) {
+  return page_ && page_->Evaluated(answer, value);
 }
 
 void EngineScriptContext::EvaluateLater(const std::string& expression) {

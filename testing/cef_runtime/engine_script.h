@@ -10,9 +10,11 @@
 
 #include <json/json.h>
 
+#include <memory>
 #include <string>
 
 #include "browser/runtime/cef_values.h"
+#include "testing/cef_runtime/devtools_engine.h"
 
 namespace standin {
 
@@ -39,9 +41,11 @@ class EngineScriptContext : public CefV8Context {
   bool IsSame(CefRefPtr<CefV8Context> other) override { return other.get() == this; }
 
   int id() const { return id_; }
-  // Runs `expression` in the page and waits for its value; false when the
-  // page is gone, it threw or it did not answer.
-  bool Evaluate(const std::string& expression, Json::Value* value);
+  // Runs `expression` in the page; its value is waited for only in
+  // Evaluated, false there when the page is gone, it threw or it did not
+  // answer. Null when it could not be sent.
+  std::shared_ptr<EngineAnswer> EvaluateStart(const std::string& expression);
+  bool Evaluated(const std::shared_ptr<EngineAnswer>& answer, Json::Value* value);
   void EvaluateLater(const std::string& expression);
   // The context was released: nothing reaches the page any more, and the
   // browser and frame are let go.

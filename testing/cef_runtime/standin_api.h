@@ -44,7 +44,7 @@ typedef int (*quorvel_standin_raise_fn)(int browser_id, const char* event, const
 typedef int (*quorvel_standin_browser_count_fn)();
 
 // 1 while a real engine shows the off-screen pages: the run set
-// QUORVEL_STANDIN_DEVTOOLS_PORT to the DevTools port of a headless engine
+// QUORVEL_STANDIN_ENGINE to the pipe folder of a headless engine
 // that answered at start-up and has not gone since. Its pages are real:
 // loads, titles, frames and pop-ups come from the engine, and input goes to
 // it; the event "engine_exit" tells the engine to exit.

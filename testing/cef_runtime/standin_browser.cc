@@ -491,6 +491,9 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
   void EnginePopup(const std::wstring& url) override {
     RaiseEvent(id_, "popup", url, 0);
   }
+  void EngineDialog(cef_jsdialog_type_t type, const std::wstring& message) override {
+    RaiseEvent(id_, "js_dialog", message, type);
+  }
   bool EngineViewSize(int* width, int* height) override {
     CefRefPtr<CefRenderHandler> render = client_->GetRenderHandler();
     CefRect view;

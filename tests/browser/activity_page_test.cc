@@ -96,8 +96,8 @@ std::wstring PngFolder() {
 class ActivityPageTest : public testing::Test {
  protected:
   void SetUp() override {
-    char port[16];
-    if (!GetEnvironmentVariableA("QUORVEL_STANDIN_DEVTOOLS_PORT", port, sizeof(port))) {
+    char folder[MAX_PATH];
+    if (!GetEnvironmentVariableA("QUORVEL_STANDIN_ENGINE", folder, sizeof(folder))) {
       GTEST_SKIP() << "no engine: run through with_chromium.sh";
     }
   }

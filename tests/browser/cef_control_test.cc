@@ -247,6 +247,20 @@ class CefControlTest : public testing::Test {
   }
   // A drawn page's address, or the engine's filled page in its place.
   std::wstring Page(const wchar_t* url) { return engine_ ? EnginePage("fill_page.html") : url; }
+  // The web view on an engine page that calls the launcher's "add" (which
+  // answers the sum) and "report" (whose texts go to `reports`, thread 0).
+  void OpenBridgePage(const char* page, std::vector<std::string>* reports) {
+    Open(kSkin, [&] {
+      web_->RegisterCppFunction(L"add", [](const std::string& params, comp::ReportResultFunction reply) {
+        reply(false, "{\"sum\":" + params + "}");
+      });
+      web_->RegisterCppFunction(L"report", [reports](const std::string& params, comp::ReportResultFunction reply) {
+        reports->push_back(params);
+        reply(false, "{}");
+      });
+      web_->LoadUrl(EnginePage(page));
+    });
+  }
   // The colour the page at `url` shows.
   uint32_t Shown(const wchar_t* url) { return engine_ ? kEngineFill : PageColour(url); }
   // Loads `url` in the main control and waits until its frame is shown.
@@ -886,16 +900,7 @@ TEST_F(CefControlTest, APageAndTheLauncherCallEachOtherThroughBothHalvesOfTheBri
 TEST_F(CefControlTest, ARealPageAndTheLauncherCallEachOther) {
   if (!engine_) GTEST_SKIP() << "needs the real engine: run through with_chromium.sh";
   std::vector<std::string> reports;  // thread 0
-  Open(kSkin, [&] {
-    web_->RegisterCppFunction(L"add", [](const std::string& params, comp::ReportResultFunction reply) {
-      reply(false, "{\"sum\":" + params + "}");
-    });
-    web_->RegisterCppFunction(L"report", [&reports](const std::string& params, comp::ReportResultFunction reply) {
-      reports.push_back(params);
-      reply(false, "{}");
-    });
-    web_->LoadUrl(EnginePage("bridge_page.html"));
-  });
+  OpenBridgePage("bridge_page.html", &reports);
   std::string name = BrowserName(web_);
   // The page's calls were answered: one by the launcher's function (from
   // thread 0), one as unknown. A call with only a name and a second
@@ -942,6 +947,29 @@ TEST_F(CefControlTest, ARealPageAndTheLauncherCallEachOther) {
   EXPECT_TRUE(PumpUntil([&] { return count(name + " delivered CallJsFunction") == 5; }));
   EXPECT_EQ(1, count(name + " SendProcessMessage to=browser ExecuteCppCallback"));
   EXPECT_EQ(1u, Ui<std::vector<std::string>>([&] { return answers; }).size());
+}
+
+// 5,000 calls of a page are answered without waiting on the page for each
+// answer: the other browser loads and paints meanwhile, and every answer
+// reaches the page.
+TEST_F(CefControlTest, AFloodOfPageCallsHoldsUpNoOtherBrowser) {
+  if (!engine_) GTEST_SKIP() << "needs the real engine: run through with_chromium.sh";
+  std::vector<std::string> reports;  // thread 0
+  OpenBridgePage("flood_page.html", &reports);
+  std::string web = BrowserName(web_), tools = BrowserName(tools_);
+  auto count = [&](const std::string& start) {
+    int n = 0;
+    for (const std::string& line : ReadLog(LogPath())) n += line.compare(0, start.size(), start) == 0;
+    return n;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return count("engine: page called call") > 0; }));
+  const int painted = count(tools + " OnPaint view");
+  OnUi([&] { tools_->LoadUrl(EnginePage("plain_page.html")); });
+  EXPECT_TRUE(PumpUntil([&] { return count(tools + " OnLoadEnd") > 0; }));
+  EXPECT_TRUE(PumpUntil([&] { return count(tools + " OnPaint view") > painted; }));
+  EXPECT_TRUE(WaitUi([&] { return !reports.empty(); }));
+  EXPECT_EQ(std::vector<std::string>{"\"all 5000\""}, Ui<std::vector<std::string>>([&] { return reports; }));
+  EXPECT_EQ(0, count(web + " engine: script not run"));
 }
 
 // The screen under a window as a PNG file (a smoke picture: under Xvfb

@@ -18,7 +18,6 @@
 #include "base/thread/framework_thread.h"
 #include "base/thread/thread_registry.h"
 #include "browser/browser_test_support.h"
-#include "browser/loopback_socket.h"
 #include "browser/cef_manager.h"
 #include "browser/client_app.h"
 #include "browser/runtime/cef_client.h"
@@ -31,7 +30,6 @@ namespace {
 
 using browser_test::Contains;
 using browser_test::InOrder;
-using browser_test::LoopbackSocket;
 using browser_test::PumpUntil;
 using browser_test::ProbePopups;
 using browser_test::ReadLog;
@@ -303,20 +301,18 @@ TEST_F(RuntimeTest, ThreadZeroEndsOnlyOnceTheLastBrowserHasClosed) {
 // A named engine that is not there: the pages are drawn, and the log says
 // why once.
 TEST_F(RuntimeTest, AnEngineThatDoesNotAnswerLeavesTheDrawnPages) {
-  // Bound here but not listening: connecting to it is refused.
-  LoopbackSocket refusing(false);
-  ASSERT_NE(0, refusing.port());
-  const std::string cases[] = {std::to_string(refusing.port()), "no port"};
-  for (const std::string& port : cases) {
-    SCOPED_TRACE(port);
+  // A folder without the engine's pipe, and a name that is no folder.
+  const std::string cases[] = {"/nonexistent/quorvel-engine", "no folder"};
+  for (const std::string& folder : cases) {
+    SCOPED_TRACE(folder);
     DeleteFileW(LogPath().c_str());
     configure_("still");
     // The run's own engine, if any, is named again afterwards.
-    char named[32] = {};
-    DWORD length = GetEnvironmentVariableA("QUORVEL_STANDIN_DEVTOOLS_PORT", named, sizeof(named));
-    ASSERT_TRUE(SetEnvironmentVariableA("QUORVEL_STANDIN_DEVTOOLS_PORT", port.c_str()));
+    char named[MAX_PATH] = {};
+    DWORD length = GetEnvironmentVariableA("QUORVEL_STANDIN_ENGINE", named, sizeof(named));
+    ASSERT_TRUE(SetEnvironmentVariableA("QUORVEL_STANDIN_ENGINE", folder.c_str()));
     bool started = Start();
-    SetEnvironmentVariableA("QUORVEL_STANDIN_DEVTOOLS_PORT", length ? named : nullptr);
+    SetEnvironmentVariableA("QUORVEL_STANDIN_ENGINE", length ? named : nullptr);
     ASSERT_TRUE(started);
     auto engine_up = StandinEntry<quorvel_standin_engine_up_fn>("quorvel_standin_engine_up");
     ASSERT_TRUE(engine_up);

@@ -179,8 +179,8 @@ class PageServer {
 class EngineTest : public testing::Test {
  protected:
   void SetUp() override {
-    char port[16];
-    if (!GetEnvironmentVariableA("QUORVEL_STANDIN_DEVTOOLS_PORT", port, sizeof(port))) {
+    char folder[MAX_PATH];
+    if (!GetEnvironmentVariableA("QUORVEL_STANDIN_ENGINE", folder, sizeof(folder))) {
       GTEST_SKIP() << "no engine: run through with_chromium.sh";
     }
     DeleteFileW(LogPath().c_str());
@@ -189,7 +189,7 @@ class EngineTest : public testing::Test {
     CefSettings settings;
     ASSERT_TRUE(manager()->Initialize(Beside(L"cef_temp\\"), settings));
     engine_up_ = StandinEntry<quorvel_standin_engine_up_fn>("quorvel_standin_engine_up");
-    ASSERT_TRUE(engine_up_ && engine_up_()) << "the engine on port " << port << " did not answer";
+    ASSERT_TRUE(engine_up_ && engine_up_()) << "the engine of " << folder << " did not answer";
   }
   void TearDown() override {
     if (client_ && client_->browser()) {
@@ -380,6 +380,35 @@ TEST_F(EngineTest, APageThatNeverLoadsAndAFiftyMegabytePageHoldNothingUp) {
 
   client_->browser()->GetMainFrame()->LoadURL(CefString(Page("plain_page.html")));
   EXPECT_TRUE(client_->WaitFor("title Plain page"));
+}
+
+// Dialogs a page opens while it loads are suppressed: the page goes on with
+// their "no" answers and its load ends.
+TEST_F(EngineTest, DialogsAtLoadAreSuppressedAndTheLoadEnds) {
+  ASSERT_TRUE(Open(Page("dialog_page.html"))) << testing::PrintToString(client_->Events());
+  EXPECT_TRUE(InOrder(client_->Events(), {"start", "end 200", "loading 0"}));
+  EXPECT_TRUE(client_->WaitFor("title Dialogs answered ,false,"));
+  EXPECT_TRUE(WaitForPixel(80, 60, 0xffc81e1e)) << std::hex << client_->Pixel(80, 60);
+}
+
+// A 70 MB binding call is more than the link takes: that message alone is
+// dropped, the page and the engine go on.
+TEST_F(EngineTest, AnOversizedMessageIsDroppedAlone) {
+  ASSERT_TRUE(Open(Page("oversized_page.html"))) << testing::PrintToString(client_->Events());
+  EXPECT_TRUE(PumpUntil([] {
+    for (const std::string& line : ReadLog(LogPath())) {
+      if (line.rfind("engine: a message over 64 MiB dropped: {\"method\":\"Runtime.bindingCalled\"",
+                     0) == 0) {
+        return true;
+      }
+    }
+    return false;
+  }));
+  EXPECT_TRUE(engine_up_());
+  EXPECT_TRUE(WaitForPixel(80, 60, 0xff1e32c8)) << std::hex << client_->Pixel(80, 60);
+  client_->browser()->GetMainFrame()->LoadURL(CefString(Page("plain_page.html")));
+  EXPECT_TRUE(client_->WaitFor("title Plain page"));
+  EXPECT_TRUE(engine_up_());
 }
 
 // Last: the engine is gone afterwards.

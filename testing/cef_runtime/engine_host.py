@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""Keeps a headless Chromium for the stand-in browser runtime.
+
+The engine speaks DevTools over its pipe transport (fds 3 and 4), never a
+port: the two ends are FIFOs in a folder only this user can enter (mode
+0700), beside the engine's profile. The stand-in, a Windows program under
+Wine, opens them as files; no other user can, and nothing listens.
+
+This process is the engine's parent and the reaper of all its descendants
+(PR_SET_CHILD_SUBREAPER): whenever it ends (the wrapper's TERM, or the
+wrapper's death, which reaches it as TERM through PR_SET_PDEATHSIG), it
+kills every process the engine left and removes the folder. The engine
+itself dies with this process even when this one is killed outright.
+
+    engine_host.py CHROMIUM WRAPPER_PID
+
+Prints the folder on its first line once the engine runs ("" when it did
+not start), then lives until told to end or the engine exits.
+"""
+import ctypes
+import fcntl
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+PR_SET_PDEATHSIG = 1
+PR_SET_CHILD_SUBREAPER = 36
+
+libc = ctypes.CDLL(None, use_errno=True)
+
+
+def prctl(option, value):
+    libc.prctl(option, value, 0, 0, 0)
+
+
+class Ending(Exception):
+    pass
+
+
+def on_signal(signum, frame):
+    raise Ending()
+
+
+def children():
+    """Our children's pids, from /proc (orphans of the engine are ours)."""
+    me = os.getpid()
+    found = []
+    for name in os.listdir('/proc'):
+        if not name.isdigit():
+            continue
+        try:
+            with open('/proc/%s/stat' % name) as stat:
+                fields = stat.read().rsplit(')', 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[1]) == me:
+            found.append(int(name))
+    return found
+
+
+def reap_all(bound_s=10.0):
+    """Kills our children until none is left; orphans of killed ones come
+    to us and go the same way."""
+    end = time.monotonic() + bound_s
+    while time.monotonic() < end:
+        for pid in children():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        try:
+            pid, _ = os.waitpid(-1, os.WNOHANG)
+        except ChildProcessError:
+            return
+        if pid == 0:
+            time.sleep(0.02)
+
+
+def main():
+    chromium, wrapper = sys.argv[1], int(sys.argv[2])
+    signal.signal(signal.SIGTERM, on_signal)
+    signal.signal(signal.SIGINT, on_signal)
+    signal.signal(signal.SIGHUP, on_signal)
+    # A group of its own: a kill of the wrapper's whole group (a test
+    # runner's time-out) reaches it only as the wrapper's death, after
+    # which it still cleans up.
+    os.setsid()
+    prctl(PR_SET_CHILD_SUBREAPER, 1)
+    prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+    folder = tempfile.mkdtemp(prefix='quorvel-engine.')  # mode 0700
+    held = []
+    try:
+        # The wrapper may have gone before the death signal was armed.
+        if os.getppid() != wrapper:
+            raise Ending()
+        profile = os.path.join(folder, 'profile')
+        os.mkdir(profile, 0o700)
+        to_engine = os.path.join(folder, 'to_engine')
+        from_engine = os.path.join(folder, 'from_engine')
+        os.mkfifo(to_engine, 0o600)
+        os.mkfifo(from_engine, 0o600)
+        # Read-write opens do not wait for a peer. Ours are held while the
+        # engine lives, so that the stand-in's opens never wait on an
+        # empty FIFO (Wine opens files in its server).
+        for name in (to_engine, from_engine):
+            fd = os.open(name, os.O_RDWR)
+            # Above 4, so that the child's dup2 onto 3 and 4 meets neither.
+            held.append(fcntl.fcntl(fd, fcntl.F_DUPFD_CLOEXEC, 10))
+            os.close(fd)
+
+        def in_child():
+            prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+            # The transport's fds: the engine reads 3 and writes 4.
+            os.dup2(held[0], 3)
+            os.dup2(held[1], 4)
+        log = open(os.path.join(folder, 'engine.log'), 'wb')
+        engine = subprocess.Popen(
+            [chromium, '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic',
+             '--no-first-run', '--disable-background-networking',
+             '--disable-component-update', '--disable-sync', '--hide-scrollbars',
+             '--disable-crash-reporter', '--disable-breakpad',
+             '--remote-debugging-pipe', '--user-data-dir=' + profile, 'about:blank'],
+            stdin=subprocess.DEVNULL, stdout=log, stderr=log, pass_fds=(3, 4),
+            preexec_fn=in_child)
+        log.close()
+        print(folder, flush=True)
+        sys.stdout.close()
+        engine.wait()
+        raise Ending()
+    except Ending:
+        pass
+    finally:
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
+        # The FIFOs go before our ends close: an open after this finds no
+        # file rather than waiting for a peer.
+        for name in ('to_engine', 'from_engine'):
+            try:
+                os.unlink(os.path.join(folder, name))
+            except OSError:
+                pass
+        reap_all()
+        for fd in held:
+            os.close(fd)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The engine's host from outside: another local user reaches nothing (no
+# port, a pipe folder it cannot enter), and SIGKILL of the wrapper leaves no
+# engine process and no folder behind.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+wrapper=$here/../../testing/cef_runtime/with_chromium.sh
+if ! command -v chromium >/dev/null && ! command -v chromium-headless-shell >/dev/null; then
+  echo "SKIP: no chromium here (the test command's set-up installs it)"
+  exit 77
+fi
+work=$(mktemp -d)
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+# Polls `$1` (a command) for up to 30 s.
+wait_for() {
+  for _ in $(seq 300); do eval "$1" && return 0; sleep 0.1; done
+  return 1
+}
+# The pids of the engine's processes: those naming the run's folder.
+engine_pids() { pgrep -f -- "--user-data-dir=$1/profile" || true; }
+
+setsid bash "$wrapper" bash -c 'echo "$QUORVEL_STANDIN_ENGINE" >"$0/folder.tmp"; mv "$0/folder.tmp" "$0/folder"; exec sleep 300' "$work" &
+wrapper_pid=$!
+wait_for '[ -s "$work/folder" ]' || { echo "FAIL: the wrapper named no engine folder"; exit 1; }
+folder=$(cat "$work/folder")
+[ -n "$folder" ] || { echo "FAIL: chromium did not come up"; kill -9 "$wrapper_pid"; exit 1; }
+wait_for '[ -n "$(engine_pids "$folder")" ]' || fail "no engine process"
+sleeper=$(pgrep -P "$wrapper_pid" -x sleep)
+
+# No listening socket of any engine process, on any address.
+listening=$(awk '$4 == "0A" {print $10}' /proc/net/tcp /proc/net/tcp6 | sort -u)
+for pid in $(engine_pids "$folder"); do
+  for inode in $(ls -l "/proc/$pid/fd" 2>/dev/null | sed -n 's/.*socket:\[\([0-9]*\)\].*/\1/p'); do
+    grep -qx "$inode" <<<"$listening" && fail "engine process $pid listens (socket $inode)"
+  done
+done
+[ -e "$folder/profile/DevToolsActivePort" ] && fail "the engine wrote a DevTools port"
+[ "$(stat -c %a "$folder")" = 700 ] || fail "the folder's mode is $(stat -c %a "$folder")"
+
+# Another user can neither open the pipe nor read the profile.
+if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1; then
+  as_nobody() { setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups "$@"; }
+  as_nobody timeout 5 bash -c 'printf "{\"id\":1,\"method\":\"Browser.getVersion\"}\0" >"$0/to_engine"' "$folder" 2>/dev/null &&
+    fail "nobody wrote to the engine's pipe"
+  as_nobody timeout 5 bash -c 'head -c 1 "$0/from_engine"' "$folder" >/dev/null 2>&1 &&
+    fail "nobody read the engine's pipe"
+  as_nobody ls "$folder/profile" >/dev/null 2>&1 && fail "nobody listed the profile"
+else
+  echo "not root: the other user's attempts are not tried"
+fi
+
+# SIGKILL of the wrapper's whole group, as a test runner's time-out does:
+# the engine and the folder go all the same.
+kill -KILL -- "-$(ps -o pgid= -p "$wrapper_pid" | tr -d ' ')"
+wait "$wrapper_pid" 2>/dev/null
+wait_for '[ -z "$(engine_pids "$folder")" ]' || fail "engine processes left: $(engine_pids "$folder")"
+wait_for '[ ! -e "$folder" ]' || fail "the folder $folder is left"
+[ -n "$sleeper" ] && kill "$sleeper" 2>/dev/null
+rm -rf "$work"
+[ "$failed" = 0 ] && echo "PASS"
+exit "$failed"
