@@ -259,12 +259,13 @@ TEST_F(PreDownloadEndToEndTest, PausedAndContinuedThenTheUpdateTakesItsFiles) {
   EXPECT_FALSE(FileExists(slow_file));
   EXPECT_FALSE(FileExists(VersionFolder() + "\\predownload_version_map.txt"));
 
-  // Continued: the pause look and the running title again, then the end
-  // (the slow file's rest at once, the launcher's files still not served).
-  ASSERT_TRUE(publisher_.ClearFaults());
-  ASSERT_TRUE(publisher_.AddFault(no_launcher_map));
+  // Continued: the pause look and the running title again; then the slow
+  // file's rest comes at once (the launcher's files still not served), and
+  // the end.
   ASSERT_TRUE(ClickPanel("btn_download_ctrl"));
   ASSERT_TRUE(WaitForPanel(2, "pause", downloading)) << last_.toStyledString();
+  ASSERT_TRUE(publisher_.ClearFaults());
+  ASSERT_TRUE(publisher_.AddFault(no_launcher_map));
   ASSERT_TRUE(WaitForPanel(3, "")) << last_.toStyledString();
   EXPECT_EQ("STRING_PREDLC_FINISH", (*PanelNode(last_, "text_info"))["textId"].asString());
   KeepPng(L"e2e_finished.png");
