@@ -1,45 +1,22 @@
 #!/usr/bin/env bash
-# Runs a Windows executable under Wine for CTest. One Wine prefix per build
-# tree (made on first use), Wine's debug output off, and an Xvfb display when
-# none is set. The wineserver is kept alive between runs, which makes a warm
-# start cost tens of milliseconds instead of seconds.
+# Runs a Windows executable under Wine for CTest. Wine's debug output off, and
+# an Xvfb display when none is set.
+#
+# Prefixes: a template per build tree, made once (wineboot, then the font
+# links, then its server ended, so every prefix copied from it is whole before
+# any program runs in it). The tests share one copy of it, whose wineserver is
+# kept alive between runs (a warm start costs tens of milliseconds instead of
+# seconds). A test that must not meet another test's launcher, game or windows
+# (single-instance mutexes and windows are per prefix) sets QUORVEL_OWN_PREFIX
+# to its name: it runs in a fresh copy of its own, with its own wineserver and
+# Xvfb display, removed when it ends.
 set -euo pipefail
 
 : "${QUORVEL_WINEPREFIX:?set by the build to the wine prefix of the build tree}"
-export WINEPREFIX=$QUORVEL_WINEPREFIX
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml=;winemenubuilder.exe=d"}
 export WINEARCH=win64
-
-if [ -z "${DISPLAY:-}" ]; then
-  display=${QUORVEL_XVFB_DISPLAY:-:77}
-  export DISPLAY=$display
-  lock=/tmp/quorvel-xvfb${display#:}.lock
-  (
-    flock 9
-    # A socket can outlive its server (a killed session): trust the server's
-    # own lock file and its pid instead.
-    xlock=/tmp/.X${display#:}-lock
-    if ! { [ -f "$xlock" ] && kill -0 "$(tr -d ' ' < "$xlock")" 2>/dev/null; }; then
-      rm -f "/tmp/.X11-unix/X${display#:}"
-      # 9>&-: the server must not inherit (and so hold) the lock.
-      setsid Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 </dev/null 9>&- &
-      for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
-    fi
-  ) 9>"$lock"
-fi
-
-if [ ! -f "$WINEPREFIX/.quorvel-ready" ]; then
-  mkdir -p "$(dirname "$WINEPREFIX")"
-  (
-    flock 9
-    if [ ! -f "$WINEPREFIX/.quorvel-ready" ]; then
-      wineboot -i >/dev/null 2>&1 </dev/null 9>&- || true
-      wineserver -w 9>&-
-      touch "$WINEPREFIX/.quorvel-ready"
-    fi
-  ) 9>"$WINEPREFIX.lock"
-fi
+template=$QUORVEL_WINEPREFIX.template
 
 # Windows falls back to other faces for letters the launcher's faces lack
 # (Thai, Arabic, some Polish and Turkish letters); Wine falls back only where
@@ -50,37 +27,122 @@ fi
 # file and family name, so bold links name the bold files and the family; of
 # two equal faces of one family it keeps one, so the launcher's own Loma
 # files (once installed) and the system's are both named.
-# The marker's number goes up when the links change, so older prefixes get
-# the new ones.
-if [ ! -f "$WINEPREFIX/.quorvel-fontlink-3" ]; then
+# The marker's number goes up when the links change, so older prefixes (the
+# run command keeps its own) get the new ones.
+fontlink_marker=.quorvel-fontlink-3
+write_fontlinks() {
+  local key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
+  WINEPREFIX=$1 wine reg add "$key" /v "思源黑体 CN Regular" /t REG_MULTI_SZ /f \
+    /d 'LomaN.ttf,Loma\0Loma.ttf,Loma\0LiberationSans-Regular.ttf,Liberation Sans\0DejaVuSans.ttf,DejaVu Sans' \
+    >/dev/null 2>&1 </dev/null || true
+  WINEPREFIX=$1 wine reg add "$key" /v "思源黑体 CN Bold" /t REG_MULTI_SZ /f \
+    /d 'LomaB.ttf,Loma\0Loma-Bold.ttf,Loma\0LiberationSans-Bold.ttf,Liberation Sans\0DejaVuSans-Bold.ttf,DejaVu Sans' \
+    >/dev/null 2>&1 </dev/null || true
+  # A launcher writes its fonts only where they are missing: the fonts of an
+  # earlier cut go, so the next start puts this cut in their place.
+  rm -f "$1"/drive_c/windows/Fonts/{LomaN,LomaB,SourceHanSansCNRegular,SourceHanSansCNBold}.ttf
+  touch "$1/$fontlink_marker"
+}
+
+make_template() {
+  rm -rf "$template"
+  mkdir -p "$template"
+  WINEPREFIX=$template wineboot -i >/dev/null 2>&1 </dev/null || true
+  write_fontlinks "$template"
+  # The registry is on disk once the server has ended.
+  WINEPREFIX=$template wineserver -w
+  touch "$template/.quorvel-ready"
+}
+
+# A copy of the template at $1. Its programs and fonts are hard links (nothing
+# writes them); the files Wine writes (registry, ini files) are its own.
+copy_template() {
+  rm -rf "$1"
+  cp -al "$template" "$1"
+  (cd "$template" && find . -type f ! \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.sys' \
+     -o -iname '*.drv' -o -iname '*.nls' -o -iname '*.fon' -o -iname '*.ttf' -o -iname '*.acm' \
+     -o -iname '*.ocx' -o -iname '*.cpl' -o -iname '*.tlb' -o -iname '*.ax' -o -iname '*16' \) \
+     -print0) | while IFS= read -r -d '' file; do
+    cp --remove-destination -p "$template/$file" "$1/$file"
+  done
+}
+
+# Made under one lock: the template, then the shared copy. A prefix made
+# before the current font links gets them (the run command keeps its prefix).
+ready() { [ -f "$1/.quorvel-ready" ] && [ -f "$1/$fontlink_marker" ]; }
+if ! ready "$QUORVEL_WINEPREFIX" ||
+   { [ -n "${QUORVEL_OWN_PREFIX:-}" ] && ! ready "$template"; }; then
+  mkdir -p "$(dirname "$QUORVEL_WINEPREFIX")"
   (
     flock 9
-    if [ ! -f "$WINEPREFIX/.quorvel-fontlink-3" ]; then
-      key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
-      wine reg add "$key" /v "思源黑体 CN Regular" /t REG_MULTI_SZ /f \
-        /d 'LomaN.ttf,Loma\0Loma.ttf,Loma\0LiberationSans-Regular.ttf,Liberation Sans\0DejaVuSans.ttf,DejaVu Sans' \
-        >/dev/null 2>&1 </dev/null 9>&- || true
-      wine reg add "$key" /v "思源黑体 CN Bold" /t REG_MULTI_SZ /f \
-        /d 'LomaB.ttf,Loma\0Loma-Bold.ttf,Loma\0LiberationSans-Bold.ttf,Liberation Sans\0DejaVuSans-Bold.ttf,DejaVu Sans' \
-        >/dev/null 2>&1 </dev/null 9>&- || true
-      # A launcher writes its fonts only where they are missing: the fonts of
-      # an earlier cut go, so the next start puts this cut in their place.
-      rm -f "$WINEPREFIX"/drive_c/windows/Fonts/{LomaN,LomaB,SourceHanSansCNRegular,SourceHanSansCNBold}.ttf
-      # No wait for the server here: tests may be running in the prefix, and
-      # every later process reads the keys from the same server.
-      touch "$WINEPREFIX/.quorvel-fontlink-3"
+    ready "$template" || make_template 9>&-
+    if [ ! -f "$QUORVEL_WINEPREFIX/.quorvel-ready" ]; then
+      copy_template "$QUORVEL_WINEPREFIX.new"
+      rm -rf "$QUORVEL_WINEPREFIX"
+      mv "$QUORVEL_WINEPREFIX.new" "$QUORVEL_WINEPREFIX"
     fi
-  ) 9>"$WINEPREFIX.lock"
+    # No wait for the server here: tests may be running in the prefix, and
+    # every later process reads the keys from the same server.
+    ready "$QUORVEL_WINEPREFIX" || write_fontlinks "$QUORVEL_WINEPREFIX" 9>&-
+  ) 9>"$QUORVEL_WINEPREFIX.lock"
 fi
 
-# Persistent wineserver: later runs in this prefix attach to it.
-wineserver -p 60 >/dev/null 2>&1 </dev/null || true
+if [ -n "${QUORVEL_OWN_PREFIX:-}" ]; then
+  export WINEPREFIX=$QUORVEL_WINEPREFIX.own/$QUORVEL_OWN_PREFIX
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  copy_template "$WINEPREFIX"
+  # A display of its own: the first free number from 400. Xvfb writes the
+  # number once it accepts clients, or exits when the number is taken.
+  xserver=
+  for n in $(seq 400 999); do
+    [ -e "/tmp/.X$n-lock" ] && continue
+    coproc XVFB { exec Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -displayfd 1 \
+                  2>/dev/null </dev/null; }
+    xserver=$XVFB_PID
+    if read -r _ <&"${XVFB[0]}"; then
+      export DISPLAY=:$n
+      break
+    fi
+    wait "$xserver" 2>/dev/null || true
+    xserver=
+  done
+  [ -n "$xserver" ] || { echo "wine-run.sh: no free X display" >&2; exit 1; }
+  cleanup() {
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+    kill "$xserver" 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
+  }
+else
+  export WINEPREFIX=$QUORVEL_WINEPREFIX
+  if [ -z "${DISPLAY:-}" ]; then
+    display=${QUORVEL_XVFB_DISPLAY:-:77}
+    export DISPLAY=$display
+    lock=/tmp/quorvel-xvfb${display#:}.lock
+    (
+      flock 9
+      # A socket can outlive its server (a killed session): trust the server's
+      # own lock file and its pid instead.
+      xlock=/tmp/.X${display#:}-lock
+      if ! { [ -f "$xlock" ] && kill -0 "$(tr -d ' ' < "$xlock")" 2>/dev/null; }; then
+        rm -f "/tmp/.X11-unix/X${display#:}"
+        # 9>&-: the server must not inherit (and so hold) the lock. It writes
+        # its number once it accepts clients.
+        { setsid Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp -displayfd 1 \
+            2>/dev/null </dev/null 9>&- & } | head -n 1 >/dev/null
+      fi
+    ) 9>"$lock"
+  fi
+  # Persistent wineserver: later runs in this prefix attach to it.
+  wineserver -p 60 >/dev/null 2>&1 </dev/null || true
+  cleanup() { :; }
+fi
 
 # Wine's helper processes (services, explorer) outlive the program and would
 # keep CTest's output pipe open; give them a file instead and follow it while
 # the program runs, so a test CTest kills for hanging still shows how far it got.
 out=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
-trap 'rm -f "$out"' EXIT
+trap 'rm -f "$out"; cleanup' EXIT
 set +e
 wine "$@" >"$out" 2>&1 </dev/null &
 pid=$!

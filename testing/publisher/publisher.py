@@ -53,7 +53,8 @@ A fault object:
   delay_ms    wait before the first byte of the reply
   drop_after  close the connection after this many body bytes
   trickle_bytes, trickle_ms  send the body in chunks of trickle_bytes every
-              trickle_ms
+              trickle_ms, while the fault is in force: once the faults are
+              cleared (faults/clear, reset), the rest goes at once
   corrupt     serve wrong bytes (every byte XOR 0x5a), same length
   ignore_range answer 200 with the whole file whatever the Range header says
   length_delta state Content-Length as the true length plus this (may be
@@ -160,6 +161,7 @@ class FaultTable:
         self._lock = threading.Lock()
         self._faults = []
         self._next_id = 1
+        self._cleared_below = 1  # ids below it were cleared
 
     def add(self, fault):
         if not isinstance(fault, dict):
@@ -198,9 +200,15 @@ class FaultTable:
         with self._lock:
             return [dict(f) for f in self._faults]
 
+    def cleared(self, fault_id):
+        """Whether the fault was cleared (not merely used up by "times")."""
+        with self._lock:
+            return fault_id < self._cleared_below
+
     def clear(self):
         with self._lock:
             self._faults = []
+            self._cleared_below = self._next_id
 
 
 def default_templates(names):
@@ -420,12 +428,13 @@ class PublisherHandler(BaseHTTPRequestHandler):
                 p.log.add(self._entry, generation)
                 p.log.end()
 
-    def _sleep(self, ms):
-        """Waits, but gives up when the client went away or the publisher stops."""
+    def _sleep(self, ms, ended=None):
+        """Waits, but gives up when the client went away or the publisher stops;
+        ends early once ended() holds."""
         deadline = time.monotonic() + ms / 1000.0
         while True:
             left = deadline - time.monotonic()
-            if left <= 0:
+            if left <= 0 or (ended is not None and ended()):
                 return
             if self.publisher.stop_event.is_set():
                 raise Disconnected()
@@ -483,8 +492,9 @@ class PublisherHandler(BaseHTTPRequestHandler):
             self.wfile.flush()
             sent += len(piece)
             self._entry["bytes_sent"] = sent
-            if pause and sent < limit:
-                self._sleep(pause)
+            cleared = lambda: self.publisher.faults.cleared(fault["id"])
+            if pause and sent < limit and not cleared():
+                self._sleep(pause, cleared)
         if "drop_after" in fault and limit < len(body) and not http10:
             self._abort()
             return

@@ -27,7 +27,7 @@ class LauncherCopy {
   ~LauncherCopy() {
     if (process_) {
       if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) TerminateProcess(process_, 1);
-      WaitForSingleObject(process_, 5000);
+      WaitForSignal(process_);
       CloseHandle(process_);
     }
   }

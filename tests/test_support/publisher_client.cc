@@ -111,6 +111,11 @@ bool PublisherClient::Reset() const {
   return Control("POST", "/control/reset", "{}", &reply);
 }
 
+bool PublisherClient::ClearFaults() const {
+  std::string reply;
+  return Control("POST", "/control/faults/clear", "{}", &reply);
+}
+
 bool PublisherClient::AddFault(const Json::Value& fault) const {
   std::string reply;
   return Control("POST", "/control/faults", Write(fault), &reply);

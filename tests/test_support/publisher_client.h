@@ -28,6 +28,8 @@ class PublisherClient {
   bool Reset() const;
   // Adds one fault (see publisher.py); true when accepted.
   bool AddFault(const Json::Value& fault) const;
+  // Clears the faults; replies they trickle send their rest at once.
+  bool ClearFaults() const;
   bool SetConfig(const Json::Value& config) const;
   // Logged requests (after the ones in flight ended); `query` as
   // "server=dl0" or "" for all.

@@ -33,6 +33,12 @@ bool PumpUntil(Condition condition) {
   }
 }
 
+// True once `handle` (a process, thread or event) is signalled; false when the
+// same bound passed first. For handles only: nothing is dispatched meanwhile.
+inline bool WaitForSignal(HANDLE handle) {
+  return WaitForSingleObject(handle, kWaitBoundMs) == WAIT_OBJECT_0;
+}
+
 }  // namespace testing_support
 
 #endif  // TESTS_TEST_SUPPORT_PUMP_UNTIL_H_

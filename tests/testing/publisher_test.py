@@ -19,9 +19,24 @@ PUBLISHER = os.path.join(HERE, "..", "..", "testing", "publisher", "publisher.py
 DATA = bytes(range(256)) * 40  # 10240 bytes
 
 
+# The tests' one bound (tests/test_support/pump_until.h): it only guards
+# against a hang; a loaded machine may take long, never this long.
+WAIT_BOUND_S = 120
+
+
+def wait_until(condition):
+    """True once condition() holds; False when the bound passed first."""
+    deadline = time.monotonic() + WAIT_BOUND_S
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.05)
+    return True
+
+
 def run_cli(*args):
     return subprocess.run([sys.executable, PUBLISHER] + list(args), capture_output=True,
-                          text=True, timeout=30)
+                          text=True, timeout=WAIT_BOUND_S)
 
 
 class PublisherTest(unittest.TestCase):
@@ -213,13 +228,14 @@ class PublisherTest(unittest.TestCase):
                          (206, "bytes 10-99/%d" % len(DATA), b""))
 
     def test_delay_and_trickle(self):
-        self.fault(server="dl0", path="/game/sub/data.bin", delay_ms=3000)
-        started = time.monotonic()
+        # A delay far beyond the wait's bound: the request is logged (at its
+        # end) only if the server notices the client left and sleeps no more.
+        self.fault(server="dl0", path="/game/sub/data.bin", delay_ms=3600 * 1000)
         with self.assertRaises(OSError):  # socket.timeout
             self.get("dl0", "/game/sub/data.bin", timeout=0.3)
-        # the server notices the client left and does not sleep on
-        log = self.control("GET", "/control/log?server=dl0")
-        self.assertLess(time.monotonic() - started, 2.5)
+        log = []
+        self.assertTrue(wait_until(
+            lambda: log.extend(self.control("GET", "/control/log?server=dl0")) or log))
         self.assertEqual(log[0]["bytes_sent"], 0)
 
         self.fault(server="dl1", trickle_bytes=1000, trickle_ms=20, times=1)
@@ -229,8 +245,10 @@ class PublisherTest(unittest.TestCase):
         self.assertGreaterEqual(time.monotonic() - started, 0.15)
 
     def test_a_request_begun_before_a_reset_is_not_logged_after_it(self):
-        self.fault(server="dl0", path="/game/sub/data.bin", trickle_bytes=2048, trickle_ms=100)
-        c = self.conn("dl0")
+        # One chunk an hour: the rest comes only because the reset clears it.
+        self.fault(server="dl0", path="/game/sub/data.bin", trickle_bytes=2048,
+                   trickle_ms=3600 * 1000)
+        c = self.conn("dl0", timeout=WAIT_BOUND_S)
         c.request("GET", "/game/sub/data.bin")
         r = c.getresponse()
         r.read(1024)  # under way
@@ -279,13 +297,9 @@ class LifetimeTest(unittest.TestCase):
             result = run_cli("start", "--dir", tmp, "--lifetime", "0.5", "--servers", "a")
             self.assertEqual(result.returncode, 0, result.stderr)
             pid = json.loads(result.stdout)["pid"]
-            deadline = time.monotonic() + 10
-            while time.monotonic() < deadline and os.path.exists(os.path.join(tmp, "ports.json")):
-                time.sleep(0.05)
-            self.assertFalse(os.path.exists(os.path.join(tmp, "ports.json")))
-            started = time.monotonic()
-            run_cli("stop", "--dir", tmp)  # nothing left to stop; must not hang
-            self.assertLess(time.monotonic() - started, 5)
+            self.assertTrue(wait_until(
+                lambda: not os.path.exists(os.path.join(tmp, "ports.json"))))
+            run_cli("stop", "--dir", tmp)  # nothing left to stop; must not hang (the bound)
             sys.path.insert(0, os.path.dirname(PUBLISHER))
             import publisher
             self.assertFalse(publisher.alive(pid))

@@ -16,7 +16,9 @@
 namespace {
 
 // Process-wide: a new EnterGameState keeps the refresh clock, sets the update
-// clock to its start and the probe clock to 0.
+// clock to its start and makes the probe due at once. (The clock counts from
+// the machine's start: a probe clock of 0 would hold the first probe back
+// until the machine has run for a whole probe period.)
 int64_t g_refresh_clock = 0;
 int64_t g_update_clock = 0;
 int64_t g_probe_clock = 0;
@@ -53,7 +55,7 @@ void EnterGameState::Enter(State*) {
   updatePeriod = overrides.UpdatePeriodMs();
   probePeriod = overrides.ProbePeriodMs();
   g_update_clock = StateClockNow();
-  g_probe_clock = 0;
+  g_probe_clock = g_update_clock - probePeriod;
 
   if ((controller->launcherReplaced || controller->cefFilesStaged || controller->fontsStaged) &&
       controller->restartPromptArmed) {

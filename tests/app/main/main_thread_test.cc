@@ -142,7 +142,9 @@ void TickState::Update() {
     services_->long_patch = false;
     services_->patching = true;
     const DWORD start = GetTickCount();
-    while (!PatchCancelFlag.load() && GetTickCount() - start < 60000) Sleep(5);
+    while (!PatchCancelFlag.load() && GetTickCount() - start < testing_support::kWaitBoundMs) {
+      Sleep(5);
+    }
     services_->Log(PatchCancelFlag.load() ? "PatchCancelled" : "PatchRanToItsEnd");
   }
 }

@@ -7,14 +7,13 @@
 #include "base/message_loop/message_loop.h"
 #include "base/thread/framework_thread.h"
 #include "base/thread/thread_registry.h"
+#include "test_support/pump_until.h"
 
 namespace engine_testing {
 
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"QuorvelEngineHarnessMain";
-// Far longer than any step needs; only a hung thread reaches it.
-constexpr DWORD kWaitLimitMs = 60000;
 // The launcher's own messages start at 2025; the system's stay unrecorded.
 constexpr UINT kFirstLauncherMessage = 2000;
 
@@ -111,7 +110,7 @@ void EngineHarness::RunAndWait(int thread_id, std::function<void()> work) {
     SetEvent(job->done);
   });
   ASSERT_TRUE(posted) << "thread " << thread_id << " is not running";
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(job->done, kWaitLimitMs))
+  ASSERT_TRUE(testing_support::WaitForSignal(job->done))
       << "thread " << thread_id << " did not run the work";
 }
 

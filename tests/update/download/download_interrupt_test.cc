@@ -146,7 +146,7 @@ TEST(DownloadInterruptTest, KilledHalfWayResumesWithoutRefetching) {
   });
   ASSERT_EQ(WaitForSingleObject(first, 0), WAIT_TIMEOUT) << "finished before it was stopped";
   TerminateProcess(first, 9);
-  WaitForSingleObject(first, 10000);
+  testing_support::WaitForSignal(first);
   CloseHandle(first);
 
   // What the files say after the kill.
@@ -165,7 +165,7 @@ TEST(DownloadInterruptTest, KilledHalfWayResumesWithoutRefetching) {
   // Second run, to the end.
   HANDLE second = StartClient(command);
   ASSERT_NE(second, nullptr);
-  ASSERT_EQ(WaitForSingleObject(second, 60000), WAIT_OBJECT_0);
+  ASSERT_TRUE(testing_support::WaitForSignal(second));
   DWORD exit_code = 99;
   GetExitCodeProcess(second, &exit_code);
   CloseHandle(second);

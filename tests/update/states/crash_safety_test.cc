@@ -72,7 +72,7 @@ class Runner {
   ~Runner() {
     if (process_) {
       TerminateProcess(process_, 9);
-      WaitForSingleObject(process_, 10000);
+      testing_support::WaitForSignal(process_);
       CloseHandle(process_);
     }
   }
@@ -111,7 +111,7 @@ class Runner {
   bool Kill() {
     if (Ended()) return false;
     TerminateProcess(process_, 9);
-    WaitForSingleObject(process_, 10000);
+    testing_support::WaitForSignal(process_);
     return true;
   }
 
@@ -239,7 +239,7 @@ TEST_F(CrashSafetyTest, EveryKilledPassEndsInAVerifiedInstall) {
           continue;
         }
       }
-      const int code = runner.Wait(120000);
+      const int code = runner.Wait(testing_support::kWaitBoundMs);
       ASSERT_EQ(0, code) << runner.Output();
       done = true;
     }

@@ -136,6 +136,18 @@ TEST_F(ProbeTest, OffersWhatTheServersHave) {
   }
 }
 
+// The clock counts from the machine's start: minutes after it, a new idle
+// state probes at once all the same.
+TEST_F(ProbeTest, ProbesAtOnceOnAMachineStartedMinutesAgo) {
+  ServeGameAndNext("", "release-3");
+  clock_->SetMilliseconds(5 * 60000);
+  harness_->Install(std::make_unique<EnterGameState>());
+  harness_->ClearMessages();
+  harness_->Tick();
+  harness_->Settle();
+  EXPECT_EQ(std::vector<WindowMessage>{Page(1)}, Pages());
+}
+
 TEST_F(ProbeTest, FailingServersEndItSilentlyUntilItIsDueAgain) {
   ServeGameAndNext("", "release-3");
   Json::Value down;

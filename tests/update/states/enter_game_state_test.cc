@@ -105,6 +105,9 @@ TEST_F(IdleStateTest, PeriodsFollowTheServerOverrides) {
 TEST_F(IdleStateTest, ClocksReloadTheNewsAndRecheckTheLauncher) {
   controller_->serverOverrides.RefreshInterval = 1;
   controller_->serverOverrides.UpdateInterval = 5;
+  // No pre-download probe (due at once in a new idle state, it needs a game
+  // version): its requests would wait for an engine this harness does not run.
+  controller_->localGameVersion.Set("");
   // The refresh clock lives as long as the process; no other test moves the
   // time past the start, so a minute later the news are due.
   const int64_t start = kStartMs + 60000;

@@ -95,7 +95,7 @@ class RunnerProcess {
   ~RunnerProcess() {
     if (info_.hProcess) {
       TerminateProcess(info_.hProcess, 9);
-      WaitForSingleObject(info_.hProcess, 30000);
+      testing_support::WaitForSignal(info_.hProcess);
       CloseHandle(info_.hProcess);
       CloseHandle(info_.hThread);
     }
@@ -103,7 +103,7 @@ class RunnerProcess {
   bool Running() const { return WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
   void Kill() {
     TerminateProcess(info_.hProcess, 9);
-    WaitForSingleObject(info_.hProcess, 30000);
+    testing_support::WaitForSignal(info_.hProcess);
   }
   // The exit code once it ended within the bound, else -1.
   int Wait(DWORD bound_ms) {

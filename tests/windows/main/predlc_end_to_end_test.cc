@@ -37,7 +37,9 @@ using windows_testing::PanelNode;
 using windows_testing::PngFolder;
 using windows_testing::WaitForWindowOfClass;
 
-// The file that trickles, so that a pause lands while it is under way.
+// The file that trickles, so that a pause lands while it is under way: too
+// slowly to end within the tests' wait bound (one request, 190 s), until the
+// test clears the faults and its rest comes at once.
 const char kSlowFile[] = "Tolm_Data/level0";
 
 std::string Narrow(const std::wstring& wide) { return std::string(wide.begin(), wide.end()); }
@@ -207,7 +209,7 @@ TEST_F(PreDownloadEndToEndTest, PausedAndContinuedThenTheUpdateTakesItsFiles) {
   Json::Value slow;
   slow["server"] = "dl2";
   slow["path"] = std::string("/release-3/") + kSlowFile;
-  slow["trickle_bytes"] = 8192;
+  slow["trickle_bytes"] = 512;
   slow["trickle_ms"] = 100;
   ASSERT_TRUE(publisher_.AddFault(slow));
   Serve("release-2");
@@ -257,9 +259,13 @@ TEST_F(PreDownloadEndToEndTest, PausedAndContinuedThenTheUpdateTakesItsFiles) {
   EXPECT_FALSE(FileExists(slow_file));
   EXPECT_FALSE(FileExists(VersionFolder() + "\\predownload_version_map.txt"));
 
-  // Continued: the pause look and the running title again, then the end.
+  // Continued: the pause look and the running title again; then the slow
+  // file's rest comes at once (the launcher's files still not served), and
+  // the end.
   ASSERT_TRUE(ClickPanel("btn_download_ctrl"));
   ASSERT_TRUE(WaitForPanel(2, "pause", downloading)) << last_.toStyledString();
+  ASSERT_TRUE(publisher_.ClearFaults());
+  ASSERT_TRUE(publisher_.AddFault(no_launcher_map));
   ASSERT_TRUE(WaitForPanel(3, "")) << last_.toStyledString();
   EXPECT_EQ("STRING_PREDLC_FINISH", (*PanelNode(last_, "text_info"))["textId"].asString());
   KeepPng(L"e2e_finished.png");
