@@ -68,8 +68,11 @@ void AddLabel(LabelKind* label, Json::Value* node) {
   (*node)["textSize"] = Pair(measured.Width(), measured.Height());
   // One line is cut when it is wider than its area (its line box may be a
   // little taller than a label without cutting ink); several lines when they
-  // are taller or, a word being longer than a line, wider.
-  bool cut = measured.Width() > area_width || (!single && measured.Height() > area_height);
+  // are taller or, a word being longer than a line, wider. Lines laid out in
+  // the area may measure one pixel wider than it: the measure rounds up.
+  const int width_slack = single ? 0 : 1;
+  bool cut = measured.Width() > area_width + width_slack ||
+             (!single && measured.Height() > area_height);
   // A wrapped text may break only between words; a word wider than the line
   // is split in its middle (a Thai phrase, written without spaces, too).
   if (!cut && !single &&
@@ -80,7 +83,12 @@ void AddLabel(LabelKind* label, Json::Value* node) {
       size_t end = text.find_first_of(L" \n", start);
       if (end == std::wstring::npos) end = text.size();
       const std::wstring word = text.substr(start, end - start);
-      if (!word.empty() &&
+      // Chinese and Japanese break between any two characters.
+      const bool breaks_anywhere = std::any_of(word.begin(), word.end(), [](wchar_t c) {
+        return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+               (c >= 0xFF00 && c <= 0xFFEF);
+      });
+      if (!word.empty() && !breaks_anywhere &&
           render->MeasureText(word, label->GetFont(), style | DT_SINGLELINE, -1).Width() >
               area_width) {
         (*node)["splitWord"] = Utf8(word);

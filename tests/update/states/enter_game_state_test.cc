@@ -270,13 +270,15 @@ TEST_F(IdleStateTest, ExceptionTellsALocalFailureFromAConnectionOne) {
     const wchar_t* text;
   } cases[] = {
       {kDownloadWriteFailed, L"written"},
-      {kDownloadNoRoom, L"room  4.00G"},
+      {kDownloadNoRoom, L"room 4.00G"},
       {kDownloadFailed, L"connection"},
       {kDownloadStartFailed, L"connection"},
       {0, L"connection"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
+    // A state of the type in force is dropped unentered: leave the last one.
+    harness_->Install(nullptr);
     harness_->ScriptBoxAnswers({0});
     const size_t shown = harness_->MsgBoxes().size();
     harness_->Install(std::make_unique<ExceptionState>(c.code, "failed", "a.pak", true));

@@ -68,7 +68,7 @@ TEST(DownloadFiguresTest, SpeedAndTimeLeftFollowTheBytesThatArrived) {
        L"00:00:10"},
       // Stalled after 10 s: 2 s of bytes in the last 5 s, then none.
       {"stall, 3 s", kFileBytes, {{k160KiB, 0, 10100}}, 0, 0, 13100, L"64.00KB", L"00:00:18"},
-      {"stall, 6 s", kFileBytes, {{k160KiB, 0, 10100}}, 0, 0, 16100, L" 0.00KB", L"00:00:00"},
+      {"stall, 6 s", kFileBytes, {{k160KiB, 0, 10100}}, 0, 0, 16100, L"0.00KB", L"00:00:00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -148,7 +148,7 @@ TEST_F(MainFormTest, DownloadFiguresPauseAndCheckProgress) {
   EXPECT_TRUE(WaitFor("btn_game", [](const Json::Value& n) {
     return n["textId"].asString() == "STRING_DLC_PAUSED";
   })) << driver_.last();
-  EXPECT_TRUE(WaitForText("text_download_speed", "Download speed:  0.00KB/S")) << driver_.last();
+  EXPECT_TRUE(WaitForText("text_download_speed", "Download speed: 0.00KB/S")) << driver_.last();
   EXPECT_TRUE(WaitForText("text_download_time", "Time remaining: 01:01:01")) << driver_.last();
   Engine(5, 1, false, MsgRefreshVersion);
 

@@ -228,7 +228,7 @@ TEST_F(PreDownloadEndToEndTest, PausedAndContinuedThenTheUpdateTakesItsFiles) {
   int64_t to_fetch = 0;
   for (const std::string& name : changed_) to_fetch += trees_["game-3"][name].size;
   char size_text[32];
-  snprintf(size_text, sizeof(size_text), "%5.2fM", static_cast<float>(to_fetch) / (1 << 20));
+  snprintf(size_text, sizeof(size_text), "%.2fM", static_cast<float>(to_fetch) / (1 << 20));
   const int before_start = LastSeq();
   ASSERT_TRUE(ClickPanel("btn_download_ctrl"));
   HWND form = WaitForWindowOfClass(channel(), "PreDlcForm");
