@@ -13,4 +13,11 @@ cmake -G Ninja -S . -B "$build" \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DQUORVEL_DEPS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DQUORVEL_THREAD_CHECKS=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@" || status=$?
+# The shared prefixes' servers would linger for their persistence time, or
+# for good when a test left a process behind: nothing of the run stays.
+for p in "$build"/wineprefix*; do
+  [ -d "$p/drive_c" ] && WINEPREFIX=$p wineserver -k >/dev/null 2>&1 || true
+done
+exit "$status"
