@@ -430,9 +430,13 @@ TEST_F(SettingFormTest, EveryWayOutButConfirmAppliesNothing) {
   }
 }
 
-TEST_F(SettingFormTest, SpeedFieldsClampAndEscEnterOnlyLeaveTheDownloadField) {
-  Start(R"({"downloadLimit": true, "downloadSpeed": 4096, "predlcLimit": true, "predlcSpeed": 4096,
-            "autoUpdate": false})");
+// Both speed fields limited at 4096 KB/s.
+constexpr char kLimitedSettings[] =
+    R"({"downloadLimit": true, "downloadSpeed": 4096, "predlcLimit": true, "predlcSpeed": 4096,
+        "autoUpdate": false})";
+
+TEST_F(SettingFormTest, SpeedFieldsClampWhatIsTypedOrPasted) {
+  Start(kLimitedSettings);
   Open();
   struct Case {
     const char* what;
@@ -462,6 +466,11 @@ TEST_F(SettingFormTest, SpeedFieldsClampAndEscEnterOnlyLeaveTheDownloadField) {
     })) << d_.last();
     EXPECT_FALSE(d_.Gone(d_.dialog()));
   }
+}
+
+TEST_F(SettingFormTest, EscEnterAndClicksOnlyLeaveTheDownloadField) {
+  Start(kLimitedSettings);
+  Open();
   // Leaving it by a click elsewhere commits too.
   ASSERT_TRUE(d_.ClearField("text_speed"));
   ASSERT_TRUE(d_.Type("60"));
