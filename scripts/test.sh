@@ -12,7 +12,14 @@ build=${QUORVEL_BUILD_DIR:-build}
 cmake -G Ninja -S . -B "$build" \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DQUORVEL_DEPS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DQUORVEL_THREAD_CHECKS=ON >/dev/null
+# The tests' Wine prefix needs nothing built: it is made while the build
+# runs, instead of holding every test of the first wave back until it is.
+QUORVEL_WINEPREFIX=$(cd "$build" && pwd)/wineprefix \
+  bash scripts/wine-run.sh cmd /c exit 0 >/dev/null 2>&1 </dev/null &
+prefix_job=$!
 cmake --build "$build" -j "$(nproc)"
+# Its failure is the tests' to meet and tell.
+wait "$prefix_job" || true
 status=0
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@" || status=$?
 # The shared prefixes' servers would linger for their persistence time, or

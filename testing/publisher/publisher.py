@@ -33,6 +33,7 @@ Control server (plain HTTP, never faulted):
                                 2 s) until no request is being answered.
                                 Query: server=NAME, path=/x, since=SEQ
   POST /control/log/clear
+  GET  /control/in_flight       {"in_flight": n}: requests being answered now
   GET  /control/faults
   POST /control/faults          a fault object or an array of them; replies
                                 {"ids": [...]}
@@ -145,6 +146,10 @@ class RequestLog:
                     if e["seq"] > since
                     and (server is None or e["server"] == server)
                     and (path is None or e["path"] == path)]
+
+    def in_flight(self):
+        with self._lock:
+            return self._in_flight
 
     def clear(self):
         with self._lock:
@@ -594,6 +599,8 @@ class PublisherHandler(BaseHTTPRequestHandler):
                                          path=q.get("path", [None])[0],
                                          since=int(q.get("since", ["0"])[0]))
                 self._json(200, entries)
+            elif method == "GET" and path == "/control/in_flight":
+                self._json(200, {"in_flight": p.log.in_flight()})
             elif method == "POST" and path == "/control/log/clear":
                 p.log.clear()
                 self._json(200, {"ok": True})
@@ -691,7 +698,9 @@ def cmd_start(args):
                              start_new_session=True)
     with open(os.path.join(state_dir, "pid"), "w") as f:
         f.write(str(child.pid))
-    deadline = time.monotonic() + 15
+    # The tests' one bound (tests/test_support/pump_until.h): a loaded machine
+    # may take long to start Python; a child that died ends the wait at once.
+    deadline = time.monotonic() + 120
     while time.monotonic() < deadline:
         ports = read_ports(state_dir)
         if ports:

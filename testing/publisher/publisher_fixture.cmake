@@ -19,8 +19,11 @@ function(quorvel_publisher_fixture name)
   if(NOT P_SERVERS)
     set(P_SERVERS gate,dl0,dl1,dl2)
   endif()
+  # Only a guard against a publisher left behind by a run that never got to
+  # its cleanup: the tests that use it may start long after it on a loaded
+  # machine, so it is the longest the publisher allows.
   if(NOT P_LIFETIME)
-    set(P_LIFETIME 900)
+    set(P_LIFETIME 3600)
   endif()
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name})
   add_test(NAME ${name}_start

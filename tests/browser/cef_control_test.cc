@@ -1157,19 +1157,22 @@ TEST_F(CefControlTest, GdiObjectsAndHandlesStayFlatOverAHundredControls) {
   for (int i = 0; i < 3; ++i) cycle(i);  // caches of the first windows
   Counts before = counts();
   for (int i = 0; i < 100 && !HasFatalFailure(); ++i) cycle(100 + i);
-  // A runtime thread may still be dropping the last task's event.
+  // A loaded machine sometimes makes one lasting handle somewhere in the
+  // process (a pool thread of the system's); a leak of the controls would
+  // be a hundred or more.
+  const DWORD kLastingHandles = 3;
+  // A runtime thread may still be dropping the last task's event. The wait
+  // ends at the figures the test accepts: one that waited for no handle
+  // more at all ran out its whole bound whenever a lasting one came.
   Counts after;
   PumpUntil([&] {
     after = counts();
-    return after.gdi <= before.gdi && after.handles <= before.handles;
+    return after.gdi <= before.gdi && after.handles <= before.handles + kLastingHandles;
   });
   printf("GDI objects %lu -> %lu, handles %lu -> %lu, windows %lu -> %lu\n", before.gdi,
          after.gdi, before.handles, after.handles, before.windows, after.windows);
   EXPECT_EQ(before.gdi, after.gdi);
-  // A loaded machine sometimes makes one lasting handle somewhere in the
-  // process (a pool thread of the system's); a leak of the controls would
-  // be a hundred or more.
-  EXPECT_LE(after.handles, before.handles + 3);
+  EXPECT_LE(after.handles, before.handles + kLastingHandles);
   EXPECT_EQ(before.windows, after.windows);
 }
 

@@ -12,10 +12,14 @@ fi
 work=$(mktemp -d)
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
-# Polls `$1` (a command) for up to 30 s.
+# Polls `$1` (a command) until it holds, for at most the tests' one bound
+# (tests/test_support/pump_until.h): it only guards against a hang.
 wait_for() {
-  for _ in $(seq 300); do eval "$1" && return 0; sleep 0.1; done
-  return 1
+  local end=$((SECONDS + 120))
+  until eval "$1"; do
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.1
+  done
 }
 # The pids of the engine's processes: those naming the run's folder.
 engine_pids() { pgrep -f -- "--user-data-dir=$1/profile" || true; }
@@ -38,13 +42,15 @@ done
 [ -e "$folder/profile/DevToolsActivePort" ] && fail "the engine wrote a DevTools port"
 [ "$(stat -c %a "$folder")" = 700 ] || fail "the folder's mode is $(stat -c %a "$folder")"
 
-# Another user can neither open the pipe nor read the profile.
+# Another user can neither open the pipe nor read the profile. A read-write
+# open of a pipe never waits for a peer: it fails at once when refused, and
+# succeeds at once when it is not.
 if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1; then
   as_nobody() { setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups "$@"; }
-  as_nobody timeout 5 bash -c 'printf "{\"id\":1,\"method\":\"Browser.getVersion\"}\0" >"$0/to_engine"' "$folder" 2>/dev/null &&
-    fail "nobody wrote to the engine's pipe"
-  as_nobody timeout 5 bash -c 'head -c 1 "$0/from_engine"' "$folder" >/dev/null 2>&1 &&
-    fail "nobody read the engine's pipe"
+  as_nobody bash -c 'exec 3<>"$0/to_engine"' "$folder" 2>/dev/null &&
+    fail "nobody opened the engine's pipe to it"
+  as_nobody bash -c 'exec 3<>"$0/from_engine"' "$folder" 2>/dev/null &&
+    fail "nobody opened the engine's pipe from it"
   as_nobody ls "$folder/profile" >/dev/null 2>&1 && fail "nobody listed the profile"
 else
   echo "not root: the other user's attempts are not tried"

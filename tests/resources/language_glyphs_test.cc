@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/util/fonts.h"
+#include "test_support/pump_until.h"
 
 namespace {
 
@@ -188,7 +189,9 @@ TEST_F(LanguageGlyphsTest, EveryTextHasRealGlyphsOnceTheFontsWereInstalled) {
   ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                              &startup, &process));
   SetEnvironmentVariableW(L"QUORVEL_GLYPHS_CHILD", nullptr);
-  WaitForSingleObject(process.hProcess, INFINITE);
+  const bool ended = testing_support::WaitForSignal(process.hProcess);
+  if (!ended) TerminateProcess(process.hProcess, 1);
+  EXPECT_TRUE(ended) << "the check in its own process did not end";
   DWORD code = 1;
   GetExitCodeProcess(process.hProcess, &code);
   CloseHandle(process.hThread);

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "test_support/pump_until.h"
+
 namespace testing_support {
 
 namespace {
@@ -92,7 +94,7 @@ bool PublisherClient::Control(const std::string& method, const std::string& path
   if (curl == nullptr) return false;
   std::string url = "http://127.0.0.1:" + std::to_string(control_port_) + path;
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(kWaitBoundMs));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, reply);
   if (method == "POST") {
@@ -143,6 +145,16 @@ Json::Value PublisherClient::Log(const std::string& query) const {
     return Json::Value(Json::arrayValue);
   }
   return log;
+}
+
+int PublisherClient::InFlight() const {
+  std::string reply;
+  Json::Value value;
+  if (!Control("GET", "/control/in_flight", "", &reply) || !Parse(reply, &value) ||
+      !value["in_flight"].isInt()) {
+    return -1;
+  }
+  return value["in_flight"].asInt();
 }
 
 }  // namespace testing_support

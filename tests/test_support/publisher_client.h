@@ -34,6 +34,8 @@ class PublisherClient {
   // Logged requests (after the ones in flight ended); `query` as
   // "server=dl0" or "" for all.
   Json::Value Log(const std::string& query = "") const;
+  // How many requests the servers are answering now; -1 when it cannot ask.
+  int InFlight() const;
 
  private:
   bool Control(const std::string& method, const std::string& path, const std::string& body,

@@ -65,12 +65,12 @@ class PublisherTest(unittest.TestCase):
         self.control("POST", "/control/reset")
 
     # -- helpers ------------------------------------------------------
-    def conn(self, name, timeout=5):
+    def conn(self, name, timeout=WAIT_BOUND_S):
         return http.client.HTTPConnection("127.0.0.1", self.ports["servers"][name],
                                           timeout=timeout)
 
     def control(self, method, path, value=None):
-        c = http.client.HTTPConnection("127.0.0.1", self.ports["control"], timeout=10)
+        c = http.client.HTTPConnection("127.0.0.1", self.ports["control"], timeout=WAIT_BOUND_S)
         body = json.dumps(value).encode() if value is not None else None
         c.request(method, path, body=body)
         r = c.getresponse()
@@ -82,7 +82,7 @@ class PublisherTest(unittest.TestCase):
     def fault(self, **fault):
         return self.control("POST", "/control/faults", fault)["ids"][0]
 
-    def get(self, name, path, headers=None, timeout=5):
+    def get(self, name, path, headers=None, timeout=WAIT_BOUND_S):
         c = self.conn(name, timeout)
         try:
             c.request("GET", path, headers=headers or {})
@@ -260,7 +260,7 @@ class PublisherTest(unittest.TestCase):
         self.assertEqual([e["path"] for e in log], ["/game/version_map.txt"])
 
     def test_bad_control_requests_are_refused(self):
-        c = http.client.HTTPConnection("127.0.0.1", self.ports["control"], timeout=5)
+        c = http.client.HTTPConnection("127.0.0.1", self.ports["control"], timeout=WAIT_BOUND_S)
         c.request("POST", "/control/faults", body=b'{"sever": "dl0"}')
         r = c.getresponse()
         self.assertEqual(r.status, 400)

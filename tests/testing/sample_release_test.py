@@ -21,6 +21,10 @@ PUBLISHER = os.path.join(HERE, "..", "..", "testing", "publisher", "publisher.py
 sys.path.insert(0, os.path.join(HERE, "..", "..", "testing", "update", "patch"))
 from bsdiff_to_bsdifn import offtin  # noqa: E402
 
+# The tests' one bound for a wait (tests/test_support/pump_until.h): it only
+# guards against a hang.
+WAIT_BOUND_S = 120
+
 
 def make(out, *args):
     subprocess.run([sys.executable, MAKER, out] + list(args), check=True, timeout=300)
@@ -135,12 +139,13 @@ class SampleReleaseTest(unittest.TestCase):
         config = os.path.join(self.out, "release-2", "publisher.json")
         started = subprocess.run([sys.executable, PUBLISHER, "start", "--dir", state,
                                   "--config", config, "--lifetime", "60"],
-                                 capture_output=True, text=True, timeout=30)
+                                 capture_output=True, text=True, timeout=WAIT_BOUND_S)
         self.assertEqual(0, started.returncode, started.stderr)
         ports = json.loads(started.stdout)
         try:
             def get(server, path):
-                c = http.client.HTTPConnection("127.0.0.1", ports["servers"][server], timeout=10)
+                c = http.client.HTTPConnection("127.0.0.1", ports["servers"][server],
+                                               timeout=WAIT_BOUND_S)
                 c.request("GET", path)
                 r = c.getresponse()
                 body = r.read()
@@ -160,7 +165,8 @@ class SampleReleaseTest(unittest.TestCase):
             self.assertEqual([ports["urls"]["dl2"]],
                              json.loads(json.loads(body)["info"][0])["KOREA_pc_addr"])
         finally:
-            subprocess.run([sys.executable, PUBLISHER, "stop", "--dir", state], timeout=30)
+            subprocess.run([sys.executable, PUBLISHER, "stop", "--dir", state],
+                           timeout=WAIT_BOUND_S)
 
     def test_cvdiff_variant_names_patches_so(self):
         other = os.path.join(self.tmp, "cvdiff")

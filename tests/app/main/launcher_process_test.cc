@@ -77,33 +77,38 @@ TEST(LauncherProcessTest, ToolModesWriteTheirMapAndExit) {
   EXPECT_FALSE(dependence.Exists(L"save"));
 }
 
-TEST(LauncherProcessTest, OtherCommandLinesStartNormally) {
+// Command lines that are no tool mode: one launcher each, a case each, so
+// that the shards share them.
+class OtherCommandLineTest : public ::testing::TestWithParam<std::vector<std::wstring>> {};
+
+TEST_P(OtherCommandLineTest, StartsNormally) {
   HeldInstance held;
-  const std::vector<std::wstring> cases[] = {
-      {},
-      {L"make_version"},
-      {L"make_version", L"1", L"2"},
-      {L"Make_version", L"1_2_3"},
-      {L"make_dependence_version"},
-      {L"set_language", L"ko"},
-      {L"set_language", L"ko", L"taa"},
-      {L"set_language"},
-      {L"set_platform", L"win64"},
-      {L"set_platform", L"a", L"b"},
-      {L"replace", L"a", L"b"},
-      {L"restore", L"a", L"b", L"c"},
-  };
-  for (const std::vector<std::wstring>& arguments : cases) {
-    SCOPED_TRACE(arguments.empty() ? L"(none)" : arguments[0]);
-    LauncherCopy launcher;
-    // A normal start meets the held instance and ends before its start-up.
-    std::wstring text;
-    EXPECT_EQ(0, RunAnsweringTheBox(&launcher, arguments, &text));
-    EXPECT_FALSE(launcher.Exists(L"save"));
-    EXPECT_FALSE(launcher.Exists(L"launcher_version_map.txt"));
-    EXPECT_FALSE(launcher.Exists(L"dependence_version_map.txt"));
-  }
+  const std::vector<std::wstring>& arguments = GetParam();
+  LauncherCopy launcher;
+  // A normal start meets the held instance and ends before its start-up.
+  std::wstring text;
+  EXPECT_EQ(0, RunAnsweringTheBox(&launcher, arguments, &text));
+  EXPECT_FALSE(launcher.Exists(L"save"));
+  EXPECT_FALSE(launcher.Exists(L"launcher_version_map.txt"));
+  EXPECT_FALSE(launcher.Exists(L"dependence_version_map.txt"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, OtherCommandLineTest,
+    ::testing::ValuesIn(std::vector<std::vector<std::wstring>>{
+        {},
+        {L"make_version"},
+        {L"make_version", L"1", L"2"},
+        {L"Make_version", L"1_2_3"},
+        {L"make_dependence_version"},
+        {L"set_language", L"ko"},
+        {L"set_language", L"ko", L"taa"},
+        {L"set_language"},
+        {L"set_platform", L"win64"},
+        {L"set_platform", L"a", L"b"},
+        {L"replace", L"a", L"b"},
+        {L"restore", L"a", L"b", L"c"},
+    }));
 
 // Another program holds the name and no launcher window answers: the player
 // is told in plain words, once, and the launcher ends without starting.

@@ -103,11 +103,10 @@ TEST_F(TouchKeyboardTest, WithoutAKeyboardAShowRequestDoesNothing) {
   });
   windows8_.ShowKeyboard(true);
   EXPECT_TRUE(windows8_.IsShowRequested());
+  // The request is applied within this pass, a box it would bring up too
+  // (the shell's boxes are modal: the pass returns once the watcher closed it).
   timers_.Pass(OnScreenKeyboardManager::kApplyDelayMillis);
-  for (int i = 0; i < 20; ++i) {
-    ui_test::Pump();
-    ::Sleep(10);
-  }
+  ui_test::Pump();
   done = true;
   watcher.join();
   EXPECT_EQ(0, boxes.load());

@@ -429,12 +429,15 @@ TEST_F(DownloadFilesTest, FaultsEverywhere) {
     ASSERT_TRUE(publisher_.AddFault(fault));
     Download(path, bytes);
     ASSERT_TRUE(WaitFor(path));
-    // Each piece's failure ends the file once: the first one to give up.
+    // The first piece to give up ends the file, its other pieces with it:
+    // the engine holds nothing more of it that could call again.
+    EXPECT_EQ(manager_.running_task_count() + manager_.waiting_task_count() +
+                  manager_.verifying_task_count(),
+              0u);
     const Completion& done = Completions::Get().Of(path);
-    EXPECT_GE(done.calls, 1);
+    EXPECT_EQ(done.calls, 1);
     EXPECT_EQ(done.code, c.code);
     EXPECT_EQ(done.error.substr(0, c.error.size()), c.error);
-    PumpFor(&manager_, 200);
     manager_.CancelAll(kDownloadModeGame);
     EXPECT_EQ(Exists(Local(path) + ".cfg"), c.partial_kept);
     EXPECT_FALSE(Exists(Local(path) + kStagedSuffix));
@@ -574,10 +577,13 @@ TEST_F(DownloadFilesTest, PauseHoldsTransfersAndResumeFinishes) {
   ASSERT_TRUE(PumpUntil(&manager_, [&] { return manager_.done_bytes() > 20000; }));
   manager_.Pause();
   EXPECT_TRUE(manager_.paused());
-  // Let what was in flight settle, then nothing more arrives.
-  PumpFor(&manager_, 300);
   const int64_t held = manager_.done_bytes();
-  PumpFor(&manager_, 500);
+  // The servers send the rest of every reply at once; once none is being
+  // answered, its bytes wait at this end, and an engine tick that let a
+  // paused transfer read would take them.
+  ASSERT_TRUE(publisher_.ClearFaults());
+  ASSERT_TRUE(PumpUntil(&manager_, [&] { return publisher_.InFlight() == 0; }));
+  PumpTicks(&manager_, 5);
   EXPECT_EQ(manager_.done_bytes(), held);
   EXPECT_EQ(Completions::Get().Of("pause/a.bin").calls, 0);
 

@@ -84,13 +84,17 @@ TEST_F(DownloadSpeedTest, BudgetPacesTransfersAndFollowsChanges) {
                         &Completions::OnDone, nullptr, 5, 0, 0);
 
   // While the clock stands still, a spent budget holds every transfer
-  // however long the engine pumps.
+  // whatever the engine's ticks decide. Each held transfer keeps the bytes
+  // it was refused inside the library, which hands them over as soon as it
+  // is let go: a tick that releases it without budget, or takes bytes
+  // beyond it, shows in that same tick.
   ASSERT_TRUE(PumpUntilAllHeld()) << manager_.throttled_task_count() << " of "
                                   << manager_.running_task_count() << " held, "
                                   << manager_.done_bytes() << " bytes";
   const int64_t held = manager_.done_bytes();
-  PumpFor(&manager_, 300);
+  PumpTicks(&manager_, 20);
   EXPECT_EQ(manager_.done_bytes(), held);
+  EXPECT_EQ(manager_.throttled_task_count(), 5u);
 
   // Each transfer takes what the clock gives it, give or take the one read
   // that spends its budget (reads are a quarter second's worth at most, or

@@ -186,14 +186,11 @@ inline bool PumpUntil(DownloadManager* manager, const std::function<bool()>& don
   });
 }
 
-// Not a wait: runs the engine for `ms` so that what must not happen (bytes of
-// a paused or held transfer, a late callback) has the time to show.
-inline void PumpFor(DownloadManager* manager, DWORD ms) {
-  const ULONGLONG end = GetTickCount64() + ms;
-  while (GetTickCount64() < end) {
-    manager->Pump();
-    Sleep(2);
-  }
+// Not a wait: runs `ticks` engine ticks. What the engine decides in a tick
+// (releasing a held transfer, handing it the bytes the library kept back)
+// happens within that tick, however long it takes.
+inline void PumpTicks(DownloadManager* manager, int ticks) {
+  for (int i = 0; i < ticks; ++i) manager->Pump();
 }
 
 }  // namespace download_testing

@@ -105,9 +105,9 @@ class RunnerProcess {
     TerminateProcess(info_.hProcess, 9);
     testing_support::WaitForSignal(info_.hProcess);
   }
-  // The exit code once it ended within the bound, else -1.
-  int Wait(DWORD bound_ms) {
-    if (WaitForSingleObject(info_.hProcess, bound_ms) != WAIT_OBJECT_0) return -1;
+  // The exit code once it ended within the tests' one bound, else -1.
+  int Wait() {
+    if (!testing_support::WaitForSignal(info_.hProcess)) return -1;
     DWORD code = 0;
     GetExitCodeProcess(info_.hProcess, &code);
     return static_cast<int>(code);
@@ -157,7 +157,7 @@ TEST_F(RoadTest, KilledMidDownloadResumesWithoutFetchingFinishedPiecesAgain) {
   ServeFrom("release-1");
   RunnerProcess second;
   ASSERT_TRUE(second.Start(command));
-  EXPECT_EQ(0, second.Wait(240000));
+  EXPECT_EQ(0, second.Wait());
   EXPECT_EQ(TreeOf("game-1"), StagedFiles());
 
   int64_t bytes = 0;

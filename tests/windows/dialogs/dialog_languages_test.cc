@@ -13,13 +13,15 @@
 #include <vector>
 
 #include "dialog_test.h"
+#include "windows/window_languages.h"
 #include "ui/render/gdiplus_flat.h"
 
 namespace windows_testing {
 namespace {
 
-const char* const kLanguages[] = {"ar", "de", "en", "es", "fr", "id", "it", "ko", "ms",
-                                  "pl", "pt_BR", "ru", "th", "tr", "vi", "zh_CN", "zh_TW"};
+// The languages go through the dialogs in groups, each group in a launcher of
+// its own, so that a sharded run spreads them.
+constexpr int kLanguageGroups = 4;
 
 // The ids the launcher's message boxes show, by slot.
 const char* const kTitles[] = {"STRING_ERROR_NOTICE", "STRING_UPDATE_NOTICE", "STRING_NOTICE"};
@@ -217,11 +219,16 @@ TEST_F(DialogLanguagesTest, DrawsTheDesignedDialogs) {
   Close(form);
 }
 
-TEST_F(DialogLanguagesTest, EveryDialogFitsEveryLanguage) {
+class DialogLanguageGroupTest : public DialogLanguagesTest,
+                                public ::testing::WithParamInterface<int> {};
+
+TEST_P(DialogLanguageGroupTest, EveryDialogFitsEveryLanguage) {
   Json::Value space(Json::objectValue);
   space["available"] = static_cast<Json::UInt64>(7ull << 29);  // 3.5 GiB: the red figure
   ASSERT_TRUE(channel().Call("drive", space)["ok"].asBool());
-  for (const char* language : kLanguages) {
+  int index = 0;
+  for (const char* language : kWindowLanguages) {
+    if (index++ % kLanguageGroups != GetParam()) continue;
     SCOPED_TRACE(language);
     Json::Value switch_to(Json::objectValue);
     switch_to["code"] = language;
@@ -252,6 +259,7 @@ TEST_F(DialogLanguagesTest, EveryDialogFitsEveryLanguage) {
   for (const std::string& fault : faults_) all += fault + "\n";
   EXPECT_TRUE(faults_.empty()) << faults_.size() << " faults:\n" << all;
 }
+INSTANTIATE_TEST_SUITE_P(Groups, DialogLanguageGroupTest, ::testing::Range(0, kLanguageGroups));
 
 }  // namespace
 }  // namespace windows_testing

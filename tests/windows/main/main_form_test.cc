@@ -17,6 +17,7 @@
 #include "test_support/launcher_channel.h"
 #include "test_support/pump_until.h"
 #include "main_window_driver.h"
+#include "windows/window_languages.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ using windows_testing::MainWindowDriver;
 using windows_testing::PngFolder;
 using windows_testing::WaitForWindowOfClass;
 using windows_testing::WriteFile;
+using windows_testing::kWindowLanguages;
+using windows_testing::LanguageCaseName;
 
 class MainFormTest : public ::testing::Test {
  protected:
@@ -584,34 +587,36 @@ const LookState kLookStates[] = {
      }},
 };
 
-TEST(MainFormLookTest, EveryLanguageFitsInEachState) {
-  const char* const kLanguages[] = {"ar", "de", "en", "es",    "fr",    "id",   "it",
-                                    "ko", "ms", "pl", "pt_BR", "ru",    "th",   "tr",
-                                    "vi", "zh_CN", "zh_TW"};
+class MainFormLookTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MainFormLookTest, EveryLanguageFitsInEachState) {
   const std::wstring png = PngFolder();
   if (!png.empty()) CreateDirectoryW((png + L"\\lang").c_str(), nullptr);
-  for (const char* code : kLanguages) {
-    SCOPED_TRACE(code);
-    const std::wstring wide_code(code, code + std::strlen(code));
-    MainWindowDriver driver;
-    ASSERT_TRUE(driver.Start(R"({"closeToHide": false, "autoUpdate": false})",
-                             {L"set_language", wide_code}))
-        << driver.last();
-    ASSERT_EQ(code, driver.channel().Call("settings")["language"].asString());
+  const char* code = GetParam();
+  SCOPED_TRACE(code);
+  const std::wstring wide_code(code, code + std::strlen(code));
+  MainWindowDriver driver;
+  ASSERT_TRUE(driver.Start(R"({"closeToHide": false, "autoUpdate": false})",
+                           {L"set_language", wide_code}))
+      << driver.last();
+  ASSERT_EQ(code, driver.channel().Call("settings")["language"].asString());
 
-    for (const LookState& state : kLookStates) {
-      ASSERT_TRUE(state.apply(driver)) << state.name << ": " << driver.last();
-      for (const std::string& fault : testing_support::LayoutFaults(AtSkinSize(driver.channel().Tree(driver.main()))))
-        ADD_FAILURE() << code << " " << state.name << ": " << fault;
-      if (png.empty()) continue;
-      const std::wstring name(state.name, state.name + std::strlen(state.name));
-      if (wide_code == L"en")
-        EXPECT_TRUE(driver.channel().SavePng(driver.main(), png + L"\\main_" + name + L".png"));
-      if (name == L"downloading")
-        EXPECT_TRUE(driver.channel().SavePng(driver.main(),
-                                             png + L"\\lang\\main_" + wide_code + L".png"));
+  for (const LookState& state : kLookStates) {
+    ASSERT_TRUE(state.apply(driver)) << state.name << ": " << driver.last();
+    for (const std::string& fault : testing_support::LayoutFaults(AtSkinSize(driver.channel().Tree(driver.main()))))
+      ADD_FAILURE() << code << " " << state.name << ": " << fault;
+    if (png.empty()) continue;
+    const std::wstring name(state.name, state.name + std::strlen(state.name));
+    if (wide_code == L"en") {
+      EXPECT_TRUE(driver.channel().SavePng(driver.main(), png + L"\\main_" + name + L".png"));
+    }
+    if (name == L"downloading") {
+      EXPECT_TRUE(driver.channel().SavePng(driver.main(),
+                                           png + L"\\lang\\main_" + wide_code + L".png"));
     }
   }
 }
+INSTANTIATE_TEST_SUITE_P(Languages, MainFormLookTest, ::testing::ValuesIn(kWindowLanguages),
+                         LanguageCaseName);
 
 }  // namespace

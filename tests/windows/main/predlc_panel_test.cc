@@ -18,6 +18,7 @@
 #include "main_window_driver.h"
 #include "predlc_panel_nodes.h"
 #include "test_support/standin_game.h"
+#include "windows/window_languages.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ using windows_testing::PanelNode;
 using windows_testing::PngFolder;
 using windows_testing::WaitForWindowOfClass;
 using windows_testing::WriteFile;
+using windows_testing::kWindowLanguages;
+using windows_testing::LanguageCaseName;
 using testing_support::FindNode;
 using testing_support::HwndJson;
 using testing_support::HwndOf;
@@ -556,120 +559,120 @@ TEST_F(PreDlcPanelTest, PopupShowsOnHoverAndGoesOnLeave) {
 // Each page, the confirm dialog and the pop-up in every language: no label
 // cut, nothing out of its parent; in Arabic the dialog's values stand before
 // their titles. With QUORVEL_PNG_DIR set, English is saved as PNG.
-TEST(PreDlcLookTest, EveryLanguageFits) {
-  const char* const kLanguages[] = {"ar", "de", "en", "es",    "fr",    "id",   "it",
-                                    "ko", "ms", "pl", "pt_BR", "ru",    "th",   "tr",
-                                    "vi", "zh_CN", "zh_TW"};
+class PreDlcLookTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PreDlcLookTest, EveryLanguageFits) {
   const std::wstring png = PngFolder();
-  for (const char* code : kLanguages) {
-    SCOPED_TRACE(code);
-    const std::wstring wide_code(code, code + std::strlen(code));
-    const bool english = wide_code == L"en";
-    MainWindowDriver driver;
-    ASSERT_TRUE(driver.Start(R"({"closeToHide": false, "autoUpdate": false})",
-                             {L"set_language", wide_code}))
-        << driver.last();
-    testing_support::LauncherChannel& channel = driver.channel();
-    auto engine = [&](bool paused, int step, uint32_t message, int64_t w, int64_t l) {
-      Json::Value request(Json::objectValue);
-      request["type"] = -1;
-      request["pass"] = -1;
-      request["paused"] = paused;
-      request["preDownloadStep"] = step;
-      request["preDownloadBytes"] = static_cast<Json::Int64>(12345678901ll);
-      request["preDownloadVersion"] = "2_0_0";
-      request["message"] = message;
-      request["wparam"] = static_cast<Json::Int64>(w);
-      request["lparam"] = static_cast<Json::Int64>(l);
-      ASSERT_TRUE(channel.Call("engine", request)["ok"].asBool());
-    };
-    auto check = [&](HWND window, const std::string& state, Json::Value tree) {
-      for (const std::string& fault : testing_support::LayoutFaults(tree))
-        ADD_FAILURE() << code << " " << state << ": " << fault;
-      if (english && !png.empty()) {
-        const std::wstring name(state.begin(), state.end());
-        EXPECT_TRUE(channel.SavePng(window, png + L"\\predlc_" + name + L".png"));
-      }
-    };
-    struct PageState {
-      const char* name;
-      bool paused;
-      int step;
-      uint32_t message;
-      int64_t w, l;
-      int page;
-    } states[] = {
-        {"before", false, -1, MsgPreDlcPage, 1, 0, 1},
-        {"continue", false, -1, MsgPreDlcPage, 1, 0, 1},
-        {"checking", false, 5, MsgPreDlcPage, 2, 0, 2},
-        {"downloading", false, 5, MsgPreDlcPage, 2, 1, 2},
-        {"paused", true, 5, MsgDownloadPaused, 0, 1, 2},
-        {"finished", false, -1, MsgPreDlcPage, 3, 0, 3},
-    };
-    for (const PageState& s : states) {
-      const std::string name = s.name;
-      // An interrupted pre-download left on disk.
-      if (name == "continue") LeaveUnfinishedPreDownload(driver.launcher(), L"2_0_0");
-      engine(s.paused, s.step, s.message, s.w, s.l);
-      if (s.page == 2) {
-        engine(s.paused, s.step, MsgDownloadProgress, 8 * kGiB, 3 * kGiB);
-        engine(s.paused, s.step, MsgDownloadSpeed, 1300, 3407872);
-      }
-      ASSERT_TRUE(PumpUntil([&] { return PageOf(channel.Tree(driver.main())) == s.page; }));
-      if (name == "paused" || name == "continue") {
-        ASSERT_TRUE(PumpUntil([&] { return LookOf(channel.Tree(driver.main())) == "continue"; }));
-      }
-      // A running title at its longest: three dots.
-      if (name == "checking" || name == "downloading") {
-        ASSERT_TRUE(PumpUntil([&] {
-          engine(false, s.step, MsgPreDlcTick, 0, 0);
-          const Json::Value tree = channel.Tree(driver.main());
-          const Json::Value* title = PanelNode(tree, "text_title");
-          const std::string text = title ? (*title)["text"].asString() : "";
-          return text.size() > 3 && text.compare(text.size() - 3, 3, "...") == 0;
-        }));
-      }
-      check(driver.main(), s.name, AtSkinSize(channel.Tree(driver.main())));
-      if (name != "downloading") continue;
-      // The pop-up, over the title.
-      const Json::Value tree = channel.Tree(driver.main());
-      const Json::Value* title = PanelNode(tree, "text_title");
-      ASSERT_NE(nullptr, title);
-      Json::Value move(Json::objectValue);
-      move["hwnd"] = HwndJson(driver.main());
-      move["x"] = ((*title)["rect"][0].asInt() + (*title)["rect"][2].asInt()) / 2;
-      move["y"] = ((*title)["rect"][1].asInt() + (*title)["rect"][3].asInt()) / 2;
-      ASSERT_TRUE(channel.Call("move", move)["ok"].asBool());
-      HWND popup = WaitForWindowOfClass(channel, "PreDlcPopupForm");
-      ASSERT_NE(nullptr, popup);
-      check(popup, "popup", channel.Tree(popup));
-      const Json::Value& away = (*FindNode(tree, "btn_game"))["rect"];
-      move["x"] = (away[0].asInt() + away[2].asInt()) / 2;
-      move["y"] = (away[1].asInt() + away[3].asInt()) / 2;
-      ASSERT_TRUE(channel.Call("move", move)["ok"].asBool());
+  const char* code = GetParam();
+  SCOPED_TRACE(code);
+  const std::wstring wide_code(code, code + std::strlen(code));
+  const bool english = wide_code == L"en";
+  MainWindowDriver driver;
+  ASSERT_TRUE(driver.Start(R"({"closeToHide": false, "autoUpdate": false})",
+                           {L"set_language", wide_code}))
+      << driver.last();
+  testing_support::LauncherChannel& channel = driver.channel();
+  auto engine = [&](bool paused, int step, uint32_t message, int64_t w, int64_t l) {
+    Json::Value request(Json::objectValue);
+    request["type"] = -1;
+    request["pass"] = -1;
+    request["paused"] = paused;
+    request["preDownloadStep"] = step;
+    request["preDownloadBytes"] = static_cast<Json::Int64>(12345678901ll);
+    request["preDownloadVersion"] = "2_0_0";
+    request["message"] = message;
+    request["wparam"] = static_cast<Json::Int64>(w);
+    request["lparam"] = static_cast<Json::Int64>(l);
+    ASSERT_TRUE(channel.Call("engine", request)["ok"].asBool());
+  };
+  auto check = [&](HWND window, const std::string& state, Json::Value tree) {
+    for (const std::string& fault : testing_support::LayoutFaults(tree))
+      ADD_FAILURE() << code << " " << state << ": " << fault;
+    if (english && !png.empty()) {
+      const std::wstring name(state.begin(), state.end());
+      EXPECT_TRUE(channel.SavePng(window, png + L"\\predlc_" + name + L".png"));
+    }
+  };
+  struct PageState {
+    const char* name;
+    bool paused;
+    int step;
+    uint32_t message;
+    int64_t w, l;
+    int page;
+  } states[] = {
+      {"before", false, -1, MsgPreDlcPage, 1, 0, 1},
+      {"continue", false, -1, MsgPreDlcPage, 1, 0, 1},
+      {"checking", false, 5, MsgPreDlcPage, 2, 0, 2},
+      {"downloading", false, 5, MsgPreDlcPage, 2, 1, 2},
+      {"paused", true, 5, MsgDownloadPaused, 0, 1, 2},
+      {"finished", false, -1, MsgPreDlcPage, 3, 0, 3},
+  };
+  for (const PageState& s : states) {
+    const std::string name = s.name;
+    // An interrupted pre-download left on disk.
+    if (name == "continue") LeaveUnfinishedPreDownload(driver.launcher(), L"2_0_0");
+    engine(s.paused, s.step, s.message, s.w, s.l);
+    if (s.page == 2) {
+      engine(s.paused, s.step, MsgDownloadProgress, 8 * kGiB, 3 * kGiB);
+      engine(s.paused, s.step, MsgDownloadSpeed, 1300, 3407872);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return PageOf(channel.Tree(driver.main())) == s.page; }));
+    if (name == "paused" || name == "continue") {
+      ASSERT_TRUE(PumpUntil([&] { return LookOf(channel.Tree(driver.main())) == "continue"; }));
+    }
+    // A running title at its longest: three dots.
+    if (name == "checking" || name == "downloading") {
       ASSERT_TRUE(PumpUntil([&] {
-        for (const Json::Value& w : channel.Windows())
-          if (w["class"] == "PreDlcPopupForm") return false;
-        return true;
+        engine(false, s.step, MsgPreDlcTick, 0, 0);
+        const Json::Value tree = channel.Tree(driver.main());
+        const Json::Value* title = PanelNode(tree, "text_title");
+        const std::string text = title ? (*title)["text"].asString() : "";
+        return text.size() > 3 && text.compare(text.size() - 3, 3, "...") == 0;
       }));
     }
-
-    channel.Call("drive", [] {
-      Json::Value drive(Json::objectValue);
-      drive["available"] = static_cast<Json::Int64>(98765432109ll);
-      return drive;
-    }());
-    Json::Value opened = channel.Call("predlc");
-    ASSERT_TRUE(opened["ok"].asBool()) << channel.last_error();
-    HWND form = HwndOf(opened["hwnd"]);
-    const Json::Value form_tree = channel.Tree(form);
-    check(form, "form", form_tree);
-    EXPECT_EQ("11.50G", (*FindNode(form_tree, "text_size_value"))["text"].asString());
-    EXPECT_EQ("91.98G", (*FindNode(form_tree, "text_space_value"))["text"].asString());
-    const int title_left = (*FindNode(form_tree, "text_size_title"))["rect"][0].asInt();
-    const int value_left = (*FindNode(form_tree, "text_size_value"))["rect"][0].asInt();
-    EXPECT_EQ(wide_code == L"ar", value_left < title_left);
+    check(driver.main(), s.name, AtSkinSize(channel.Tree(driver.main())));
+    if (name != "downloading") continue;
+    // The pop-up, over the title.
+    const Json::Value tree = channel.Tree(driver.main());
+    const Json::Value* title = PanelNode(tree, "text_title");
+    ASSERT_NE(nullptr, title);
+    Json::Value move(Json::objectValue);
+    move["hwnd"] = HwndJson(driver.main());
+    move["x"] = ((*title)["rect"][0].asInt() + (*title)["rect"][2].asInt()) / 2;
+    move["y"] = ((*title)["rect"][1].asInt() + (*title)["rect"][3].asInt()) / 2;
+    ASSERT_TRUE(channel.Call("move", move)["ok"].asBool());
+    HWND popup = WaitForWindowOfClass(channel, "PreDlcPopupForm");
+    ASSERT_NE(nullptr, popup);
+    check(popup, "popup", channel.Tree(popup));
+    const Json::Value& away = (*FindNode(tree, "btn_game"))["rect"];
+    move["x"] = (away[0].asInt() + away[2].asInt()) / 2;
+    move["y"] = (away[1].asInt() + away[3].asInt()) / 2;
+    ASSERT_TRUE(channel.Call("move", move)["ok"].asBool());
+    ASSERT_TRUE(PumpUntil([&] {
+      for (const Json::Value& w : channel.Windows())
+        if (w["class"] == "PreDlcPopupForm") return false;
+      return true;
+    }));
   }
+
+  channel.Call("drive", [] {
+    Json::Value drive(Json::objectValue);
+    drive["available"] = static_cast<Json::Int64>(98765432109ll);
+    return drive;
+  }());
+  Json::Value opened = channel.Call("predlc");
+  ASSERT_TRUE(opened["ok"].asBool()) << channel.last_error();
+  HWND form = HwndOf(opened["hwnd"]);
+  const Json::Value form_tree = channel.Tree(form);
+  check(form, "form", form_tree);
+  EXPECT_EQ("11.50G", (*FindNode(form_tree, "text_size_value"))["text"].asString());
+  EXPECT_EQ("91.98G", (*FindNode(form_tree, "text_space_value"))["text"].asString());
+  const int title_left = (*FindNode(form_tree, "text_size_title"))["rect"][0].asInt();
+  const int value_left = (*FindNode(form_tree, "text_size_value"))["rect"][0].asInt();
+  EXPECT_EQ(wide_code == L"ar", value_left < title_left);
 }
+INSTANTIATE_TEST_SUITE_P(Languages, PreDlcLookTest, ::testing::ValuesIn(kWindowLanguages),
+                         LanguageCaseName);
 
 }  // namespace

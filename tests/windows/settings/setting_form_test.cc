@@ -23,6 +23,7 @@
 #include "test_support/file_bytes.h"
 #include "test_support/launcher_channel.h"
 #include "test_support/pump_until.h"
+#include "windows/window_languages.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ using testing_support::FindNode;
 using testing_support::HwndJson;
 using testing_support::HwndOf;
 using testing_support::PumpUntil;
+using windows_testing::kWindowLanguages;
+using windows_testing::LanguageCaseName;
 
 void WriteFile(const std::wstring& path, const std::string& text) {
   ASSERT_TRUE(testing_support::WriteFileBytes(path, text));
@@ -427,9 +430,13 @@ TEST_F(SettingFormTest, EveryWayOutButConfirmAppliesNothing) {
   }
 }
 
-TEST_F(SettingFormTest, SpeedFieldsClampAndEscEnterOnlyLeaveTheDownloadField) {
-  Start(R"({"downloadLimit": true, "downloadSpeed": 4096, "predlcLimit": true, "predlcSpeed": 4096,
-            "autoUpdate": false})");
+// Both speed fields limited at 4096 KB/s.
+constexpr char kLimitedSettings[] =
+    R"({"downloadLimit": true, "downloadSpeed": 4096, "predlcLimit": true, "predlcSpeed": 4096,
+        "autoUpdate": false})";
+
+TEST_F(SettingFormTest, SpeedFieldsClampWhatIsTypedOrPasted) {
+  Start(kLimitedSettings);
   Open();
   struct Case {
     const char* what;
@@ -459,6 +466,11 @@ TEST_F(SettingFormTest, SpeedFieldsClampAndEscEnterOnlyLeaveTheDownloadField) {
     })) << d_.last();
     EXPECT_FALSE(d_.Gone(d_.dialog()));
   }
+}
+
+TEST_F(SettingFormTest, EscEnterAndClicksOnlyLeaveTheDownloadField) {
+  Start(kLimitedSettings);
+  Open();
   // Leaving it by a click elsewhere commits too.
   ASSERT_TRUE(d_.ClearField("text_speed"));
   ASSERT_TRUE(d_.Type("60"));
@@ -802,37 +814,38 @@ TEST(SettingFormPathTest, ALongGamePathEndsInAnEllipsis) {
 
 // Each page in every language: no text cut, nothing outside its parent.
 // With QUORVEL_PNG_DIR set, each page is saved as PNG (settings_<page>_<code>).
-TEST(SettingFormLookTest, EveryLanguageFitsOnEachPage) {
-  const char* const kLanguages[] = {"ar", "de", "en", "es",    "fr", "id", "it", "ko", "ms",
-                                    "pl", "pt_BR", "ru", "th", "tr", "vi", "zh_CN", "zh_TW"};
+class SettingFormLookTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SettingFormLookTest, EveryLanguageFitsOnEachPage) {
   const std::wstring png = PngFolder();
-  for (const char* code : kLanguages) {
-    SCOPED_TRACE(code);
-    SettingsDriver d;
-    ASSERT_TRUE(d.Start(kSettings, {L"set_language", Wide(code)}));
-    ASSERT_NE(nullptr, d.Open());
-    for (int page = 0; page < 3; ++page) {
-      ASSERT_TRUE(d.ShowPage(page));
-      // Only what is in view is judged, as the player sees it.
-      Json::Value tree = d.channel().Tree(d.dialog());
-      Json::Value& pages = *const_cast<Json::Value*>(FindNode(tree, "setting_pages"));
-      Json::Value& shown = pages["children"][page];
-      for (const std::string& fault : testing_support::LayoutFaults(shown)) {
-        // The game's path is the player's, not a language text: a long one
-        // ends in an ellipsis by design.
-        if (fault.rfind("text_game_path:", 0) == 0) continue;
-        ADD_FAILURE() << "page " << page << ": " << fault;
-      }
-      for (const char* name : {"setting_btns", "btn_cancel", "btn_confirm"}) {
-        for (const std::string& fault : testing_support::LayoutFaults(*FindNode(tree, name)))
-          ADD_FAILURE() << fault;
-      }
-      if (!png.empty()) {
-        const std::wstring path = png + L"\\settings_" + std::to_wstring(page) + L"_" + Wide(code) + L".png";
-        EXPECT_TRUE(d.channel().SavePng(d.dialog(), path));
-      }
+  const char* code = GetParam();
+  SCOPED_TRACE(code);
+  SettingsDriver d;
+  ASSERT_TRUE(d.Start(kSettings, {L"set_language", Wide(code)}));
+  ASSERT_NE(nullptr, d.Open());
+  for (int page = 0; page < 3; ++page) {
+    ASSERT_TRUE(d.ShowPage(page));
+    // Only what is in view is judged, as the player sees it.
+    Json::Value tree = d.channel().Tree(d.dialog());
+    Json::Value& pages = *const_cast<Json::Value*>(FindNode(tree, "setting_pages"));
+    Json::Value& shown = pages["children"][page];
+    for (const std::string& fault : testing_support::LayoutFaults(shown)) {
+      // The game's path is the player's, not a language text: a long one
+      // ends in an ellipsis by design.
+      if (fault.rfind("text_game_path:", 0) == 0) continue;
+      ADD_FAILURE() << "page " << page << ": " << fault;
+    }
+    for (const char* name : {"setting_btns", "btn_cancel", "btn_confirm"}) {
+      for (const std::string& fault : testing_support::LayoutFaults(*FindNode(tree, name)))
+        ADD_FAILURE() << fault;
+    }
+    if (!png.empty()) {
+      const std::wstring path = png + L"\\settings_" + std::to_wstring(page) + L"_" + Wide(code) + L".png";
+      EXPECT_TRUE(d.channel().SavePng(d.dialog(), path));
     }
   }
 }
+INSTANTIATE_TEST_SUITE_P(Languages, SettingFormLookTest, ::testing::ValuesIn(kWindowLanguages),
+                         LanguageCaseName);
 
 }  // namespace
