@@ -45,22 +45,14 @@ TEST(BrowserThreadChecks, TheBridgeAndTheListReportTheWrongThread) {
   testing_support::ThreadViolationRecorder recorder;
   // The bridge's browser half belongs to thread 0.
   comp::CefJSBridge bridge;
-  auto offer = [&bridge] {
-    bridge.RegisterCppFunction(L"f", [](const std::string&, comp::ReportResultFunction) {});
-    bridge.UnRegisterCppFunction(L"f");
+  const std::vector<std::function<void()>> calls = {
+      [&bridge] {
+        bridge.RegisterCppFunction(L"f", [](const std::string&, comp::ReportResultFunction) {});
+      },
+      [&bridge] { bridge.UnRegisterCppFunction(L"f"); },
   };
-  {
-    testing_support::EnrolledThread ui("ui", base::kUiThreadId);
-    ASSERT_TRUE(ui.StartWithLoop(base::MessageLoop::kUILoop));
-    ASSERT_TRUE(base::ThreadRegistry::Post(base::kUiThreadId, offer));
-    ui.Stop();  // runs the task due first
-  }
-  EXPECT_TRUE(recorder.operations().empty());
-  {
-    testing_support::EnrolledThread ui("ui", base::kUiThreadId);
-    ASSERT_TRUE(ui.StartWithLoop(base::MessageLoop::kUILoop));
-    offer();
-  }
+  EXPECT_EQ(calls.size(), testing_support::CallBesideAndOn(base::kUiThreadId, calls));
+  // Reported once each: from the other thread only.
   EXPECT_EQ((std::vector<std::string>{"RegisterCppFunction", "UnRegisterCppFunction"}),
             recorder.operations());
 

@@ -25,20 +25,8 @@ TEST(WindowsThreadChecks, EntryPointsCalledBesideThreadZeroAreReported) {
   };
   const std::vector<std::string> names = {"RunModalAsync", "SetPicker"};
 
-  testing_support::EnrolledThread ui("ui", base::kUiThreadId);
-  ASSERT_TRUE(ui.StartWithLoop(base::MessageLoop::kUILoop));
-  for (const auto& call : calls) call();
-  EXPECT_EQ(names, recorder.operations());
-
-  int ran = 0;
-  for (const auto& call : calls) {
-    ASSERT_TRUE(base::ThreadRegistry::Post(base::kUiThreadId, [&ran, call] {
-      call();
-      ++ran;
-    }));
-  }
-  ui.Stop();  // runs the tasks due first
-  EXPECT_EQ(2, ran);
+  EXPECT_EQ(calls.size(), testing_support::CallBesideAndOn(base::kUiThreadId, calls));
+  // Reported once each: from the other thread only.
   EXPECT_EQ(names, recorder.operations());
 }
 

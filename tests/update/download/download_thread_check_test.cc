@@ -21,8 +21,10 @@ TEST(DownloadThreadChecks, EngineCallsBesideTheEngineThreadAreReported) {
   if (!THREAD_CHECKS_ON) GTEST_SKIP() << "built without thread checks";
   testing_support::ThreadViolationRecorder recorder;
   DownloadManager engine;
-  // Calls that find no server and start nothing.
+  // Calls that find no server and start nothing; the speed limit's
+  // hand-over is never reported.
   const std::vector<std::function<void()>> calls = {
+      [&engine] { engine.ApplySpeedLimit(kDownloadModeGame, SpeedSetting{true, 100}); },
       [&engine] { engine.SetDownloadUrls({}); },
       [&engine] { EXPECT_FALSE(engine.ProbeUrl("a.txt", "", nullptr, 0)); },
       [&engine] {
@@ -33,22 +35,8 @@ TEST(DownloadThreadChecks, EngineCallsBesideTheEngineThreadAreReported) {
   const std::vector<std::string> names = {"SetDownloadUrls", "ProbeUrl", "DownloadFile",
                                           "FlushReports"};
 
-  testing_support::EnrolledThread worker("engine", base::kMiscThreadId);
-  ASSERT_TRUE(worker.StartWithLoop(base::MessageLoop::kDefaultLoop));
-  engine.ApplySpeedLimit(kDownloadModeGame, SpeedSetting{true, 100});
-  EXPECT_TRUE(recorder.operations().empty());
-  for (const auto& call : calls) call();
-  EXPECT_EQ(names, recorder.operations());
-
-  int ran = 0;
-  for (const auto& call : calls) {
-    ASSERT_TRUE(base::ThreadRegistry::Post(base::kMiscThreadId, [&ran, call] {
-      call();
-      ++ran;
-    }));
-  }
-  worker.Stop();  // runs the tasks due first
-  EXPECT_EQ(4, ran);
+  EXPECT_EQ(calls.size(), testing_support::CallBesideAndOn(base::kMiscThreadId, calls));
+  // Reported once each: from the other thread only.
   EXPECT_EQ(names, recorder.operations());
 }
 
