@@ -1,5 +1,6 @@
 #include "browser/browser_handler.h"
 
+#include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
 #include "browser/cef_manager.h"
 #include "browser/process_messages.h"
@@ -76,6 +77,7 @@ BrowserHandler::~BrowserHandler() {
 }
 
 void BrowserHandler::SetHandlerDelegate(HandlerDelegate* delegate) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   std::weak_ptr<base::WeakFlag> flag;
   if (delegate) flag = delegate->GetWeakFlag();
   ExclusiveHold hold(&delegate_lock_);
@@ -107,10 +109,12 @@ void BrowserHandler::SetViewRect(RECT rect) {
 }
 
 std::function<void()> BrowserHandler::AddAfterCreateTask(const std::function<void()>& task) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   return after_create_tasks_.AddCallback(task);
 }
 
 void BrowserHandler::CloseAllBrowser() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   close_requested_ = true;
   CloseOnRuntimeThread(browser_list_);
 }
@@ -205,6 +209,7 @@ void BrowserHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
 }
 
 void BrowserHandler::BrowserCreated(CefRefPtr<CefBrowser> browser) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!browser) return;
   browser_list_.push_back(browser);
   ++CefManager::GetInstance()->live_browser_count;
@@ -226,6 +231,7 @@ void BrowserHandler::BrowserCreated(CefRefPtr<CefBrowser> browser) {
 }
 
 void BrowserHandler::BrowserClosed(CefRefPtr<CefBrowser> browser) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   --CefManager::GetInstance()->live_browser_count;
   for (auto it = browser_list_.begin(); it != browser_list_.end(); ++it) {
     if (!(*it)->IsSame(browser)) continue;

@@ -19,7 +19,8 @@
 //
 // Reference counted; the owning control holds one reference, the runtime
 // more while browsers live. Threads: the owner's operations on thread 0
-// unless said otherwise; the runtime interfaces on the runtime's threads.
+// unless said otherwise (checked in builds with thread checks); the runtime
+// interfaces on the runtime's threads.
 // Nothing here waits for thread 0.
 #ifndef BROWSER_BROWSER_HANDLER_H_
 #define BROWSER_BROWSER_HANDLER_H_

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
 #include "browser/cef_input.h"
 #include "browser/cef_manager.h"
@@ -50,6 +51,7 @@ CefControl::~CefControl() {
 }
 
 void CefControl::SetWindow(ui::Window* window, ui::Box* parent, bool init) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!client_) {
     ui::Control::SetWindow(window, parent, init);
     return;
@@ -61,6 +63,7 @@ void CefControl::SetWindow(ui::Window* window, ui::Box* parent, bool init) {
 }
 
 void CefControl::Init() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!client_ && window_) {
     window_->AddMessageFilter(this);
     MakeClient(window_->GetHWND());
@@ -70,6 +73,7 @@ void CefControl::Init() {
 }
 
 void CefControl::CreateBrowser() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!client_ || client_->GetBrowser()) return;
   CefWindowInfo window_info;
   window_info.SetAsWindowless(window_ ? window_->GetHWND() : nullptr, transparent_painting_);
@@ -142,6 +146,7 @@ void CefControl::Paint(ui::IRenderContext* render, const ui::UiRect& paint_rect)
 }
 
 bool CefControl::ShowDevTools(ui::Control* view) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   auto* tools_view = dynamic_cast<CefControl*>(view);
   if (devtools_visible_ || !tools_view || !client_ || !tools_view->client_) return true;
   CefRefPtr<CefBrowser> browser = GetBrowser();
@@ -188,6 +193,7 @@ void CefControl::CopyFrame(PaintBuffer* pixels, MemoryBitmapDC* bitmap) {
 void CefControl::OnPaint(CefRefPtr<CefBrowser> browser, cef_paint_element_type_t type,
                          const RectList& dirty_rects, std::shared_ptr<PaintBuffer> pixels,
                          int width, int height) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!pixels) return;
   if (type == PET_VIEW) {
     CopyFrame(pixels.get(), &view_bitmap_);
@@ -198,6 +204,7 @@ void CefControl::OnPaint(CefRefPtr<CefBrowser> browser, cef_paint_element_type_t
 }
 
 void CefControl::OnPopupShow(CefRefPtr<CefBrowser> browser, bool show) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (show) return;
   popup_rect_ = CefRect();
   CefRefPtr<CefBrowser> current = browser ? browser : GetBrowser();
@@ -207,6 +214,7 @@ void CefControl::OnPopupShow(CefRefPtr<CefBrowser> browser, bool show) {
 }
 
 void CefControl::OnPopupSize(CefRefPtr<CefBrowser> browser, const CefRect& rect) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (rect.width > 0 && rect.height > 0) popup_rect_ = rect;
 }
 

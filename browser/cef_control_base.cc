@@ -1,5 +1,6 @@
 #include "browser/cef_control_base.h"
 
+#include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
 #include "browser/cef_js_bridge.h"
 
@@ -10,6 +11,7 @@ CefControlBase::CefControlBase() = default;
 CefControlBase::~CefControlBase() = default;
 
 void CefControlBase::MakeClient(HWND host_window) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!client_) {
     client_ = new BrowserHandler();
     client_->SetHostWindow(host_window);
@@ -20,6 +22,7 @@ void CefControlBase::MakeClient(HWND host_window) {
 
 bool CefControlBase::RegisterCppFunction(const std::wstring& function_name, CppFunction function,
                                          bool all) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   CefRefPtr<CefBrowser> browser = GetBrowser();
   if (!js_bridge_ || (!all && !browser)) return false;
   return js_bridge_->RegisterCppFunction(
@@ -28,6 +31,7 @@ bool CefControlBase::RegisterCppFunction(const std::wstring& function_name, CppF
 }
 
 void CefControlBase::UnRegisterCppFunction(const std::wstring& function_name, bool all) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   CefRefPtr<CefBrowser> browser = GetBrowser();
   if (!js_bridge_ || (!all && !browser)) return;
   js_bridge_->UnRegisterCppFunction(function_name,
@@ -36,6 +40,7 @@ void CefControlBase::UnRegisterCppFunction(const std::wstring& function_name, bo
 
 bool CefControlBase::CallJSFunction(const std::wstring& function_name, const std::wstring& params,
                                     CallJsFunctionCallback callback, int frame_id) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   CefRefPtr<CefBrowser> browser = GetBrowser();
   if (!js_bridge_ || !browser) return false;
   return js_bridge_->CallJSFunction(function_name, params, browser, frame_id,
@@ -43,6 +48,7 @@ bool CefControlBase::CallJSFunction(const std::wstring& function_name, const std
 }
 
 void CefControlBase::ReleaseClient() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!client_) return;
   client_->CloseAllBrowser();
   client_->SetHostWindow(nullptr);
@@ -50,6 +56,7 @@ void CefControlBase::ReleaseClient() {
 }
 
 void CefControlBase::LoadUrl(const CefString& url) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!client_) return;
   if (CefRefPtr<CefBrowser> browser = client_->GetBrowser()) {
     if (CefRefPtr<CefFrame> frame = browser->GetMainFrame()) frame->LoadURL(url);
@@ -91,11 +98,13 @@ CEF_CALLBACK_SETTER(SetDevToolsVisibleCallback, OnDevToolAttachedStateChangeEven
 #undef CEF_CALLBACK_SETTER
 
 void CefControlBase::SetDevToolsVisible(bool visible) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   devtools_visible_ = visible;
   if (auto callback = Callback(&Callbacks::devtools_visible)) callback(visible);
 }
 
 void CefControlBase::CloseDevTools() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!devtools_visible_) return;
   CefRefPtr<CefBrowser> browser = GetBrowser();
   if (!browser) return;
@@ -105,7 +114,10 @@ void CefControlBase::CloseDevTools() {
 
 // ---- The delegate ---------------------------------------------------------------
 
-void CefControlBase::RefreshPosition() { SetPos(GetPos()); }
+void CefControlBase::RefreshPosition() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
+  SetPos(GetPos());
+}
 
 void CefControlBase::OnBeforeContextMenu(CefRefPtr<CefBrowser> browser,
                                          CefRefPtr<CefFrame> frame,
@@ -124,6 +136,7 @@ bool CefControlBase::OnContextMenuCommand(CefRefPtr<CefBrowser> browser,
 
 void CefControlBase::OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                      const CefString& url) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (auto callback = Callback(&Callbacks::url_change)) callback(url.ToWString());
   if (!frame || !frame->IsMain()) return;
   CefString old_url = url_;
@@ -138,28 +151,33 @@ void CefControlBase::OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<Ce
 }
 
 void CefControlBase::OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (auto callback = Callback(&Callbacks::title_change)) callback(title.ToWString());
 }
 
 void CefControlBase::OnLoadingStateChange(CefRefPtr<CefBrowser> browser, bool is_loading,
                                           bool can_go_back, bool can_go_forward) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (auto callback = Callback(&Callbacks::loading_state_change)) {
     callback(is_loading, can_go_back, can_go_forward);
   }
 }
 
 void CefControlBase::OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (auto callback = Callback(&Callbacks::load_start)) callback();
 }
 
 void CefControlBase::OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                int http_status_code) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (auto callback = Callback(&Callbacks::load_end)) callback(http_status_code);
 }
 
 void CefControlBase::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                  cef_errorcode_t error_code, const CefString& error_text,
                                  const CefString& failed_url) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (auto callback = Callback(&Callbacks::load_error)) {
     callback(error_code, error_text, failed_url);
   }
@@ -178,10 +196,12 @@ bool CefControlBase::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefF
 }
 
 void CefControlBase::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (auto callback = Callback(&Callbacks::after_created)) callback(browser);
 }
 
 void CefControlBase::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (auto callback = Callback(&Callbacks::before_close)) callback(browser);
 }
 

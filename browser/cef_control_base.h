@@ -11,7 +11,8 @@
 // callback may be replaced at any time.
 //
 // Owned by its box like every control; UI thread (thread 0) only, except
-// the delegate operations the client calls on runtime threads.
+// the delegate operations the client calls on runtime threads (checked in
+// builds with thread checks).
 #ifndef BROWSER_CEF_CONTROL_BASE_H_
 #define BROWSER_CEF_CONTROL_BASE_H_
 

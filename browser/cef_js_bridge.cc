@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
 #include "browser/process_messages.h"
 
@@ -121,6 +122,7 @@ void CefJSBridge::ForgetContext(CefRefPtr<CefFrame> frame) {
 
 bool CefJSBridge::RegisterCppFunction(const CefString& function_name, CppFunction function,
                                       int browser_id) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!function) return false;
   base::AutoLock hold(native_lock_);
   return native_functions_.emplace(std::make_pair(function_name, browser_id), std::move(function))
@@ -128,6 +130,7 @@ bool CefJSBridge::RegisterCppFunction(const CefString& function_name, CppFunctio
 }
 
 void CefJSBridge::UnRegisterCppFunction(const CefString& function_name, int browser_id) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   base::AutoLock hold(native_lock_);
   native_functions_.erase(std::make_pair(function_name, browser_id));
 }
@@ -135,6 +138,7 @@ void CefJSBridge::UnRegisterCppFunction(const CefString& function_name, int brow
 bool CefJSBridge::CallJSFunction(const CefString& function_name, const CefString& params,
                                  CefRefPtr<CefBrowser> browser, int frame_id,
                                  CallJsFunctionCallback callback) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(kMsgCallJsFunction);
   if (!browser || !message) return false;
   int id;

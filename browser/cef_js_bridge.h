@@ -12,7 +12,8 @@
 // call (by name, for one browser or for all), and the callbacks waiting for
 // the answers of page functions the launcher called. Its tables are filled
 // on thread 0 and read on the runtime thread that delivers a message, under
-// a lock; the launcher's functions and callbacks run on thread 0.
+// a lock; the launcher's functions and callbacks run on thread 0 (checked
+// in builds with thread checks).
 #ifndef BROWSER_CEF_JS_BRIDGE_H_
 #define BROWSER_CEF_JS_BRIDGE_H_
 

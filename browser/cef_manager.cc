@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base/file/path_util.h"
+#include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
 #include "browser/client_app.h"
 #include "browser/runtime/cef_runtime.h"
@@ -88,6 +89,7 @@ void CefManager::FillSettings(const std::wstring& folder, CefSettings& settings)
 }
 
 void CefManager::QuitWhenBrowsersClosed(int32_t exit_code) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (live_browser_count == 0) {
     base::ThreadRegistry::Post(base::kUiThreadId, [exit_code] { PostQuitMessage(exit_code); });
     return;

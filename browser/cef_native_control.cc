@@ -1,5 +1,6 @@
 #include "browser/cef_native_control.h"
 
+#include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
 #include "browser/runtime/cef_runtime.h"
 #include "ui/core/window.h"
@@ -32,6 +33,7 @@ HWND CefNativeControl::GetBrowserWindow() const {
 }
 
 void CefNativeControl::SetWindow(ui::Window* window, ui::Box* parent, bool init) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   HWND hwnd = window ? window->GetHWND() : nullptr;
   if (client_) client_->SetHostWindow(hwnd);
   HWND browser_window = GetBrowserWindow();
@@ -41,6 +43,7 @@ void CefNativeControl::SetWindow(ui::Window* window, ui::Box* parent, bool init)
 }
 
 void CefNativeControl::Init() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!client_ && window_) {
     AddClipStyles(window_);
     MakeClient(window_->GetHWND());
@@ -50,6 +53,7 @@ void CefNativeControl::Init() {
 }
 
 void CefNativeControl::CreateBrowser() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!client_ || client_->GetBrowser() || !window_) return;
   ui::UiRect rect = GetPos();
   CefWindowInfo window_info;
@@ -67,6 +71,7 @@ void CefNativeControl::SetPos(ui::UiRect rect) {
 }
 
 void CefNativeControl::ShowBrowserWindow(bool visible) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   HWND browser_window = GetBrowserWindow();
   if (!browser_window) return;
   if (visible) {
@@ -98,6 +103,7 @@ void CefNativeControl::HandleEvent(ui::EventArgs& args) {
 }
 
 bool CefNativeControl::ShowDevTools(ui::Control* view) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (devtools_visible_ || !client_) return true;
   CefRefPtr<CefBrowser> browser = GetBrowser();
   if (CefRefPtr<CefBrowserHost> host = browser ? browser->GetHost() : nullptr) {

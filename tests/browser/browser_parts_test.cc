@@ -1,18 +1,24 @@
 // The browser controls' small parts, without a runtime: the after-create
 // list's order, address fragments, the modifier flags of mouse and key
-// messages, the frame hand-over buffer and the memory bitmaps.
+// messages, the frame hand-over buffer, the memory bitmaps, and the threads
+// the bridge and the list may be used on.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/thread/thread_registry.h"
 #include "browser/cef_control_base.h"
+#include "browser/cef_js_bridge.h"
 #include "browser/cef_input.h"
 #include "browser/memory_bitmap_dc.h"
 #include "browser/paint_buffer.h"
 #include "browser/unregisted_callback_list.h"
+#include "test_support/enrolled_thread.h"
+#include "test_support/thread_violations.h"
 
 namespace {
 
@@ -32,6 +38,34 @@ TEST(UnregistedCallbackListTest, RunsInAddingOrderAndForgetsRemovedOnes) {
   }
   EXPECT_EQ("acdefghijklmnop", ran);
   remove_b();  // the list is gone: nothing happens
+}
+
+TEST(BrowserThreadChecks, TheBridgeAndTheListReportTheWrongThread) {
+  if (!THREAD_CHECKS_ON) GTEST_SKIP() << "built without thread checks";
+  testing_support::ThreadViolationRecorder recorder;
+  // The bridge's browser half belongs to thread 0.
+  comp::CefJSBridge bridge;
+  const std::vector<std::function<void()>> calls = {
+      [&bridge] {
+        bridge.RegisterCppFunction(L"f", [](const std::string&, comp::ReportResultFunction) {});
+      },
+      [&bridge] { bridge.UnRegisterCppFunction(L"f"); },
+  };
+  EXPECT_EQ(calls.size(), testing_support::CallBesideAndOn(base::kUiThreadId, calls));
+  // Reported once each: from the other thread only.
+  EXPECT_EQ((std::vector<std::string>{"RegisterCppFunction", "UnRegisterCppFunction"}),
+            recorder.operations());
+
+  // The list belongs to the first thread that uses it.
+  comp::UnregistedCallbackList<std::function<void()>> list;
+  std::function<void()> remove = list.AddCallback([] {});
+  std::thread([&] {
+    remove();
+    list.TakeAll();
+  }).join();
+  EXPECT_EQ((std::vector<std::string>{"RegisterCppFunction", "UnRegisterCppFunction",
+                                      "operator()", "TakeAll"}),
+            recorder.operations());
 }
 
 TEST(CefControlBaseTest, StripUrlFragmentCutsAtTheFirstHash) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/util/file_util.h"
+#include "base/thread/thread_checker.h"
+#include "base/thread/thread_registry.h"
 #include "update/download/download_task.h"
 
 const char kPublicAddressUrl[] = "https://ip.quorvel.com/";
@@ -107,6 +109,7 @@ DownloadManager::DownloadManager(base::Clock* clock)
 DownloadManager::~DownloadManager() { DropAllTasks(); }
 
 void DownloadManager::Init(const ServerOverrides& overrides) {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
   attribution_url_ = kAttributionUrl;
   tracking_url_ = kTrackingUrl;
   directory_servers_ = overrides.gate_urls;
@@ -132,6 +135,7 @@ void DownloadManager::Init(const ServerOverrides& overrides) {
 }
 
 void DownloadManager::Shutdown() {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
   running_ = false;
   paused_ = true;
   CancelAll(mode_);
@@ -143,12 +147,19 @@ void DownloadManager::Shutdown() {
 }
 
 void DownloadManager::SetDownloadUrls(const std::vector<std::string>& urls) {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
   download_servers_ = dlc_url_overrides_.empty() ? urls : dlc_url_overrides_;
 }
 
-void DownloadManager::ReleaseRequest(CURL* handle) { requests_.Release(handle); }
+void DownloadManager::ReleaseRequest(CURL* handle) {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
+  requests_.Release(handle);
+}
 
-void DownloadManager::AppendTrace(const std::string& line) { trace_.Append(line); }
+void DownloadManager::AppendTrace(const std::string& line) {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
+  trace_.Append(line);
+}
 
 // The machine's tick count as GetTickCount gives it: milliseconds modulo 2^32.
 uint32_t DownloadManager::TickCount() const {
@@ -159,6 +170,7 @@ uint32_t DownloadManager::TickCount() const {
 
 bool DownloadManager::ProbeUrl(const std::string& path, const std::string& body,
                                ProbeCallback callback, int user_value) {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
   if (active_servers_.empty()) return false;
   const std::vector<std::string> servers = active_servers_;
   const BlockingRequests::Reply reply =
@@ -172,6 +184,7 @@ bool DownloadManager::ProbeUrl(const std::string& path, const std::string& body,
 
 bool DownloadManager::DownloadMemory(const std::string& path, const std::string& body,
                                      MemoryCallback callback, int user_value) {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
   if (active_servers_.empty()) {
     if (callback != nullptr && running_) {
       callback(user_value, kRequestNoServers, JoinUrl(path, body), nullptr, 0,
@@ -191,6 +204,7 @@ bool DownloadManager::DownloadMemory(const std::string& path, const std::string&
 
 bool DownloadManager::FetchOnce(const std::string& url, const std::string& body,
                                 MemoryCallback callback, int user_value) {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
   const BlockingRequests::Reply reply =
       requests_.FetchOnce(url, body, {timeouts_.fetch_connect_ms, timeouts_.fetch_total_ms});
   if (callback != nullptr && running_) {
@@ -208,28 +222,39 @@ void DownloadManager::ApplySpeedLimit(int mode, SpeedSetting setting) {
 }
 
 void DownloadManager::AddSpeedSample(double speed) {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
   stats_.AddSpeedSample(speed, tick_, paused_);
 }
 
-void DownloadManager::ResetStats() { stats_.ResetStats(TickCount(), EngineTick()); }
+void DownloadManager::ResetStats() {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
+  stats_.ResetStats(TickCount(), EngineTick());
+}
 
 void DownloadManager::ReportSpeed(const std::string& event) {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
   stats_.ReportSpeed(event, TickCount());
 }
 
 void DownloadManager::ReportSpeedEvent(const std::string& action_id,
                                        const std::string& event_name, bool only_when_measured) {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
   stats_.ReportSpeedEvent(action_id, event_name, only_when_measured, TickCount());
 }
 
 void DownloadManager::QueueReport(const std::string& body, const std::string& url,
                                   bool immediate) {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
   stats_.QueueReport(body, url, immediate, attribution_url_);
 }
 
-void DownloadManager::FlushReports() { stats_.FlushReports(attribution_url_); }
+void DownloadManager::FlushReports() {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
+  stats_.FlushReports(attribution_url_);
+}
 
 void DownloadManager::PostReport(const std::string& body, const std::string& url) {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
   requests_.Post(url, body, url == attribution_url_);
 }
 
@@ -242,6 +267,7 @@ size_t DownloadManager::throttled_task_count() const {
 // --- Pause, cancel --------------------------------------------------------------
 
 void DownloadManager::Pause() {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
   paused_ = true;
   for (DownloadTask* task : running_tasks_) curl_easy_pause(task->handle, CURLPAUSE_ALL);
   delegate()->OnDownloadEvent(DownloadPausedEvent{true});
@@ -250,6 +276,7 @@ void DownloadManager::Pause() {
 }
 
 void DownloadManager::Resume() {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
   paused_ = false;
   tick_ = EngineTick();
   // Un-pausing may hand held-back bytes to OnWriteData at once, which may
@@ -267,6 +294,7 @@ void DownloadManager::Resume() {
 }
 
 void DownloadManager::CancelAll(DownloadMode mode) {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
   DropAllTasks();
   paused_ = false;
   stats_.Clear();

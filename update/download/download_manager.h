@@ -38,6 +38,8 @@
 // except that the UI thread may read paused(), clear the running flag at exit
 // and call ApplySpeedLimit, which only hands the new limit over: the next Pump
 // carries it out, since a libcurl handle is used by one thread at a time.
+// The operations defined in the sources check the thread in builds with
+// thread checks; its parts are reached only through them.
 // Every loop checks the running flag, so a blocking request in flight ends
 // after its current attempt and calls nobody.
 #ifndef UPDATE_DOWNLOAD_DOWNLOAD_MANAGER_H_

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/thread/thread_checker.h"
+#include "base/thread/thread_registry.h"
 #include "base/util/string_format.h"
 #include "app/util/file_util.h"
 #include "app/util/system_util.h"
@@ -91,6 +93,7 @@ void DownloadManager::DownloadFile(const std::string& path, const std::string& f
                                    const std::string& md5, int64_t size, DoneCallback on_done,
                                    ProgressCallback on_progress, int user_value,
                                    int first_attempt, int first_server) {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
   if (active_servers_.empty()) {
     if (on_done != nullptr) on_done(user_value, kDownloadNoServers, path, "DownloadFile URL is empty");
     return;
@@ -242,6 +245,7 @@ DownloadTask* DownloadManager::QueueTask(const std::string& path, const std::str
 // --- The tick ---------------------------------------------------------------
 
 void DownloadManager::Pump() {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
   RunTransfers();
   // What the transfers handed the digester in this tick is hashed meanwhile.
   assembly_.Wake();

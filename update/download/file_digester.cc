@@ -44,12 +44,14 @@ HashedFile::~HashedFile() {
 
 bool FileDigester::Add(const std::shared_ptr<HashedFile>& file, const char* data,
                        int64_t length) {
+  CHECK_CALLED_ON_VALID_THREAD(owner_);
   Job job{kBytes, file};
   return Copy(&job, data, length);
 }
 
 bool FileDigester::Write(const std::shared_ptr<HashedFile>& file, const std::string& path,
                          int64_t offset, const char* data, int64_t length) {
+  CHECK_CALLED_ON_VALID_THREAD(owner_);
   Job job{kBytes, file};
   job.path = path;
   job.write = true;
@@ -93,10 +95,12 @@ bool FileDigester::Copy(Job* job, const char* data, int64_t length) {
 }
 
 void FileDigester::WaitWritten(const std::shared_ptr<HashedFile>& file) {
+  CHECK_CALLED_ON_VALID_THREAD(owner_);
   WaitWrittenUpTo(*file, file->handed_);
 }
 
 std::function<bool()> FileDigester::WrittenCheck(const std::shared_ptr<HashedFile>& file) {
+  CHECK_CALLED_ON_VALID_THREAD(owner_);
   const int64_t target = file->handed_;
   return [this, file, target] { return WaitWrittenUpTo(*file, target); };
 }
@@ -115,6 +119,7 @@ bool FileDigester::WaitWrittenUpTo(const HashedFile& file, int64_t target) {
 
 void FileDigester::ReadBack(const std::shared_ptr<HashedFile>& file, const std::string& path,
                             int64_t until) {
+  CHECK_CALLED_ON_VALID_THREAD(owner_);
   until = std::min(until, file->size_);
   if (until <= file->queued_) return;
   {
@@ -133,6 +138,7 @@ void FileDigester::ReadBack(const std::shared_ptr<HashedFile>& file, const std::
 }
 
 void FileDigester::Finish(const std::shared_ptr<HashedFile>& file, const std::string& path) {
+  CHECK_CALLED_ON_VALID_THREAD(owner_);
   {
     std::lock_guard<base::SlimLock> hold(lock_);
     jobs_.push_back(Job{kFinish, file, 0, 0, path, file->size_, false, {}, {}});
@@ -143,6 +149,7 @@ void FileDigester::Finish(const std::shared_ptr<HashedFile>& file, const std::st
 
 void FileDigester::Finish(const std::shared_ptr<HashedFile>& file, const std::string& path,
                           std::string bytes, const std::string& place) {
+  CHECK_CALLED_ON_VALID_THREAD(owner_);
   {
     std::lock_guard<base::SlimLock> hold(lock_);
     jobs_.push_back(Job{kFinish, file, 0, 0, path, file->size_, true, std::move(bytes), place});
@@ -162,6 +169,7 @@ void FileDigester::Wake() {
 }
 
 std::vector<std::shared_ptr<HashedFile>> FileDigester::TakeFinished() {
+  CHECK_CALLED_ON_VALID_THREAD(owner_);
   std::vector<std::shared_ptr<HashedFile>> finished;
   if (!have_finished_) return finished;
   std::lock_guard<base::SlimLock> hold(lock_);
@@ -171,6 +179,7 @@ std::vector<std::shared_ptr<HashedFile>> FileDigester::TakeFinished() {
 }
 
 void FileDigester::WaitForFinished(int milliseconds) {
+  CHECK_CALLED_ON_VALID_THREAD(owner_);
   Wake();
   std::unique_lock<base::SlimLock> hold(lock_);
   finished_ready_.wait_for(hold, std::chrono::milliseconds(milliseconds),
@@ -178,6 +187,7 @@ void FileDigester::WaitForFinished(int milliseconds) {
 }
 
 void FileDigester::Abandon(const std::shared_ptr<HashedFile>& file) {
+  CHECK_CALLED_ON_VALID_THREAD(owner_);
   if (!file) return;
   std::unique_lock<base::SlimLock> hold(lock_);
   // Its jobs stay queued (their copies are freed in order) and are skipped.

@@ -27,7 +27,8 @@
 // thread, so the engine thread goes on receiving meanwhile.
 //
 // Threads: the digester's own thread hashes and writes; every call here
-// comes from the thread that owns the digester (the engine thread), except
+// comes from the thread that made the digester (the engine thread; checked
+// in builds with thread checks), except
 // Wake and the checks WrittenCheck makes, which any thread may run while the
 // digester lives. Destroying the digester stops its thread; work not yet
 // done is dropped.
@@ -48,6 +49,7 @@
 
 #include "app/util/md5_context.h"
 #include "base/thread/slim_sync.h"
+#include "base/thread/thread_checker.h"
 
 class FileDigester;
 
@@ -221,6 +223,7 @@ class FileDigester {
   std::atomic<bool> have_finished_{false};
   std::vector<char> buffer_;  // the digester's thread
   std::thread thread_;
+  THREAD_CHECKER(owner_);  // the thread that made it
 };
 
 #endif  // UPDATE_DOWNLOAD_FILE_DIGESTER_H_

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
 
 namespace {
@@ -20,6 +21,7 @@ ModalDialog::~ModalDialog() { ReleaseOwner(); }
 
 bool ModalDialog::OpenOver(ModalDialog* dialog, HWND owner, const std::wstring& name,
                            DialogCallback callback) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   // A window destroyed during its creation (a skin that cannot be built)
   // has deleted its dialog already.
   std::weak_ptr<base::WeakFlag> alive = dialog->GetWeakFlag();
@@ -41,6 +43,7 @@ bool ModalDialog::OpenOver(ModalDialog* dialog, HWND owner, const std::wstring& 
 }
 
 LRESULT ModalDialog::OnSysCommand(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if ((wparam & 0xFFF0) == SC_CLOSE) {
     OnSystemClose();
     handled = true;
@@ -49,9 +52,15 @@ LRESULT ModalDialog::OnSysCommand(UINT msg, WPARAM wparam, LPARAM lparam, bool& 
   return ui::WindowImplBase::OnSysCommand(msg, wparam, lparam, handled);
 }
 
-void ModalDialog::Answer(int answer) { Finish(true, answer); }
+void ModalDialog::Answer(int answer) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
+  Finish(true, answer);
+}
 
-void ModalDialog::CloseWithoutAnswer() { Finish(false, 0); }
+void ModalDialog::CloseWithoutAnswer() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
+  Finish(false, 0);
+}
 
 void ModalDialog::Finish(bool post, int answer) {
   if (answered_) return;
@@ -87,6 +96,7 @@ void ModalDialog::ReleaseOwner() {
 }
 
 void ModalDialog::OnWindowDestroyed(HWND hwnd) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   // Destroyed from outside (its owner went away) before an answer.
   if (answer_when_destroyed_ >= 0)
     Finish(true, answer_when_destroyed_);

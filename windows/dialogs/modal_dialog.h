@@ -12,7 +12,7 @@
 // last of them.
 //
 // Made with new by Show of a derived class; it deletes itself once its
-// window is gone. Thread 0 only.
+// window is gone. Thread 0 only (checked in builds with thread checks).
 #ifndef WINDOWS_DIALOGS_MODAL_DIALOG_H_
 #define WINDOWS_DIALOGS_MODAL_DIALOG_H_
 

@@ -1,5 +1,7 @@
 #include "windows/dialogs/msg_box.h"
 
+#include "base/thread/thread_checker.h"
+#include "base/thread/thread_registry.h"
 #include "ui/core/box.h"
 #include "ui/core/image.h"
 
@@ -28,6 +30,7 @@ void SetButtonText(ui::Button* button, const std::wstring& text, bool is_id) {
 }  // namespace
 
 bool MsgBox::Show(HWND owner, const MsgBoxContent& content, DialogCallback callback) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   auto* box = new MsgBox(content);
   if (!OpenOver(box, owner, L"MsgBox", std::move(callback))) return false;
   if (content.swapButtonStyles) box->SwapButtonLooks();
@@ -35,6 +38,7 @@ bool MsgBox::Show(HWND owner, const MsgBoxContent& content, DialogCallback callb
 }
 
 void MsgBox::InitWindow() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (auto* root = dynamic_cast<ui::Box*>(GetRoot())) {
     root->AttachBubbledEvent(ui::kEventClick,
                              ToWeakCallback([this](ui::EventArgs* args) { return OnClick(args); }));

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/thread/thread_checker.h"
+#include "base/thread/thread_registry.h"
 #include "ui/controls/box_kinds.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/label.h"
@@ -16,10 +18,12 @@ OptionsBox::OptionsBox(const OptionsBoxRequest& request)
       button_id_(request.buttonId) {}
 
 bool OptionsBox::Show(HWND owner, const OptionsBoxRequest& request) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   return OpenOver(new OptionsBox(request), owner, L"OptionsBox", request.callback);
 }
 
 void OptionsBox::InitWindow() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (auto* root = dynamic_cast<ui::Box*>(GetRoot())) {
     root->AttachBubbledEvent(ui::kEventClick,
                              ToWeakCallback([this](ui::EventArgs* args) { return OnClick(args); }));

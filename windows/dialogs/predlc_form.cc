@@ -6,6 +6,8 @@
 #include "app/controller/launcher_services.h"
 #include "app/util/file_util.h"
 #include "app/util/string_util.h"
+#include "base/thread/thread_checker.h"
+#include "base/thread/thread_registry.h"
 #include "ui/controls/box_kinds.h"
 #include "ui/core/box.h"
 #include "ui/render/dpi_scale.h"
@@ -33,10 +35,12 @@ RECT WithoutShadow(ui::Window* window, RECT rect) {
 // ---- PreDlcForm ---------------------------------------------------------------------
 
 bool PreDlcForm::Show(HWND owner, DialogCallback callback) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   return OpenOver(new PreDlcForm(), owner, L"PreDlcForm", std::move(callback));
 }
 
 void PreDlcForm::InitWindow() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (auto* root = dynamic_cast<ui::Box*>(GetRoot())) {
     root->AttachBubbledEvent(ui::kEventClick,
                              ToWeakCallback([this](ui::EventArgs* args) { return OnClick(args); }));
@@ -73,6 +77,7 @@ void PreDlcForm::ArrangeRightToLeft() {
 }
 
 void PreDlcForm::RefreshSizes() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (size_value_) {
     size_value_->SetText(FormatByteSize(LauncherController::GetInstance()->preDownloadBytes));
   }
@@ -109,6 +114,7 @@ LRESULT PreDlcForm::OnKeyDown(UINT msg, WPARAM wparam, LPARAM lparam, bool& hand
 // ---- PreDlcPopupForm ----------------------------------------------------------------
 
 void PreDlcPopupForm::InitWindow() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   size_ = dynamic_cast<ui::Label*>(FindControlByName(L"text_dlc_size"));
   time_ = dynamic_cast<ui::Label*>(FindControlByName(L"text_dlc_time"));
   speed_ = dynamic_cast<ui::Label*>(FindControlByName(L"text_dlc_speed"));
@@ -127,6 +133,7 @@ POINT PreDlcPopupForm::PlaceBeside(int main_right, int main_top, int anchor_top,
 
 bool PreDlcPopupForm::ShowBeside(const ui::UiRect& anchor, const std::wstring& size_text,
                                  const std::wstring& time_text, const std::wstring& speed_text) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   HWND main = ::FindWindowW(L"Launcher", nullptr);
   ui::Window* main_window = main ? ui::Window::FromHWND(main) : nullptr;
   if (!main_window) {
@@ -157,15 +164,18 @@ bool PreDlcPopupForm::ShowBeside(const ui::UiRect& anchor, const std::wstring& s
 }
 
 void PreDlcPopupForm::SetSizeText(const std::wstring& size_text) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (size_) size_->SetText(size_text);
 }
 
 void PreDlcPopupForm::SetTexts(const std::wstring& time_text, const std::wstring& speed_text) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (time_) time_->SetText(time_text);
   if (speed_) speed_->SetText(speed_text);
 }
 
 void PreDlcPopupForm::Close(UINT result) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   // The pop-up never disabled its owner; it only hands the focus back.
   if (HWND owner = ::GetWindow(GetHWND(), GW_OWNER)) ::SetFocus(owner);
   ui::WindowImplBase::Close(result);

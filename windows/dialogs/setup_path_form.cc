@@ -7,6 +7,8 @@
 #include "app/controller/launcher_messages.h"
 #include "app/controller/launcher_services.h"
 #include "app/util/string_util.h"
+#include "base/thread/thread_checker.h"
+#include "base/thread/thread_registry.h"
 #include "ui/core/box.h"
 #include "ui/core/global_resources.h"
 #include "windows/dialogs/size_text.h"
@@ -69,10 +71,12 @@ const wchar_t* InstallPathRefusal(const std::wstring& path) {
 }
 
 bool SetupPathForm::Show(HWND owner, DialogCallback callback) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   return OpenOver(new SetupPathForm(), owner, L"SetupPathForm", std::move(callback));
 }
 
 void SetupPathForm::InitWindow() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (auto* root = dynamic_cast<ui::Box*>(GetRoot())) {
     root->AttachBubbledEvent(ui::kEventClick,
                              ToWeakCallback([this](ui::EventArgs* args) { return OnClick(args); }));
@@ -129,12 +133,14 @@ void SetupPathForm::OnChangeClick() {
 }
 
 void SetupPathForm::ShowPath(const std::wstring& folder) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   uint64_t available = 0;
   if (!ReadSpace(folder, &available)) return;
   ShowSpace(folder, available);
 }
 
 void SetupPathForm::SetPath(const std::wstring& folder) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   uint64_t available = 0;
   if (!ReadSpace(folder, &available)) return;
   const std::wstring path = InstallPathFor(folder);

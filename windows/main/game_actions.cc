@@ -2,6 +2,8 @@
 
 #include "app/controller/launcher_controller.h"
 #include "app/util/file_util.h"
+#include "base/thread/thread_checker.h"
+#include "base/thread/thread_registry.h"
 #include "windows/dialogs/setup_path_form.h"
 #include "windows/main/asset_texts.h"
 
@@ -20,6 +22,7 @@ const GameAction* GameActionOfTextId(const std::wstring& text_id) {
 }
 
 void TrackGameAction(const GameAction& action) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   LauncherController* controller = LauncherController::GetInstance();
   controller->TrackLauncherDetail(action.detail_id, "", "", "");
   controller->TrackActivity(action.event, "", "", "");
@@ -28,6 +31,7 @@ void TrackGameAction(const GameAction& action) {
 }
 
 bool StartGameInstall(bool auto_enter) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   LauncherController* controller = LauncherController::GetInstance();
   // The stored path may come from anywhere (a settings file written by
   // hand): checked here whatever road led to the install.

@@ -4,6 +4,8 @@
 
 #include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_messages.h"
+#include "base/thread/thread_checker.h"
+#include "base/thread/thread_registry.h"
 #include "browser/cef_control.h"
 #include "browser/cef_manager.h"
 #include "ui/core/global_resources.h"
@@ -45,6 +47,7 @@ HWND FindOwnSettingsWindow() {
 }  // namespace
 
 MainForm* MainForm::Open() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   auto* form = new MainForm();
   if (!form->Create(nullptr, L"Launcher", kMainWindowStyle, 0)) {
     // A window that never got a handle is not deleted by its base.
@@ -59,6 +62,7 @@ MainForm* MainForm::Open() {
 MainForm::~MainForm() = default;
 
 LRESULT MainForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   LauncherController* controller = LauncherController::GetInstance();
   switch (message) {
     case WM_COPYDATA: OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lparam)); return 0;
@@ -95,6 +99,7 @@ LRESULT MainForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 // ---- Assembly --------------------------------------------------------------------
 
 void MainForm::InitWindow() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   ::SendMessageW(GetHWND(), WM_SETICON, ICON_BIG,
                  reinterpret_cast<LPARAM>(LoadLauncherIcon(SM_CXICON, SM_CYICON)));
   ::SendMessageW(GetHWND(), WM_SETICON, ICON_SMALL,
@@ -136,6 +141,7 @@ void MainForm::BindTitleLabels() {
 }
 
 void MainForm::RefreshTitles() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   LauncherController* controller = LauncherController::GetInstance();
   if (title_label_) title_label_->SetTextId(L"STRING_GAME_TITLE", true);
   if (version_label_) version_label_->SetTextUtf8(controller->launcherVersion.Get());
@@ -157,6 +163,7 @@ void MainForm::CreateTrayIcon() {
 // ---- Closing, hiding, exiting ---------------------------------------------------------
 
 LRESULT MainForm::OnSysCommand(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (wparam == SC_CLOSE) {
     RequestClose();
     return 0;
@@ -170,6 +177,7 @@ bool MainForm::OnCloseButtonClick(ui::EventArgs* args) {
 }
 
 void MainForm::RequestClose() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   LauncherController* controller = LauncherController::GetInstance();
   if (controller->settings.closeToHide ||
       (EngineIsIdle() && controller->GetPreDownloadStep() < 0)) {
@@ -187,6 +195,7 @@ void MainForm::OnCloseConfirmed(int result) {
 }
 
 void MainForm::DoClose() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   LauncherController* controller = LauncherController::GetInstance();
   if (!controller->firstRun || !controller->closeQuestionPending) {
     ::SendMessageW(GetHWND(), controller->settings.closeToHide ? MsgHideToTray : MsgExitLauncher,
@@ -221,6 +230,7 @@ void MainForm::OnExitLauncher() {
 }
 
 LRESULT MainForm::OnClose(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   close_button_ = nullptr;
   title_label_ = version_label_ = main_title_label_ = sub_title_label_ = nullptr;
   if (game_button_ && asset_panel_) {

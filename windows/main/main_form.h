@@ -6,7 +6,8 @@
 // the player and the settings ask. Closing it ends thread 0's loop.
 //
 // Made on the heap by Open on thread 0; it deletes itself when its native
-// window is gone (the window base's rule). Every operation runs on thread 0.
+// window is gone (the window base's rule). Every operation runs on thread 0
+// (checked in builds with thread checks, as in the other windows).
 #ifndef WINDOWS_MAIN_MAIN_FORM_H_
 #define WINDOWS_MAIN_MAIN_FORM_H_
 

@@ -4,6 +4,8 @@
 
 #include "app/controller/game_process.h"
 #include "app/controller/launcher_controller.h"
+#include "base/thread/thread_checker.h"
+#include "base/thread/thread_registry.h"
 #include "ui/core/global_resources.h"
 #include "windows/main/asset_texts.h"
 #include "windows/main/game_actions.h"
@@ -66,6 +68,7 @@ void MainForm::InitAssetPanel() {
 }
 
 void MainForm::RefreshGameButton() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!game_button_ || !asset_panel_) return;
   LauncherController* controller = LauncherController::GetInstance();
   const std::shared_ptr<const LauncherController::Snapshot> snapshot = controller->GetSnapshot();
@@ -117,6 +120,7 @@ bool MainForm::OnGameButtonClick(ui::EventArgs* args) {
 }
 
 void MainForm::ShowCheckProgress(WPARAM counts, LPARAM percent) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!game_button_ || !asset_panel_) return;
   ui::Progress* progress = nullptr;
   if (auto* check = CurrentAssetPage<MainComponents::TabAssetCheck>()) {

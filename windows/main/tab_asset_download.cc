@@ -1,6 +1,8 @@
 #include "windows/main/tab_asset_download.h"
 
 #include "app/controller/launcher_controller.h"
+#include "base/thread/thread_checker.h"
+#include "base/thread/thread_registry.h"
 #include "ui/core/global_resources.h"
 #include "windows/dialogs/size_text.h"
 #include "windows/main/asset_texts.h"
@@ -14,6 +16,7 @@ std::wstring LanguageText(const wchar_t* id) { return ui::GlobalResources::Insta
 }  // namespace
 
 void TabAssetDownload::BindControls() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   info_label_ = FindPageControl<ui::Label>(this, L"text_download_info");
   time_label_ = FindPageControl<ui::Label>(this, L"text_download_time");
   speed_label_ = FindPageControl<ui::Label>(this, L"text_download_speed");
@@ -33,12 +36,14 @@ void TabAssetDownload::BindControls() {
 }
 
 void TabAssetDownload::ReleaseControls() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   info_label_ = time_label_ = speed_label_ = nullptr;
   progress_ = nullptr;
   pause_button_ = nullptr;
 }
 
 void TabAssetDownload::Refresh(int32_t) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (info_label_) info_label_->SetText(L" ");
   if (speed_label_) speed_label_->SetText(std::wstring());
   if (time_label_) time_label_->SetTextId(L"STRING_RESOURCE_WAITING", true);
@@ -60,6 +65,7 @@ bool TabAssetDownload::OnPauseClick(ui::EventArgs* args) {
 }
 
 void TabAssetDownload::SetPaused(int32_t paused) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!pause_button_) return;
   pause_button_->SetEnabled(true);
   if (paused == 1) {
@@ -76,6 +82,7 @@ void TabAssetDownload::SetPaused(int32_t paused) {
 }
 
 bool TabAssetDownload::SetProgress(int64_t total, int64_t done) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (total < done) return false;
   total_bytes_ = total;
   done_bytes_ = done;
@@ -88,6 +95,7 @@ bool TabAssetDownload::SetProgress(int64_t total, int64_t done) {
 }
 
 void TabAssetDownload::SetSpeed(double bytes_per_second, int32_t seconds_left) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   speed_ = bytes_per_second;
   seconds_left_ = seconds_left;
   UpdateInfoText();
@@ -96,6 +104,7 @@ void TabAssetDownload::SetSpeed(double bytes_per_second, int32_t seconds_left) {
 }
 
 void TabAssetDownload::UpdateInfoText() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!info_label_ || total_bytes_ <= 0) return;
   LauncherController* controller = LauncherController::GetInstance();
   const bool sign_first = controller->settings.languageType == kPercentSignFirstLanguage;
@@ -107,6 +116,7 @@ void TabAssetDownload::UpdateInfoText() {
 }
 
 void TabAssetDownload::UpdateSpeedText() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!speed_label_) return;
   const uint64_t speed = speed_ > 0 ? static_cast<uint64_t>(speed_) : 0;
   speed_label_->SetText(
@@ -114,6 +124,7 @@ void TabAssetDownload::UpdateSpeedText() {
 }
 
 void TabAssetDownload::UpdateTimeText() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!time_label_) return;
   time_label_->SetText(ApplyLanguageFormat(LanguageText(L"STRING_DOWNLOAD_TIME"),
                                            FormatDurationText(seconds_left_)));

@@ -1,12 +1,15 @@
 #include "windows/main/tab_asset_setup.h"
 
 #include "app/controller/launcher_controller.h"
+#include "base/thread/thread_checker.h"
+#include "base/thread/thread_registry.h"
 #include "windows/dialogs/setup_path_form.h"
 #include "windows/main/game_actions.h"
 
 namespace MainComponents {
 
 void TabAssetSetup::BindControls() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   title_label_ = FindPageControl<ui::Label>(this, L"text_title");
   path_label_ = FindPageControl<ui::Label>(this, L"text_set_path");
   if (title_label_) title_label_->SetTextId(L"STRING_SET_PATH", false);
@@ -18,11 +21,13 @@ void TabAssetSetup::BindControls() {
 }
 
 void TabAssetSetup::ReleaseControls() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   title_label_ = nullptr;
   path_label_ = nullptr;
 }
 
 void TabAssetSetup::Refresh(int32_t) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (title_label_) title_label_->SetTextId(L"STRING_SET_PATH", true);
   ShowGamePath();
 }
@@ -40,6 +45,7 @@ bool TabAssetSetup::OnSetPathClick(ui::EventArgs* args) {
 }
 
 void TabAssetSetup::OnSetupPathResult(int32_t result) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (result == 0) return;
   StartGameInstall(false);
 }

@@ -2,6 +2,8 @@
 
 #include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_messages.h"
+#include "base/thread/thread_checker.h"
+#include "base/thread/thread_registry.h"
 #include "ui/core/global_resources.h"
 #include "windows/dialogs/predlc_form.h"
 #include "windows/dialogs/size_text.h"
@@ -54,11 +56,15 @@ bool IsPreDownloadBusy(int32_t state_type) {
   }
 }
 
-void TabPreDlc::ReportStatusToGame() { ReportToGame(kPreDlcNone); }
+void TabPreDlc::ReportStatusToGame() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
+  ReportToGame(kPreDlcNone);
+}
 
 // ---- The next version on offer ------------------------------------------------------
 
 void TabPreDlcBefore::BindControls() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   info_label_ = FindPageControl<ui::Label>(this, L"text_info");
   download_button_ = FindPageControl<ui::Button>(this, L"btn_download_ctrl");
   hint_box_ = FindPageControl<ui::VBox>(this, L"box_hint");
@@ -74,12 +80,14 @@ void TabPreDlcBefore::BindControls() {
 }
 
 void TabPreDlcBefore::ReleaseControls() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   info_label_ = nullptr;
   download_button_ = nullptr;
   hint_box_ = nullptr;
 }
 
 void TabPreDlcBefore::Refresh(int32_t) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!info_label_ || !download_button_) return;
   download_button_->SetEnabled(true);
   const bool unfinished = LauncherController::GetInstance()->HasUnfinishedPreDownload();
@@ -87,7 +95,10 @@ void TabPreDlcBefore::Refresh(int32_t) {
   info_label_->SetTextId(unfinished ? L"STRING_PREDLC_CONTINUE" : L"STRING_PREDLC_BEFORE", true);
 }
 
-void TabPreDlcBefore::ReportStatusToGame() { ReportToGame(kPreDlcAvailable); }
+void TabPreDlcBefore::ReportStatusToGame() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
+  ReportToGame(kPreDlcAvailable);
+}
 
 bool TabPreDlcBefore::OnHintClick(ui::EventArgs* args) {
   if (!hint_box_ || !download_button_ || !IsWithin(args->sender, hint_box_)) return false;
@@ -131,6 +142,7 @@ void TabPreDlcBefore::StartDownload() {
 // ---- The download running -----------------------------------------------------------
 
 void TabPreDlcDownload::BindControls() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   title_label_ = FindPageControl<ui::Label>(this, L"text_title");
   info_label_ = FindPageControl<ui::Label>(this, L"text_info");
   progress_ = FindPageControl<ui::Progress>(this, L"progress");
@@ -154,6 +166,7 @@ void TabPreDlcDownload::BindControls() {
 }
 
 void TabPreDlcDownload::ReleaseControls() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   ClosePopup();
   status_ = saved_status_ = 0;
   title_label_ = info_label_ = nullptr;
@@ -164,6 +177,7 @@ void TabPreDlcDownload::ReleaseControls() {
 }
 
 void TabPreDlcDownload::Refresh(int32_t code) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!pause_button_) return;
   if (code == kPreDlcRefreshTexts) {
     UpdatePercentText();
@@ -188,6 +202,7 @@ void TabPreDlcDownload::ShowStatusTitle() {
 }
 
 void TabPreDlcDownload::ReportStatusToGame() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   ReportToGame(EngineBusy() || DownloadsPaused() || status_ < 0 ? kPreDlcBusyOrPaused
                                                                  : kPreDlcDownloading);
 }
@@ -222,6 +237,7 @@ PreDlcPopupForm* TabPreDlcDownload::Popup() const {
 }
 
 void TabPreDlcDownload::ClosePopup() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (PreDlcPopupForm* popup = Popup()) popup->Close(1);
   popup_ = nullptr;
   popup_alive_.reset();
@@ -249,6 +265,7 @@ bool TabPreDlcDownload::OnPauseClick(ui::EventArgs* args) {
 }
 
 void TabPreDlcDownload::SetPaused(int32_t paused) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   LauncherController::GetInstance()->pausedByUser = DownloadsPaused();
   if (pause_button_) pause_button_->SetEnabled(true);
   int32_t report = kPreDlcDownloading;
@@ -270,6 +287,7 @@ void TabPreDlcDownload::SetPaused(int32_t paused) {
 }
 
 void TabPreDlcDownload::UpdateProgress(int64_t total, int64_t done) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   total_bytes_ = total;
   done_bytes_ = done;
   if (total < done) return;
@@ -284,6 +302,7 @@ void TabPreDlcDownload::UpdateProgress(int64_t total, int64_t done) {
 }
 
 void TabPreDlcDownload::SetSpeed(int32_t seconds_left, int32_t bytes_per_second) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   seconds_left_ = seconds_left;
   bytes_per_second_ = bytes_per_second;
   time_text_ = Cut(FormatDurationText(seconds_left));
@@ -313,6 +332,7 @@ void TabPreDlcDownload::ResetTexts() {
 }
 
 void TabPreDlcDownload::OnTick() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (EngineBusy() || DownloadsPaused() || status_ < 0 || !title_label_) return;
   static const wchar_t* const kDots[] = {L"", L".", L"..", L"..."};
   dots_ = (dots_ + 1) % 4;
@@ -324,16 +344,24 @@ void TabPreDlcDownload::OnTick() {
 // ---- The download complete ----------------------------------------------------------
 
 void TabPreDlcFinish::BindControls() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   info_label_ = FindPageControl<ui::Label>(this, L"text_info");
   Refresh(0);
 }
 
-void TabPreDlcFinish::ReleaseControls() { info_label_ = nullptr; }
+void TabPreDlcFinish::ReleaseControls() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
+  info_label_ = nullptr;
+}
 
 void TabPreDlcFinish::Refresh(int32_t) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (info_label_) info_label_->SetTextId(L"STRING_PREDLC_FINISH", true);
 }
 
-void TabPreDlcFinish::ReportStatusToGame() { ReportToGame(kPreDlcFinished); }
+void TabPreDlcFinish::ReportStatusToGame() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
+  ReportToGame(kPreDlcFinished);
+}
 
 }  // namespace MainComponents

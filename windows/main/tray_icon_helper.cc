@@ -7,6 +7,7 @@
 #include "app/controller/launcher_messages.h"
 #include "app/controller/launcher_services.h"
 #include "base/file/path_util.h"
+#include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
 #include "base/util/text_convert.h"
 #include "update/download/download_manager.h"
@@ -89,6 +90,7 @@ bool ReadBalloonRequest(const COPYDATASTRUCT* data, BalloonRequest* request) {
 TrayIconHelper::TrayIconHelper(HWND owner, HICON icon, const std::wstring& open_text,
                                const std::wstring& exit_text)
     : owner_(owner) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   icon_data_ = std::make_unique<NOTIFYICONDATAW>();
   NOTIFYICONDATAW& data = *icon_data_;
   std::memset(&data, 0, sizeof(data));
@@ -116,11 +118,13 @@ TrayIconHelper::~TrayIconHelper() {
 }
 
 void TrayIconHelper::AddMenuItem(uint32_t id, const std::wstring& text) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!popup_ || !::AppendMenuW(popup_, MF_STRING, id, text.c_str())) return;
   commands_.emplace(id, text);  // the first text of an id stays
 }
 
 void TrayIconHelper::ClearMenu() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   commands_.clear();
   // The bar holds the pop-up: destroying the bar destroys it too.
   if (menu_bar_) {
@@ -133,6 +137,7 @@ void TrayIconHelper::ClearMenu() {
 }
 
 void TrayIconHelper::RemoveIcon() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!icon_data_) return;
   ::Shell_NotifyIconW(NIM_DELETE, icon_data_.get());
   icon_data_.reset();
@@ -140,6 +145,7 @@ void TrayIconHelper::RemoveIcon() {
 }
 
 void TrayIconHelper::ShowPopupMenu() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!popup_ || !owner_) return;
   POINT cursor = {0, 0};
   ::GetCursorPos(&cursor);
@@ -150,6 +156,7 @@ void TrayIconHelper::ShowPopupMenu() {
 }
 
 void TrayIconHelper::ShowBalloon(const COPYDATASTRUCT* data) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   BalloonRequest request;
   if (!ReadBalloonRequest(data, &request) || !icon_data_) return;
   NOTIFYICONDATAW& icon = *icon_data_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
 
 namespace comp {
@@ -47,6 +48,7 @@ AsyncModalRunnerManager& AsyncModalRunnerManager::Instance() {
 AsyncModalRunnerManager::~AsyncModalRunnerManager() { CancelAll(); }
 
 bool AsyncModalRunnerManager::RunModalAsync(ModalWndBase* dialog) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!dialog) return false;
   // The runners' threads make weak callbacks of the manager: its flag is
   // made here, on thread 0, before any of them runs.
@@ -81,6 +83,7 @@ void AsyncModalRunnerManager::OnAsyncModalRunnerWillExit(AsyncModalRunner* runne
 }
 
 void AsyncModalRunnerManager::RemoveRunner(AsyncModalRunner* runner) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   std::shared_ptr<AsyncModalRunner> kept;
   {
     std::lock_guard<std::mutex> hold(lock_);

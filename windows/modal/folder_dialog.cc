@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
 
 namespace {
@@ -27,6 +28,7 @@ constexpr DWORD kLongPathChars = 32768;
 }  // namespace
 
 void FolderDialog::SetPicker(Picker picker) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   std::lock_guard<std::mutex> hold(PickerLock());
   PickerSlot() = std::move(picker);
 }

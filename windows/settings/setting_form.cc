@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "app/controller/launcher_controller.h"
+#include "base/thread/thread_checker.h"
+#include "base/thread/thread_registry.h"
 #include "ui/core/box.h"
 #include "ui/core/global_resources.h"
 #include "windows/settings/tab_page.h"
@@ -49,6 +51,7 @@ void TabLabel::Bind() {
 }  // namespace SettingComponents
 
 bool SettingForm::Show(HWND owner, DialogCallback callback) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   auto* form = new SettingForm();
   if (!OpenOver(form, owner, L"SettingForm", std::move(callback))) return false;
   // The dialog dims the whole main window under its panel.
@@ -62,10 +65,12 @@ bool SettingForm::Show(HWND owner, DialogCallback callback) {
 }
 
 void SettingForm::RefreshPagesOf(HWND window) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (auto* form = dynamic_cast<SettingForm*>(ui::Window::FromHWND(window))) form->RefreshPages();
 }
 
 void SettingForm::InitWindow() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   LauncherController* controller = LauncherController::GetInstance();
   const LauncherSettings& current = controller->settings;
   settings_.languageType = current.languageType;
@@ -137,6 +142,7 @@ void SettingForm::MarkTab(int32_t index) {
 }
 
 void SettingForm::SelectPage(int32_t index) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (index < 0 || index >= kPageCount) return;
   MarkTab(index);
   if (page_list_) {
@@ -193,12 +199,16 @@ bool SettingForm::OnClick(ui::EventArgs* args) {
 }
 
 void SettingForm::OnConfirm() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (answered()) return;
   LauncherController::GetInstance()->ApplySettings(settings_);
   Answer(1);
 }
 
-void SettingForm::OnCancel() { Answer(0); }
+void SettingForm::OnCancel() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
+  Answer(0);
+}
 
 LRESULT SettingForm::OnKeyDown(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) {
   handled = false;

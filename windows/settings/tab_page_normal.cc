@@ -2,6 +2,8 @@
 
 #include "app/config/languages.h"
 #include "app/controller/launcher_controller.h"
+#include "base/thread/thread_checker.h"
+#include "base/thread/thread_registry.h"
 #include "ui/controls/box_kinds.h"
 #include "ui/core/global_resources.h"
 #include "ui/skin/skin_text.h"
@@ -18,6 +20,7 @@ const TabPageNormal::SpeedGroup TabPageNormal::kSpeedGroups[2] = {
 };
 
 void TabPageNormal::Init(const std::wstring& name, SettingForm* dialog) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   TabPage::Init(name, dialog);
   if (auto* box = Find<ui::VBox>(L"vbox_set_language")) box->SetFadeVisible(true);
   InitLanguageCombo();
@@ -30,6 +33,7 @@ void TabPageNormal::Init(const std::wstring& name, SettingForm* dialog) {
 }
 
 void TabPageNormal::ReleaseControls() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   TabPage::ReleaseControls();
   language_combo_ = nullptr;
   start_check_ = nullptr;
@@ -37,6 +41,7 @@ void TabPageNormal::ReleaseControls() {
 }
 
 void TabPageNormal::CloseDropDown() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (language_combo_) language_combo_->Deactivate();
 }
 

@@ -3,6 +3,8 @@
 #include "app/controller/game_process.h"
 #include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_messages.h"
+#include "base/thread/thread_checker.h"
+#include "base/thread/thread_registry.h"
 #include "ui/core/global_resources.h"
 #include "windows/modal/async_modal_runner.h"
 #include "windows/modal/folder_dialog.h"
@@ -11,6 +13,7 @@
 namespace SettingComponents {
 
 void TabPageResource::Init(const std::wstring& name, SettingForm* dialog) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   TabPage::Init(name, dialog);
   if (auto* tip = Find<ui::Control>(L"local_tip")) tip->SetToolTipTextId(L"STRING_RESOURCE_LOCAL_TIP");
   if (auto* tip = Find<ui::Control>(L"repair_tip")) tip->SetToolTipTextId(L"STRING_RESOURCE_REPAIR_TIP");
@@ -30,12 +33,14 @@ void TabPageResource::Init(const std::wstring& name, SettingForm* dialog) {
 }
 
 void TabPageResource::ReleaseControls() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   TabPage::ReleaseControls();
   path_label_ = nullptr;
   find_button_ = repair_button_ = nullptr;
 }
 
 void TabPageResource::Refresh() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   const LauncherController::StateInfo state =
       LauncherController::GetInstance()->GetCurrentStateInfo();
   const bool game_pass_busy = state.pass == 1 && state.type >= 1 && state.type <= 6;
@@ -86,6 +91,7 @@ bool TabPageResource::OnRepairClick(ui::EventArgs* args) {
 }
 
 bool StopForRunningGame(SettingForm* dialog) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!IsGameRunning()) return false;
   LauncherController* controller = LauncherController::GetInstance();
   if (controller->ActivateGameWindow()) {

@@ -2,6 +2,8 @@
 
 #include "app/controller/launcher_controller.h"
 #include "app/util/string_util.h"
+#include "base/thread/thread_checker.h"
+#include "base/thread/thread_registry.h"
 #include "ui/core/global_resources.h"
 #include "windows/main/asset_texts.h"
 #include "windows/settings/setting_form.h"
@@ -22,6 +24,7 @@ std::wstring VersionText(const std::string& version) {
 }  // namespace
 
 void TabPageVersion::Init(const std::wstring& name, SettingForm* dialog) {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   TabPage::Init(name, dialog);
   launcher_update_button_ = Find<ui::Button>(L"btn_launcher_update");
   launcher_version_label_ = Find<ui::Label>(L"label_launcher_version");
@@ -49,12 +52,14 @@ void TabPageVersion::Init(const std::wstring& name, SettingForm* dialog) {
 }
 
 void TabPageVersion::ReleaseControls() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   TabPage::ReleaseControls();
   launcher_update_button_ = game_update_button_ = nullptr;
   launcher_version_label_ = game_version_label_ = nullptr;
 }
 
 void TabPageVersion::Refresh() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   const bool idle = EngineIdleNow();
   if (launcher_update_button_) launcher_update_button_->SetEnabled(idle);
   if (game_update_button_) game_update_button_->SetEnabled(idle);
