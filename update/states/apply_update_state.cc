@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <set>
 
 #include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_messages.h"
@@ -129,10 +128,9 @@ void DeleteInterruptedWritesOfPass(int32_t pass) {
 void DeleteGameLeftovers(const VersionMap& game_map, const VersionMap& launcher_map) {
   const std::string update = NormalizePathA(UpdateFolderA(), false);
   std::vector<std::string> files;
-  if (ListFiles(update, &files, {"predownload"}) <= 0) return;
+  if (ListFiles(update, &files, {"predownload"}) < 0) return;
   // What staging and patching add to a game file's name.
   static const char* const kSuffixes[] = {".cfg.writing", ".cfg", ".part", ".patch", ".cvdiff"};
-  std::set<std::string> folders;
   for (const std::string& file : files) {
     std::wstring wide;
     std::string name;
@@ -155,13 +153,9 @@ void DeleteGameLeftovers(const VersionMap& game_map, const VersionMap& launcher_
     }
     if (!game_map.count(name) || launcher_map.count(name)) continue;
     DeleteFileA(file.c_str());
-    for (size_t cut = file.rfind('\\'); cut != std::string::npos && cut > update.size();
-         cut = file.rfind('\\', cut - 1)) {
-      folders.insert(file.substr(0, cut));
-    }
   }
-  // Deepest first; a folder that still holds something stays.
-  for (auto it = folders.rbegin(); it != folders.rend(); ++it) RemoveDirectoryA(it->c_str());
+  // Also the folders an earlier apply emptied by moving their files out.
+  RemoveEmptySubfolders(update, {"predownload"});
 }
 
 bool ApplyUpdateState::PromoteMap(const std::wstring& tmp_map, const std::wstring& map) {

@@ -119,9 +119,10 @@ void DeleteInterruptedWritesOfPass(int32_t pass);
 
 // Game pass, once the game folder holds `game_map`'s version: deletes what an
 // interrupted apply left staged for the files that map names (a patch, a
-// file fetched whole or part way, its resume record) and the folders that
-// leaves empty. The rest of "update" (the launcher's staged files, also any
-// that `launcher_map` names, the pre-download) is left alone.
+// file fetched whole or part way, its resume record) and every folder left
+// empty, by that or by the apply's moves. The rest of "update" (the
+// launcher's staged files, also any that `launcher_map` names, the
+// pre-download) is left alone.
 void DeleteGameLeftovers(const VersionMap& game_map, const VersionMap& launcher_map);
 
 #endif  // UPDATE_STATES_APPLY_UPDATE_STATE_H_
