@@ -75,6 +75,9 @@ class ApplyUpdateState : public State {
   bool MakePatchJob(const std::string& path, PatchJob* job) const;
   Outcome ApplyLauncherFile(const std::string& path);
   Outcome ApplyGameFile(const std::string& path);
+  // A file this machine could not write, move or flush: listed as failed,
+  // and the pass fails as a local write, not as a connection problem.
+  Outcome FailLocally(const std::string& path);
   // Queues the whole file of `path` into its staged place.
   void Refetch(const std::string& path);
   void FinishLauncherPass();
@@ -95,6 +98,7 @@ class ApplyUpdateState : public State {
   std::map<std::string, int> patchCodes_;   // why a refetched file's patch failed
   std::map<std::string, PatchJob> grouped_; // patched ahead by PatchGroup, not yet taken
   bool reloading_ = false;                  // waiting for the skin reload's continuation
+  int32_t failureCode_ = 0;                 // the failed pass's error code; 0: the connection
 
   // The files of a staged list that an earlier pass left waiting in "update"
   // for the replacement.
