@@ -134,3 +134,12 @@ void LauncherServices::PlayNotificationSound(const std::wstring& path) {
   // that asked for it, waiting in SendMessage).
   PlaySoundW(path.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT | kSystemVolume);
 }
+
+bool LauncherServices::NotifyIcon(DWORD message, NOTIFYICONDATAW* data) {
+  return Shell_NotifyIconW(message, data) != FALSE;
+}
+
+void LauncherServices::FlashWindow(const FLASHWINFO& flash) {
+  FLASHWINFO copy = flash;
+  FlashWindowEx(&copy);
+}

@@ -21,6 +21,7 @@
 #define APP_CONTROLLER_LAUNCHER_SERVICES_H_
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdint>
 #include <memory>
@@ -145,6 +146,12 @@ class LauncherServices {
   // returns at once (PlaySoundW with SND_ASYNC); failures are silent.
   // Callers hand only files they vouch for. UI thread.
   virtual void PlayNotificationSound(const std::wstring& path);
+  // Hands the notification area's icon record to the shell
+  // (Shell_NotifyIconW with `message`, NIM_ADD ... NIM_SETVERSION); the
+  // shell's answer. UI thread.
+  virtual bool NotifyIcon(DWORD message, NOTIFYICONDATAW* data);
+  // Flashes a window as FlashWindowEx does. UI thread.
+  virtual void FlashWindow(const FLASHWINFO& flash);
 };
 
 #endif  // APP_CONTROLLER_LAUNCHER_SERVICES_H_

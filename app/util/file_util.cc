@@ -248,6 +248,28 @@ int ListSubfolders(const std::string& folder, std::vector<std::string>* names) {
   return static_cast<int>(names->size());
 }
 
+void RemoveEmptySubfolders(const std::string& folder, const std::vector<std::string>& excluded) {
+  const std::string base = NormalizePathA(folder, true);
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((base + "*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  std::vector<std::string> subfolders;
+  do {
+    if (IsDotEntry(data.cFileName) || !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+        IsExcluded(excluded, data.cFileName)) {
+      continue;
+    }
+    subfolders.push_back(base + data.cFileName);
+  } while (FindNextFileA(find, &data));
+  FindClose(find);
+  for (const std::string& subfolder : subfolders) {
+    RemoveEmptySubfolders(subfolder, excluded);
+    // Fails, and keeps it, when something is still in it.
+    RemoveDirectoryA(subfolder.c_str());
+  }
+}
+
 bool ReadStreamText(std::ifstream& stream, std::string* text) {
   text->clear();
   std::unique_ptr<char[]> buffer(new char[kStreamReadSize]);

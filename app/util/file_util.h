@@ -59,6 +59,10 @@ int ListFiles(const std::string& folder, std::vector<std::string>* files,
               const std::vector<std::string>& excluded);
 // Bare names of the direct sub-folders (cleared first); their number, or -1.
 int ListSubfolders(const std::string& folder, std::vector<std::string>* names);
+// Removes every empty sub-folder below `folder`, deepest first, so that a
+// folder emptied that way goes too; `folder` itself stays, and so do the
+// sub-folders named in `excluded` (as for ListFiles) and linked folders.
+void RemoveEmptySubfolders(const std::string& folder, const std::vector<std::string>& excluded);
 
 // Reads every remaining byte of `stream` into `text` (cleared first) and
 // closes the stream. True.

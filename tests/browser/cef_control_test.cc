@@ -385,6 +385,119 @@ TEST_F(CefControlTest, AMouseLeaveReportsTheLastPointAsALeave) {
   EXPECT_TRUE(WaitForLine(name + " SendMouseMoveEvent x=30 y=40 leave=1"));
 }
 
+// The window shown on top with its client area at `origin` on the screen:
+// the wheel and the cursor are judged by what lies under a screen point.
+void ShowOnTopAt(HWND window, POINT origin) {
+  POINT client = {0, 0};
+  ClientToScreen(window, &client);
+  RECT frame = {};
+  GetWindowRect(window, &frame);
+  SetWindowPos(window, HWND_TOPMOST, origin.x - (client.x - frame.left),
+               origin.y - (client.y - frame.top), 0, 0,
+               SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+// The wheel over the control turns the page vertically, with Shift held
+// sideways (the thread's own key state, as the filter reads it); over the
+// window but outside the control, or where another window covers the
+// control, nothing is sent.
+TEST_F(CefControlTest, TheWheelScrollsThePageAndWithShiftSideways) {
+  Open(kSkin);
+  LoadAndShow(L"http://page.test/wheel");
+  const ui::UiRect r = Rect(web_);
+  const std::string name = BrowserName(web_);
+  const POINT origin = {120, 90};
+  OnUi([&] { ShowOnTopAt(hwnd_, origin); });
+  auto screen = [&](int x, int y) { return MAKELPARAM(origin.x + x, origin.y + y); };
+  auto wheel = [&](bool shift, WPARAM wparam, LPARAM lparam) {
+    return Ui<LRESULT>([&] {
+      BYTE keys[256] = {};
+      GetKeyboardState(keys);
+      const BYTE before = keys[VK_SHIFT];
+      keys[VK_SHIFT] = shift ? 0x80 : 0;
+      SetKeyboardState(keys);
+      const LRESULT result = SendMessageW(hwnd_, WM_MOUSEWHEEL, wparam, lparam);
+      keys[VK_SHIFT] = before;
+      SetKeyboardState(keys);
+      return result;
+    });
+  };
+  struct Case {
+    bool shift;
+    short delta;
+    const char* logged;
+  } cases[] = {
+      {false, -120, " SendMouseWheelEvent x=60 y=40 dx=0 dy=-120"},
+      {false, 240, " SendMouseWheelEvent x=60 y=40 dx=0 dy=240"},
+      {true, -120, " SendMouseWheelEvent x=60 y=40 dx=-120 dy=0"},
+      {true, 120, " SendMouseWheelEvent x=60 y=40 dx=120 dy=0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    wheel(c.shift, MAKEWPARAM(c.shift ? MK_SHIFT : 0, c.delta), screen(r.left + 60, r.top + 40));
+    EXPECT_TRUE(WaitForLine(name + c.logged));
+  }
+  auto wheels = [&] {
+    size_t count = 0;
+    for (const std::string& line : ReadLog(LogPath())) {
+      count += line.find("SendMouseWheelEvent") != std::string::npos;
+    }
+    return count;
+  };
+  const size_t sent = wheels();
+  // Beside the control, in the window.
+  wheel(false, MAKEWPARAM(0, 120), screen(r.left - 10, r.top + 40));
+  // A window over the control.
+  HWND cover = Ui<HWND>([&] {
+    return CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"BUTTON", L"",
+                           WS_POPUP | WS_VISIBLE, origin.x + r.left + 50, origin.y + r.top + 30,
+                           20, 20, nullptr, nullptr, nullptr, nullptr);
+  });
+  ASSERT_NE(nullptr, cover);
+  EXPECT_EQ(cover, WindowFromPoint(POINT{origin.x + r.left + 60, origin.y + r.top + 40}));
+  wheel(true, MAKEWPARAM(MK_SHIFT, 120), screen(r.left + 60, r.top + 40));
+  OnUi([&] { DestroyWindow(cover); });
+  EXPECT_EQ(sent, wheels());
+}
+
+// The cursor a page sets shows while the mouse is over the control; over
+// the rest of the window the window's own controls choose it.
+TEST_F(CefControlTest, ThePagesCursorShowsOverTheControlOnly) {
+  Open(kSkin);
+  LoadAndShow(L"http://page.test/cursor");
+  const ui::UiRect r = Rect(web_);
+  const ULONG_PTR original = Ui<ULONG_PTR>([&] { return GetClassLongPtrW(hwnd_, GCLP_HCURSOR); });
+  ASSERT_TRUE(raise_(BrowserId(web_), "cursor", nullptr, CT_HAND));
+  const HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
+  const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+  // The cursor stays where it is (other programs share the screen): the
+  // window is put so that the client point lies under it, and again should
+  // the cursor have moved meanwhile.
+  auto cursor_at = [&](int x, int y) {
+    HCURSOR shown = nullptr;
+    PumpUntil([&] {
+      shown = Ui<HCURSOR>([&] {
+        POINT cursor = {};
+        GetCursorPos(&cursor);
+        ShowOnTopAt(hwnd_, POINT{cursor.x - x, cursor.y - y});
+        SetCursor(nullptr);
+        SendMessageW(hwnd_, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd_),
+                     MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        POINT now = {};
+        GetCursorPos(&now);
+        return now.x == cursor.x && now.y == cursor.y ? GetCursor() : HCURSOR(INVALID_HANDLE_VALUE);
+      });
+      return shown != INVALID_HANDLE_VALUE;
+    });
+    return shown;
+  };
+  EXPECT_EQ(hand, cursor_at(r.left + 60, r.top + 40));
+  EXPECT_EQ(hand, cursor_at(r.right - 1, r.bottom - 1));
+  EXPECT_EQ(arrow, cursor_at(r.left - 10, r.top + 40));
+  EXPECT_EQ(arrow, cursor_at(r.right + 10, r.top + 40));
+  OnUi([&] { SetClassLongPtrW(hwnd_, GCLP_HCURSOR, static_cast<LONG_PTR>(original)); });
+}
+
 TEST_F(CefControlTest, ADragThatLeavesTheControlKeepsGoingWhileCaptured) {
   Open(kSkin);
   LoadAndShow(L"http://page.test/drag");

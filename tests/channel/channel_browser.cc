@@ -83,6 +83,28 @@ Json::Value HandleBrowserCommand(const std::string& cmd, const Json::Value& requ
     reply["played"] = played;
     return reply;
   }
+  if (cmd == "balloons") {
+    Json::Value shown(Json::arrayValue);
+    for (const ChannelServices::Balloon& balloon : services->Balloons()) {
+      Json::Value entry(Json::objectValue);
+      entry["title"] = base::WideToUtf8(balloon.title);
+      entry["text"] = base::WideToUtf8(balloon.text);
+      entry["flags"] = static_cast<Json::UInt>(balloon.flags);
+      entry["infoFlags"] = static_cast<Json::UInt>(balloon.info_flags);
+      shown.append(entry);
+    }
+    Json::Value flashed(Json::arrayValue);
+    for (const ChannelServices::Flash& flash : services->Flashes()) {
+      Json::Value entry(Json::objectValue);
+      entry["hwnd"] = static_cast<Json::Int64>(reinterpret_cast<intptr_t>(flash.window));
+      entry["flags"] = static_cast<Json::UInt>(flash.flags);
+      entry["count"] = static_cast<Json::UInt>(flash.count);
+      flashed.append(entry);
+    }
+    reply["shown"] = shown;
+    reply["flashed"] = flashed;
+    return reply;
+  }
   if (cmd == "choose_language") {
     // As the settings dialog's confirmation does: the change waits until
     // another window of the launcher has gone.

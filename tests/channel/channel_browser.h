@@ -1,6 +1,7 @@
 // The channel's commands for the main window's web view and what it hands
 // on: events raised in the browser runtime (the stand-in's test entry, in
-// this process), the addresses given to the shell, and the language chosen
+// this process), the addresses, balloons and flashes given to the shell,
+// the balloon sounds played, and the language chosen
 // as the settings dialog chooses it. Thread 0.
 #ifndef TESTS_CHANNEL_CHANNEL_BROWSER_H_
 #define TESTS_CHANNEL_CHANNEL_BROWSER_H_

@@ -75,6 +75,32 @@ std::vector<std::wstring> ChannelServices::SoundsPlayed() {
   return sounds_;
 }
 
+bool ChannelServices::NotifyIcon(DWORD message, NOTIFYICONDATAW* data) {
+  if (message == NIM_MODIFY && data && (data->uFlags & NIF_INFO)) {
+    std::lock_guard<std::mutex> hold(lock_);
+    balloons_.push_back(Balloon{data->szInfoTitle, data->szInfo, data->uFlags, data->dwInfoFlags});
+  }
+  return DefaultLauncherServices::NotifyIcon(message, data);
+}
+
+void ChannelServices::FlashWindow(const FLASHWINFO& flash) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    flashes_.push_back(Flash{flash.hwnd, flash.dwFlags, flash.uCount});
+  }
+  DefaultLauncherServices::FlashWindow(flash);
+}
+
+std::vector<ChannelServices::Balloon> ChannelServices::Balloons() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return balloons_;
+}
+
+std::vector<ChannelServices::Flash> ChannelServices::Flashes() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return flashes_;
+}
+
 std::vector<ChannelServices::ShellOpen> ChannelServices::ShellOpens() {
   std::lock_guard<std::mutex> hold(lock_);
   return shell_opens_;

@@ -43,6 +43,24 @@ class ChannelServices : public DefaultLauncherServices {
   // The sounds started so far, in order.
   std::vector<std::wstring> SoundsPlayed();
 
+  // A balloon as handed to the shell (NIM_MODIFY with NIF_INFO).
+  struct Balloon {
+    std::wstring title;
+    std::wstring text;
+    UINT flags;
+    DWORD info_flags;
+  };
+  struct Flash {
+    HWND window;
+    DWORD flags;
+    UINT count;
+  };
+  // Records balloons, then hands the record on as the launcher does.
+  bool NotifyIcon(DWORD message, NOTIFYICONDATAW* data) override;
+  void FlashWindow(const FLASHWINFO& flash) override;
+  std::vector<Balloon> Balloons();
+  std::vector<Flash> Flashes();
+
   // While on, the pre-download's start and the pause toggle reach the engine
   // only as records ("start resume=R paused=P", "toggle"), so that a test
   // sees what the windows asked of the engine.
@@ -58,6 +76,8 @@ class ChannelServices : public DefaultLauncherServices {
   std::vector<std::string> engine_calls_;
   std::vector<ShellOpen> shell_opens_;
   std::vector<std::wstring> sounds_;
+  std::vector<Balloon> balloons_;
+  std::vector<Flash> flashes_;
 };
 
 #endif  // TESTS_CHANNEL_CHANNEL_SERVICES_H_

@@ -97,6 +97,10 @@
 //       the runtime's thread -> "raised".
 //   {"cmd":"shell"} -> "opened": [{"owner":H,"url":U}] the addresses the
 //       launcher handed to the system's browser, in order (none is opened).
+//   {"cmd":"sounds"} -> "played": the balloon sounds started, in order.
+//   {"cmd":"balloons"} -> "shown": [{"title","text","flags","infoFlags"}]
+//       the balloons handed to the shell, and "flashed":
+//       [{"hwnd","flags","count"}] the windows flashed for them, in order.
 //   {"cmd":"choose_language","type":I}  the language index I confirmed as
 //       the settings dialog confirms it -> "pending".
 //

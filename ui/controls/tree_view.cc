@@ -57,9 +57,25 @@ int TreeNode::InsertSubtree(TreeNode* child, int index) {
   return index;
 }
 
+TreeNode::~TreeNode() {
+  // Those not in a list yet are nobody else's.
+  for (TreeNode* child : child_nodes_) {
+    if (!child->tree_view_) delete child;
+  }
+}
+
+bool TreeNode::Add(Control* control) {
+  if (auto* node = dynamic_cast<TreeNode*>(control)) return AddChildNode(node);
+  return ListContainerElement::Add(control);
+}
+
 bool TreeNode::AddChildNode(TreeNode* child) {
-  if (!child || !tree_view_ || child->tree_view_ || child->parent_node_ || child == this)
-    return false;
+  if (!child || child->tree_view_ || child->parent_node_ || child == this) return false;
+  if (!tree_view_) {
+    child->parent_node_ = this;
+    child_nodes_.push_back(child);
+    return true;
+  }
   // After the last node of this subtree; the root's subtree starts the list.
   int index = 0;
   if (this != tree_view_->GetRootNode() || !child_nodes_.empty()) {
@@ -77,7 +93,7 @@ bool TreeNode::RemoveChildNode(TreeNode* child) {
     return false;
   if (tree_view_) return tree_view_->Remove(child);
   child_nodes_.erase(std::find(child_nodes_.begin(), child_nodes_.end(), child));
-  child->parent_node_ = nullptr;
+  delete child;
   return true;
 }
 
@@ -86,9 +102,17 @@ bool TreeNode::RemoveChildNode(TreeNode* child) {
 TreeView::TreeView() : ListBox(new VLayout), root_(new TreeNode) { root_->tree_view_ = this; }
 
 TreeView::~TreeView() {
-  // The nodes in the list go with the box; the root's links to them must
-  // not be followed after that.
+  // The nodes in the list go with the box, in any order; no node's links
+  // to another may be followed after that.
+  for (Control* item : items_)
+    if (auto* node = dynamic_cast<TreeNode*>(item)) node->child_nodes_.clear();
   root_->child_nodes_.clear();
+}
+
+bool TreeView::Add(Control* control) {
+  auto* node = dynamic_cast<TreeNode*>(control);
+  if (node && !node->tree_view_ && !node->parent_node_) return root_->AddChildNode(node);
+  return ListBox::Add(control);
 }
 
 bool TreeView::RemoveAt(int index) {

@@ -4,9 +4,16 @@
 // itself invisible, so the list's layout and keys skip it while the nodes'
 // own flags stay set.
 //
+// A node's parent node is the node it hangs under (its depth, indent and
+// visibility follow it, and its removal takes the subtree along), while as
+// a control every listed node is an item of the tree view, which lays it
+// out, paints it and hit-tests it in its own scrolled coordinates.
+//
 // The tree view owns its root node (never shown; the top nodes are its
-// children) and, as a list, every other node. A node does not own its
-// child nodes: it only links them. UI thread only.
+// children) and, as a list, every listed node. A node owns only the child
+// nodes linked to it before it is in a tree view (a skin nests them: a
+// TreeNode element inside a TreeNode); they go to the list with it. UI
+// thread only.
 #ifndef UI_CONTROLS_TREE_VIEW_H_
 #define UI_CONTROLS_TREE_VIEW_H_
 
@@ -22,6 +29,7 @@ class TreeView;
 class TreeNode : public ListContainerElement {
  public:
   TreeNode() = default;
+  ~TreeNode() override;
 
   bool IsExpanded() const { return expanded_; }
   // Shows or hides the subtree and lays the tree out again.
@@ -33,14 +41,19 @@ class TreeNode : public ListContainerElement {
   const std::vector<TreeNode*>& GetChildNodes() const { return child_nodes_; }
   // 0 for a top node.
   int GetDepth() const;
-  // Links the node (with the subtree it already has) as the last child and
-  // adds it to the tree view's list after this node's descendants. False
-  // without a tree view, for null, or for a node that is linked already.
+  // Links the node (with the subtree it already has) as the last child and,
+  // when this node is in a tree view, adds it to the list after this node's
+  // descendants; else this node holds it until it is added itself. False
+  // for null, this node, or a node that is linked already.
   bool AddChildNode(TreeNode* child);
-  // Unlinks the child and removes it and its descendants from the list
-  // (the list deletes them). False when it is not a child of this node.
+  // Unlinks the child and deletes it with its descendants (through the list
+  // when they are in one). False when it is not a child of this node.
   // Removing a node from the tree view directly does the same.
   bool RemoveChildNode(TreeNode* child);
+  // A TreeNode is linked as a child node (AddChildNode); other controls are
+  // the node's own content.
+  using ListContainerElement::Add;
+  bool Add(Control* control) override;
   // A click listener for nodes: expands or collapses the sender.
   virtual bool OnClickItem(EventArgs* args);
 
@@ -72,6 +85,10 @@ class TreeView : public ListBox {
   int GetIndent() const { return indent_; }
   void SetIndent(int indent) { indent_ = indent; }
 
+  // A TreeNode not yet linked becomes the last top node with its subtree;
+  // other controls are plain items.
+  using ListBox::Add;
+  bool Add(Control* control) override;
   void SetWindow(Window* window) override { ListBox::SetWindow(window); }
   void SetWindow(Window* window, Box* parent, bool init) override;
   void SetAttribute(const std::wstring& name, const std::wstring& value) override;

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <set>
 
 #include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_messages.h"
@@ -129,10 +128,9 @@ void DeleteInterruptedWritesOfPass(int32_t pass) {
 void DeleteGameLeftovers(const VersionMap& game_map, const VersionMap& launcher_map) {
   const std::string update = NormalizePathA(UpdateFolderA(), false);
   std::vector<std::string> files;
-  if (ListFiles(update, &files, {"predownload"}) <= 0) return;
+  if (ListFiles(update, &files, {"predownload"}) < 0) return;
   // What staging and patching add to a game file's name.
   static const char* const kSuffixes[] = {".cfg.writing", ".cfg", ".part", ".patch", ".cvdiff"};
-  std::set<std::string> folders;
   for (const std::string& file : files) {
     std::wstring wide;
     std::string name;
@@ -155,13 +153,9 @@ void DeleteGameLeftovers(const VersionMap& game_map, const VersionMap& launcher_
     }
     if (!game_map.count(name) || launcher_map.count(name)) continue;
     DeleteFileA(file.c_str());
-    for (size_t cut = file.rfind('\\'); cut != std::string::npos && cut > update.size();
-         cut = file.rfind('\\', cut - 1)) {
-      folders.insert(file.substr(0, cut));
-    }
   }
-  // Deepest first; a folder that still holds something stays.
-  for (auto it = folders.rbegin(); it != folders.rend(); ++it) RemoveDirectoryA(it->c_str());
+  // Also the folders an earlier apply emptied by moving their files out.
+  RemoveEmptySubfolders(update, {"predownload"});
 }
 
 bool ApplyUpdateState::PromoteMap(const std::wstring& tmp_map, const std::wstring& map) {
@@ -196,6 +190,7 @@ void ApplyUpdateState::Enter(State*) {
   LauncherController* controller = LauncherController::GetInstance();
   controller->NotifyMainWindow(MsgRefreshVersion, 0, 0);
   result = 0;
+  failureCode_ = 0;
   PatchCancelFlag = false;
   gameFolder_ = controller->GetSettings().gamePath.Get();
   if (pass == 0) {
@@ -365,6 +360,21 @@ void ApplyUpdateState::OnDownloadFinished(int code, const std::string& url, cons
   } else {
     failed.push_back(entry);
   }
+  // A whole file that could not be written or found no room is this
+  // machine's failure; others are the connection's.
+  if (failureCode_ == 0 && (code == kDownloadWriteFailed || code == kDownloadNoRoom)) {
+    failureCode_ = code;
+  }
+}
+
+ApplyUpdateState::Outcome ApplyUpdateState::FailLocally(const std::string& path) {
+  if (pass == 0) {
+    failureText_ += " " + path;
+  } else {
+    failed.push_back(path);
+  }
+  failureCode_ = kDownloadWriteFailed;
+  return Outcome::kFailed;
 }
 
 void ApplyUpdateState::ApplyLauncherUpdate() {
@@ -403,10 +413,7 @@ ApplyUpdateState::Outcome ApplyUpdateState::ApplyLauncherFile(const std::string&
   if (patching_ && patches.count(path) && !whole_.count(path)) {
     Outcome outcome = PatchOne(path, patches, &in_place);
     if (outcome != Outcome::kApplied) return outcome;
-    if (!in_place && !FlushFile(staged)) {
-      failureText_ += " " + path;
-      return Outcome::kFailed;
-    }
+    if (!in_place && !FlushFile(staged)) return FailLocally(path);
     // Deleted only once the whole pass has succeeded.
     usedPatches_.push_back(PatchPath(path));
   }
@@ -429,8 +436,7 @@ ApplyUpdateState::Outcome ApplyUpdateState::ApplyLauncherFile(const std::string&
     return Outcome::kApplied;
   }
   if (!CopyFileW(staged.c_str(), target.c_str(), FALSE) || !FlushFile(target)) {
-    failureText_ += " " + path;
-    return Outcome::kFailed;
+    return FailLocally(path);
   }
   DeleteFileW(staged.c_str());
   if (path == "resources.zip") controller->resourceReload = 1;
@@ -445,16 +451,16 @@ void ApplyUpdateState::FinishLauncherPass() {
   // strand the staged files.
   if (failureText_.empty() && !cefFiles_.empty() &&
       !WriteJsonFileList(update + kStagedCefListName, cefFiles_)) {
-    failureText_ += std::string(" ") + kStagedCefListName;
+    FailLocally(kStagedCefListName);
   }
   if (failureText_.empty() && !fontFiles_.empty() &&
       !WriteJsonFileList(update + kStagedFontListName, fontFiles_)) {
-    failureText_ += std::string(" ") + kStagedFontListName;
+    FailLocally(kStagedFontListName);
   }
   const std::wstring base = NormalizePathW(GetBaseFolderW(), true);
   if (failureText_.empty() &&
       !PromoteMap(base + L"tmp_launcher_version_map.txt", base + L"launcher_version_map.txt")) {
-    failureText_ += " launcher_version_map.txt";
+    FailLocally("launcher_version_map.txt");
   }
   if (!failureText_.empty()) {
     // Staged files and patches stay for the next pass; what earlier passes
@@ -467,6 +473,7 @@ void ApplyUpdateState::FinishLauncherPass() {
     if (!fontFiles_.empty() && WriteJsonFileList(update + kStagedFontListName, fontFiles_)) {
       controller->fontsStaged = true;
     }
+    errorCode = failureCode_;
     errorMessage = "Apply Failed";
     errorUrl = failureText_;
     result = -1;
@@ -543,20 +550,15 @@ ApplyUpdateState::Outcome ApplyUpdateState::ApplyGameFile(const std::string& pat
       Refetch(path);
       return Outcome::kRefetching;
     } else {
-      failed.push_back(path);
-      return Outcome::kFailed;
+      return FailLocally(path);
     }
   }
   // On the disk before it is moved in (a move carries its bytes along), so
   // the map promoted after it never names a torn file.
-  if (!in_place && !FlushFile(staged)) {
-    failed.push_back(path);
-    return Outcome::kFailed;
-  }
+  if (!in_place && !FlushFile(staged)) return FailLocally(path);
   if (!in_place && !MoveFileExW(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     if (!CopyFileW(staged.c_str(), target.c_str(), FALSE) || !FlushFile(target)) {
-      failed.push_back(path);
-      return Outcome::kFailed;
+      return FailLocally(path);
     }
     DeleteFileW(staged.c_str());
   }
@@ -565,8 +567,7 @@ ApplyUpdateState::Outcome ApplyUpdateState::ApplyGameFile(const std::string& pat
   if (alias != aliases.end()) {
     const std::wstring copy = NormalizePathW(gameFolder_, true) + alias->second;
     if (!CopyFileW(target.c_str(), copy.c_str(), FALSE) || !FlushFile(copy)) {
-      failed.push_back(path);
-      return Outcome::kFailed;
+      return FailLocally(path);
     }
   }
   if (patched) usedPatches_.push_back(PatchPath(path));
@@ -576,6 +577,7 @@ ApplyUpdateState::Outcome ApplyUpdateState::ApplyGameFile(const std::string& pat
 void ApplyUpdateState::FinishGamePass() {
   LauncherController* controller = LauncherController::GetInstance();
   if (!failed.empty()) {
+    errorCode = failureCode_;
     errorMessage = "Apply Failed";
     errorUrl = " ";
     for (const std::string& entry : failed) errorUrl += entry + " ";
@@ -586,6 +588,7 @@ void ApplyUpdateState::FinishGamePass() {
   // The local map names the new version only once every file it names is
   // in place; a map that cannot be written fails the pass.
   if (!PromoteMap(game + L"tmp_version_map.txt", game + L"version_map.txt")) {
+    errorCode = kDownloadWriteFailed;
     errorMessage = "Apply Failed";
     errorUrl = " version_map.txt ";
     result = -1;

@@ -75,6 +75,9 @@ class ApplyUpdateState : public State {
   bool MakePatchJob(const std::string& path, PatchJob* job) const;
   Outcome ApplyLauncherFile(const std::string& path);
   Outcome ApplyGameFile(const std::string& path);
+  // A file this machine could not write, move or flush: listed as failed,
+  // and the pass fails as a local write, not as a connection problem.
+  Outcome FailLocally(const std::string& path);
   // Queues the whole file of `path` into its staged place.
   void Refetch(const std::string& path);
   void FinishLauncherPass();
@@ -95,6 +98,7 @@ class ApplyUpdateState : public State {
   std::map<std::string, int> patchCodes_;   // why a refetched file's patch failed
   std::map<std::string, PatchJob> grouped_; // patched ahead by PatchGroup, not yet taken
   bool reloading_ = false;                  // waiting for the skin reload's continuation
+  int32_t failureCode_ = 0;                 // the failed pass's error code; 0: the connection
 
   // The files of a staged list that an earlier pass left waiting in "update"
   // for the replacement.
@@ -119,9 +123,10 @@ void DeleteInterruptedWritesOfPass(int32_t pass);
 
 // Game pass, once the game folder holds `game_map`'s version: deletes what an
 // interrupted apply left staged for the files that map names (a patch, a
-// file fetched whole or part way, its resume record) and the folders that
-// leaves empty. The rest of "update" (the launcher's staged files, also any
-// that `launcher_map` names, the pre-download) is left alone.
+// file fetched whole or part way, its resume record) and every folder left
+// empty, by that or by the apply's moves. The rest of "update" (the
+// launcher's staged files, also any that `launcher_map` names, the
+// pre-download) is left alone.
 void DeleteGameLeftovers(const VersionMap& game_map, const VersionMap& launcher_map);
 
 #endif  // UPDATE_STATES_APPLY_UPDATE_STATE_H_

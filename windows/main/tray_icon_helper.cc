@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <string>
 
 #include "app/config/common_config.h"
 #include "app/controller/launcher_messages.h"
@@ -33,6 +34,13 @@ void CopyField(wchar_t (&field)[N], const std::wstring& text) {
   const size_t count = text.size() < N - 1 ? text.size() : N - 1;
   std::wmemcpy(field, text.data(), count);
   field[count] = L'\0';
+}
+
+// The trace file belongs to the engine's thread.
+void TraceBalloon(const std::string& text) {
+  const std::string line = text + "\n";
+  base::ThreadRegistry::Post(base::kMiscThreadId,
+                             [line] { DownloadManager::GetInstance()->AppendTrace(line); });
 }
 
 bool StartsWithFolder(const std::wstring& path, const std::wstring& folder) {
@@ -74,7 +82,7 @@ bool IsVouchedSound(const std::wstring& path, const std::wstring& folder) {
 }
 
 bool ReadBalloonRequest(const COPYDATASTRUCT* data, BalloonRequest* request) {
-  if (!data || data->dwData != 0 || !data->lpData || data->cbData < kBalloonRequestBytes)
+  if (!data || data->dwData != 0 || !data->lpData || data->cbData != kBalloonRequestBytes)
     return false;
   const auto* bytes = static_cast<const unsigned char*>(data->lpData);
   request->title = ReadField(bytes, 0, kBalloonTitleUnits);
@@ -100,9 +108,10 @@ TrayIconHelper::TrayIconHelper(HWND owner, HICON icon, const std::wstring& open_
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_INFO;
   data.uCallbackMessage = MsgTrayNotify;
   data.hIcon = icon;
-  ::Shell_NotifyIconW(NIM_ADD, &data);
+  LauncherServices* services = LauncherServices::Get();
+  services->NotifyIcon(NIM_ADD, &data);
   data.uVersion = NOTIFYICON_VERSION_4;
-  ::Shell_NotifyIconW(NIM_SETVERSION, &data);
+  services->NotifyIcon(NIM_SETVERSION, &data);
 
   if (menu_bar_ || popup_) ClearMenu();
   menu_bar_ = ::CreateMenu();
@@ -139,7 +148,7 @@ void TrayIconHelper::ClearMenu() {
 void TrayIconHelper::RemoveIcon() {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!icon_data_) return;
-  ::Shell_NotifyIconW(NIM_DELETE, icon_data_.get());
+  LauncherServices::Get()->NotifyIcon(NIM_DELETE, icon_data_.get());
   icon_data_.reset();
   owner_ = nullptr;
 }
@@ -158,7 +167,16 @@ void TrayIconHelper::ShowPopupMenu() {
 void TrayIconHelper::ShowBalloon(const COPYDATASTRUCT* data) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   BalloonRequest request;
-  if (!ReadBalloonRequest(data, &request) || !icon_data_) return;
+  if (!ReadBalloonRequest(data, &request)) {
+    // Another process sent it: what it was is worth a line, no more.
+    TraceBalloon(data ? "balloon: request refused: kind " + std::to_string(data->dwData) + ", " +
+                            std::to_string(data->cbData) + " bytes" +
+                            (data->lpData ? "" : ", no data")
+                      : "balloon: request refused: no record");
+    return;
+  }
+  if (!icon_data_) return;
+  LauncherServices* services = LauncherServices::Get();
   NOTIFYICONDATAW& icon = *icon_data_;
   CopyField(icon.szInfoTitle, request.title);
   CopyField(icon.szInfo, request.text);
@@ -166,7 +184,7 @@ void TrayIconHelper::ShowBalloon(const COPYDATASTRUCT* data) {
   const DWORD info_flags = icon.dwInfoFlags;
   icon.uFlags = NIF_INFO;
   icon.dwInfoFlags = NIIF_RESPECT_QUIET_TIME;
-  const BOOL shown = ::Shell_NotifyIconW(NIM_MODIFY, &icon);
+  const bool shown = services->NotifyIcon(NIM_MODIFY, &icon);
   icon.uFlags = flags;
   icon.dwInfoFlags = info_flags;
   if (!shown) return;
@@ -176,16 +194,16 @@ void TrayIconHelper::ShowBalloon(const COPYDATASTRUCT* data) {
     flash.hwnd = request.flash;
     flash.dwFlags = FLASHW_TRAY | FLASHW_TIMERNOFG;
     flash.uCount = kFlashCount;
-    ::FlashWindowEx(&flash);
+    services->FlashWindow(flash);
+  } else if (request.flash) {
+    TraceBalloon("balloon: no window to flash: " +
+                 std::to_string(reinterpret_cast<uintptr_t>(request.flash)));
   }
   if (request.sound.empty()) return;
   if (IsVouchedSound(request.sound, base::GetModuleDirectory())) {
-    LauncherServices::Get()->PlayNotificationSound(request.sound);
+    services->PlayNotificationSound(request.sound);
     return;
   }
-  const std::string line =
-      "balloon: sound not played: \"" + TracedAddress(base::WideToUtf8(request.sound)) + "\"\n";
-  // The trace file belongs to the engine's thread.
-  base::ThreadRegistry::Post(base::kMiscThreadId,
-                             [line] { DownloadManager::GetInstance()->AppendTrace(line); });
+  TraceBalloon("balloon: sound not played: \"" +
+               TracedAddress(base::WideToUtf8(request.sound)) + "\"");
 }

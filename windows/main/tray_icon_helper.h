@@ -31,8 +31,8 @@ struct BalloonRequest {
 };
 
 // Reads a balloon request out of a WM_COPYDATA record: false (nothing read)
-// for a null record, a dwData other than 0, no data or fewer bytes than the
-// request's size. Each field is cut at its width when it is not ended inside.
+// for a null record, a dwData other than 0, no data or a size other than the
+// request's. Each field is cut at its width when it is not ended inside.
 bool ReadBalloonRequest(const COPYDATASTRUCT* data, BalloonRequest* request);
 
 // Whether a balloon's sound may be played: a ".wav" file inside `folder` (a
@@ -63,9 +63,10 @@ class TrayIconHelper {
   bool HasPopupMenu() const { return popup_ != nullptr; }
   // At the cursor, owned by the owner window; returns after the menu closed.
   void ShowPopupMenu();
-  // Shows the balloon and flashes the window asked for; its sound plays
-  // without waiting when IsVouchedSound allows it (the launcher's folder),
-  // else it is traced and left.
+  // Shows the balloon and flashes the window asked for when it is one; its
+  // sound plays without waiting when IsVouchedSound allows it (the
+  // launcher's folder). A record refused, a window that is none and a sound
+  // not played are traced and left.
   void ShowBalloon(const COPYDATASTRUCT* data);
 
  private:

@@ -12,6 +12,7 @@
 #include "test_support/file_bytes.h"
 #include "test_support/temp_folder.h"
 #include "ui/controls/list_box.h"
+#include "ui/controls/tree_view.h"
 #include "ui/core/box.h"
 #include "ui/core/control.h"
 #include "ui/core/event_args.h"
@@ -147,6 +148,78 @@ TEST_F(SkinBuilderTest, TreeOfChildrenAndWhatStopsIt) {
   ASSERT_TRUE(again);
   EXPECT_NE(root.get(), again.get());
   EXPECT_EQ(2u, ChildNames(again.get()).size());
+}
+
+// A TreeNode written inside a TreeNode hangs under that node: listed after
+// it, indented by its depth, hidden with it and removed with it. As a
+// control it is the tree view's item, laid out and drawn by the list; the
+// node's other children are its own content.
+TEST_F(SkinBuilderTest, TreeNodesNestedInMarkupHangUnderTheirNode) {
+  SkinBuilder builder;
+  auto root = Build(builder,
+                    L"<Window><TreeView name=\"tree\" indent=\"10\">"
+                    L"<TreeNode name=\"a\" height=\"20\"><Control name=\"a_icon\"/>"
+                    L"<TreeNode name=\"a1\" height=\"20\"><TreeNode name=\"a11\" height=\"20\"/>"
+                    L"</TreeNode><TreeNode name=\"a2\" height=\"20\"/></TreeNode>"
+                    L"<TreeNode name=\"b\" height=\"20\"/>"
+                    L"</TreeView></Window>");
+  auto* tree = dynamic_cast<ui::TreeView*>(root.get());
+  ASSERT_NE(nullptr, tree);
+  EXPECT_EQ((std::vector<std::wstring>{L"a", L"a1", L"a11", L"a2", L"b"}), ChildNames(tree));
+  auto node = [&](const wchar_t* name) {
+    for (int i = 0; i < tree->GetCount(); ++i) {
+      if (tree->GetItemAt(i)->GetName() == name)
+        return dynamic_cast<ui::TreeNode*>(tree->GetItemAt(i));
+    }
+    return static_cast<ui::TreeNode*>(nullptr);
+  };
+  ui::TreeNode* a = node(L"a");
+  ASSERT_TRUE(a && node(L"a1") && node(L"a11") && node(L"a2") && node(L"b"));
+  struct Case {
+    const wchar_t* name;
+    ui::TreeNode* parent;
+    int depth;
+  } cases[] = {{L"a", nullptr, 0}, {L"a1", a, 1}, {L"a11", node(L"a1"), 2}, {L"a2", a, 1},
+               {L"b", nullptr, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::TreeNode* n = node(c.name);
+    EXPECT_EQ(c.parent, n->GetParentNode());
+    EXPECT_EQ(c.depth, n->GetDepth());
+    EXPECT_EQ(10 * c.depth, n->GetMargin().left);
+    EXPECT_EQ(tree, n->GetParent());
+    EXPECT_EQ(tree, n->GetTreeView());
+  }
+  EXPECT_EQ((std::vector<ui::TreeNode*>{node(L"a1"), node(L"a2")}), a->GetChildNodes());
+  EXPECT_EQ((std::vector<ui::TreeNode*>{a, node(L"b")}), tree->GetRootNode()->GetChildNodes());
+  EXPECT_EQ(std::vector<std::wstring>{L"a_icon"}, ChildNames(a));
+
+  tree->SetPos(ui::UiRect{0, 0, 100, 200});
+  EXPECT_EQ(80, node(L"b")->GetPos().top);
+  a->SetExpand(false);
+  for (const wchar_t* hidden : {L"a1", L"a11", L"a2"}) EXPECT_FALSE(node(hidden)->IsVisible());
+  tree->SetPos(ui::UiRect{0, 0, 100, 201});
+  EXPECT_EQ(20, node(L"b")->GetPos().top);
+
+  EXPECT_TRUE(a->RemoveChildNode(node(L"a1")));
+  EXPECT_EQ((std::vector<std::wstring>{L"a", L"a2", L"b"}), ChildNames(tree));
+  EXPECT_TRUE(tree->Remove(a));
+  EXPECT_EQ(std::vector<std::wstring>{L"b"}, ChildNames(tree));
+  EXPECT_EQ((std::vector<ui::TreeNode*>{node(L"b")}), tree->GetRootNode()->GetChildNodes());
+}
+
+// Nodes nested in a node that never reaches a tree stay linked to it, not
+// in its box, and are freed with it.
+TEST_F(SkinBuilderTest, NestedTreeNodesOutsideATreeStayLinkedToTheirNode) {
+  SkinBuilder builder;
+  auto root = Build(builder,
+                    L"<Window><TreeNode name=\"a\"><TreeNode name=\"a1\"><TreeNode name=\"a11\"/>"
+                    L"</TreeNode></TreeNode></Window>");
+  auto* a = dynamic_cast<ui::TreeNode*>(root.get());
+  ASSERT_NE(nullptr, a);
+  ASSERT_EQ(1u, a->GetChildNodes().size());
+  EXPECT_EQ(a, a->GetChildNodes()[0]->GetParentNode());
+  EXPECT_EQ(0, a->GetCount());
 }
 
 TEST_F(SkinBuilderTest, NothingToBuild) {

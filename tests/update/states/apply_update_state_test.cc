@@ -237,6 +237,36 @@ TEST_F(ApplyUpdateTest, AFileThatCannotBeFlushedKeepsTheOldMap) {
   ExpectGame2Installed();
 }
 
+// A game file that another program holds open, letting nobody write or
+// delete it, cannot be replaced, by its patch or by the whole file fetched
+// after that: the pass fails as this machine's failure, and the player reads
+// the write-failed text, not the one that blames the connection.
+TEST_F(ApplyUpdateTest, AGameFileThatCannotBeReplacedIsAWriteFailure) {
+  harness_->texts[L"STRING_ERROR_UPDATE"] = L"connection";
+  harness_->texts[L"STRING_ERROR_WRITE_FAILED"] = L"written";
+  for (bool with_patches : {false, true}) {
+    SCOPED_TRACE(with_patches);
+    for (const std::string& folder : {game_, base_ + "\\update"}) {
+      testing_support::TempFolder::RemoveTree(std::wstring(folder.begin(), folder.end()));
+      CreateDirectoriesA(folder);
+    }
+    StageGameUpdate(with_patches, 2);
+    ASSERT_EQ(1u, update_.count("UnityPlayer.dll"));
+    HANDLE held = CreateFileA((game_ + "\\UnityPlayer.dll").c_str(), GENERIC_READ,
+                              FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    harness_->ScriptBoxAnswers({0});
+    const size_t shown = harness_->MsgBoxes().size();
+    harness_->Install(std::make_unique<ApplyUpdateState>(1));
+    TickWhile(kApplyUpdateState);
+    CloseHandle(held);
+    ASSERT_EQ(shown + 1, harness_->MsgBoxes().size());
+    EXPECT_EQ(L"written", harness_->MsgBoxes().back().box.content.value);
+    EXPECT_NE(std::wstring::npos,
+              harness_->MsgBoxes().back().box.detail.value.find(L"UnityPlayer.dll"));
+  }
+}
+
 class LauncherApplyTest : public ApplyUpdateTest {
  protected:
   // Launcher 1.0.0 installed in the working folder; the update to 1.0.1

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/controller/launcher_controller.h"
 #include "app/util/file_util.h"
@@ -43,8 +44,11 @@ class EndToEndTest : public RoadTest {
     EXPECT_EQ(served, map);
     installed.erase("version_map.txt");
     EXPECT_EQ(TreeOf(tree), installed);
-    // Nothing staged, no apply list, no resume record.
+    // Nothing staged, no apply list, no resume record, no emptied folder.
     EXPECT_EQ((std::map<std::string, std::string>{}), TreeDigests(base_ + "\\update"));
+    std::vector<std::string> folders;
+    EXPECT_EQ(0, ListSubfolders(base_ + "\\update", &folders))
+        << (folders.empty() ? "" : folders[0]);
     EXPECT_EQ(version, controller_->localGameVersion.Get());
   }
 };
@@ -107,7 +111,8 @@ TEST_F(EndToEndTest, WhatAnInterruptedApplyLeftIsClearedByTheNextPass) {
   ExpectInstalled("game-2", "release-2", "3_2_0");
 
   const std::string update = base_ + "\\update\\";
-  ASSERT_TRUE(CreateDirectoriesA(update + "Tolm_Data"));
+  // Its files moved into the game before the kill: an empty folder.
+  ASSERT_TRUE(CreateDirectoriesA(update + "Tolm_Data\\Managed"));
   const char* const left[] = {"Tolm_Data\\level0.patch", "Tolm_Data\\level0.patch.cfg",
                               "UnityPlayer.dll", "UnityPlayer.dll.cfg",
                               "UnityPlayer.dll.cfg.writing", "UnityPlayer.dll.part"};
@@ -124,6 +129,8 @@ TEST_F(EndToEndTest, WhatAnInterruptedApplyLeftIsClearedByTheNextPass) {
   std::set<std::string> staged;
   for (const auto& file : TreeDigests(base_ + "\\update")) staged.insert(file.first);
   EXPECT_EQ((std::set<std::string>{"waiting_for_the_launcher.bin"}), staged);
+  std::vector<std::string> folders;
+  EXPECT_EQ(0, ListSubfolders(update, &folders)) << (folders.empty() ? "" : folders[0]);
   DeleteFileA((update + "waiting_for_the_launcher.bin").c_str());
   ExpectInstalled("game-2", "release-2", "3_2_0");
 }

@@ -45,6 +45,7 @@ TEST(BalloonRequestTest, FieldsWithoutTheirEndAreCutAtTheirWidth) {
 
 TEST(BalloonRequestTest, HostileRecordsAreRefused) {
   std::vector<unsigned char> bytes = Record(L"T", L"X", L"", 0);
+  bytes.push_back(0);
   struct Case {
     const char* what;
     ULONG_PTR kind;
@@ -55,6 +56,7 @@ TEST(BalloonRequestTest, HostileRecordsAreRefused) {
       {"no data", 0, kBalloonRequestBytes, nullptr},
       {"empty", 0, 0, bytes.data()},
       {"one byte short", 0, kBalloonRequestBytes - 1, bytes.data()},
+      {"one byte more", 0, kBalloonRequestBytes + 1, bytes.data()},
       {"only the title", 0, 128, bytes.data()},
   };
   for (const Case& c : cases) {

@@ -14,6 +14,7 @@
 
 #include "app/controller/launcher_messages.h"
 #include "base/file/path_util.h"
+#include "test_support/file_bytes.h"
 #include "test_support/launcher_channel.h"
 #include "test_support/pump_until.h"
 #include "main_window_driver.h"
@@ -337,40 +338,106 @@ bool SendBalloon(HWND window, ULONG_PTR kind, const void* data, DWORD size) {
          result == 0;
 }
 
+// What the launcher handed the shell for balloons, and the windows it
+// flashed, as the command channel recorded them.
+struct BalloonsSeen {
+  std::vector<std::string> shown;    // "title|text|flags|info flags"
+  std::vector<std::string> flashed;  // "window|flags|count"
+};
+BalloonsSeen Balloons(testing_support::LauncherChannel& channel) {
+  const Json::Value reply = channel.Call("balloons");
+  BalloonsSeen seen;
+  for (const Json::Value& b : reply["shown"]) {
+    seen.shown.push_back(b["title"].asString() + "|" + b["text"].asString() + "|" +
+                         std::to_string(b["flags"].asUInt()) + "|" +
+                         std::to_string(b["infoFlags"].asUInt()));
+  }
+  for (const Json::Value& f : reply["flashed"]) {
+    seen.flashed.push_back(std::to_string(f["hwnd"].asInt64()) + "|" +
+                           std::to_string(f["flags"].asUInt()) + "|" +
+                           std::to_string(f["count"].asUInt()));
+  }
+  return seen;
+}
+
+// Requests good and hostile, as another process sends them: a good one
+// reaches the shell as a balloon with its title and text (no icon, quiet
+// time respected) and flashes the window it names; records of another kind
+// or size are refused, a handle that is no window is not flashed, and each
+// refusal is traced. The launcher answers every one and goes on.
 TEST_F(MainFormTest, BalloonRequestsGoodAndHostile) {
   Start();
-  std::vector<unsigned char> whole(2696, 0);
+  constexpr size_t kWhole = 2696;
+  std::vector<unsigned char> whole(kWhole, 0);
   std::memcpy(whole.data(), L"Title", 10);
   std::memcpy(whole.data() + 128, L"Text", 8);
-  std::vector<unsigned char> unterminated(2696, 0x41);
+  // Every field runs to its end: shown cut to what the shell's fields hold.
+  std::vector<unsigned char> unterminated(kWhole, 'A');
   std::vector<unsigned char> bogus_flash = whole;
   const uint64_t dead = 0xDEAD0000BEEFull;
   std::memcpy(bogus_flash.data() + 2688, &dead, sizeof(dead));
   HWND own = CreateWindowW(L"STATIC", L"flash me", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr,
                            nullptr);
+  ASSERT_NE(nullptr, own);
   std::vector<unsigned char> own_flash = whole;
   const uint64_t own_handle = reinterpret_cast<uintptr_t>(own);
   std::memcpy(own_flash.data() + 2688, &own_handle, sizeof(own_handle));
+  std::vector<unsigned char> oversized = whole;
+  oversized.resize(kWhole + 64, 0);
+
+  const std::string good = "Title|Text|16|128";  // NIF_INFO, NIIF_RESPECT_QUIET_TIME
+  std::string cut;
+  for (int i = 0; i < 63; ++i) cut += "\xe4\x85\x81";  // U+4141, the units of "AA"
+  cut += "|";
+  for (int i = 0; i < 255; ++i) cut += "\xe4\x85\x81";
+  cut += "|16|128";
+  const std::string own_flashed = std::to_string(reinterpret_cast<intptr_t>(own)) + "|14|5";
   struct Case {
     const char* what;
     ULONG_PTR kind;
     const void* data;
     DWORD size;
+    const char* shown;    // the balloon, or null: refused
+    const char* traced;   // a line of the trace it leaves, or null
+    bool flashed;         // the sender's window
   } cases[] = {
-      {"whole", 0, whole.data(), 2696},
-      {"another kind", 1, whole.data(), 2696},
-      {"no data", 0, nullptr, 2696},
-      {"short", 0, whole.data(), 100},
-      {"empty", 0, whole.data(), 0},
-      {"unterminated fields", 0, unterminated.data(), 2696},
-      {"a window that is gone", 0, bogus_flash.data(), 2696},
-      {"the sender's window", 0, own_flash.data(), 2696},
+      {"whole", 0, whole.data(), kWhole, "good", nullptr, false},
+      {"the sender's window", 0, own_flash.data(), kWhole, "good", nullptr, true},
+      {"unterminated fields", 0, unterminated.data(), kWhole, "cut",
+       "balloon: no window to flash: 4702111234474983745", false},
+      {"a window that is gone", 0, bogus_flash.data(), kWhole, "good",
+       "balloon: no window to flash: 244834610757359", false},
+      {"another kind", 1, whole.data(), kWhole, nullptr,
+       "balloon: request refused: kind 1, 2696 bytes", false},
+      // Title and text lie inside it: read past its end, it would show.
+      {"short", 0, whole.data(), 200, nullptr, "balloon: request refused: kind 0, 200 bytes",
+       false},
+      {"empty", 0, whole.data(), 0, nullptr, "balloon: request refused: kind 0, 0 bytes", false},
+      {"oversized", 0, oversized.data(), kWhole + 64, nullptr,
+       "balloon: request refused: kind 0, 2760 bytes", false},
+      {"no data", 0, nullptr, kWhole, nullptr, nullptr, false},
   };
+  std::vector<std::string> shown, flashed;
   for (const Case& c : cases) {
-    EXPECT_TRUE(SendBalloon(main_, c.kind, c.data, c.size)) << c.what;
-    ASSERT_TRUE(launcher_.Running()) << c.what;
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(SendBalloon(main_, c.kind, c.data, c.size));
+    ASSERT_TRUE(launcher_.Running());
+    if (c.shown) shown.push_back(std::string(c.shown) == "good" ? good : cut);
+    if (c.flashed) flashed.push_back(own_flashed);
+    const BalloonsSeen seen = Balloons(channel());
+    EXPECT_EQ(shown, seen.shown);
+    EXPECT_EQ(flashed, seen.flashed);
   }
   DestroyWindow(own);
+  const std::wstring trace = launcher_.Path(L"save\\dltrace.log");
+  for (const Case& c : cases) {
+    if (!c.traced) continue;
+    EXPECT_TRUE(PumpUntil([&] {
+      return testing_support::ReadFileBytes(trace).find(c.traced) != std::string::npos;
+    })) << c.traced;
+  }
+  // None played a sound: the unterminated one named no file of the launcher's.
+  EXPECT_EQ(0u, channel().Call("sounds")["played"].size());
   // Still itself: the tree answers.
   EXPECT_NE(nullptr, FindNode(channel().Tree(main_), "btn_game"));
 }
