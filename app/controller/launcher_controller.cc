@@ -112,7 +112,6 @@ void LauncherController::InitVersionState() {
   restartPromptArmed = true;
   resourceReload = 0;
   languageChangePending = false;
-  autoEnterGame = false;
 
   for (const char* key : kVersionKeys) ResetVersionMap(key);
 
@@ -141,14 +140,14 @@ std::map<std::wstring, std::wstring> LauncherController::GetFileAliases() const 
   return fileAliases;
 }
 
-void LauncherController::SetState(std::unique_ptr<State> next) {
+bool LauncherController::SetState(std::unique_ptr<State> next) {
   CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
   State* current = currentState.get();
   int32_t current_type = current ? current->GetType() : -1;
   int32_t next_type = next ? next->GetType() : -1;
   if (current_type == next_type &&
       (!current || !next || (current->pass == 0) == (next->pass == 0))) {
-    return;  // `next` is dropped unentered
+    return false;  // `next` is dropped unentered
   }
   if (current) current->Exit(next.get());
   std::unique_ptr<State> old = std::move(currentState);
@@ -156,6 +155,7 @@ void LauncherController::SetState(std::unique_ptr<State> next) {
   // Published before Enter, which may block on a request for a long while.
   PublishCurrentState();
   if (currentState) currentState->Enter(old.get());
+  return true;
 }
 
 void LauncherController::PublishPreDownloadStep(int32_t step) {

@@ -188,12 +188,12 @@ class LauncherController {
 
   // Bridges to the worker (launcher_controller_bridges.cc). Each posts its
   // work to thread 1 and returns at once; with no thread 1 nothing happens.
-  // A new launcher pass: clears autoEnterGame here, then a PrepareState of
-  // pass 0 on thread 1 (dropped there while one is current).
+  // A new launcher pass: a PrepareState of pass 0 on thread 1 that does not
+  // start the game (dropped there while one is current).
   void RestartLauncherCheck();
-  // A new game pass: autoEnterGame := auto_enter, but false when
-  // honour_disable and the server overrides disable it; then a PrepareState
-  // of pass 1 on thread 1.
+  // A new game pass: a PrepareState of pass 1 on thread 1 that starts the
+  // game at its end when auto_enter, unless honour_disable and the server
+  // overrides disable it. The word is taken here and travels with the post.
   void RestartGameCheck(bool auto_enter, bool honour_disable);
   // A PreDownloadState in the pre-download slot, unless one is there.
   void StartPreDownload();
@@ -260,9 +260,9 @@ class LauncherController {
 
   // Thread 1: installs `next` as the current state (ownership passes in
   // every case). A state of the same type and pass kind as the current one
-  // is dropped; otherwise the old state's Exit, the new one's Enter with the
-  // old one, then the old one is deleted.
-  void SetState(std::unique_ptr<State> next);
+  // is dropped (false); otherwise the old state's Exit, the new one's Enter
+  // with the old one, then the old one is deleted.
+  bool SetState(std::unique_ptr<State> next);
   // Thread 1: publishes the pre-download slot's step (-1 when empty); the
   // pre-download state calls it whenever its step changes.
   void PublishPreDownloadStep(int32_t step);
@@ -345,7 +345,6 @@ class LauncherController {
   std::atomic<bool> forceUpdateLauncher{false};
   std::atomic<int32_t> resourceReload{0};  // 1 replaced, -1 removed, 0 unchanged
   std::atomic<bool> languageChangePending{false};
-  std::atomic<bool> autoEnterGame{false};
 
   // Versions (published with PublishVersions).
   LockedStringA launcherVersion{"1.0.0"};

@@ -105,7 +105,6 @@ double TimeApply(const Release& release, const std::string& work) {
   controller->versionMaps[kGamePatchVersionKey] = release.patches;
   controller->remoteGameVersion.Set("3_2_0");
   controller->patchOption = 2;
-  controller->autoEnterGame = false;
 
   const auto start = std::chrono::steady_clock::now();
   controller->SetState(std::make_unique<ApplyUpdateState>(1));

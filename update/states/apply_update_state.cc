@@ -234,7 +234,7 @@ void ApplyUpdateState::Update() {
       return;
     }
     if (result > 0) {
-      controller->SetState(MakeStateOfPass(kEnterGameState, pass));
+      controller->SetState(MakeSuccessor(kEnterGameState, *this));
     } else {
       controller->SetState(MakeFailureSuccessor(*this));
     }
@@ -253,12 +253,13 @@ void ApplyUpdateState::Update() {
   if (controller->resourceReload != 0) {
     result = 0;
     reloading_ = true;
-    controller->ReloadResources([] {
-      LauncherController::GetInstance()->SetState(MakeStateOfPass(kEnterGameState, 0));
+    controller->ReloadResources([enter_game = enterGameAfter] {
+      LauncherController::GetInstance()->SetState(
+          MakeStateOfPass(kEnterGameState, 0, enter_game));
     });
     return;
   }
-  controller->SetState(MakeStateOfPass(kEnterGameState, pass));
+  controller->SetState(MakeSuccessor(kEnterGameState, *this));
 }
 
 bool ApplyUpdateState::MakePatchJob(const std::string& path, PatchJob* job) const {

@@ -42,9 +42,10 @@ std::string ApplyListPath() {
   return NormalizePathA(folder, true) + "apply_list.txt";
 }
 
-std::unique_ptr<State> MakeFetchingState(int32_t pass, const std::string& version) {
+std::unique_ptr<State> MakeFetchingState(int32_t pass, bool enter_game,
+                                         const std::string& version) {
   const bool patches = LauncherController::GetInstance()->patchOption > 0 && !version.empty();
-  return MakeStateOfPass(patches ? kRequestPatchState : kDownloadFilesState, pass);
+  return MakeStateOfPass(patches ? kRequestPatchState : kDownloadFilesState, pass, enter_game);
 }
 
 void CheckVersionState::Enter(State*) {
@@ -137,12 +138,12 @@ void CheckVersionState::StartFetching() {
   if (pass != 0) {
     // The answer comes on the UI thread; the work it starts runs here, after
     // the ExceptionState below, which it replaces.
-    auto resume = [version](int answer) {
+    auto resume = [version, enter_game = enterGameAfter](int answer) {
       if (answer == 0) return;
-      base::ThreadRegistry::Post(base::kMiscThreadId, [version] {
+      base::ThreadRegistry::Post(base::kMiscThreadId, [version, enter_game] {
         LauncherController* controller = LauncherController::GetInstance();
         controller->errorShown = false;
-        controller->SetState(MakeFetchingState(1, version));
+        controller->SetState(MakeFetchingState(1, enter_game, version));
       });
     };
     if (!controller->CheckUpdateDiskSpace(resume)) {
@@ -151,7 +152,7 @@ void CheckVersionState::StartFetching() {
       return;
     }
   }
-  controller->SetState(MakeFetchingState(pass, version));
+  controller->SetState(MakeFetchingState(pass, enterGameAfter, version));
 }
 
 void CheckVersionState::FinishWithoutFetching() {
@@ -178,10 +179,11 @@ void CheckVersionState::FinishWithoutFetching() {
   DeleteInterruptedWritesOfPass(pass);
   if (controller->resourceReload != 0) {
     result = 0;
-    controller->ReloadResources([] {
-      LauncherController::GetInstance()->SetState(MakeStateOfPass(kEnterGameState, 1));
+    controller->ReloadResources([enter_game = enterGameAfter] {
+      LauncherController::GetInstance()->SetState(
+          MakeStateOfPass(kEnterGameState, 1, enter_game));
     });
     return;
   }
-  controller->SetState(MakeStateOfPass(kEnterGameState, 1));
+  controller->SetState(MakeStateOfPass(kEnterGameState, 1, enterGameAfter));
 }

@@ -263,7 +263,7 @@ void DownloadFilesState::Update() {
       engine->ReportSpeedEvent("22", "update_game_finish", true);
     }
   }
-  controller->SetState(MakeStateOfPass(kApplyUpdateState, pass));
+  controller->SetState(MakeSuccessor(kApplyUpdateState, *this));
 }
 
 void DownloadFilesState::Exit(State*) {

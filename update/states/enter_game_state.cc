@@ -71,7 +71,7 @@ void EnterGameState::Enter(State*) {
     }
     return;
   }
-  if (controller->autoEnterGame) EnterGame();
+  if (enterGameAfter) EnterGame();
 }
 
 void EnterGameState::EnterGame() {

@@ -203,8 +203,8 @@ void PrepareState::Update() {
     controller->NotifyMainWindow(MsgCheckProgress, 0, HashProgress(hashQueue_.size(), total_));
   }
   if (result > 0) {
-    controller->SetState(MakeStateOfPass(
-        remoteMapReceived_ ? kCheckVersionState : kRequestRemoteState, pass));
+    controller->SetState(
+        MakeSuccessor(remoteMapReceived_ ? kCheckVersionState : kRequestRemoteState, *this));
   } else if (result < 0) {
     controller->SetState(MakeFailureSuccessor(*this));
   }

@@ -30,5 +30,5 @@ void RequestPatchState::OnRequestFinished(int code, const std::string&, const ch
 
 void RequestPatchState::Update() {
   if (result == 0) return;
-  LauncherController::GetInstance()->SetState(MakeStateOfPass(kDownloadFilesState, pass));
+  LauncherController::GetInstance()->SetState(MakeSuccessor(kDownloadFilesState, *this));
 }

@@ -65,6 +65,6 @@ void RequestRemoteState::OnRequestFinished(int code, const std::string& url, con
 void RequestRemoteState::Update() {
   if (result == 0) return;
   LauncherController* controller = LauncherController::GetInstance();
-  controller->SetState(result > 0 ? MakeStateOfPass(kCheckVersionState, pass)
+  controller->SetState(result > 0 ? MakeSuccessor(kCheckVersionState, *this)
                                   : MakeFailureSuccessor(*this));
 }

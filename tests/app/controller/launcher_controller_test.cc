@@ -187,7 +187,6 @@ TEST(LauncherControllerTest, VersionStateStartsTheEngineAndResetsTheFlags) {
   c.restartPromptArmed = false;
   c.resourceReload = -1;
   c.languageChangePending = true;
-  c.autoEnterGame = true;
   c.forceUpdateLauncher = true;
   c.preDownloadFolders = {"stale"};
   c.versionMaps["_local_game_version_"]["a.dat"] = VersionMapEntry{"0123", 4};
@@ -203,7 +202,7 @@ TEST(LauncherControllerTest, VersionStateStartsTheEngineAndResetsTheFlags) {
   EXPECT_FALSE(c.launcherReplaced || c.cefFilesStaged || c.fontsStaged);
   EXPECT_TRUE(c.restartPromptArmed);
   EXPECT_EQ(0, c.resourceReload);
-  EXPECT_FALSE(c.languageChangePending || c.autoEnterGame);
+  EXPECT_FALSE(c.languageChangePending);
   EXPECT_TRUE(c.forceUpdateLauncher);
   EXPECT_EQ(12u, c.versionMaps.size());
   for (const char* key : kVersionKeys) {

@@ -362,11 +362,15 @@ TEST_F(RoadTest, TooLittleRoomAsksAndOnlyAYesFetches) {
   EXPECT_TRUE(StagedFiles().empty());
   EXPECT_EQ(installed, game_files());
 
-  // Asked again, "yes" goes on with the fetching.
-  EXPECT_EQ(kExceptionState, RunPass(1));
+  // Asked again in a pass started to play, "yes" goes on with the fetching,
+  // and the pass still ends by starting the game.
+  EXPECT_EQ(kExceptionState, RunPass(1, 4000, /*enter_game=*/true));
   harness_->Settle();  // the box is shown on thread 0
   ASSERT_TRUE(harness_->AnswerOpenBox(1));
   EXPECT_EQ(kApplyUpdateState, RunUntilSettled());
+  bool enter_game = false;
+  harness_->OnWorker([&] { enter_game = controller_->currentState->enterGameAfter; });
+  EXPECT_TRUE(enter_game);
   EXPECT_FALSE(controller_->errorShown.load());
   EXPECT_EQ(ExpectedFetch(TreeOf("game-1"), TreeOf("game-2"), TreeOf("patches-3_1_0"), ".patch"),
             StagedFiles());

@@ -89,9 +89,11 @@ void RoadTest::InstallGame(const std::string& tree) {
   harness_->OnWorker([this] { controller_->LoadGameVersion(); });
 }
 
-int32_t RoadTest::RunPass(int32_t pass, int max_ticks) {
+int32_t RoadTest::RunPass(int32_t pass, int max_ticks, bool enter_game) {
   harness_->pump_engine = true;
-  harness_->Install(std::make_unique<PrepareState>(pass));
+  auto state = std::make_unique<PrepareState>(pass);
+  state->enterGameAfter = enter_game;
+  harness_->Install(std::move(state));
   return RunUntilSettled(max_ticks);
 }
 
