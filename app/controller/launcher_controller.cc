@@ -12,8 +12,6 @@
 #include "base/file/path_util.h"
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
-#include "update/versions/pre_download_folders.h"
-#include "update/versions/version_keys.h"
 
 namespace {
 
@@ -113,12 +111,8 @@ void LauncherController::InitVersionState() {
   resourceReload = 0;
   languageChangePending = false;
 
-  for (const char* key : kVersionKeys) ResetVersionMap(key);
-
-  preDownloadFolders = ListPreDownloadFolders(PreDownloadRoot());
-
-  LoadLauncherVersion();
-  LoadGameVersion();
+  versions_.Reset(settings.gamePath.Get());
+  PublishVersions();
 }
 
 void LauncherController::Shutdown() {
@@ -133,7 +127,7 @@ void LauncherController::Shutdown() {
     preDownloadState.reset();
     PublishPreDownloadStep(-1);
   }
-  for (const char* key : kVersionKeys) versionMaps.erase(key);
+  versions_.Clear();
 }
 
 std::map<std::wstring, std::wstring> LauncherController::GetFileAliases() const {
@@ -175,12 +169,12 @@ std::shared_ptr<const LauncherController::Snapshot> LauncherController::GetSnaps
 }
 
 void LauncherController::PublishVersions() {
-  std::string launcher = launcherVersion.Get();
-  std::string local = localGameVersion.Get();
-  std::string remote = remoteGameVersion.Get();
-  std::string display = displayGameVersion.Get();
-  std::string downloading = downloadingVersion.Get();
-  std::string pre_download = preDownloadVersion.Get();
+  std::string launcher = versions_.launcherVersion.Get();
+  std::string local = versions_.localGameVersion.Get();
+  std::string remote = versions_.remoteGameVersion.Get();
+  std::string display = versions_.displayGameVersion.Get();
+  std::string downloading = versions_.downloadingVersion.Get();
+  std::string pre_download = versions_.preDownloadVersion.Get();
   PublishSnapshot([&](Snapshot* next) {
     next->launcherVersion = std::move(launcher);
     next->localGameVersion = std::move(local);
@@ -222,43 +216,16 @@ void LauncherController::SetDownloadStatistics(int64_t size, int64_t speed, int6
   downloadRecord.downloadTime = time;
 }
 
-VersionMap& LauncherController::ResetVersionMap(const std::string& key) {
-  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
-  return ::ResetVersionMap(&versionMaps, key);
-}
-
 void LauncherController::LoadLauncherVersion() {
-  launcherVersion = ::LoadLauncherVersion();
+  versions_.LoadLauncherVersion();
   PublishVersions();
 }
 
 void LauncherController::LoadGameVersion() {
-  GameVersions versions = ::LoadGameVersion(settings.gamePath.Get());
-  localGameVersion = versions.local;
-  remoteGameVersion = versions.remote;
-  displayGameVersion = versions.display;
+  versions_.LoadGameVersion(settings.gamePath.Get());
   PublishVersions();
 }
 
-bool LauncherController::GameVersionChanged() const {
-  return ::GameVersionChanged(localGameVersion.Get(), remoteGameVersion.Get());
-}
-
 bool LauncherController::LoadLocalGameVersionMap() {
-  return ::LoadLocalGameVersionMap(settings.gamePath.Get(), &versionMaps[kLocalGameVersionKey],
-                                   nullptr);
-}
-
-int LauncherController::GetPreDownloadStatus() {
-  return ::GetPreDownloadStatus(PreDownloadRoot(), preDownloadVersion.Get(), preDownloadFolders,
-                                &versionMaps[kLocalPreDownloadVersionKey]);
-}
-
-int LauncherController::PrunePreDownloads() {
-  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
-  return ::PrunePreDownloads(PreDownloadRoot(), localGameVersion.Get(), &preDownloadFolders);
-}
-
-bool LauncherController::HasUnfinishedPreDownload() const {
-  return ::HasUnfinishedPreDownload(PreDownloadRoot(), preDownloadVersion.Get());
+  return versions_.LoadLocalGameVersionMap(settings.gamePath.Get());
 }

@@ -57,8 +57,8 @@ void CheckVersionState::Enter(State*) {
   tmp_map_path_ = TemporaryMapPath(pass);
   map_path_ = MapPath(pass);
   delete_list_.clear();
-  VersionMap& update = controller->ResetVersionMap(update_key_);
-  DiffVersionMaps(&controller->versionMaps[local_key_], controller->versionMaps[remote_key_],
+  VersionMap& update = controller->versions().ResetVersionMap(update_key_);
+  DiffVersionMaps(&controller->versions().maps[local_key_], controller->versions().maps[remote_key_],
                   &update, &delete_list_);
   controller->NotifyMainWindow(MsgCheckProgress, 0, 100);
   result = 1;
@@ -73,7 +73,7 @@ void CheckVersionState::Update() {
   } else {
     DropSkinArchive();
   }
-  if (!LauncherController::GetInstance()->versionMaps[update_key_].empty()) {
+  if (!LauncherController::GetInstance()->versions().maps[update_key_].empty()) {
     StartFetching();
   } else {
     FinishWithoutFetching();
@@ -85,11 +85,11 @@ void CheckVersionState::DropAppliedFiles() {
   const std::string path = ApplyListPath();
   FileList applied;
   if (!ReadFileList(path, &applied)) return;
-  if (applied.version != controller->remoteGameVersion.Get()) {
+  if (applied.version != controller->versions().remoteGameVersion.Get()) {
     DeleteFileA(path.c_str());
     return;
   }
-  VersionMap& update = controller->versionMaps[update_key_];
+  VersionMap& update = controller->versions().maps[update_key_];
   for (const std::string& file : applied.files) update.erase(file);
   DropMovedFiles(&update);
 }
@@ -133,8 +133,8 @@ void CheckVersionState::DropSkinArchive() {
 void CheckVersionState::StartFetching() {
   LauncherController* controller = LauncherController::GetInstance();
   const std::string version =
-      pass != 0 ? controller->localGameVersion.Get() : controller->launcherVersion.Get();
-  controller->ResetVersionMap(pass != 0 ? kGamePatchVersionKey : kLauncherPatchVersionKey);
+      pass != 0 ? controller->versions().localGameVersion.Get() : controller->versions().launcherVersion.Get();
+  controller->versions().ResetVersionMap(pass != 0 ? kGamePatchVersionKey : kLauncherPatchVersionKey);
   if (pass != 0) {
     // The answer comes on the UI thread; the work it starts runs here, after
     // the ExceptionState below, which it replaces.
@@ -173,8 +173,8 @@ void CheckVersionState::FinishWithoutFetching() {
   // The game holds the served version: whatever a cut-short apply left
   // staged for it is of no more use.
   if (pass != 0) {
-    DeleteGameLeftovers(controller->versionMaps[remote_key_],
-                        controller->versionMaps[kRemoteLauncherVersionKey]);
+    DeleteGameLeftovers(controller->versions().maps[remote_key_],
+                        controller->versions().maps[kRemoteLauncherVersionKey]);
   }
   DeleteInterruptedWritesOfPass(pass);
   if (controller->resourceReload != 0) {

@@ -75,14 +75,14 @@ bool StoreRemoteMapCopy(const std::wstring& path, const std::string& text) {
 
 void NoteRemoteMapVersions(int32_t pass, const VersionMap& remote, const std::string& text) {
   LauncherController* controller = LauncherController::GetInstance();
-  if (pass != 0) controller->remoteGameVersion.Set(GetMapVersion(remote));
+  if (pass != 0) controller->versions().remoteGameVersion.Set(GetMapVersion(remote));
   Json::Value root;
   std::string error;
   if (!ParseJson(text, &root, &error) || !root.isObject() || !root.isMember("version")) return;
   const Json::Value& version = root["version"];
   if (version.isString()) {
-    controller->downloadingVersion.Set(version.asString());
+    controller->versions().downloadingVersion.Set(version.asString());
   } else if (version.isObject() && version["md5"].isString()) {
-    controller->downloadingVersion.Set(version["md5"].asString());
+    controller->versions().downloadingVersion.Set(version["md5"].asString());
   }
 }

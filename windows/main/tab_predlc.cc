@@ -82,7 +82,7 @@ void TabPreDlcBefore::ReleaseControls() {
 void TabPreDlcBefore::Refresh(int32_t) {
   if (!info_label_ || !download_button_) return;
   download_button_->SetEnabled(true);
-  const bool unfinished = LauncherController::GetInstance()->HasUnfinishedPreDownload();
+  const bool unfinished = LauncherController::GetInstance()->versions().HasUnfinishedPreDownload();
   ApplyClassKeepingSize(download_button_, unfinished ? kClassContinue : kClassDownload);
   info_label_->SetTextId(unfinished ? L"STRING_PREDLC_CONTINUE" : L"STRING_PREDLC_BEFORE", true);
 }
@@ -100,7 +100,7 @@ bool TabPreDlcBefore::OnDownloadClick(ui::EventArgs* args) {
   LauncherController* controller = LauncherController::GetInstance();
   if (EngineBusy()) {
     ShowOccupiedNotice();
-  } else if (controller->HasUnfinishedPreDownload()) {
+  } else if (controller->versions().HasUnfinishedPreDownload()) {
     // An interrupted pre-download continues without asking again.
     StartDownload();
   } else {

@@ -282,7 +282,7 @@ TEST_F(RoadTest, NothingChangedPromotesTheMapAndGoesIdle) {
   EXPECT_EQ(served, kept);
   EXPECT_FALSE(Exists(game_ + "\\tmp_version_map.txt"));
   EXPECT_FALSE(Exists(ApplyListPath()));
-  EXPECT_EQ("3_2_0", controller_->localGameVersion.Get());
+  EXPECT_EQ("3_2_0", controller_->versions().localGameVersion.Get());
   EXPECT_TRUE(FilesRequested(RequestedPaths()).empty());
 }
 
@@ -545,9 +545,9 @@ TEST_F(RoadTest, PreDownloadedTwinsAreAllTakenFromOneCopy) {
   const VersionMapEntry entry{md5, static_cast<int64_t>(bytes.size())};
   harness_->OnWorker([&] {
     DownloadManager::GetInstance()->SetDownloadUrls({publisher_.Url("dl0") + "/"});
-    controller_->remoteGameVersion.Set("3_2_0");
+    controller_->versions().remoteGameVersion.Set("3_2_0");
     controller_->patchOption = 0;
-    controller_->versionMaps[kUpdateGameVersionKey] = {
+    controller_->versions().maps[kUpdateGameVersionKey] = {
         {"Tolm_Data/new_in_2.bin", entry}, {"Tolm_Data/twin_a.bin", entry},
         {"twin_b.bin", entry}};
   });
@@ -582,9 +582,9 @@ TEST_F(RoadTest, PreDownloadedFilesAreCheckedOffTheTickWithProgress) {
   ServeFrom("release-1");
   harness_->OnWorker([&] {
     DownloadManager::GetInstance()->SetDownloadUrls({publisher_.Url("dl0") + "/release-1/"});
-    controller_->remoteGameVersion.Set("3_1_0");
+    controller_->versions().remoteGameVersion.Set("3_1_0");
     controller_->patchOption = 0;
-    controller_->versionMaps[kUpdateGameVersionKey] = update;
+    controller_->versions().maps[kUpdateGameVersionKey] = update;
   });
   harness_->ClearMessages();
   harness_->pump_engine = true;
@@ -652,10 +652,10 @@ TEST_P(PreDownloadSealTest, OnlyFilesVerifiedAndUntouchedSkipTheCheck) {
   ServeFrom("release-1");
   harness_->OnWorker([&] {
     DownloadManager::GetInstance()->SetDownloadUrls({publisher_.Url("dl0") + "/release-1/"});
-    controller_->remoteGameVersion.Set("3_1_0");
+    controller_->versions().remoteGameVersion.Set("3_1_0");
     controller_->patchOption = 0;
     controller_->preDlcCheck = c.check_option;
-    controller_->versionMaps[kUpdateGameVersionKey] = {
+    controller_->versions().maps[kUpdateGameVersionKey] = {
         {name, VersionMapEntry{md5, static_cast<int64_t>(bytes.size())}}};
   });
   harness_->ClearMessages();

@@ -45,7 +45,7 @@ class EndToEndTest : public RoadTest {
     EXPECT_EQ(TreeOf(tree), installed);
     // Nothing staged, no apply list, no resume record.
     EXPECT_EQ((std::map<std::string, std::string>{}), TreeDigests(base_ + "\\update"));
-    EXPECT_EQ(version, controller_->localGameVersion.Get());
+    EXPECT_EQ(version, controller_->versions().localGameVersion.Get());
   }
 };
 

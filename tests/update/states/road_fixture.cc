@@ -49,15 +49,15 @@ void RoadTest::SetUp() {
   controller_->publicAddress = "127.0.0.1";  // no echo request to the real endpoint
   harness_->OnWorker([this] {
     // The controller outlives each test: what a pass reads starts afresh.
-    controller_->versionMaps.clear();
+    controller_->versions().maps.clear();
     controller_->patchOption = 2;
     controller_->resourceReload = 0;
     controller_->preDlcCheck = false;
     controller_->errorShown = false;
-    controller_->localGameVersion.Set("");
-    controller_->remoteGameVersion.Set("");
-    controller_->downloadingVersion.Set("");
-    controller_->launcherVersion.Set("1.0.0");
+    controller_->versions().localGameVersion.Set("");
+    controller_->versions().remoteGameVersion.Set("");
+    controller_->versions().downloadingVersion.Set("");
+    controller_->versions().launcherVersion.Set("1.0.0");
     PatchSuffixMode = 0;
     DownloadManager::ServerOverrides overrides;
     overrides.gate_urls = {publisher_.Url("gate") + "/"};
