@@ -106,7 +106,7 @@ void LauncherController::RunGame(const std::string& arguments, int32_t slot) {
   // The executable and its arguments stay apart, so that a folder with blanks
   // ("Quorvel Game") is quoted and runs the right program.
   RunProgram(NormalizePathW(game_path, true) + kGameExecutable,
-             BuildGameArguments(arguments, localGameVersion.Get(), platform_word, slot),
+             BuildGameArguments(arguments, versions_.localGameVersion.Get(), platform_word, slot),
              game_path);
   TrackLauncherStep("rungame", "", "", "", "pre_install", false);
 }

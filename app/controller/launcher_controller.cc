@@ -12,8 +12,6 @@
 #include "base/file/path_util.h"
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
-#include "update/versions/pre_download_folders.h"
-#include "update/versions/version_keys.h"
 
 namespace {
 
@@ -112,14 +110,9 @@ void LauncherController::InitVersionState() {
   restartPromptArmed = true;
   resourceReload = 0;
   languageChangePending = false;
-  autoEnterGame = false;
 
-  for (const char* key : kVersionKeys) ResetVersionMap(key);
-
-  preDownloadFolders = ListPreDownloadFolders(PreDownloadRoot());
-
-  LoadLauncherVersion();
-  LoadGameVersion();
+  versions_.Reset(settings.gamePath.Get());
+  PublishVersions();
 }
 
 void LauncherController::Shutdown() {
@@ -134,21 +127,21 @@ void LauncherController::Shutdown() {
     preDownloadState.reset();
     PublishPreDownloadStep(-1);
   }
-  for (const char* key : kVersionKeys) versionMaps.erase(key);
+  versions_.Clear();
 }
 
 std::map<std::wstring, std::wstring> LauncherController::GetFileAliases() const {
   return fileAliases;
 }
 
-void LauncherController::SetState(std::unique_ptr<State> next) {
+bool LauncherController::SetState(std::unique_ptr<State> next) {
   CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
   State* current = currentState.get();
   int32_t current_type = current ? current->GetType() : -1;
   int32_t next_type = next ? next->GetType() : -1;
   if (current_type == next_type &&
       (!current || !next || (current->pass == 0) == (next->pass == 0))) {
-    return;  // `next` is dropped unentered
+    return false;  // `next` is dropped unentered
   }
   if (current) current->Exit(next.get());
   std::unique_ptr<State> old = std::move(currentState);
@@ -156,6 +149,7 @@ void LauncherController::SetState(std::unique_ptr<State> next) {
   // Published before Enter, which may block on a request for a long while.
   PublishCurrentState();
   if (currentState) currentState->Enter(old.get());
+  return true;
 }
 
 void LauncherController::PublishPreDownloadStep(int32_t step) {
@@ -175,12 +169,12 @@ std::shared_ptr<const LauncherController::Snapshot> LauncherController::GetSnaps
 }
 
 void LauncherController::PublishVersions() {
-  std::string launcher = launcherVersion.Get();
-  std::string local = localGameVersion.Get();
-  std::string remote = remoteGameVersion.Get();
-  std::string display = displayGameVersion.Get();
-  std::string downloading = downloadingVersion.Get();
-  std::string pre_download = preDownloadVersion.Get();
+  std::string launcher = versions_.launcherVersion.Get();
+  std::string local = versions_.localGameVersion.Get();
+  std::string remote = versions_.remoteGameVersion.Get();
+  std::string display = versions_.displayGameVersion.Get();
+  std::string downloading = versions_.downloadingVersion.Get();
+  std::string pre_download = versions_.preDownloadVersion.Get();
   PublishSnapshot([&](Snapshot* next) {
     next->launcherVersion = std::move(launcher);
     next->localGameVersion = std::move(local);
@@ -222,43 +216,16 @@ void LauncherController::SetDownloadStatistics(int64_t size, int64_t speed, int6
   downloadRecord.downloadTime = time;
 }
 
-VersionMap& LauncherController::ResetVersionMap(const std::string& key) {
-  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
-  return ::ResetVersionMap(&versionMaps, key);
-}
-
 void LauncherController::LoadLauncherVersion() {
-  launcherVersion = ::LoadLauncherVersion();
+  versions_.LoadLauncherVersion();
   PublishVersions();
 }
 
 void LauncherController::LoadGameVersion() {
-  GameVersions versions = ::LoadGameVersion(settings.gamePath.Get());
-  localGameVersion = versions.local;
-  remoteGameVersion = versions.remote;
-  displayGameVersion = versions.display;
+  versions_.LoadGameVersion(settings.gamePath.Get());
   PublishVersions();
 }
 
-bool LauncherController::GameVersionChanged() const {
-  return ::GameVersionChanged(localGameVersion.Get(), remoteGameVersion.Get());
-}
-
 bool LauncherController::LoadLocalGameVersionMap() {
-  return ::LoadLocalGameVersionMap(settings.gamePath.Get(), &versionMaps[kLocalGameVersionKey],
-                                   nullptr);
-}
-
-int LauncherController::GetPreDownloadStatus() {
-  return ::GetPreDownloadStatus(PreDownloadRoot(), preDownloadVersion.Get(), preDownloadFolders,
-                                &versionMaps[kLocalPreDownloadVersionKey]);
-}
-
-int LauncherController::PrunePreDownloads() {
-  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
-  return ::PrunePreDownloads(PreDownloadRoot(), localGameVersion.Get(), &preDownloadFolders);
-}
-
-bool LauncherController::HasUnfinishedPreDownload() const {
-  return ::HasUnfinishedPreDownload(PreDownloadRoot(), preDownloadVersion.Get());
+  return versions_.LoadLocalGameVersionMap(settings.gamePath.Get());
 }

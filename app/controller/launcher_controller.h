@@ -2,8 +2,8 @@
 // thread (0) and the update engine's worker thread (1) share the launcher's
 // state: settings and server overrides, download statistics and identity
 // texts, the main window and the game's windows, the two update-state slots,
-// the version maps, the update flags and versions, the skin's titles and
-// links, and the options of the directory reply.
+// the version store (maps, versions, pre-download folders), the update flags,
+// the skin's titles and links, and the options of the directory reply.
 //
 // Made on first use by GetInstance and destroyed at process exit, after both
 // threads have ended. A field that two threads touch is one of:
@@ -11,7 +11,7 @@
 //    thread 1's InitVersionState): serverOverrides, gid, installPackageType,
 //    fileAliases;
 //  - atomic: the flags, preDownloadBytes;
-//  - locked: the version texts and the activity address (locked texts); the
+//  - locked: the store's version texts and the activity address; the
 //    settings, which thread 0 changes under settingsLock_ (ApplySettings) and
 //    other threads read whole with GetSettings; the download record, which
 //    both threads read and write through the record operations below;
@@ -47,6 +47,7 @@
 #include "base/synchronization/locked_string.h"
 #include "update/download/download_delegate.h"
 #include "update/versions/version_map.h"
+#include "update/versions/version_store.h"
 
 class LauncherDownloadDelegate;
 
@@ -188,12 +189,12 @@ class LauncherController {
 
   // Bridges to the worker (launcher_controller_bridges.cc). Each posts its
   // work to thread 1 and returns at once; with no thread 1 nothing happens.
-  // A new launcher pass: clears autoEnterGame here, then a PrepareState of
-  // pass 0 on thread 1 (dropped there while one is current).
+  // A new launcher pass: a PrepareState of pass 0 on thread 1 that does not
+  // start the game (dropped there while one is current).
   void RestartLauncherCheck();
-  // A new game pass: autoEnterGame := auto_enter, but false when
-  // honour_disable and the server overrides disable it; then a PrepareState
-  // of pass 1 on thread 1.
+  // A new game pass: a PrepareState of pass 1 on thread 1 that starts the
+  // game at its end when auto_enter, unless honour_disable and the server
+  // overrides disable it. The word is taken here and travels with the post.
   void RestartGameCheck(bool auto_enter, bool honour_disable);
   // A PreDownloadState in the pre-download slot, unless one is there.
   void StartPreDownload();
@@ -260,9 +261,9 @@ class LauncherController {
 
   // Thread 1: installs `next` as the current state (ownership passes in
   // every case). A state of the same type and pass kind as the current one
-  // is dropped; otherwise the old state's Exit, the new one's Enter with the
-  // old one, then the old one is deleted.
-  void SetState(std::unique_ptr<State> next);
+  // is dropped (false); otherwise the old state's Exit, the new one's Enter
+  // with the old one, then the old one is deleted.
+  bool SetState(std::unique_ptr<State> next);
   // Thread 1: publishes the pre-download slot's step (-1 when empty); the
   // pre-download state calls it whenever its step changes.
   void PublishPreDownloadStep(int32_t step);
@@ -288,17 +289,16 @@ class LauncherController {
   // starts.
   LauncherDownloadDelegate* download_delegate() const { return downloadDelegate_.get(); }
 
-  // Version maps, versions and pre-download folders, over the functions of
-  // update/versions. Thread 1, except LoadGameVersion, GameVersionChanged and
-  // HasUnfinishedPreDownload, which the windows call too.
-  VersionMap& ResetVersionMap(const std::string& key);
+  // The engine's version maps, versions and pre-download folders
+  // (update/versions/version_store.h).
+  VersionStore& versions() { return versions_; }
+  const VersionStore& versions() const { return versions_; }
+  // Loads into the store and publishes: the launcher's version, and the
+  // game's versions and local map from the game folder of the settings.
+  // Thread 1; the windows load the game's versions too.
   void LoadLauncherVersion();
   void LoadGameVersion();
-  bool GameVersionChanged() const;
   bool LoadLocalGameVersionMap();
-  int GetPreDownloadStatus();
-  int PrunePreDownloads();
-  bool HasUnfinishedPreDownload() const;
 
   // Server overrides (fixed before thread 1 starts).
   ServerOverrides serverOverrides;
@@ -325,8 +325,6 @@ class LauncherController {
   std::unique_ptr<State> currentState;
   std::unique_ptr<State> preDownloadState;
 
-  // Maps (thread 1 only).
-  std::map<std::string, VersionMap> versionMaps;
   // Game file name on the servers -> name in the game folder (fixed before
   // thread 1 starts).
   std::map<std::wstring, std::wstring> fileAliases;
@@ -345,18 +343,9 @@ class LauncherController {
   std::atomic<bool> forceUpdateLauncher{false};
   std::atomic<int32_t> resourceReload{0};  // 1 replaced, -1 removed, 0 unchanged
   std::atomic<bool> languageChangePending{false};
-  std::atomic<bool> autoEnterGame{false};
 
-  // Versions (published with PublishVersions).
-  LockedStringA launcherVersion{"1.0.0"};
-  LockedStringA localGameVersion;
-  LockedStringA downloadingVersion;
-  LockedStringA displayGameVersion;
-  LockedStringA remoteGameVersion;
 
   // Pre-download.
-  std::vector<std::string> preDownloadFolders;  // thread 1 only
-  LockedStringA preDownloadVersion;
   std::atomic<uint64_t> preDownloadBytes{0};
   std::atomic<bool> resumeRequested{false};
   std::atomic<bool> pausedByUser{false};
@@ -394,6 +383,7 @@ class LauncherController {
   mutable std::mutex snapshotLock_;
   std::shared_ptr<const Snapshot> snapshot_;
   std::unique_ptr<LauncherDownloadDelegate> downloadDelegate_;
+  VersionStore versions_;
 
   // A command-line language is in force for this run only: the settings file
   // keeps the player's own choice until the player picks a language.

@@ -14,10 +14,14 @@
 namespace {
 
 // A new pass, unless no state can be made: an empty slot would end the
-// current pass for nothing.
-void StartPass(LauncherController* controller, int32_t pass) {
+// current pass for nothing. A request that starts no pass (none can be made,
+// or one is being prepared already) still has the last word on entering the
+// game: the pass that goes on takes it.
+void StartPass(LauncherController* controller, int32_t pass, bool enter_game) {
   std::unique_ptr<State> state = LauncherServices::Get()->MakePrepareState(pass);
-  if (state) controller->SetState(std::move(state));
+  if (state) state->enterGameAfter = enter_game;
+  if (state && controller->SetState(std::move(state))) return;
+  if (controller->currentState) controller->currentState->enterGameAfter = enter_game;
 }
 
 }  // namespace
@@ -40,13 +44,14 @@ void LauncherController::NotifyMainWindow(uint32_t message, WPARAM wparam, LPARA
 }
 
 void LauncherController::RestartLauncherCheck() {
-  autoEnterGame = false;
-  base::ThreadRegistry::Post(base::kMiscThreadId, [this] { StartPass(this, 0); });
+  base::ThreadRegistry::Post(base::kMiscThreadId, [this] { StartPass(this, 0, false); });
 }
 
 void LauncherController::RestartGameCheck(bool auto_enter, bool honour_disable) {
-  autoEnterGame = auto_enter && !(honour_disable && serverOverrides.DisableAutoEnterGame);
-  base::ThreadRegistry::Post(base::kMiscThreadId, [this] { StartPass(this, 1); });
+  const bool enter_game =
+      auto_enter && !(honour_disable && serverOverrides.DisableAutoEnterGame);
+  base::ThreadRegistry::Post(base::kMiscThreadId,
+                             [this, enter_game] { StartPass(this, 1, enter_game); });
 }
 
 void LauncherController::StartPreDownload() {

@@ -38,9 +38,9 @@ std::string State::BuildPatchUrl(const std::string& path) const {
   LauncherController* controller = LauncherController::GetInstance();
   std::string version;
   if (pass != 0) {
-    version = controller->localGameVersion.Get();
+    version = controller->versions().localGameVersion.Get();
   } else {
-    version = controller->launcherVersion.Get();
+    version = controller->versions().launcherVersion.Get();
     for (char& c : version) {
       if (c == '.') c = '_';
     }

@@ -85,6 +85,10 @@ class State {
   static std::wstring FailureText(int code);
 
   const int32_t pass;
+  // The pass was started to play: its EnterGameState starts the game. Set on
+  // the pass's first state by the command that started it and handed on to
+  // each successor, so it travels with the pass rather than beside it.
+  bool enterGameAfter = false;
   int32_t result = 0;  // 0 waiting, > 0 succeeded, < 0 failed
   int32_t errorCode = 0;
   std::string errorMessage;  // UTF-8

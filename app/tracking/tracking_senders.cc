@@ -50,10 +50,10 @@ TrackingInputs GatherTrackingInputs(LauncherController* controller, DownloadMana
   in.machine_guid = ReadRegistryString(kCryptographyKey, "MachineGuid");
   in.gid = controller->gid;
   in.language = settings.languageCode.Get();
-  in.local_game_version = controller->localGameVersion.Get();
-  in.remote_game_version = controller->remoteGameVersion.Get();
-  in.downloading_version = controller->downloadingVersion.Get();
-  in.pre_download_version = controller->preDownloadVersion.Get();
+  in.local_game_version = controller->versions().localGameVersion.Get();
+  in.remote_game_version = controller->versions().remoteGameVersion.Get();
+  in.downloading_version = controller->versions().downloadingVersion.Get();
+  in.pre_download_version = controller->versions().preDownloadVersion.Get();
   in.public_address = controller->publicAddress;
   in.cpu = GetCpuName();
   in.windows_version = GetWindowsVersion();

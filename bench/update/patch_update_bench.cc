@@ -101,11 +101,10 @@ double TimeApply(const Release& release, const std::string& work) {
   const std::string game = work + "\\game";
   LauncherController* controller = LauncherController::GetInstance();
   controller->settings.gamePath.Set(std::wstring(game.begin(), game.end()));
-  controller->versionMaps[kUpdateGameVersionKey] = release.update;
-  controller->versionMaps[kGamePatchVersionKey] = release.patches;
-  controller->remoteGameVersion.Set("3_2_0");
+  controller->versions().maps[kUpdateGameVersionKey] = release.update;
+  controller->versions().maps[kGamePatchVersionKey] = release.patches;
+  controller->versions().remoteGameVersion.Set("3_2_0");
   controller->patchOption = 2;
-  controller->autoEnterGame = false;
 
   const auto start = std::chrono::steady_clock::now();
   controller->SetState(std::make_unique<ApplyUpdateState>(1));
@@ -116,7 +115,7 @@ double TimeApply(const Release& release, const std::string& work) {
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   const bool ok = controller->currentState &&
                   controller->currentState->GetType() == kEnterGameState &&
-                  controller->localGameVersion.Get() == "3_2_0";
+                  controller->versions().localGameVersion.Get() == "3_2_0";
   return ok ? ms : -1;
 }
 

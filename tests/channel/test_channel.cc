@@ -246,12 +246,12 @@ Json::Value TestChannel::SetEngine(const Json::Value& request) {
   if (request.isMember("preDownloadBytes"))
     controller->preDownloadBytes = static_cast<uint64_t>(Int64Of(request["preDownloadBytes"]));
   if (request["preDownloadVersion"].isString())
-    controller->preDownloadVersion.Set(request["preDownloadVersion"].asString());
+    controller->versions().preDownloadVersion.Set(request["preDownloadVersion"].asString());
   if (request["paused"].isBool()) controller->pausedByUser = request["paused"].asBool();
   if (request["localVersion"].isString())
-    controller->localGameVersion.Set(request["localVersion"].asString());
+    controller->versions().localGameVersion.Set(request["localVersion"].asString());
   if (request["remoteVersion"].isString())
-    controller->remoteGameVersion.Set(request["remoteVersion"].asString());
+    controller->versions().remoteGameVersion.Set(request["remoteVersion"].asString());
   if (request.isMember("message")) {
     controller->NotifyMainWindow(static_cast<uint32_t>(Int64Of(request["message"])),
                                  static_cast<WPARAM>(Int64Of(request["wparam"])),

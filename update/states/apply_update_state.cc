@@ -181,7 +181,7 @@ std::wstring ApplyUpdateState::PatchPath(const std::string& path) const {
 const VersionMapEntry* ApplyUpdateState::Expected(const std::string& path) const {
   LauncherController* controller = LauncherController::GetInstance();
   const VersionMap& update =
-      controller->versionMaps[pass == 0 ? kUpdateLauncherVersionKey : kUpdateGameVersionKey];
+      controller->versions().maps[pass == 0 ? kUpdateLauncherVersionKey : kUpdateGameVersionKey];
   auto found = update.find(path);
   return found == update.end() ? nullptr : &found->second;
 }
@@ -198,7 +198,7 @@ void ApplyUpdateState::Enter(State*) {
     return;
   }
   const std::string list_path = UpdateFolderA() + kApplyListName;
-  const std::string version = controller->remoteGameVersion.Get();
+  const std::string version = controller->versions().remoteGameVersion.Get();
   if (ReadFileList(list_path, &applyList) && applyList.version != version) {
     applyList.files.clear();
   }
@@ -207,7 +207,7 @@ void ApplyUpdateState::Enter(State*) {
   // that whatever is no longer staged was moved in (see CheckVersionState).
   WriteFileList(list_path, applyList);
   pending.clear();
-  for (const auto& entry : controller->versionMaps[kUpdateGameVersionKey]) {
+  for (const auto& entry : controller->versions().maps[kUpdateGameVersionKey]) {
     // The launcher's own executable is never the game's.
     if (entry.first != "launcher.exe") pending.push_back(entry.first);
   }
@@ -229,7 +229,7 @@ void ApplyUpdateState::Update() {
       return;
     }
     if (result > 0) {
-      controller->SetState(MakeStateOfPass(kEnterGameState, pass));
+      controller->SetState(MakeSuccessor(kEnterGameState, *this));
     } else {
       controller->SetState(MakeFailureSuccessor(*this));
     }
@@ -248,12 +248,13 @@ void ApplyUpdateState::Update() {
   if (controller->resourceReload != 0) {
     result = 0;
     reloading_ = true;
-    controller->ReloadResources([] {
-      LauncherController::GetInstance()->SetState(MakeStateOfPass(kEnterGameState, 0));
+    controller->ReloadResources([enter_game = enterGameAfter] {
+      LauncherController::GetInstance()->SetState(
+          MakeStateOfPass(kEnterGameState, 0, enter_game));
     });
     return;
   }
-  controller->SetState(MakeStateOfPass(kEnterGameState, pass));
+  controller->SetState(MakeSuccessor(kEnterGameState, *this));
 }
 
 bool ApplyUpdateState::MakePatchJob(const std::string& path, PatchJob* job) const {
@@ -275,7 +276,7 @@ bool ApplyUpdateState::MakePatchJob(const std::string& path, PatchJob* job) cons
 }
 
 void ApplyUpdateState::PatchGroup(const std::vector<std::string>& paths) {
-  const VersionMap& patches = LauncherController::GetInstance()->versionMaps[kGamePatchVersionKey];
+  const VersionMap& patches = LauncherController::GetInstance()->versions().maps[kGamePatchVersionKey];
   std::vector<std::string> names;
   std::vector<PatchJob> jobs;
   for (const std::string& path : paths) {
@@ -382,7 +383,7 @@ void ApplyUpdateState::ApplyLauncherUpdate() {
   // What an earlier pass staged and the replacement has not yet put in place
   // stays listed: the local map names those files' new digests already, so
   // no pass would fetch them again.
-  const VersionMap& update_map = controller->versionMaps[kUpdateLauncherVersionKey];
+  const VersionMap& update_map = controller->versions().maps[kUpdateLauncherVersionKey];
   CarryWaitingFiles(kStagedCefListName, update_map, &cefFiles_);
   CarryWaitingFiles(kStagedFontListName, update_map, &fontFiles_);
   carriedCef_ = cefFiles_.size();
@@ -396,8 +397,8 @@ void ApplyUpdateState::ApplyLauncherUpdate() {
   usedPatches_.clear();
   failureText_.clear();
   patching_ = controller->patchOption > 0 &&
-              !controller->versionMaps[kLauncherPatchVersionKey].empty();
-  for (const auto& entry : controller->versionMaps[kUpdateLauncherVersionKey]) {
+              !controller->versions().maps[kLauncherPatchVersionKey].empty();
+  for (const auto& entry : controller->versions().maps[kUpdateLauncherVersionKey]) {
     ApplyLauncherFile(entry.first);
   }
   if (refetching_.empty() && refetched_.empty()) FinishLauncherPass();
@@ -405,7 +406,7 @@ void ApplyUpdateState::ApplyLauncherUpdate() {
 
 ApplyUpdateState::Outcome ApplyUpdateState::ApplyLauncherFile(const std::string& path) {
   LauncherController* controller = LauncherController::GetInstance();
-  const VersionMap& patches = controller->versionMaps[kLauncherPatchVersionKey];
+  const VersionMap& patches = controller->versions().maps[kLauncherPatchVersionKey];
   const std::wstring target = TargetPath(path);
   const std::wstring staged = StagedPath(path);
   CreateFolderOf(target);
@@ -494,7 +495,7 @@ void ApplyUpdateState::FinishLauncherPass() {
 void ApplyUpdateState::ApplyGameBatch() {
   LauncherController* controller = LauncherController::GetInstance();
   const int64_t start = StateClockNow();
-  const VersionMap& patches = controller->versionMaps[kGamePatchVersionKey];
+  const VersionMap& patches = controller->versions().maps[kGamePatchVersionKey];
   patching_ = controller->patchOption > 0 && !patches.empty();
   // Files fetched whole go first, in the order they came.
   while (!refetched_.empty()) {
@@ -532,7 +533,7 @@ void ApplyUpdateState::ApplyGameBatch() {
 
 ApplyUpdateState::Outcome ApplyUpdateState::ApplyGameFile(const std::string& path) {
   LauncherController* controller = LauncherController::GetInstance();
-  const VersionMap& patches = controller->versionMaps[kGamePatchVersionKey];
+  const VersionMap& patches = controller->versions().maps[kGamePatchVersionKey];
   const std::wstring target = TargetPath(path);
   const std::wstring staged = StagedPath(path);
   CreateFolderOf(target);
@@ -596,8 +597,8 @@ void ApplyUpdateState::FinishGamePass() {
   }
   // Patches of files an earlier, interrupted pass applied and listed.
   for (const std::string& path : applyList.files) DeleteFileW(PatchPath(path).c_str());
-  DeleteGameLeftovers(controller->versionMaps[kRemoteGameVersionKey],
-                      controller->versionMaps[kRemoteLauncherVersionKey]);
+  DeleteGameLeftovers(controller->versions().maps[kRemoteGameVersionKey],
+                      controller->versions().maps[kRemoteLauncherVersionKey]);
   DeleteFileA((UpdateFolderA() + kApplyListName).c_str());
   DeleteInterruptedWritesOfPass(pass);
   controller->LoadGameVersion();

@@ -42,9 +42,10 @@ std::string ApplyListPath() {
   return NormalizePathA(folder, true) + "apply_list.txt";
 }
 
-std::unique_ptr<State> MakeFetchingState(int32_t pass, const std::string& version) {
+std::unique_ptr<State> MakeFetchingState(int32_t pass, bool enter_game,
+                                         const std::string& version) {
   const bool patches = LauncherController::GetInstance()->patchOption > 0 && !version.empty();
-  return MakeStateOfPass(patches ? kRequestPatchState : kDownloadFilesState, pass);
+  return MakeStateOfPass(patches ? kRequestPatchState : kDownloadFilesState, pass, enter_game);
 }
 
 void CheckVersionState::Enter(State*) {
@@ -56,8 +57,8 @@ void CheckVersionState::Enter(State*) {
   tmp_map_path_ = TemporaryMapPath(pass);
   map_path_ = MapPath(pass);
   delete_list_.clear();
-  VersionMap& update = controller->ResetVersionMap(update_key_);
-  DiffVersionMaps(&controller->versionMaps[local_key_], controller->versionMaps[remote_key_],
+  VersionMap& update = controller->versions().ResetVersionMap(update_key_);
+  DiffVersionMaps(&controller->versions().maps[local_key_], controller->versions().maps[remote_key_],
                   &update, &delete_list_);
   controller->NotifyMainWindow(MsgCheckProgress, 0, 100);
   result = 1;
@@ -72,7 +73,7 @@ void CheckVersionState::Update() {
   } else {
     DropSkinArchive();
   }
-  if (!LauncherController::GetInstance()->versionMaps[update_key_].empty()) {
+  if (!LauncherController::GetInstance()->versions().maps[update_key_].empty()) {
     StartFetching();
   } else {
     FinishWithoutFetching();
@@ -84,11 +85,11 @@ void CheckVersionState::DropAppliedFiles() {
   const std::string path = ApplyListPath();
   FileList applied;
   if (!ReadFileList(path, &applied)) return;
-  if (applied.version != controller->remoteGameVersion.Get()) {
+  if (applied.version != controller->versions().remoteGameVersion.Get()) {
     DeleteFileA(path.c_str());
     return;
   }
-  VersionMap& update = controller->versionMaps[update_key_];
+  VersionMap& update = controller->versions().maps[update_key_];
   for (const std::string& file : applied.files) update.erase(file);
   DropMovedFiles(&update);
 }
@@ -132,17 +133,17 @@ void CheckVersionState::DropSkinArchive() {
 void CheckVersionState::StartFetching() {
   LauncherController* controller = LauncherController::GetInstance();
   const std::string version =
-      pass != 0 ? controller->localGameVersion.Get() : controller->launcherVersion.Get();
-  controller->ResetVersionMap(pass != 0 ? kGamePatchVersionKey : kLauncherPatchVersionKey);
+      pass != 0 ? controller->versions().localGameVersion.Get() : controller->versions().launcherVersion.Get();
+  controller->versions().ResetVersionMap(pass != 0 ? kGamePatchVersionKey : kLauncherPatchVersionKey);
   if (pass != 0) {
     // The answer comes on the UI thread; the work it starts runs here, after
     // the ExceptionState below, which it replaces.
-    auto resume = [version](int answer) {
+    auto resume = [version, enter_game = enterGameAfter](int answer) {
       if (answer == 0) return;
-      base::ThreadRegistry::Post(base::kMiscThreadId, [version] {
+      base::ThreadRegistry::Post(base::kMiscThreadId, [version, enter_game] {
         LauncherController* controller = LauncherController::GetInstance();
         controller->errorShown = false;
-        controller->SetState(MakeFetchingState(1, version));
+        controller->SetState(MakeFetchingState(1, enter_game, version));
       });
     };
     if (!controller->CheckUpdateDiskSpace(resume)) {
@@ -151,7 +152,7 @@ void CheckVersionState::StartFetching() {
       return;
     }
   }
-  controller->SetState(MakeFetchingState(pass, version));
+  controller->SetState(MakeFetchingState(pass, enterGameAfter, version));
 }
 
 void CheckVersionState::FinishWithoutFetching() {
@@ -172,16 +173,17 @@ void CheckVersionState::FinishWithoutFetching() {
   // The game holds the served version: whatever a cut-short apply left
   // staged for it is of no more use.
   if (pass != 0) {
-    DeleteGameLeftovers(controller->versionMaps[remote_key_],
-                        controller->versionMaps[kRemoteLauncherVersionKey]);
+    DeleteGameLeftovers(controller->versions().maps[remote_key_],
+                        controller->versions().maps[kRemoteLauncherVersionKey]);
   }
   DeleteInterruptedWritesOfPass(pass);
   if (controller->resourceReload != 0) {
     result = 0;
-    controller->ReloadResources([] {
-      LauncherController::GetInstance()->SetState(MakeStateOfPass(kEnterGameState, 1));
+    controller->ReloadResources([enter_game = enterGameAfter] {
+      LauncherController::GetInstance()->SetState(
+          MakeStateOfPass(kEnterGameState, 1, enter_game));
     });
     return;
   }
-  controller->SetState(MakeStateOfPass(kEnterGameState, 1));
+  controller->SetState(MakeStateOfPass(kEnterGameState, 1, enterGameAfter));
 }

@@ -54,7 +54,8 @@ class CheckVersionState : public State {
 // The first fetching state of a pass: RequestPatchState when patches are on
 // ("PatchOption" above 0) and the version being left is known, else
 // DownloadFilesState.
-std::unique_ptr<State> MakeFetchingState(int32_t pass, const std::string& version);
+std::unique_ptr<State> MakeFetchingState(int32_t pass, bool enter_game,
+                                         const std::string& version);
 
 // "update\apply_list.txt", the list of an update being applied.
 std::string ApplyListPath();

@@ -51,9 +51,9 @@ FetchJob MakeJob(const State& state, const std::string& path, const VersionMapEn
 std::vector<FetchJob> MakeJobs(const State& state) {
   LauncherController* controller = LauncherController::GetInstance();
   const VersionMap& update =
-      controller->versionMaps[state.pass == 0 ? kUpdateLauncherVersionKey : kUpdateGameVersionKey];
+      controller->versions().maps[state.pass == 0 ? kUpdateLauncherVersionKey : kUpdateGameVersionKey];
   const VersionMap& patches =
-      controller->versionMaps[state.pass == 0 ? kLauncherPatchVersionKey : kGamePatchVersionKey];
+      controller->versions().maps[state.pass == 0 ? kLauncherPatchVersionKey : kGamePatchVersionKey];
   const bool use_patches = controller->patchOption > 0 && !patches.empty();
   std::vector<FetchJob> jobs;
   for (const auto& item : update) {
@@ -144,7 +144,7 @@ void DownloadFilesState::QueueDownloads() {
 
   cache_folder_.clear();
   if (pass != 0) {
-    cache_folder_ = PreDownloadFolderOf(controller->remoteGameVersion.Get());
+    cache_folder_ = PreDownloadFolderOf(controller->versions().remoteGameVersion.Get());
     if (!cache_folder_.empty() && !IsDirectoryA(cache_folder_)) cache_folder_.clear();
     if (!cache_folder_.empty() &&
         GetFileAttributesA((cache_folder_ + "\\" + kTempPreDownloadVersionMapFile).c_str()) !=
@@ -263,7 +263,7 @@ void DownloadFilesState::Update() {
       engine->ReportSpeedEvent("22", "update_game_finish", true);
     }
   }
-  controller->SetState(MakeStateOfPass(kApplyUpdateState, pass));
+  controller->SetState(MakeSuccessor(kApplyUpdateState, *this));
 }
 
 void DownloadFilesState::Exit(State*) {

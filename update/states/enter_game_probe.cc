@@ -132,13 +132,13 @@ void EnterGameState::OnRemoteGameVersion(const std::string& reply) {
   probeStep = 0;
   const std::string version = VersionOfReply(reply);
   if (version.empty()) return;
-  controller->remoteGameVersion = version;
+  controller->versions().remoteGameVersion = version;
   controller->PublishVersions();
-  if (controller->GameVersionChanged()) controller->NotifyMainWindow(MsgRefreshGameButton, 0, 0);
+  if (controller->versions().GameVersionChanged()) controller->NotifyMainWindow(MsgRefreshGameButton, 0, 0);
 
   // A pre-download that runs, or that the player paused, is left alone.
   if (controller->preDownloadState || controller->pausedByUser) return;
-  if (!controller->preDownloadFolders.empty() && controller->PrunePreDownloads() <= 0) {
+  if (!controller->versions().preDownloadFolders.empty() && controller->versions().PrunePreDownloads() <= 0) {
     ShowPage(kPageNothing);
   }
   if (preDlcAddresses.empty()) {
@@ -154,15 +154,15 @@ void EnterGameState::OnRemoteGameVersion(const std::string& reply) {
 void EnterGameState::OnPreDownloadVersionMap(const std::string& reply) {
   LauncherController* controller = LauncherController::GetInstance();
   probeStep = 0;
-  VersionMap& remote = controller->ResetVersionMap(kRemotePreDownloadVersionKey);
+  VersionMap& remote = controller->versions().ResetVersionMap(kRemotePreDownloadVersionKey);
   std::string error;
   if (!ParseVersionMap(reply, &remote, &error)) return;
   const std::string version = GetMapVersion(remote);
   if (version.empty()) return;
-  controller->preDownloadVersion = version;
+  controller->versions().preDownloadVersion = version;
   controller->PublishVersions();
-  if (CompareVersions(version, controller->localGameVersion.Get(),
-                      controller->remoteGameVersion.Get()) != 1) {
+  if (CompareVersions(version, controller->versions().localGameVersion.Get(),
+                      controller->versions().remoteGameVersion.Get()) != 1) {
     ShowPage(kPageNothing);
     return;
   }
@@ -179,7 +179,7 @@ void EnterGameState::OnPreDownloadVersionMap(const std::string& reply) {
 void EnterGameState::OnPreDownloadPatchList(const std::string& reply) {
   probeStep = 0;
   VersionMap& patches =
-      LauncherController::GetInstance()->ResetVersionMap(kPreDownloadPatchVersionKey);
+      LauncherController::GetInstance()->versions().ResetVersionMap(kPreDownloadPatchVersionKey);
   std::string error;
   ParseVersionMap(reply, &patches, &error);  // a list that does not parse is no list
   SummarizePreDownload();
@@ -187,7 +187,7 @@ void EnterGameState::OnPreDownloadPatchList(const std::string& reply) {
 
 void EnterGameState::SummarizePreDownload() {
   LauncherController* controller = LauncherController::GetInstance();
-  const int status = controller->GetPreDownloadStatus();
+  const int status = controller->versions().GetPreDownloadStatus();
   if (status < 0) {
     ShowPage(kPageNothing);
     return;
@@ -204,15 +204,15 @@ void EnterGameState::SummarizePreDownload() {
     ShowPage(kPageNothing);
     return;
   }
-  VersionMap& fetch = controller->ResetVersionMap(kUpdatePreDownloadVersionKey);
+  VersionMap& fetch = controller->versions().ResetVersionMap(kUpdatePreDownloadVersionKey);
   std::vector<std::string> deleted;
-  DiffVersionMaps(&controller->versionMaps[kLocalGameVersionKey],
-                  controller->versionMaps[kRemotePreDownloadVersionKey], &fetch, &deleted);
+  DiffVersionMaps(&controller->versions().maps[kLocalGameVersionKey],
+                  controller->versions().maps[kRemotePreDownloadVersionKey], &fetch, &deleted);
   if (fetch.empty()) {
     ShowPage(kPageComplete);
     return;
   }
-  const VersionMap& patches = controller->versionMaps[kPreDownloadPatchVersionKey];
+  const VersionMap& patches = controller->versions().maps[kPreDownloadPatchVersionKey];
   const bool patching = controller->patchOption > 0 && !patches.empty();
   uint64_t bytes = 0;
   for (const auto& entry : fetch) {

@@ -71,7 +71,7 @@ void EnterGameState::Enter(State*) {
     }
     return;
   }
-  if (controller->autoEnterGame) EnterGame();
+  if (enterGameAfter) EnterGame();
 }
 
 void EnterGameState::EnterGame() {
@@ -136,7 +136,7 @@ void EnterGameState::Update() {
     return;
   }
   if (StateClockDue(now, g_probe_clock, probePeriod) &&
-      !controller->localGameVersion.Get().empty()) {
+      !controller->versions().localGameVersion.Get().empty()) {
     g_probe_clock = now;
     probeStep = 1;
     StartProbe();

@@ -196,7 +196,7 @@ void PreDownloadState::OnRequestFinished(int code, const std::string& url, const
       VersionMap parsed;
       // A list that does not parse leaves the patch map as it was.
       if (ParseVersionMap(reply, &parsed, &parse_error)) {
-        controller->versionMaps[kPreDownloadPatchVersionKey].swap(parsed);
+        controller->versions().maps[kPreDownloadPatchVersionKey].swap(parsed);
       }
       SetStep(5);
       result = 5;
@@ -227,7 +227,7 @@ void PreDownloadState::OnGateReply(const std::string& reply) {
 
 void PreDownloadState::OnRemoteVersionMap(const std::string& reply) {
   LauncherController* controller = LauncherController::GetInstance();
-  VersionMap& remote = controller->ResetVersionMap(kRemotePreDownloadVersionKey);
+  VersionMap& remote = controller->versions().ResetVersionMap(kRemotePreDownloadVersionKey);
   std::string error;
   if (!ParseVersionMap(reply, &remote, &error)) {
     FailWith(0, "PreDlc parse remote Failed: :" + error, reply);
@@ -235,7 +235,7 @@ void PreDownloadState::OnRemoteVersionMap(const std::string& reply) {
   }
   const std::string version = GetMapVersion(remote);
   const int verdict =
-      CompareVersions(version, controller->localGameVersion.Get(), controller->remoteGameVersion.Get());
+      CompareVersions(version, controller->versions().localGameVersion.Get(), controller->versions().remoteGameVersion.Get());
   if (verdict != 1) {
     std::string message;
     switch (verdict) {
@@ -256,7 +256,7 @@ void PreDownloadState::OnRemoteVersionMap(const std::string& reply) {
     return;
   }
   // A verdict of 1 means three digit-only parts: a plain folder name.
-  controller->preDownloadVersion = version;
+  controller->versions().preDownloadVersion = version;
   controller->PublishVersions();
   versionFolder_ = PreDownloadFolderOf(version);
   if (!IsDirectoryA(versionFolder_)) CreateDirectoriesA(versionFolder_);
@@ -264,7 +264,7 @@ void PreDownloadState::OnRemoteVersionMap(const std::string& reply) {
     WriteFileTextA(NormalizePathA(versionFolder_, true) + kTempPreDownloadVersionMapFile, reply);
   }
 
-  VersionMap& fetch = controller->ResetVersionMap(kUpdatePreDownloadVersionKey);
+  VersionMap& fetch = controller->versions().ResetVersionMap(kUpdatePreDownloadVersionKey);
   if (!controller->LoadLocalGameVersionMap()) {
     // Without the installed map nothing can be compared; calling that
     // "nothing to fetch" would report a pre-download that never ran as
@@ -273,7 +273,7 @@ void PreDownloadState::OnRemoteVersionMap(const std::string& reply) {
     return;
   }
   std::vector<std::string> deleted;
-  DiffVersionMaps(&controller->versionMaps[kLocalGameVersionKey], remote, &fetch, &deleted);
+  DiffVersionMaps(&controller->versions().maps[kLocalGameVersionKey], remote, &fetch, &deleted);
   if (fetch.empty()) {
     SetStep(6);
     result = 6;
@@ -285,8 +285,8 @@ void PreDownloadState::OnRemoteVersionMap(const std::string& reply) {
     result = 6;
     return;
   }
-  controller->ResetVersionMap(kPreDownloadPatchVersionKey);
-  if (controller->patchOption > 0 && !controller->localGameVersion.Get().empty()) {
+  controller->versions().ResetVersionMap(kPreDownloadPatchVersionKey);
+  if (controller->patchOption > 0 && !controller->versions().localGameVersion.Get().empty()) {
     SetStep(4);
     result = 4;
   } else {
@@ -313,8 +313,8 @@ void PreDownloadState::QueueDownloads() {
   result = 0;
   engine->ResetStats();
 
-  const VersionMap& fetch = controller->versionMaps[kUpdatePreDownloadVersionKey];
-  const VersionMap& patches = controller->versionMaps[kPreDownloadPatchVersionKey];
+  const VersionMap& fetch = controller->versions().maps[kUpdatePreDownloadVersionKey];
+  const VersionMap& patches = controller->versions().maps[kPreDownloadPatchVersionKey];
   const bool patching = controller->patchOption > 0 && !patches.empty();
   const std::string folder = NormalizePathA(versionFolder_, true);
 
@@ -402,8 +402,8 @@ void PreDownloadState::Complete() {
   if (hasFiles) {
     controller->NotifyMainWindow(MsgPreDlcPage, kPageAvailable, 0);
   } else {
-    const std::string version = controller->preDownloadVersion.Get();
-    std::vector<std::string>& folders = controller->preDownloadFolders;
+    const std::string version = controller->versions().preDownloadVersion.Get();
+    std::vector<std::string>& folders = controller->versions().preDownloadFolders;
     if (std::find(folders.begin(), folders.end(), version) == folders.end()) {
       folders.push_back(version);
     }

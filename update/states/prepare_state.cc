@@ -137,7 +137,7 @@ void PrepareState::PrepareLauncher() {
   localMapPath_ = FolderFileW(base, L"launcher_version_map.txt");
   tmpMapPath_ = FolderFileW(base, L"tmp_launcher_version_map.txt");
   controller->resourceReload = 0;
-  VersionMap& local = controller->ResetVersionMap(localKey_);
+  VersionMap& local = controller->versions().ResetVersionMap(localKey_);
   std::string error;
   if (!LoadVersionMapFile(localMapPath_, &local, &error)) {
     baseFolder_ = GetBaseFolderA();
@@ -171,7 +171,7 @@ void PrepareState::PrepareGame() {
   remoteKey_ = "_remote_game_version_";
   localMapPath_ = FolderFileW(game, L"version_map.txt");
   tmpMapPath_ = FolderFileW(game, L"tmp_version_map.txt");
-  VersionMap& local = controller->ResetVersionMap(localKey_);
+  VersionMap& local = controller->versions().ResetVersionMap(localKey_);
   std::string text, error;
   if (!ReadFileTextW(localMapPath_, &text) || !ParseVersionMap(text, &local, &error)) {
     baseFolder_ = AnsiFromWide(game);
@@ -192,7 +192,7 @@ int32_t HashProgress(size_t remaining, int32_t total) {
 
 void PrepareState::Update() {
   LauncherController* controller = LauncherController::GetInstance();
-  VersionMap& local = controller->versionMaps[localKey_];
+  VersionMap& local = controller->versions().maps[localKey_];
   const size_t skip = NormalizePathA(baseFolder_, false).size() + 1;
   while (!hashQueue_.empty()) {
     const std::string path = hashQueue_.front();
@@ -203,8 +203,8 @@ void PrepareState::Update() {
     controller->NotifyMainWindow(MsgCheckProgress, 0, HashProgress(hashQueue_.size(), total_));
   }
   if (result > 0) {
-    controller->SetState(MakeStateOfPass(
-        remoteMapReceived_ ? kCheckVersionState : kRequestRemoteState, pass));
+    controller->SetState(
+        MakeSuccessor(remoteMapReceived_ ? kCheckVersionState : kRequestRemoteState, *this));
   } else if (result < 0) {
     controller->SetState(MakeFailureSuccessor(*this));
   }
@@ -293,7 +293,7 @@ void PrepareState::OnGameGateReply(int code, const std::string& url, const char*
   DownloadManager::GetInstance()->SetDownloadUrls(servers);
   std::string cdn;
   if (root.isMember("CDN") && ValueText(root["CDN"], &cdn)) {
-    VersionMap& remote = controller->ResetVersionMap(remoteKey_);
+    VersionMap& remote = controller->versions().ResetVersionMap(remoteKey_);
     std::string map_error;
     // A copy that cannot be kept leaves the map to the remote request, which
     // reports the failure.

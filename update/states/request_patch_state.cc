@@ -11,7 +11,7 @@ void RequestPatchState::Enter(State*) {
   LauncherController* controller = LauncherController::GetInstance();
   DownloadManager* engine = DownloadManager::GetInstance();
   patch_key_ = pass == 0 ? kLauncherPatchVersionKey : kGamePatchVersionKey;
-  controller->ResetVersionMap(patch_key_);
+  controller->versions().ResetVersionMap(patch_key_);
   result = 0;
   engine->set_active_servers(engine->download_servers());
   engine->DownloadMemory(BuildPatchUrl("patch_list.txt"), "", OnRequestDone, kRequestPatchState);
@@ -24,11 +24,11 @@ void RequestPatchState::OnRequestFinished(int code, const std::string&, const ch
   // A list the map checks refuse leaves the patch map empty: whole files.
   const std::string reply = ReplyText(data, length);
   std::string ignored;
-  ParseVersionMap(reply, &LauncherController::GetInstance()->versionMaps[patch_key_], &ignored);
+  ParseVersionMap(reply, &LauncherController::GetInstance()->versions().maps[patch_key_], &ignored);
   result = 1;
 }
 
 void RequestPatchState::Update() {
   if (result == 0) return;
-  LauncherController::GetInstance()->SetState(MakeStateOfPass(kDownloadFilesState, pass));
+  LauncherController::GetInstance()->SetState(MakeSuccessor(kDownloadFilesState, *this));
 }

@@ -41,7 +41,7 @@ void RequestRemoteState::OnRequestFinished(int code, const std::string& url, con
     return;
   }
   const std::string reply = ReplyText(data, length);
-  VersionMap& remote = controller->ResetVersionMap(remoteKey_);
+  VersionMap& remote = controller->versions().ResetVersionMap(remoteKey_);
   std::string parse_error;
   if (!ParseVersionMap(reply, &remote, &parse_error)) {
     errorMessage = "Load Failed:" + parse_error;
@@ -65,6 +65,6 @@ void RequestRemoteState::OnRequestFinished(int code, const std::string& url, con
 void RequestRemoteState::Update() {
   if (result == 0) return;
   LauncherController* controller = LauncherController::GetInstance();
-  controller->SetState(result > 0 ? MakeStateOfPass(kCheckVersionState, pass)
+  controller->SetState(result > 0 ? MakeSuccessor(kCheckVersionState, *this)
                                   : MakeFailureSuccessor(*this));
 }

@@ -57,7 +57,7 @@ void OnDownloadSpeed(int type, double speed) {
 std::string BuildGateUrl() {
   LauncherController* controller = LauncherController::GetInstance();
   std::string url =
-      "get/urls?key=" + controller->serverOverrides.DirectoryKey(controller->localGameVersion.Get()) +
+      "get/urls?key=" + controller->serverOverrides.DirectoryKey(controller->versions().localGameVersion.Get()) +
       "&udid=" + GetMachineId();
   if (controller->serverOverrides.QaGate) url += "&is_qa=true";
   return WithoutWhiteSpace(url);

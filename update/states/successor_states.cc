@@ -13,7 +13,9 @@
 #include "update/states/request_patch_state.h"
 #include "update/states/request_remote_state.h"
 
-std::unique_ptr<State> MakeStateOfPass(int32_t type, int32_t pass) {
+namespace {
+
+std::unique_ptr<State> NewStateOfPass(int32_t type, int32_t pass) {
   switch (type) {
     case kPrepareState:
       return std::make_unique<PrepareState>(pass);
@@ -38,10 +40,24 @@ std::unique_ptr<State> MakeStateOfPass(int32_t type, int32_t pass) {
   }
 }
 
+}  // namespace
+
+std::unique_ptr<State> MakeStateOfPass(int32_t type, int32_t pass, bool enter_game) {
+  std::unique_ptr<State> state = NewStateOfPass(type, pass);
+  state->enterGameAfter = enter_game;
+  return state;
+}
+
+std::unique_ptr<State> MakeSuccessor(int32_t type, const State& state) {
+  return MakeStateOfPass(type, state.pass, state.enterGameAfter);
+}
+
 std::unique_ptr<State> MakeFailureSuccessor(const State& failed, bool offer_retry) {
-  if (failed.pass == 0) return MakeStateOfPass(kEnterGameState, 0);
-  return std::make_unique<ExceptionState>(failed.errorCode, failed.errorMessage, failed.errorUrl,
-                                          offer_retry);
+  if (failed.pass == 0) return MakeSuccessor(kEnterGameState, failed);
+  auto state = std::make_unique<ExceptionState>(failed.errorCode, failed.errorMessage,
+                                                failed.errorUrl, offer_retry);
+  state->enterGameAfter = failed.enterGameAfter;
+  return state;
 }
 
 void RecordFailure(State* state, int code, const std::string& message, const std::string& url) {
@@ -59,14 +75,14 @@ bool StoreRemoteMapCopy(const std::wstring& path, const std::string& text) {
 
 void NoteRemoteMapVersions(int32_t pass, const VersionMap& remote, const std::string& text) {
   LauncherController* controller = LauncherController::GetInstance();
-  if (pass != 0) controller->remoteGameVersion.Set(GetMapVersion(remote));
+  if (pass != 0) controller->versions().remoteGameVersion.Set(GetMapVersion(remote));
   Json::Value root;
   std::string error;
   if (!ParseJson(text, &root, &error) || !root.isObject() || !root.isMember("version")) return;
   const Json::Value& version = root["version"];
   if (version.isString()) {
-    controller->downloadingVersion.Set(version.asString());
+    controller->versions().downloadingVersion.Set(version.asString());
   } else if (version.isObject() && version["md5"].isString()) {
-    controller->downloadingVersion.Set(version["md5"].asString());
+    controller->versions().downloadingVersion.Set(version["md5"].asString());
   }
 }

@@ -13,9 +13,13 @@
 #include "app/controller/state.h"
 #include "update/versions/version_map.h"
 
-// A new state of `type` for `pass`. EnterGameState, ExceptionState and
-// PreDownloadState belong to no pass of their own and always carry pass 1.
-std::unique_ptr<State> MakeStateOfPass(int32_t type, int32_t pass);
+// A new state of `type` for `pass`, to start the game at the pass's end when
+// `enter_game`. EnterGameState, ExceptionState and PreDownloadState belong to
+// no pass of their own and always carry pass 1.
+std::unique_ptr<State> MakeStateOfPass(int32_t type, int32_t pass, bool enter_game);
+// The state of `type` that follows `state` in its pass, with the pass's word
+// on entering the game.
+std::unique_ptr<State> MakeSuccessor(int32_t type, const State& state);
 
 // What follows a failed step: pass 0 goes to EnterGameState; pass 1 to an
 // ExceptionState carrying the failure's code, message and URL, offering a

@@ -4,7 +4,7 @@
 // complete; one that holds "tmp_predownload_version_map.txt" is unfinished.
 //
 // The folder list is read once when the engine thread starts and kept by the
-// controller; these functions take it as an argument. The engine thread calls
+// version store (version_store.h); these functions take it as an argument. The engine thread calls
 // them; the windows also call HasUnfinishedPreDownload.
 #ifndef UPDATE_VERSIONS_PRE_DOWNLOAD_FOLDERS_H_
 #define UPDATE_VERSIONS_PRE_DOWNLOAD_FOLDERS_H_

@@ -3,8 +3,8 @@
 // game and the pre-download, and the loading of the launcher's and the game's
 // installed versions.
 //
-// The map itself lives in the launcher controller; these functions take it
-// (or the folders they read) as arguments and keep no state. The engine
+// The map itself lives in the version store (version_store.h); these
+// functions take it (or the folders they read) as arguments and keep no state. The engine
 // thread calls them; the windows also call LoadGameVersion and
 // GameVersionChanged.
 #ifndef UPDATE_VERSIONS_VERSION_KEYS_H_

@@ -144,7 +144,7 @@ void MainForm::RefreshTitles() {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   LauncherController* controller = LauncherController::GetInstance();
   if (title_label_) title_label_->SetTextId(L"STRING_GAME_TITLE", true);
-  if (version_label_) version_label_->SetTextUtf8(controller->launcherVersion.Get());
+  if (version_label_) version_label_->SetTextUtf8(controller->versions().launcherVersion.Get());
   auto title = [controller](const char* key) {
     auto found = controller->titles.find(key);
     return found == controller->titles.end() ? std::wstring() : found->second;

@@ -79,7 +79,7 @@ void MainForm::RefreshGameButton() {
   if (IsEngineIdle(input.state_type, input.state_pass)) {
     input.game_exe_exists = controller->GameExeExists(std::wstring());
     input.unfinished_update = controller->HasUnfinishedUpdate();
-    input.version_changed = controller->GameVersionChanged();
+    input.version_changed = controller->versions().GameVersionChanged();
     input.auto_update = controller->settings.autoUpdate;
     input.error_shown = controller->errorShown;
     input.message_box_open = controller->messageBoxOpen;

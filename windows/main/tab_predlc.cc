@@ -90,7 +90,7 @@ void TabPreDlcBefore::Refresh(int32_t) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!info_label_ || !download_button_) return;
   download_button_->SetEnabled(true);
-  const bool unfinished = LauncherController::GetInstance()->HasUnfinishedPreDownload();
+  const bool unfinished = LauncherController::GetInstance()->versions().HasUnfinishedPreDownload();
   ApplyClassKeepingSize(download_button_, unfinished ? kClassContinue : kClassDownload);
   info_label_->SetTextId(unfinished ? L"STRING_PREDLC_CONTINUE" : L"STRING_PREDLC_BEFORE", true);
 }
@@ -111,7 +111,7 @@ bool TabPreDlcBefore::OnDownloadClick(ui::EventArgs* args) {
   LauncherController* controller = LauncherController::GetInstance();
   if (EngineBusy()) {
     ShowOccupiedNotice();
-  } else if (controller->HasUnfinishedPreDownload()) {
+  } else if (controller->versions().HasUnfinishedPreDownload()) {
     // An interrupted pre-download continues without asking again.
     StartDownload();
   } else {

@@ -65,9 +65,9 @@ void TabPageVersion::Refresh() {
   if (game_update_button_) game_update_button_->SetEnabled(idle);
   LauncherController* controller = LauncherController::GetInstance();
   if (launcher_version_label_)
-    launcher_version_label_->SetText(VersionText(controller->launcherVersion.Get()));
+    launcher_version_label_->SetText(VersionText(controller->versions().launcherVersion.Get()));
   if (game_version_label_)
-    game_version_label_->SetText(VersionText(controller->displayGameVersion.Get()));
+    game_version_label_->SetText(VersionText(controller->versions().displayGameVersion.Get()));
 }
 
 bool TabPageVersion::OnLauncherUpdateClick(ui::EventArgs* args) {

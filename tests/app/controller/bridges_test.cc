@@ -53,9 +53,7 @@ TEST(BridgesTest, RestartsStartAPassOnTheWorker) {
     return std::make_unique<TestState>(&log, "prepare" + std::to_string(pass), kPrepareState,
                                        pass);
   };
-  controller->autoEnterGame = true;
   controller->RestartLauncherCheck();
-  EXPECT_FALSE(controller->autoEnterGame);  // cleared before the post
   harness.Settle();
   EXPECT_EQ((std::vector<std::string>{"MakePrepareState(0)@1"}), harness.Calls());
   EXPECT_EQ((std::vector<std::string>{"prepare0:enter(none)"}), log.Events());
@@ -84,24 +82,49 @@ TEST(BridgesTest, RestartsStartAPassOnTheWorker) {
   EXPECT_EQ(kPrepareState, controller->GetCurrentStateInfo().type);
 }
 
-TEST(BridgesTest, GameCheckSetsAutoEnterByTheServersRule) {
+// Whether a pass ends by starting the game travels with the request that
+// started it. A request that starts no pass, because one is being prepared
+// already or none can be made, hands its word to the pass that goes on: the
+// latest request decides.
+TEST(BridgesTest, TheRequestCarriesWhetherThePassEntersTheGame) {
   struct Case {
     bool auto_enter, honour_disable, disabled, expected;
   } cases[] = {
       {true, true, true, false},  {true, false, true, true},   {true, true, false, true},
-      {false, false, false, false}, {false, true, true, false},
+      {false, false, false, false}, {false, true, true, false}, {true, false, false, true},
   };
+  EventLog log;  // outlives the harness, whose end still logs
   EngineHarness harness;
   LauncherController* controller = harness.controller();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.auto_enter) + std::to_string(c.honour_disable) +
-                 std::to_string(c.disabled));
-    controller->serverOverrides.DisableAutoEnterGame = c.disabled;
-    controller->RestartGameCheck(c.auto_enter, c.honour_disable);
-    EXPECT_EQ(c.expected, controller->autoEnterGame);
+  auto current_enters_game = [&] {
+    bool enter_game = false;
+    harness.OnWorker([&] { enter_game = controller->currentState->enterGameAfter; });
+    return enter_game;
+  };
+  for (bool can_make_state : {true, false}) {
+    harness.make_prepare_state = [&](int32_t pass) -> std::unique_ptr<State> {
+      if (!can_make_state) return nullptr;
+      return std::make_unique<TestState>(&log, "prepare", kPrepareState, pass);
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(can_make_state) + std::to_string(c.auto_enter) +
+                   std::to_string(c.honour_disable) + std::to_string(c.disabled));
+      controller->serverOverrides.DisableAutoEnterGame = c.disabled;
+      controller->RestartGameCheck(c.auto_enter, c.honour_disable);
+      harness.Settle();
+      EXPECT_EQ(kPrepareState, controller->GetCurrentStateInfo().type);
+      EXPECT_EQ(c.expected, current_enters_game());
+    }
   }
-  controller->serverOverrides = ServerOverrides();
+  // A launcher pass never enters the game, whatever came before it.
+  harness.make_prepare_state = [&](int32_t pass) {
+    return std::make_unique<TestState>(&log, "prepare", kPrepareState, pass);
+  };
+  controller->RestartLauncherCheck();
   harness.Settle();
+  EXPECT_EQ(0, controller->GetCurrentStateInfo().pass);
+  EXPECT_FALSE(current_enters_game());
+  controller->serverOverrides = ServerOverrides();
 }
 
 TEST(BridgesTest, PreDownloadStartsOnceAndStops) {

@@ -80,7 +80,7 @@ TEST(StandinGameTest, RunGameStartsTheGameInItsFolderWithTheLaunchersEnvironment
 
   LauncherController controller;
   controller.settings.gamePath = game;
-  controller.localGameVersion = "10077_1_2";
+  controller.versions().localGameVersion = "10077_1_2";
   controller.RunGame("0123456789abcdef0123456789abcdef", 0);
   CommandLineOverrides::Get() = CommandLineOverrides();
 

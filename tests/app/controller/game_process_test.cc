@@ -236,21 +236,42 @@ TEST_F(DiskSpaceTest, InstallAsksWithTheSizeInItsText) {
   EXPECT_EQ(std::vector<int>{0}, answers);
 }
 
-// Records the passes asked for, and on which thread.
+// Records the passes asked for, and on which thread, and whether each pass
+// entered was to start the game.
 class PassServices : public RecordingServices {
  public:
+  class PassState : public State {
+   public:
+    PassState(PassServices* services, int32_t pass) : State(pass), services_(services) {}
+    int32_t GetType() const override { return kPrepareState; }
+    void Enter(State*) override {
+      std::lock_guard<std::mutex> hold(services_->lock);
+      services_->entered_to_play.push_back(enterGameAfter);
+    }
+    void Update() override {}
+    void Exit(State*) override {}
+
+   private:
+    PassServices* services_;
+  };
+
   std::unique_ptr<State> MakePrepareState(int32_t pass) override {
     std::lock_guard<std::mutex> hold(lock);
     passes.push_back({pass, base::ThreadRegistry::CurrentId()});
-    return nullptr;
+    return std::make_unique<PassState>(this, pass);
   }
   size_t PassCount() {
     std::lock_guard<std::mutex> hold(lock);
     return passes.size();
   }
+  std::vector<bool> EnteredToPlay() {
+    std::lock_guard<std::mutex> hold(lock);
+    return entered_to_play;
+  }
 
   std::mutex lock;
   std::vector<std::pair<int32_t, int>> passes;
+  std::vector<bool> entered_to_play;
 };
 
 TEST(RunGameTest, EveryBuiltStartIsTrackedAndOtherSlotsDoNothing) {
@@ -270,25 +291,11 @@ TEST(RunGameTest, EveryBuiltStartIsTrackedAndOtherSlotsDoNothing) {
   engine->Shutdown();
 }
 
-TEST(RestartGameCheckTest, AutoEnterHonoursTheServerOnlyWhenAsked) {
-  struct Case {
-    bool auto_enter;
-    bool honour_disable;
-    bool server_disables;
-    bool expected;
-  } cases[] = {
-      {true, true, true, false},   {true, false, true, true},  {true, true, false, true},
-      {false, false, false, false}, {false, true, true, false},
-  };
+TEST(RestartGameCheckTest, WithoutTheWorkerNoPassIsAskedFor) {
   PassServices services;
   LauncherController controller;
-  for (const Case& c : cases) {
-    controller.serverOverrides.DisableAutoEnterGame = c.server_disables;
-    controller.autoEnterGame = !c.expected;
-    controller.RestartGameCheck(c.auto_enter, c.honour_disable);
-    EXPECT_EQ(c.expected, controller.autoEnterGame.load());
-  }
-  // Without thread 1 no pass was asked for.
+  controller.RestartGameCheck(true, false);
+  controller.RestartGameCheck(false, true);
   EXPECT_EQ(0u, services.PassCount());
 }
 
@@ -324,7 +331,6 @@ TEST(RepairGameTest, DeletesAliasesAndTheMapInsideTheGameFolderOnly) {
 
   MiscThread thread;
   ASSERT_TRUE(thread.StartWithLoop(base::MessageLoop::kDefaultLoop));
-  controller.autoEnterGame = true;
   controller.RepairGame();
 
   for (const wchar_t* name : deleted) {
@@ -336,8 +342,9 @@ TEST(RepairGameTest, DeletesAliasesAndTheMapInsideTheGameFolderOnly) {
   EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(outside.c_str()));
 
   // A game pass that does not enter the game, on thread 1.
-  EXPECT_FALSE(controller.autoEnterGame);
-  ASSERT_TRUE(PumpUntil([&] { return services.PassCount() == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return services.EnteredToPlay().size() == 1; }));
+  EXPECT_FALSE(services.EnteredToPlay()[0]);
+  ASSERT_EQ(1u, services.PassCount());
   EXPECT_EQ(1, services.passes[0].first);
   EXPECT_EQ(base::kMiscThreadId, services.passes[0].second);
 

@@ -163,7 +163,7 @@ TEST(LauncherControllerTest, DefaultsOfANewController) {
   LauncherController c;
   EXPECT_TRUE(c.downloadRecord.firstInstall);
   EXPECT_TRUE(c.restartPromptArmed);
-  EXPECT_EQ("1.0.0", c.launcherVersion.Get());
+  EXPECT_EQ("1.0.0", c.versions().launcherVersion.Get());
   EXPECT_EQ(2, c.patchOption);
   EXPECT_EQ("en", c.settings.languageCode.Get());
   EXPECT_TRUE(c.settings.autoUpdate);
@@ -187,10 +187,9 @@ TEST(LauncherControllerTest, VersionStateStartsTheEngineAndResetsTheFlags) {
   c.restartPromptArmed = false;
   c.resourceReload = -1;
   c.languageChangePending = true;
-  c.autoEnterGame = true;
   c.forceUpdateLauncher = true;
-  c.preDownloadFolders = {"stale"};
-  c.versionMaps["_local_game_version_"]["a.dat"] = VersionMapEntry{"0123", 4};
+  c.versions().preDownloadFolders = {"stale"};
+  c.versions().maps["_local_game_version_"]["a.dat"] = VersionMapEntry{"0123", 4};
   ASSERT_TRUE(WriteFileTextA("launcher_version_map.txt", R"({"version": "2_0_1", "list": {}})"));
   CreateDirectoriesA("game");
   ASSERT_TRUE(WriteFileTextA("game\\version_map.txt", R"({"version": "10077_3_15", "list": {}})"));
@@ -203,38 +202,38 @@ TEST(LauncherControllerTest, VersionStateStartsTheEngineAndResetsTheFlags) {
   EXPECT_FALSE(c.launcherReplaced || c.cefFilesStaged || c.fontsStaged);
   EXPECT_TRUE(c.restartPromptArmed);
   EXPECT_EQ(0, c.resourceReload);
-  EXPECT_FALSE(c.languageChangePending || c.autoEnterGame);
+  EXPECT_FALSE(c.languageChangePending);
   EXPECT_TRUE(c.forceUpdateLauncher);
-  EXPECT_EQ(12u, c.versionMaps.size());
+  EXPECT_EQ(12u, c.versions().maps.size());
   for (const char* key : kVersionKeys) {
-    ASSERT_EQ(1u, c.versionMaps.count(key)) << key;
-    EXPECT_TRUE(c.versionMaps[key].empty()) << key;
+    ASSERT_EQ(1u, c.versions().maps.count(key)) << key;
+    EXPECT_TRUE(c.versions().maps[key].empty()) << key;
   }
-  EXPECT_EQ("2_0_1", c.launcherVersion.Get());
-  EXPECT_EQ("10077_3_15", c.localGameVersion.Get());
-  EXPECT_EQ("10077_3_15", c.remoteGameVersion.Get());
-  EXPECT_EQ("1.0.77.15.3", c.displayGameVersion.Get());
+  EXPECT_EQ("2_0_1", c.versions().launcherVersion.Get());
+  EXPECT_EQ("10077_3_15", c.versions().localGameVersion.Get());
+  EXPECT_EQ("10077_3_15", c.versions().remoteGameVersion.Get());
+  EXPECT_EQ("1.0.77.15.3", c.versions().displayGameVersion.Get());
   std::shared_ptr<const LauncherController::Snapshot> published = c.GetSnapshot();
   EXPECT_EQ("2_0_1", published->launcherVersion);
   EXPECT_EQ("10077_3_15", published->localGameVersion);
   EXPECT_EQ("1.0.77.15.3", published->displayGameVersion);
-  EXPECT_FALSE(c.GameVersionChanged());
-  std::vector<std::string> folders = c.preDownloadFolders;
+  EXPECT_FALSE(c.versions().GameVersionChanged());
+  std::vector<std::string> folders = c.versions().preDownloadFolders;
   std::sort(folders.begin(), folders.end());
   EXPECT_EQ((std::vector<std::string>{"10077_3_16", "temp"}), folders);
 
   // Without a pre-download folder the list is empty.
   LauncherController other;
-  other.preDownloadFolders = {"stale"};
+  other.versions().preDownloadFolders = {"stale"};
   RemoveDirectoryA("update\\predownload\\temp");
   RemoveDirectoryA("update\\predownload\\10077_3_16");
   DeleteFileA("update\\predownload\\not_a_folder");
   RemoveDirectoryA("update\\predownload");
   DeleteFileA("launcher_version_map.txt");
   other.InitVersionState();
-  EXPECT_TRUE(other.preDownloadFolders.empty());
-  EXPECT_EQ("1.0.0", other.launcherVersion.Get());
-  EXPECT_TRUE(other.localGameVersion.empty());
+  EXPECT_TRUE(other.versions().preDownloadFolders.empty());
+  EXPECT_EQ("1.0.0", other.versions().launcherVersion.Get());
+  EXPECT_TRUE(other.versions().localGameVersion.empty());
 }
 
 TEST(LauncherControllerTest, ShutdownStopsTheEngineAndEmptiesBothSlots) {
@@ -245,7 +244,7 @@ TEST(LauncherControllerTest, ShutdownStopsTheEngineAndEmptiesBothSlots) {
   c.SetState(std::make_unique<LoggingState>(&log, "current", 7, 1));
   c.preDownloadState = std::make_unique<LoggingState>(&log, "predownload", 9, 1);
   c.PublishPreDownloadStep(2);
-  c.versionMaps["other"];
+  c.versions().maps["other"];
   log.clear();
 
   c.Shutdown();
@@ -258,8 +257,8 @@ TEST(LauncherControllerTest, ShutdownStopsTheEngineAndEmptiesBothSlots) {
   EXPECT_EQ(-1, c.GetCurrentStateInfo().type);
   EXPECT_EQ(-1, c.GetPreDownloadStep());
   // Only the twelve keys go.
-  EXPECT_EQ(1u, c.versionMaps.size());
-  EXPECT_EQ(1u, c.versionMaps.count("other"));
+  EXPECT_EQ(1u, c.versions().maps.size());
+  EXPECT_EQ(1u, c.versions().maps.count("other"));
 }
 
 }  // namespace

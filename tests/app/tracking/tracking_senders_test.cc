@@ -86,9 +86,9 @@ class TrackingSendersTest : public testing_support::PublisherFolderTest {
     controller_.settings.languageCode = "ko";
     controller_.settings.downloadSpeed = 2048;
     controller_.settings.gamePath = folder_.path();
-    controller_.localGameVersion = "10077_1_2";
-    controller_.remoteGameVersion = "10077_1_3";
-    controller_.downloadingVersion = "10077_1_3";
+    controller_.versions().localGameVersion = "10077_1_2";
+    controller_.versions().remoteGameVersion = "10077_1_3";
+    controller_.versions().downloadingVersion = "10077_1_3";
     controller_.publicAddress = "203.0.113.9";
   }
   void TearDown() override { PublisherFolderTest::TearDown(); }

@@ -27,6 +27,13 @@ using engine_testing::EngineHarness;
 using engine_testing::EventLog;
 using engine_testing::TestState;
 
+// The idle state of a pass started to play.
+std::unique_ptr<State> PlayingIdleState() {
+  auto state = std::make_unique<EnterGameState>();
+  state->enterGameAfter = true;
+  return state;
+}
+
 
 class IdleStateTest : public ::testing::Test {
  protected:
@@ -48,11 +55,11 @@ class IdleStateTest : public ::testing::Test {
     controller_->serverOverrides = ServerOverrides();
     for (auto* flag : {&controller_->launcherReplaced, &controller_->cefFilesStaged,
                        &controller_->fontsStaged, &controller_->forceUpdateLauncher,
-                       &controller_->autoEnterGame, &controller_->errorShown}) {
+                       &controller_->errorShown}) {
       *flag = false;
     }
     controller_->restartPromptArmed = true;
-    controller_->localGameVersion.Set("3_1_0");
+    controller_->versions().localGameVersion.Set("3_1_0");
   }
 
   void TearDown() override {
@@ -107,7 +114,7 @@ TEST_F(IdleStateTest, ClocksReloadTheNewsAndRecheckTheLauncher) {
   controller_->serverOverrides.UpdateInterval = 5;
   // No pre-download probe (due at once in a new idle state, it needs a game
   // version): its requests would wait for an engine this harness does not run.
-  controller_->localGameVersion.Set("");
+  controller_->versions().localGameVersion.Set("");
   // The refresh clock lives as long as the process; no other test moves the
   // time past the start, so a minute later the news are due.
   const int64_t start = kStartMs + 60000;
@@ -162,9 +169,8 @@ TEST_F(IdleStateTest, RestartQuestionOncePerArmedPromptAndItsAnswers) {
     controller_->forceUpdateLauncher = c.force;
     controller_->restartPromptArmed = true;
     controller_->replacementStarted = false;
-    controller_->autoEnterGame = true;
     harness_->ScriptBoxAnswers({c.answer});
-    harness_->Install(std::make_unique<EnterGameState>());
+    harness_->Install(PlayingIdleState());
     harness_->Settle();
 
     ASSERT_EQ(boxes + 1, harness_->MsgBoxes().size());
@@ -188,7 +194,7 @@ TEST_F(IdleStateTest, RestartQuestionOncePerArmedPromptAndItsAnswers) {
 
     // The next idle state does not ask again (and, to play, tries the game).
     harness_->Install(std::make_unique<TestState>(&log_, "pass", kApplyUpdateState, 0));
-    harness_->Install(std::make_unique<EnterGameState>());
+    harness_->Install(PlayingIdleState());
     harness_->Settle();
     ASSERT_EQ(boxes + 2, harness_->MsgBoxes().size());
     EXPECT_EQ(L"STRING_ERROR_CHECK_GAME_FAILED", harness_->MsgBoxes().back().box.content.value);
@@ -201,9 +207,8 @@ TEST_F(IdleStateTest, GameStartCarriesTheIdentityFilesAndClearsFirstInstall) {
   ASSERT_TRUE(WriteFileTextA(".\\save\\TransToGame", "trans"));
   controller_->downloadRecord.firstInstall = true;
   controller_->SetDownloadStatistics(5, 6, 7);
-  controller_->autoEnterGame = true;
 
-  harness_->Install(std::make_unique<EnterGameState>());
+  harness_->Install(PlayingIdleState());
   harness_->Settle();
 
   EXPECT_EQ(1u, harness_->MessagesOf(MsgHideToTray).size());
@@ -220,8 +225,7 @@ TEST_F(IdleStateTest, GameStartCarriesTheIdentityFilesAndClearsFirstInstall) {
 }
 
 TEST_F(IdleStateTest, GameIsNotStartedWithoutItsMapOrWhileItRuns) {
-  controller_->autoEnterGame = true;
-  harness_->Install(std::make_unique<EnterGameState>());
+  harness_->Install(PlayingIdleState());
   harness_->Settle();
   ASSERT_EQ(1u, harness_->MsgBoxes().size());
   EXPECT_EQ(L"STRING_ERROR_CHECK_GAME_FAILED", harness_->MsgBoxes()[0].box.content.value);
@@ -229,7 +233,7 @@ TEST_F(IdleStateTest, GameIsNotStartedWithoutItsMapOrWhileItRuns) {
   ASSERT_TRUE(WriteFileTextW(game_ + L"\\version_map.txt", "{}"));
   HANDLE running = CreateMutexW(nullptr, FALSE, kGameInstanceMutex);
   harness_->Install(std::make_unique<TestState>(&log_, "pass", kApplyUpdateState, 1));
-  harness_->Install(std::make_unique<EnterGameState>());
+  harness_->Install(PlayingIdleState());
   harness_->Settle();
   CloseHandle(running);
   ASSERT_EQ(2u, harness_->MsgBoxes().size());
@@ -255,7 +259,9 @@ TEST_F(IdleStateTest, ExceptionOffersTheRetryOnlyWhenRetryable) {
   EXPECT_EQ(L"STRING_ERROR_RETRY", harness_->MsgBoxes()[0].box.yesButton);
   // The retry starts the game pass again, to play unless the servers say not.
   EXPECT_TRUE(Called("MakePrepareState(1)@1"));
-  EXPECT_FALSE(controller_->autoEnterGame);
+  bool enter_game = true;
+  harness_->OnWorker([&] { enter_game = controller_->currentState->enterGameAfter; });
+  EXPECT_FALSE(enter_game);
   EXPECT_EQ(kPrepareState, controller_->GetSnapshot()->state.type);
 }
 

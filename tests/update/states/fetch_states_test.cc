@@ -282,7 +282,7 @@ TEST_F(RoadTest, NothingChangedPromotesTheMapAndGoesIdle) {
   EXPECT_EQ(served, kept);
   EXPECT_FALSE(Exists(game_ + "\\tmp_version_map.txt"));
   EXPECT_FALSE(Exists(ApplyListPath()));
-  EXPECT_EQ("3_2_0", controller_->localGameVersion.Get());
+  EXPECT_EQ("3_2_0", controller_->versions().localGameVersion.Get());
   EXPECT_TRUE(FilesRequested(RequestedPaths()).empty());
 }
 
@@ -362,11 +362,15 @@ TEST_F(RoadTest, TooLittleRoomAsksAndOnlyAYesFetches) {
   EXPECT_TRUE(StagedFiles().empty());
   EXPECT_EQ(installed, game_files());
 
-  // Asked again, "yes" goes on with the fetching.
-  EXPECT_EQ(kExceptionState, RunPass(1));
+  // Asked again in a pass started to play, "yes" goes on with the fetching,
+  // and the pass still ends by starting the game.
+  EXPECT_EQ(kExceptionState, RunPass(1, 4000, /*enter_game=*/true));
   harness_->Settle();  // the box is shown on thread 0
   ASSERT_TRUE(harness_->AnswerOpenBox(1));
   EXPECT_EQ(kApplyUpdateState, RunUntilSettled());
+  bool enter_game = false;
+  harness_->OnWorker([&] { enter_game = controller_->currentState->enterGameAfter; });
+  EXPECT_TRUE(enter_game);
   EXPECT_FALSE(controller_->errorShown.load());
   EXPECT_EQ(ExpectedFetch(TreeOf("game-1"), TreeOf("game-2"), TreeOf("patches-3_1_0"), ".patch"),
             StagedFiles());
@@ -541,9 +545,9 @@ TEST_F(RoadTest, PreDownloadedTwinsAreAllTakenFromOneCopy) {
   const VersionMapEntry entry{md5, static_cast<int64_t>(bytes.size())};
   harness_->OnWorker([&] {
     DownloadManager::GetInstance()->SetDownloadUrls({publisher_.Url("dl0") + "/"});
-    controller_->remoteGameVersion.Set("3_2_0");
+    controller_->versions().remoteGameVersion.Set("3_2_0");
     controller_->patchOption = 0;
-    controller_->versionMaps[kUpdateGameVersionKey] = {
+    controller_->versions().maps[kUpdateGameVersionKey] = {
         {"Tolm_Data/new_in_2.bin", entry}, {"Tolm_Data/twin_a.bin", entry},
         {"twin_b.bin", entry}};
   });
@@ -578,9 +582,9 @@ TEST_F(RoadTest, PreDownloadedFilesAreCheckedOffTheTickWithProgress) {
   ServeFrom("release-1");
   harness_->OnWorker([&] {
     DownloadManager::GetInstance()->SetDownloadUrls({publisher_.Url("dl0") + "/release-1/"});
-    controller_->remoteGameVersion.Set("3_1_0");
+    controller_->versions().remoteGameVersion.Set("3_1_0");
     controller_->patchOption = 0;
-    controller_->versionMaps[kUpdateGameVersionKey] = update;
+    controller_->versions().maps[kUpdateGameVersionKey] = update;
   });
   harness_->ClearMessages();
   harness_->pump_engine = true;
@@ -648,10 +652,10 @@ TEST_P(PreDownloadSealTest, OnlyFilesVerifiedAndUntouchedSkipTheCheck) {
   ServeFrom("release-1");
   harness_->OnWorker([&] {
     DownloadManager::GetInstance()->SetDownloadUrls({publisher_.Url("dl0") + "/release-1/"});
-    controller_->remoteGameVersion.Set("3_1_0");
+    controller_->versions().remoteGameVersion.Set("3_1_0");
     controller_->patchOption = 0;
     controller_->preDlcCheck = c.check_option;
-    controller_->versionMaps[kUpdateGameVersionKey] = {
+    controller_->versions().maps[kUpdateGameVersionKey] = {
         {name, VersionMapEntry{md5, static_cast<int64_t>(bytes.size())}}};
   });
   harness_->ClearMessages();

@@ -60,10 +60,10 @@ void PreDownloadFixture::PrepareHarness() {
   harness_->make_pre_download_state = [] { return std::make_unique<PreDownloadState>(); };
   harness_->pump_engine = true;
   harness_->OnWorker([this] {
-    controller_->preDownloadVersion.Set("");
+    controller_->versions().preDownloadVersion.Set("");
     controller_->resumeRequested = false;
     controller_->pausedByUser = false;
-    controller_->preDownloadFolders = ListPreDownloadFolders(PreDownloadRoot());
+    controller_->versions().preDownloadFolders = ListPreDownloadFolders(PreDownloadRoot());
     controller_->LoadGameVersion();
   });
 }

@@ -49,12 +49,11 @@ class EndToEndTest : public RoadTest {
     std::vector<std::string> folders;
     EXPECT_EQ(0, ListSubfolders(base_ + "\\update", &folders))
         << (folders.empty() ? "" : folders[0]);
-    EXPECT_EQ(version, controller_->localGameVersion.Get());
+    EXPECT_EQ(version, controller_->versions().localGameVersion.Get());
   }
 };
 
 TEST_F(EndToEndTest, FreshInstallThenPatchesThenWholeFiles) {
-  controller_->autoEnterGame = false;  // the game is not started here
   ServeFrom("release-1");
   ASSERT_EQ(kEnterGameState, RunToIdle()) << CurrentErrorMessage();
   ExpectInstalled("game-1", "release-1", "3_1_0", false);
@@ -80,7 +79,6 @@ TEST_F(EndToEndTest, FreshInstallThenPatchesThenWholeFiles) {
 // bytes) that builds the wrong file: that file is fetched whole and the
 // update ends right.
 TEST_F(EndToEndTest, PatchThatBuildsWrongBytesEndsInTheWholeFile) {
-  controller_->autoEnterGame = false;
   InstallGame("game-1");
   const std::string served = publisher_.root() + "\\wrongpatch";
   CopyTree(publisher_.root() + "\\release-2", served);
@@ -104,7 +102,6 @@ TEST_F(EndToEndTest, PatchThatBuildsWrongBytesEndsInTheWholeFile) {
 // holds the new version: the next pass finds nothing to fetch, verifies the
 // game and clears what was left, but nothing of the launcher's own.
 TEST_F(EndToEndTest, WhatAnInterruptedApplyLeftIsClearedByTheNextPass) {
-  controller_->autoEnterGame = false;
   InstallGame("game-1");
   ServeFrom("release-2");
   ASSERT_EQ(kEnterGameState, RunToIdle()) << CurrentErrorMessage();

@@ -49,15 +49,15 @@ void RoadTest::SetUp() {
   controller_->publicAddress = "127.0.0.1";  // no echo request to the real endpoint
   harness_->OnWorker([this] {
     // The controller outlives each test: what a pass reads starts afresh.
-    controller_->versionMaps.clear();
+    controller_->versions().maps.clear();
     controller_->patchOption = 2;
     controller_->resourceReload = 0;
     controller_->preDlcCheck = false;
     controller_->errorShown = false;
-    controller_->localGameVersion.Set("");
-    controller_->remoteGameVersion.Set("");
-    controller_->downloadingVersion.Set("");
-    controller_->launcherVersion.Set("1.0.0");
+    controller_->versions().localGameVersion.Set("");
+    controller_->versions().remoteGameVersion.Set("");
+    controller_->versions().downloadingVersion.Set("");
+    controller_->versions().launcherVersion.Set("1.0.0");
     PatchSuffixMode = 0;
     DownloadManager::ServerOverrides overrides;
     overrides.gate_urls = {publisher_.Url("gate") + "/"};
@@ -89,9 +89,11 @@ void RoadTest::InstallGame(const std::string& tree) {
   harness_->OnWorker([this] { controller_->LoadGameVersion(); });
 }
 
-int32_t RoadTest::RunPass(int32_t pass, int max_ticks) {
+int32_t RoadTest::RunPass(int32_t pass, int max_ticks, bool enter_game) {
   harness_->pump_engine = true;
-  harness_->Install(std::make_unique<PrepareState>(pass));
+  auto state = std::make_unique<PrepareState>(pass);
+  state->enterGameAfter = enter_game;
+  harness_->Install(std::move(state));
   return RunUntilSettled(max_ticks);
 }
 

@@ -50,8 +50,9 @@ class RoadTest : public ::testing::Test {
   void InstallGame(const std::string& tree);
   // Runs a pass from PrepareState, pumping the download engine, until the
   // current state is none of `passing` (every fetching state by default) or
-  // `max_ticks` ticks ran. The state it stopped in.
-  int32_t RunPass(int32_t pass, int max_ticks = 4000);
+  // `max_ticks` ticks ran. The state it stopped in. `enter_game`: the pass
+  // was started to play.
+  int32_t RunPass(int32_t pass, int max_ticks = 4000, bool enter_game = false);
   int32_t RunUntilSettled(int max_ticks = 4000);
 
   LauncherController::StateInfo Current() const { return controller_->GetSnapshot()->state; }

@@ -63,7 +63,6 @@ int main(int argc, char** argv) {
     LauncherController* controller = harness.controller();
     controller->settings.gamePath.Set(std::wstring(game.begin(), game.end()));
     controller->publicAddress = "127.0.0.1";
-    controller->autoEnterGame = false;
     harness.pump_engine = true;
     harness.OnWorker([&] {
       DownloadManager::ServerOverrides overrides;

@@ -130,26 +130,26 @@ TEST(StateRequestPathsTest, DirectoryAndRegionPaths) {
     SCOPED_TRACE(c.name);
     controller->serverOverrides.GateKey = c.gate_key;
     controller->serverOverrides.QaGate = c.qa;
-    controller->localGameVersion = c.local_version;
+    controller->versions().localGameVersion = c.local_version;
     EXPECT_EQ(c.expected, BuildGateUrl());
   }
   controller->serverOverrides = ServerOverrides();
-  controller->localGameVersion = "";
+  controller->versions().localGameVersion = "";
   EXPECT_EQ("pre_download?channel=KOREA&udid=" + id, BuildPreDownloadUrl());
 }
 
 TEST(StateRequestPathsTest, PatchPathFollowsThePass) {
   EventLog log;
   LauncherController* controller = LauncherController::GetInstance();
-  controller->launcherVersion = "1.0.0";
-  controller->localGameVersion = "1_2_3";
+  controller->versions().launcherVersion = "1.0.0";
+  controller->versions().localGameVersion = "1_2_3";
   EXPECT_EQ("patchs/1_0_0/patch_list.txt",
             TestState(&log, "l", kRequestPatchState, 0).BuildPatchUrl("patch_list.txt"));
   EXPECT_EQ("patchs/1_2_3/patch_list.txt",
             TestState(&log, "g", kRequestPatchState, 1).BuildPatchUrl("patch_list.txt"));
   // The path goes as it is: nothing escaped or removed.
   EXPECT_EQ("patchs/1_2_3/a b/c.pak", TestState(&log, "g", 4, 1).BuildPatchUrl("a b/c.pak"));
-  controller->localGameVersion = "";
+  controller->versions().localGameVersion = "";
 }
 
 TEST(StateErrorReportTest, DetailText) {
