@@ -699,17 +699,18 @@ bool IsCutPoint(const std::wstring& text, size_t at) {
   return !(::GetStringTypeW(CT_CTYPE3, &c, 1, &type) && (type & C3_NONSPACING));
 }
 
+// A text's key among the answers kept for its font and width.
+std::wstring FitKey(const std::wstring& font_id, int32_t width, const std::wstring& text) {
+  return font_id + L'\n' + std::to_wstring(width) + L'\n' + text;
+}
+
 }  // namespace
 
 std::wstring RenderContext_GdiPlus::FitText(const std::wstring& text, const std::wstring& font_id,
                                             uint32_t style, int32_t width) {
   if (!(style & DT_SINGLELINE)) return WrapText(text, font_id, width);
   if (!(style & DT_END_ELLIPSIS) || text.empty() || width <= 0) return text;
-  std::wstring key = font_id;
-  key += L'\n';
-  key += std::to_wstring(width);
-  key += L'\n';
-  key += text;
+  std::wstring key = FitKey(font_id, width, text);
   auto known = fitted_.find(key);
   if (known != fitted_.end()) return known->second;
 
@@ -747,11 +748,7 @@ std::wstring RenderContext_GdiPlus::FitText(const std::wstring& text, const std:
 std::wstring RenderContext_GdiPlus::WrapText(const std::wstring& text, const std::wstring& font_id,
                                              int32_t width) {
   if (width <= 0 || !ContainsThai(text)) return text;
-  std::wstring key = font_id;
-  key += L'\n';
-  key += std::to_wstring(width);
-  key += L'\n';
-  key += text;
+  std::wstring key = FitKey(font_id, width, text);
   auto known = wrapped_.find(key);
   if (known != wrapped_.end()) return known->second;
 
