@@ -10,6 +10,7 @@ packages=(
   wine wine64 xvfb xauth fonts-dejavu-core
   bsdiff python3-pil python3-fonttools
   fonts-tlwg-loma-ttf fonts-noto-cjk fonts-liberation
+  libthai-data libdatrie1
   chromium
 )
 

@@ -1,6 +1,7 @@
 #include "channel/control_tree_json.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "ui/controls/box_kinds.h"
 #include "ui/controls/check_box.h"
@@ -15,7 +16,10 @@
 #include "ui/core/control.h"
 #include "ui/core/image.h"
 #include "ui/core/window.h"
+#include "ui/render/gdiplus_flat.h"
 #include "ui/render/render_context.h"
+#include "ui/render/render_resources.h"
+#include "ui/render/thai_words.h"
 #include "ui/skin/skin_text.h"
 
 namespace {
@@ -36,6 +40,85 @@ Json::Value Pair(int a, int b) {
   value.append(a);
   value.append(b);
   return value;
+}
+
+bool BreaksAnywhere(wchar_t c) {
+  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+// Where GDI+ ends the lines of `shown` (a text as DrawText is given it) in
+// a box `width` wide: the start of each line it begins itself, after a line
+// that did not end at "\n".
+std::vector<size_t> WrapPoints(ui::IRenderContext* render, const std::wstring& shown,
+                               Gdiplus::GpFont* font, int width) {
+  std::vector<size_t> points;
+  Gdiplus::GpGraphics* graphics = nullptr;
+  Gdiplus::GpStringFormat* generic = nullptr;
+  Gdiplus::GpStringFormat* format = nullptr;
+  if (ui::gp::GdipCreateFromHDC(render->GetDC(), &graphics) != Gdiplus::Ok ||
+      ui::gp::GdipStringFormatGetGenericTypographic(&generic) != Gdiplus::Ok ||
+      ui::gp::GdipCloneStringFormat(generic, &format) != Gdiplus::Ok) {
+    if (graphics) ui::gp::GdipDeleteGraphics(graphics);
+    return points;
+  }
+  for (size_t start = 0; start < shown.size();) {
+    if (shown[start] == L'\n') {
+      ++start;
+      continue;
+    }
+    const std::wstring rest = shown.substr(start);
+    // A box as high as the paragraph's one line takes its first line only.
+    const std::wstring paragraph = rest.substr(0, rest.find(L'\n'));
+    ui::gp::GdipSetStringFormatFlags(format, Gdiplus::StringFormatFlagsNoWrap);
+    Gdiplus::RectF unbounded(0, 0, 0, 0), line(0, 0, 0, 0);
+    ui::gp::GdipMeasureString(graphics, paragraph.c_str(), static_cast<INT>(paragraph.size()),
+                              font, &unbounded, format, &line, nullptr, nullptr);
+    ui::gp::GdipSetStringFormatFlags(format, Gdiplus::StringFormatFlagsLineLimit);
+    const Gdiplus::RectF box(0, 0, static_cast<Gdiplus::REAL>(width), line.Height);
+    Gdiplus::RectF bounds(0, 0, 0, 0);
+    INT fitted = 0, lines = 0;
+    ui::gp::GdipMeasureString(graphics, rest.c_str(), static_cast<INT>(rest.size()), font, &box,
+                              format, &bounds, &fitted, &lines);
+    if (fitted <= 0) break;
+    size_t next = start + static_cast<size_t>(fitted);
+    while (next < shown.size() && shown[next] == L' ') ++next;
+    if (next >= shown.size()) break;
+    if (shown[next - 1] == L'\n' || shown[next] == L'\n')
+      next += shown[next] == L'\n' ? 1 : 0;  // the text's own line end
+    else
+      points.push_back(next);
+    start = next;
+  }
+  ui::gp::GdipDeleteStringFormat(format);
+  ui::gp::GdipDeleteGraphics(graphics);
+  return points;
+}
+
+// The first word of `shown` that GDI+ splits across two lines in a box
+// `width` wide, or "".
+std::wstring SplitWord(ui::IRenderContext* render, const std::wstring& shown,
+                       const std::wstring& font_id, int width) {
+  ui::IRenderResources* resources = ui::GetRenderResources();
+  Gdiplus::GpFont* font = resources ? resources->GetGdiplusFont(font_id) : nullptr;
+  if (!font) return std::wstring();
+  const std::vector<size_t> thai = ui::ThaiWordBreaks(shown);
+  for (size_t at : WrapPoints(render, shown, font, width)) {
+    const wchar_t before = shown[at - 1], after = shown[at];
+    if (before == L' ' || BreaksAnywhere(before) || BreaksAnywhere(after)) continue;
+    if (ui::IsThai(before) && ui::IsThai(after) &&
+        std::binary_search(thai.begin(), thai.end(), at))
+      continue;
+    const size_t space = shown.find_last_of(L" \n", at - 1);
+    size_t begin = space == std::wstring::npos ? 0 : space + 1;
+    size_t end = std::min(shown.find_first_of(L" \n", at), shown.size());
+    // In Thai, the dictionary's word around the cut.
+    const auto next = std::upper_bound(thai.begin(), thai.end(), at);
+    if (next != thai.end()) end = std::min(end, *next);
+    if (next != thai.begin()) begin = std::max(begin, *(next - 1));
+    return shown.substr(begin, end - begin);
+  }
+  return std::wstring();
 }
 
 // What a label shows, its measured size and whether it fits.
@@ -73,28 +156,17 @@ void AddLabel(LabelKind* label, Json::Value* node) {
   const int width_slack = single ? 0 : 1;
   bool cut = measured.Width() > area_width + width_slack ||
              (!single && measured.Height() > area_height);
-  // A wrapped text may break only between words; a word wider than the line
-  // is split in its middle (a Thai phrase, written without spaces, too).
+  // A wrapped text may break only between words: at a space, next to a
+  // Chinese or Japanese character (they break anywhere), or between two
+  // Thai words. Where GDI+ itself ends a line anywhere else, a word is split.
   if (!cut && !single &&
       render->MeasureText(text, label->GetFont(), style | DT_SINGLELINE, -1).Width() >
           area_width) {
-    size_t start = 0;
-    while (start < text.size() && !cut) {
-      size_t end = text.find_first_of(L" \n", start);
-      if (end == std::wstring::npos) end = text.size();
-      const std::wstring word = text.substr(start, end - start);
-      // Chinese and Japanese break between any two characters.
-      const bool breaks_anywhere = std::any_of(word.begin(), word.end(), [](wchar_t c) {
-        return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
-               (c >= 0xFF00 && c <= 0xFFEF);
-      });
-      if (!word.empty() && !breaks_anywhere &&
-          render->MeasureText(word, label->GetFont(), style | DT_SINGLELINE, -1).Width() >
-              area_width) {
-        (*node)["splitWord"] = Utf8(word);
-        cut = true;
-      }
-      start = end + 1;
+    const std::wstring shown = render->FitText(text, label->GetFont(), style, area_width);
+    const std::wstring split = SplitWord(render, shown, label->GetFont(), area_width);
+    if (!split.empty()) {
+      (*node)["splitWord"] = Utf8(split);
+      cut = true;
     }
   }
   (*node)["cut"] = cut;

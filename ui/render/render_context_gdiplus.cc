@@ -11,12 +11,14 @@
 #include "ui/render/dpi_scale.h"
 #include "ui/render/draw_helpers.h"
 #include "ui/render/gdiplus_flat.h"
+#include "ui/render/line_breaks.h"
 #include "ui/render/nine_grid.h"
 #include "ui/render/path_gdiplus.h"
 #include "ui/render/pen_gdiplus.h"
 #include "ui/render/pixel_cache.h"
 #include "ui/render/pixel_ops.h"
 #include "ui/render/render_resources.h"
+#include "ui/render/thai_words.h"
 #include "ui/util/safe_math.h"
 
 namespace ui {
@@ -697,17 +699,18 @@ bool IsCutPoint(const std::wstring& text, size_t at) {
   return !(::GetStringTypeW(CT_CTYPE3, &c, 1, &type) && (type & C3_NONSPACING));
 }
 
+// A text's key among the answers kept for its font and width.
+std::wstring FitKey(const std::wstring& font_id, int32_t width, const std::wstring& text) {
+  return font_id + L'\n' + std::to_wstring(width) + L'\n' + text;
+}
+
 }  // namespace
 
 std::wstring RenderContext_GdiPlus::FitText(const std::wstring& text, const std::wstring& font_id,
                                             uint32_t style, int32_t width) {
-  if (!(style & DT_END_ELLIPSIS) || !(style & DT_SINGLELINE) || text.empty() || width <= 0)
-    return text;
-  std::wstring key = font_id;
-  key += L'\n';
-  key += std::to_wstring(width);
-  key += L'\n';
-  key += text;
+  if (!(style & DT_SINGLELINE)) return WrapText(text, font_id, width);
+  if (!(style & DT_END_ELLIPSIS) || text.empty() || width <= 0) return text;
+  std::wstring key = FitKey(font_id, width, text);
   auto known = fitted_.find(key);
   if (known != fitted_.end()) return known->second;
 
@@ -739,6 +742,33 @@ std::wstring RenderContext_GdiPlus::FitText(const std::wstring& text, const std:
   }
   if (fitted_.size() >= 512) fitted_.clear();
   fitted_.emplace(std::move(key), shown);
+  return shown;
+}
+
+std::wstring RenderContext_GdiPlus::WrapText(const std::wstring& text, const std::wstring& font_id,
+                                             int32_t width) {
+  if (width <= 0 || !ContainsThai(text)) return text;
+  std::wstring key = FitKey(font_id, width, text);
+  auto known = wrapped_.find(key);
+  if (known != wrapped_.end()) return known->second;
+
+  Gdiplus::GpFont* font = FontOf(font_id);
+  auto graphics = MakeGraphics(dc_);
+  auto format = MakeTypographicFormat();
+  if (!font || !graphics.get() || !format.get()) return text;
+  gp::GdipSetStringFormatFlags(format.get(), 0);
+  // GDI+'s own layout is the judge: a line fits when it stays one line.
+  auto fits = [&](const std::wstring& line) {
+    const Gdiplus::RectF layout(0, 0, static_cast<REAL>(width), 0);
+    Gdiplus::RectF bounds(0, 0, 0, 0);
+    INT lines = 0;
+    gp::GdipMeasureString(graphics.get(), line.c_str(), static_cast<INT>(line.size()), font,
+                          &layout, format.get(), &bounds, nullptr, &lines);
+    return lines <= 1;
+  };
+  std::wstring shown = BreakLines(text, fits);
+  if (wrapped_.size() >= 512) wrapped_.clear();
+  wrapped_.emplace(std::move(key), shown);
   return shown;
 }
 
@@ -820,7 +850,8 @@ void RenderContext_GdiPlus::DrawTextWithEffect(const UiRect& rect, const std::ws
   auto format = MakeTypographicFormat();
   ToGdiplusStringFormat(style, line_limit, format.get());
   ClipToLayout(graphics.get(), rect, style);
-  effect->DrawText(rect, text, color, graphics.get(), font, format.get());
+  const std::wstring shown = (style & DT_SINGLELINE) ? text : WrapText(text, font_id, rect.Width());
+  effect->DrawText(rect, shown, color, graphics.get(), font, format.get());
 }
 
 void RenderContext_GdiPlus::DrawEllipse(const UiRect& rect, int32_t width, uint32_t color) {
@@ -860,8 +891,10 @@ UiRect RenderContext_GdiPlus::MeasureText(const std::wstring& text, const std::w
     }
     layout = Gdiplus::RectF(0, 0, static_cast<REAL>(width), height);
   }
+  const std::wstring shown =
+      (style & DT_SINGLELINE) || width == -1 ? text : WrapText(text, font_id, width);
   Gdiplus::RectF bounds(0, 0, 0, 0);
-  gp::GdipMeasureString(graphics.get(), text.c_str(), static_cast<INT>(text.size()), font,
+  gp::GdipMeasureString(graphics.get(), shown.c_str(), static_cast<INT>(shown.size()), font,
                         &layout, format.get(), &bounds, nullptr, nullptr);
   return UiRect{TruncToInt(bounds.X), TruncToInt(bounds.Y),
                 TruncToInt(bounds.X + bounds.Width + 1), TruncToInt(bounds.Y + bounds.Height + 1)};

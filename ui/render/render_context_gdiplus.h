@@ -102,6 +102,9 @@ class RenderContext_GdiPlus : public IRenderContext {
   bool BlendNineGrid(const UiRect& paint, Gdiplus::GpImage* image, const UiRect& dest,
                      const UiRect& source, const UiRect& corner, const UiRect& dest_corner,
                      bool x_tiled, bool y_tiled, uint8_t fade);
+  // A wrapping text with its lines broken where GDI+ would not break them
+  // right (text with Thai in it), kept in wrapped_; other text as it is.
+  std::wstring WrapText(const std::wstring& text, const std::wstring& font_id, int32_t width);
   // GDI+ DrawString on dc, clipped to rect unless DT_NOCLIP; color is final.
   void DrawString(HDC dc, const UiRect& rect, const std::wstring& text, uint32_t color,
                   Gdiplus::GpFont* font, uint32_t style, bool line_limit);
@@ -140,9 +143,10 @@ class RenderContext_GdiPlus : public IRenderContext {
   HGDIOBJ scratch_old_ = nullptr;
   GdiBitmap scratch_;
   HRGN clip_region_ = nullptr;  // read back from the DC, made on first use
-  // FitText's answers by font, width and text: a label is drawn far more
-  // often than its text or width change.
+  // FitText's and WrapText's answers by font, width and text: a label is
+  // drawn far more often than its text or width change.
   std::unordered_map<std::wstring, std::wstring> fitted_;
+  std::unordered_map<std::wstring, std::wstring> wrapped_;
 };
 
 }  // namespace ui

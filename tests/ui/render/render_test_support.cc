@@ -30,15 +30,21 @@ class GdiplusEnvironment : public ::testing::Environment {
 TestResources::TestResources() {
   if (gp::GdipCreateFontFamilyFromName(kFace, nullptr, &family_) == Gdiplus::Ok)
     gp::GdipCreateFont(family_, 16, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel, &font_);
+  if (gp::GdipCreateFontFamilyFromName(kThaiFace, nullptr, &thai_family_) == Gdiplus::Ok)
+    gp::GdipCreateFont(thai_family_, 16, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel,
+                       &thai_font_);
 }
 
 TestResources::~TestResources() {
-  if (font_) gp::GdipDeleteFont(font_);
-  if (family_) gp::GdipDeleteFontFamily(family_);
+  for (Gdiplus::GpFont* font : {font_, thai_font_})
+    if (font) gp::GdipDeleteFont(font);
+  for (Gdiplus::GpFontFamily* family : {family_, thai_family_})
+    if (family) gp::GdipDeleteFontFamily(family);
 }
 
 Gdiplus::GpFont* TestResources::GetGdiplusFont(const std::wstring& font_id) {
   ++font_lookups;
+  if (font_id == L"thai") return thai_font_;
   return (font_id.empty() || font_id == L"body") ? font_ : nullptr;
 }
 

@@ -26,9 +26,10 @@ class GpImage;
 namespace ui_test {
 
 constexpr wchar_t kFace[] = L"DejaVu Sans";
+constexpr wchar_t kThaiFace[] = L"Loma";
 
-// Fonts by id ("" and "body": DejaVu Sans 16 px), a colour table, and a
-// count of font look-ups.
+// Fonts by id ("" and "body": DejaVu Sans 16 px; "thai": Loma 16 px), a
+// colour table, and a count of font look-ups.
 class TestResources : public ui::IRenderResources {
  public:
   TestResources();
@@ -43,6 +44,8 @@ class TestResources : public ui::IRenderResources {
  private:
   Gdiplus::GpFontFamily* family_ = nullptr;
   Gdiplus::GpFont* font_ = nullptr;
+  Gdiplus::GpFontFamily* thai_family_ = nullptr;
+  Gdiplus::GpFont* thai_font_ = nullptr;
 };
 
 // Installs TestResources for the life of a test.

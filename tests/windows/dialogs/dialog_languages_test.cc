@@ -219,6 +219,34 @@ TEST_F(DialogLanguagesTest, DrawsTheDesignedDialogs) {
   Close(form);
 }
 
+// Thai is often written without spaces between its sentences too, as in a
+// message a server sends: the box's text is wrapped at its word edges, no
+// word cut across two lines.
+TEST_F(DialogLanguagesTest, ThaiWithoutSpacesWrapsAtWordEdges) {
+  Json::Value switch_to(Json::objectValue);
+  switch_to["code"] = "th";
+  ASSERT_TRUE(channel().Call("language", switch_to)["ok"].asBool());
+  Json::Value box(Json::objectValue);
+  box["title"]["value"] = "STRING_NOTICE";
+  box["title"]["isId"] = true;
+  // "Downloading is under way. If you close the launcher now, the download
+  // stops and goes on next time. Close it?"
+  box["content"]["value"] =
+      u8"กำลังดาวน์โหลดอยู่หากปิดตัวเปิดเกมตอนนี้การดาวน์โหลดจะหยุดและดำเนินการต่อในครั้งถัดไปต้องการปิดหรือไม่";
+  box["buttonIds"] = true;
+  box["yes"] = "STRING_CONFIRM";
+  box["no"] = "STRING_CANCEL";
+  Opened notice = Open("msgbox", box);
+  ASSERT_NE(nullptr, notice.window);
+  const Json::Value tree = channel().Tree(notice.window);
+  for (const std::string& fault : testing_support::LayoutFaults(tree)) ADD_FAILURE() << fault;
+  const Json::Value* content = FindNode(tree, "content");
+  ASSERT_NE(nullptr, content);
+  EXPECT_NE(std::string::npos, (*content)["shown"].asString().find('\n'))
+      << "the text is one line: " << (*content)["textArea"];
+  Close(notice);
+}
+
 class DialogLanguageGroupTest : public DialogLanguagesTest,
                                 public ::testing::WithParamInterface<int> {};
 

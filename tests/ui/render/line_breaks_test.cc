@@ -1,0 +1,203 @@
+// Line breaks in Thai, which has no spaces between its words: the words the
+// carried dictionary finds, lines laid out at spaces and at those words'
+// edges, and GDI+ keeping the lines it is handed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ui/render/gdiplus_flat.h"
+#include "ui/render/line_breaks.h"
+#include "ui/render/render_test_support.h"
+#include "ui/render/thai_words.h"
+
+namespace gp = Gdiplus::DllExports;
+
+namespace ui_test {
+namespace {
+
+// "Downloading is under way. If you close the launcher now, the download
+// stops and goes on next time. Close it?" (the language file's text)
+constexpr wchar_t kCloseQuestion[] =
+    L"\u0E01\u0E33\u0E25\u0E31\u0E07\u0E14\u0E32\u0E27\u0E19\u0E4C\u0E42\u0E2B\u0E25\u0E14"
+    L"\u0E2D\u0E22\u0E39\u0E48 \u0E2B\u0E32\u0E01\u0E1B\u0E34\u0E14\u0E15\u0E31\u0E27\u0E40"
+    L"\u0E1B\u0E34\u0E14\u0E40\u0E01\u0E21\u0E15\u0E2D\u0E19\u0E19\u0E35\u0E49 \u0E01\u0E32"
+    L"\u0E23\u0E14\u0E32\u0E27\u0E19\u0E4C\u0E42\u0E2B\u0E25\u0E14\u0E08\u0E30\u0E2B\u0E22"
+    L"\u0E38\u0E14\u0E41\u0E25\u0E30\u0E14\u0E33\u0E40\u0E19\u0E34\u0E19\u0E01\u0E32\u0E23"
+    L"\u0E15\u0E48\u0E2D\u0E43\u0E19\u0E04\u0E23\u0E31\u0E49\u0E07\u0E16\u0E31\u0E14\u0E44"
+    L"\u0E1B \u0E15\u0E49\u0E2D\u0E07\u0E01\u0E32\u0E23\u0E1B\u0E34\u0E14\u0E2B\u0E23\u0E37"
+    L"\u0E2D\u0E44\u0E21\u0E48";
+
+// "language" + "Thai", "hello" + "(polite)", "check" + "file" + "game"
+constexpr wchar_t kThaiLanguage[] = L"\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22";
+constexpr wchar_t kHello[] = L"\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35\u0E04\u0E23\u0E31\u0E1A";
+constexpr wchar_t kCheckFiles[] =
+    L"\u0E15\u0E23\u0E27\u0E08\u0E2A\u0E2D\u0E1A\u0E44\u0E1F\u0E25\u0E4C\u0E40\u0E01\u0E21";
+
+bool IsNonStarter(wchar_t c) {
+  return c == 0x0E2F || (c >= 0x0E30 && c <= 0x0E3A) || (c >= 0x0E45 && c <= 0x0E4E);
+}
+
+TEST(ThaiWordsTest, BreaksFallBetweenTheDictionarysWords) {
+  const std::wstring hello_twice = std::wstring(kHello) + kHello;
+  struct Case {
+    std::wstring text;
+    std::vector<size_t> breaks;
+  } cases[] = {
+      {kThaiLanguage, {4}},
+      {kHello, {6}},
+      {hello_twice, {6, 10, 16}},
+      {kCheckFiles, {7, 11}},
+      // Only between two Thai letters: not at a space, not where Latin meets Thai.
+      {std::wstring(L"Quorvel ") + kThaiLanguage, {12}},
+      {std::wstring(L"Quorvel") + kThaiLanguage, {11}},
+      {L"Hello world", {}},
+      {L"", {}},
+      // Letters no word begins with stay one piece.
+      {L"\u0E06\u0E06\u0E06\u0E06\u0E06", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.breaks, ui::ThaiWordBreaks(c.text)) << c.text.size();
+
+  // "language" is a word, "language" + "Thai" is two.
+  const std::vector<size_t> language = ui::ThaiWordsAt(kThaiLanguage, 7);
+  EXPECT_NE(language.end(), std::find(language.begin(), language.end(), 4u));
+  EXPECT_EQ(language.end(), std::find(language.begin(), language.end(), 7u));
+  EXPECT_TRUE(std::is_sorted(language.begin(), language.end()));
+  EXPECT_TRUE(ui::ThaiWordsAt(L"\u0E06\u0E06", 2).empty());
+  EXPECT_TRUE(ui::ThaiWordsAt(L"abc", 3).empty());
+}
+
+// Whatever the words, a piece never starts with a mark or a following vowel,
+// nor ends with a leading vowel.
+TEST(ThaiWordsTest, NoPieceStartsWithAMarkOrEndsWithALeadingVowel) {
+  const std::wstring texts[] = {
+      kCloseQuestion,
+      // unknown clusters next to words
+      L"\u0E40\u0E06\u0E48\u0E32\u0E20\u0E32\u0E29\u0E32\u0E46\u0E44\u0E17\u0E22\u0E2F",
+      std::wstring(kHello) + L"\u0E4C\u0E4C" + kHello,
+  };
+  for (const std::wstring& text : texts) {
+    for (size_t at : ui::ThaiWordBreaks(text)) {
+      ASSERT_GT(at, 0u);
+      ASSERT_LT(at, text.size());
+      EXPECT_FALSE(IsNonStarter(text[at])) << at;
+      EXPECT_FALSE(text[at - 1] >= 0x0E40 && text[at - 1] <= 0x0E44) << at;
+    }
+  }
+}
+
+TEST(LineBreaksTest, LinesEndAtSpacesAndThaiWordEdges) {
+  // Every character 10 wide, a line break 5.
+  float width = 0;
+  std::vector<std::wstring> asked;
+  const ui::FitsLine fits = [&](const std::wstring& line) {
+    asked.push_back(line);
+    float used = 0;
+    for (wchar_t c : line) used += c == L'\n' ? 5.0f : 10.0f;
+    return used <= width;
+  };
+  const std::wstring hello(kHello);
+  const std::wstring hi = hello.substr(0, 6), polite = hello.substr(6);
+  struct Case {
+    std::wstring text;
+    float width;
+    std::wstring lines;
+  } cases[] = {
+      {L"aaa bbb ccc", 200, L"aaa bbb ccc"},
+      {L"aaa bbb ccc", 75, L"aaa bbb\nccc"},
+      {L"aaa bbb ccc", 110, L"aaa bbb ccc"},
+      // A line that fits only without its line break is too long.
+      {L"aaa bbb ccc", 70, L"aaa\nbbb ccc"},
+      // The spaces a break falls on go; those a line starts with stay.
+      {L"aaa   bbb", 50, L"aaa\nbbb"},
+      {L"  aaa bbb", 60, L"  aaa\nbbb"},
+      // A word wider than the width has a line of its own.
+      {L"aaaaaaaaaa bb", 50, L"aaaaaaaaaa\nbb"},
+      {L"bb aaaaaaaaaa bb", 50, L"bb\naaaaaaaaaa\nbb"},
+      // The text's own line ends stay, each paragraph laid out alone.
+      {L"aa\nbb cc dd", 70, L"aa\nbb cc\ndd"},
+      {L"aa\n\nbb", 50, L"aa\n\nbb"},
+      // Thai, without spaces, at its words' edges.
+      {hello + hello, 120, hello + L"\n" + hello},
+      {hello + hello, 70, hi + L"\n" + polite + L"\n" + hi + L"\n" + polite},
+      {hello + hello, 105, hello + L"\n" + hello},
+      {std::wstring(kThaiLanguage) + L" abc", 80, std::wstring(kThaiLanguage) + L"\nabc"},
+  };
+  for (const Case& c : cases) {
+    width = c.width;
+    EXPECT_EQ(c.lines, ui::BreakLines(c.text, fits)) << c.width;
+  }
+  // The last line of the text is asked without a line break, those before
+  // it with theirs.
+  asked.clear();
+  width = 105;
+  ui::BreakLines(L"aa\nbb cc", fits);
+  for (const std::wstring& line : asked) {
+    if (line.rfind(L"bb cc", 0) == 0) EXPECT_EQ(L"bb cc", line);
+    if (line.rfind(L"aa", 0) == 0) EXPECT_EQ(L"aa\n", line);
+  }
+  EXPECT_FALSE(asked.empty());
+}
+
+// The launcher's Thai question in a narrow box: the context gives it with
+// its lines broken at word edges, each line within the width, and GDI+
+// draws and measures it in just those lines.
+TEST_F(RenderContextTest, WrappedThaiBreaksAtWordEdgesAndGdiplusKeepsTheLines) {
+  ScopedTestResources resources;
+  auto context = Make(10, 10);
+  const std::wstring text = kCloseQuestion;
+  const std::vector<size_t> words = ui::ThaiWordBreaks(text);
+  for (int width = 110; width <= 420; width += 15) {
+    SCOPED_TRACE(width);
+    const std::wstring shown = context->FitText(text, L"thai", 0, width);
+    // The same letters, a "\n" in place of a space or at a word's edge.
+    size_t at = 0, lines = 1;
+    for (wchar_t c : shown) {
+      if (c == L'\n') {
+        ++lines;
+        if (at < text.size() && text[at] == L' ') {
+          while (at < text.size() && text[at] == L' ') ++at;
+        } else {
+          EXPECT_TRUE(std::binary_search(words.begin(), words.end(), at)) << at;
+        }
+        continue;
+      }
+      ASSERT_LT(at, text.size());
+      ASSERT_EQ(text[at], c) << at;
+      ++at;
+    }
+    EXPECT_EQ(text.size(), at);
+    EXPECT_GT(lines, 1u);
+    size_t start = 0;
+    for (size_t end = shown.find(L'\n'); start != std::wstring::npos;
+         start = end == std::wstring::npos ? end : end + 1, end = shown.find(L'\n', start)) {
+      const std::wstring line = shown.substr(start, end == std::wstring::npos ? end : end - start);
+      EXPECT_LE(context->MeasureText(line, L"thai", DT_SINGLELINE).Width(), width + 1) << start;
+    }
+
+    Gdiplus::GpGraphics* graphics = nullptr;
+    Gdiplus::GpStringFormat* format = nullptr;
+    ASSERT_EQ(Gdiplus::Ok, gp::GdipCreateFromHDC(context->GetDC(), &graphics));
+    ASSERT_EQ(Gdiplus::Ok, gp::GdipStringFormatGetGenericTypographic(&format));
+    const Gdiplus::RectF layout(0, 0, static_cast<Gdiplus::REAL>(width), 0);
+    Gdiplus::RectF bounds;
+    INT fitted = 0, filled = 0;
+    gp::GdipMeasureString(graphics, shown.c_str(), static_cast<INT>(shown.size()),
+                          resources.resources.GetGdiplusFont(L"thai"), &layout, format, &bounds,
+                          &fitted, &filled);
+    gp::GdipDeleteGraphics(graphics);
+    EXPECT_EQ(static_cast<INT>(lines), filled);
+    // Measured as drawn: those lines' height.
+    const int one = context->MeasureText(L"\u0E01", L"thai", DT_SINGLELINE).Height();
+    const int height = context->MeasureText(text, L"thai", 0, width).Height();
+    EXPECT_GE(height, static_cast<int>(lines) * (one - 2));
+    EXPECT_LE(height, static_cast<int>(lines) * (one + 2));
+  }
+  // A single line is left to the ellipsis; Latin text to GDI+.
+  EXPECT_EQ(text, context->FitText(text, L"thai", DT_SINGLELINE, 120));
+  EXPECT_EQ(L"aaa bbb ccc ddd", context->FitText(L"aaa bbb ccc ddd", L"", 0, 30));
+}
+
+}  // namespace
+}  // namespace ui_test
