@@ -27,7 +27,6 @@ namespace standin {
 
 namespace {
 
-constexpr int kCallTimeoutMs = 10000;
 constexpr int kCallSliceMs = 100;
 
 DevToolsPipe* g_pipe = nullptr;  // start-up thread makes and drops it
@@ -105,8 +104,9 @@ std::string EventKey(const Json::Value& message, const Json::Value& params) {
   if (!params.isObject()) return std::string();
   const Json::Value& info = params["targetInfo"];
   if (info.isObject()) {
+    const std::string& method = message["method"].asString();
     if (info["openerId"].isString() && !info["openerId"].asString().empty() &&
-        message["method"].asString() == "Target.targetCreated") {
+        (method == "Target.targetCreated" || method == "Target.attachedToTarget")) {
       return info["openerId"].asString();
     }
     if (info["targetId"].isString()) return info["targetId"].asString();
@@ -114,11 +114,42 @@ std::string EventKey(const Json::Value& message, const Json::Value& params) {
   return params["targetId"].isString() ? params["targetId"].asString() : std::string();
 }
 
-void Deliver(const std::string& key, const EngineEvent& event) {
+bool Deliver(const std::string& key, const EngineEvent& event) {
   auto sink = g_sinks.find(key);
-  if (sink == g_sinks.end()) return;
+  if (sink == g_sinks.end()) return false;
   EngineSink copy = sink->second;  // the sink may unlisten itself
   copy(event);
+  return true;
+}
+
+// Every new page waits, before its first request, until its session lets
+// it run (see ConnectEngine). The browsers' own pages run at once: they are
+// driven through sessions of their own. A window a page opened goes to
+// that page, which decides; one whose page is gone is closed.
+bool HeldTarget(const Json::Value& message) {
+  if (message["method"].asString() != "Target.attachedToTarget" ||
+      message.isMember("sessionId")) {
+    return false;
+  }
+  const Json::Value& params = message["params"];
+  // Also the sessions the stand-in attaches itself are told of here.
+  if (!params["waitingForDebugger"].isBool() || !params["waitingForDebugger"].asBool()) return true;
+  const Json::Value& opener = params["targetInfo"]["openerId"];
+  if (opener.isString() && !opener.asString().empty()) return false;
+  if (!params["sessionId"].isString()) return true;
+  std::string session = params["sessionId"].asString();
+  EngineSend(session, "Runtime.runIfWaitingForDebugger", Json::Value());
+  Json::Value detach(Json::objectValue);
+  detach["sessionId"] = session;
+  EngineSend("", "Target.detachFromTarget", detach);
+  return true;
+}
+
+void CloseOrphan(const EngineEvent& event) {
+  if (event.method != "Target.attachedToTarget") return;
+  Json::Value close(Json::objectValue);
+  close["targetId"] = event.params["targetInfo"]["targetId"];
+  EngineSend("", "Target.closeTarget", close);
 }
 
 void HandleReply(const Json::Value& message) {
@@ -147,6 +178,7 @@ void HandleReply(const Json::Value& message) {
 }
 
 void HandleEvent(const Json::Value& message) {
+  if (HeldTarget(message)) return;
   auto event = std::make_shared<EngineEvent>();
   event->method = message["method"].asString();
   event->params = message["params"];
@@ -156,7 +188,9 @@ void HandleEvent(const Json::Value& message) {
     event->params.removeMember("data");
     if (!event->frame) Log("engine: a frame that does not decode");
   }
-  PostToUi([key, event] { Deliver(key, *event); });
+  PostToUi([key, event] {
+    if (!Deliver(key, *event)) CloseOrphan(*event);
+  });
 }
 
 // A message too large to take: a reply among them fails alone, an event is
@@ -250,6 +284,14 @@ bool ConnectEngine() {
   Json::Value discover(Json::objectValue);
   discover["discover"] = true;
   EngineSend("", "Target.setDiscoverTargets", discover);
+  // New pages wait before their first request: a window a page opens is
+  // the launcher's to decide on before its address is ever asked for.
+  Json::Value held(Json::objectValue);
+  held["autoAttach"] = true;
+  held["waitForDebuggerOnStart"] = true;
+  held["flatten"] = true;
+  held["filter"][0]["type"] = "page";
+  EngineSend("", "Target.setAutoAttach", held);
   Log("engine: connected through its pipe");
   return true;
 }
@@ -319,14 +361,14 @@ std::shared_ptr<EngineAnswer> EngineCallLater(const std::string& session,
 }
 
 bool EngineWait(const std::shared_ptr<EngineAnswer>& answer, Json::Value* result,
-                std::string* error) {
+                std::string* error, int bound_ms) {
   if (!answer) {
     *error = "engine gone";
     return false;
   }
   // The engine may die, or the page's script may never end: checked in
   // slices, bounded as a whole.
-  for (int waited = 0; waited < kCallTimeoutMs; waited += kCallSliceMs) {
+  for (int waited = 0; waited < bound_ms; waited += kCallSliceMs) {
     if (WaitForSingleObject(answer->done, kCallSliceMs) == WAIT_OBJECT_0) {
       *result = answer->result;
       *error = answer->error;

@@ -62,8 +62,10 @@ struct EngineAnswer;
 std::shared_ptr<EngineAnswer> EngineCallLater(const std::string& session,
                                               const std::string& method,
                                               const Json::Value& params);
+// Waits at most `bound_ms`.
+constexpr int kEngineCallBoundMs = 10000;
 bool EngineWait(const std::shared_ptr<EngineAnswer>& answer, Json::Value* result,
-                std::string* error);
+                std::string* error, int bound_ms = kEngineCallBoundMs);
 // UI thread: events naming `key` (a session id, or a target id for the
 // browser's own events about that target, or the opener's target id for a
 // new target it opened) go to `sink` until Unlisten.

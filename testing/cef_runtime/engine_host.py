@@ -16,6 +16,11 @@ itself dies with this process even when this one is killed outright.
 
 Prints the folder on its first line once the engine runs ("" when it did
 not start), then lives until told to end or the engine exits.
+
+The engine never hands an address to the host's programs: its PATH starts
+with a folder of its own whose xdg-open and xdg-email only note what they
+were given (in the file "handed" of the folder). Schemes are the
+launcher's to decide, through the stand-in.
 """
 import ctypes
 import fcntl
@@ -28,6 +33,8 @@ import tempfile
 import time
 
 PR_SET_PDEATHSIG = 1
+# What the engine runs to hand an address to the desktop.
+HOST_HANDLERS = ('xdg-open', 'xdg-email')
 PR_SET_CHILD_SUBREAPER = 36
 
 libc = ctypes.CDLL(None, use_errno=True)
@@ -80,6 +87,19 @@ def reap_all(bound_s=10.0):
             time.sleep(0.02)
 
 
+def handlers_folder(folder):
+    """A folder of stand-ins for the host's handlers, which note their call."""
+    bin_folder = os.path.join(folder, 'bin')
+    os.mkdir(bin_folder, 0o700)
+    handed = os.path.join(folder, 'handed')
+    for name in HOST_HANDLERS:
+        path = os.path.join(bin_folder, name)
+        with open(path, 'w') as script:
+            script.write('#!/bin/sh\nprintf "%%s %%s\\n" "%s" "$*" >>"%s"\n' % (name, handed))
+        os.chmod(path, 0o700)
+    return bin_folder
+
+
 def main():
     chromium, wrapper = sys.argv[1], int(sys.argv[2])
     signal.signal(signal.SIGTERM, on_signal)
@@ -117,6 +137,8 @@ def main():
             # The transport's fds: the engine reads 3 and writes 4.
             os.dup2(held[0], 3)
             os.dup2(held[1], 4)
+        env = dict(os.environ)
+        env['PATH'] = handlers_folder(folder) + os.pathsep + env.get('PATH', '/usr/bin:/bin')
         log = open(os.path.join(folder, 'engine.log'), 'wb')
         engine = subprocess.Popen(
             [chromium, '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic',
@@ -124,7 +146,7 @@ def main():
              '--disable-component-update', '--disable-sync', '--hide-scrollbars',
              '--disable-crash-reporter', '--disable-breakpad',
              '--remote-debugging-pipe', '--user-data-dir=' + profile, 'about:blank'],
-            stdin=subprocess.DEVNULL, stdout=log, stderr=log, pass_fds=(3, 4),
+            stdin=subprocess.DEVNULL, stdout=log, stderr=log, pass_fds=(3, 4), env=env,
             preexec_fn=in_child)
         log.close()
         print(folder, flush=True)

@@ -1,5 +1,7 @@
 #include "testing/cef_runtime/engine_page.h"
 
+#include <cstring>
+
 #include "testing/cef_runtime/engine_script.h"
 #include "testing/cef_runtime/standin_runtime.h"
 
@@ -7,8 +9,9 @@ namespace standin {
 
 namespace {
 
+std::wstring Wide(const std::string& text) { return CefString(text).ToWString(); }
 std::wstring Wide(const Json::Value& text) {
-  return text.isString() ? CefString(text.asString()).ToWString() : std::wstring();
+  return text.isString() ? Wide(text.asString()) : std::wstring();
 }
 
 // The runtime's modifier flags as the protocol's (Alt 1, Ctrl 2, Shift 8).
@@ -57,12 +60,48 @@ constexpr char kTitleScript[] = R"JS((() => {
 })();
 )JS";
 
+// The engine may hand an address of another scheme (mailto: and the like)
+// to the desktop as soon as its navigation starts: the page's own
+// navigations there stop in the page and go to the launcher instead. What
+// slips past (a navigation the page cannot stop) is still reported, and the
+// engine's handlers hand nothing on (engine_host.py).
+constexpr char kSchemeBinding[] = "__quorvelScheme";
+constexpr char kSchemeScript[] = R"JS((() => {
+  const send = globalThis.__quorvelScheme;
+  if (typeof send !== 'function' || window !== window.top || !globalThis.navigation) return;
+  navigation.addEventListener('navigate', (event) => {
+    const url = event.destination.url;
+    if (/^(https?|file|about|data|blob|javascript):/i.test(url) || !event.cancelable) return;
+    event.preventDefault();
+    send(url);
+  });
+})();
+)JS";
+
+// How long the launcher waits for the page at most, in one call or for the
+// sign of life each of its navigations asks for.
+constexpr unsigned kAnswerBoundMs = 3000;
+
 // How many of the browser's own navigations are remembered at most.
 constexpr size_t kAskedKept = 8;
 
 // The engine shows its own page for a failed load; the browser keeps the
 // address it was asked for.
 bool ErrorPage(const std::string& url) { return url.compare(0, 13, "chrome-error:") == 0; }
+
+// Whether the engine loads `url` itself; an address of any other scheme
+// is the launcher's to decide on.
+bool EngineLoads(const std::string& url) {
+  static const char* const kSchemes[] = {"http:", "https:", "file:", "about:",
+                                         "data:", "blob:",  "javascript:"};
+  for (const char* scheme : kSchemes) {
+    if (url.size() >= std::strlen(scheme) &&
+        _strnicmp(url.c_str(), scheme, std::strlen(scheme)) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -89,6 +128,10 @@ EnginePage::EnginePage(EnginePageOwner* owner, const std::string& name, int widt
       alive_(std::make_shared<EnginePage*>(this)),
       width_(width > 0 && height > 0 ? width : 0),
       height_(width > 0 && height > 0 ? height : 0) {
+  Open();
+}
+
+void EnginePage::Open() {
   Json::Value params(Json::objectValue);
   params["url"] = "about:blank";
   // A window each: a newer tab in the same window would hide this page,
@@ -116,6 +159,59 @@ EnginePage::EnginePage(EnginePageOwner* owner, const std::string& name, int widt
              });
 }
 
+// The page's renderer does not answer (a script that never yields holds
+// it): its target goes, and a new one takes its place with the launcher's
+// last navigation. The browser stays the same for the launcher.
+void EnginePage::Replace() {
+  Log(name_ + " engine: the page does not answer; a new one takes its place");
+  Forget();
+  if (!target_.empty()) {
+    Json::Value close(Json::objectValue);
+    close["targetId"] = target_;
+    EngineSend("", "Target.closeTarget", close);
+  }
+  // Replies still due to the old target are not this page's any more.
+  alive_ = std::make_shared<EnginePage*>(this);
+  target_.clear();
+  session_.clear();
+  ready_ = false;
+  casting_ = false;
+  committed_ = false;
+  stuck_ = false;
+  main_context_ = 0;
+  owner_->EngineScriptContextGone(0);
+  std::vector<std::pair<std::string, Json::Value>> waiting;
+  if (!last_asked_.empty()) {
+    Json::Value params(Json::objectValue);
+    params["url"] = last_asked_;
+    waiting.emplace_back("Page.navigate", params);
+  }
+  waiting.insert(waiting.end(), waiting_.begin(), waiting_.end());
+  waiting_.swap(waiting);
+  Open();
+}
+
+// Each of the launcher's navigations asks the page for a sign of life
+// until it commits: a page that gives none within the bound holds its
+// renderer (a script that never yields), and is replaced.
+void EnginePage::Probe(int navigation) {
+  auto answered = std::make_shared<bool>(false);
+  std::weak_ptr<EnginePage*> alive = alive_;
+  Json::Value params(Json::objectValue);
+  params["expression"] = "0";
+  EngineSend(session_, "Runtime.evaluate", params,
+             [answered](const Json::Value&, const std::string&) { *answered = true; });
+  RunOnUiLater(kAnswerBoundMs, [alive, answered, navigation] {
+    auto page = alive.lock();
+    if (!page || (*page)->navigations_ != navigation || (*page)->landed_ == navigation) return;
+    if (*answered) {
+      (*page)->Probe(navigation);
+    } else {
+      (*page)->Replace();
+    }
+  });
+}
+
 EnginePage::~EnginePage() {
   Forget();
   if (!target_.empty()) {
@@ -126,13 +222,7 @@ EnginePage::~EnginePage() {
 }
 
 void EnginePage::Forget() {
-  for (const std::string& popup : popups_) {
-    EngineUnlisten(popup);
-    Json::Value close(Json::objectValue);
-    close["targetId"] = popup;
-    EngineSend("", "Target.closeTarget", close);
-  }
-  popups_.clear();
+  opened_.clear();
   if (!target_.empty()) EngineUnlisten(target_);
   if (!session_.empty()) EngineUnlisten(session_);
 }
@@ -173,6 +263,7 @@ void EnginePage::Attached(const std::string& session) {
   // The late title and the bridge: a binding and a script in every new
   // document, both before the first navigation.
   AddPageScript(kTitleBinding, kTitleScript);
+  AddPageScript(kSchemeBinding, kSchemeScript);
   std::string bridge = EngineBridgeScript(ExtensionSource());
   if (!bridge.empty()) AddPageScript(kEngineBinding, bridge);
   // The page's events are on once the engine has answered: a navigation
@@ -255,7 +346,10 @@ void EnginePage::Navigate(const std::wstring& url) {
   Json::Value params(Json::objectValue);
   params["url"] = Utf8(url);
   blank_asked_ = url == L"about:blank";
+  last_asked_ = params["url"].asString();
+  bool probe = ready_;
   Send("Page.navigate", params);
+  if (probe) Probe(navigations_);
 }
 
 void EnginePage::Resize(int width, int height) {
@@ -352,6 +446,25 @@ void EnginePage::Key(const CefKeyEvent& event) {
 std::shared_ptr<EngineAnswer> EnginePage::EvaluateStart(int context_id,
                                                         const std::string& expression) {
   if (!ready_) return nullptr;
+  // A page that let a call go unanswered gets none until it answers again:
+  // each would wait the whole bound.
+  if (stuck_) {
+    Log(name_ + " engine: script not run (the page does not answer)");
+    if (!probing_) {
+      probing_ = true;
+      std::weak_ptr<EnginePage*> alive = alive_;
+      Json::Value probe(Json::objectValue);
+      probe["expression"] = "0";
+      EngineSend(session_, "Runtime.evaluate", probe,
+                 [alive](const Json::Value&, const std::string&) {
+                   auto page = alive.lock();
+                   if (!page) return;
+                   (*page)->probing_ = false;
+                   (*page)->stuck_ = false;
+                 });
+    }
+    return nullptr;
+  }
   Json::Value params(Json::objectValue);
   params["expression"] = expression;
   params["contextId"] = context_id;
@@ -362,8 +475,9 @@ std::shared_ptr<EngineAnswer> EnginePage::EvaluateStart(int context_id,
 bool EnginePage::Evaluated(const std::shared_ptr<EngineAnswer>& answer, Json::Value* value) {
   Json::Value result;
   std::string error;
-  if (!EngineWait(answer, &result, &error)) {
+  if (!EngineWait(answer, &result, &error, kAnswerBoundMs)) {
     Log(name_ + " engine: script not run (" + error + ")");
+    if (EngineUp()) stuck_ = true;
     return false;
   }
   if (result.isMember("exceptionDetails")) {
@@ -422,6 +536,7 @@ void EnginePage::OnPageEvent(const std::string& method, const Json::Value& param
     // The blank page every target starts on is not a load of the browser's.
     if (url == "about:blank" && !blank_asked_) return;
     committed_ = true;
+    landed_ = navigations_;
     // The engine's own page for a failed load (also when it retries one).
     if (ErrorPage(url)) {
       failed_ = true;
@@ -475,8 +590,19 @@ void EnginePage::OnPageEvent(const std::string& method, const Json::Value& param
              params["executionContextId"].isInt() &&
              params["executionContextId"].asInt() == main_context_) {
     NewTitle(Wide(params["payload"]));
+  } else if (method == "Runtime.bindingCalled" && params["name"].isString() &&
+             params["name"].asString() == kSchemeBinding && params["payload"].isString() &&
+             params["executionContextId"].isInt() &&
+             params["executionContextId"].asInt() == main_context_ &&
+             !EngineLoads(params["payload"].asString())) {
+    OtherScheme(params["payload"].asString());
   } else if (method == "Fetch.requestPaused") {
     Paused(params);
+  } else if (method == "Page.frameRequestedNavigation" && main_frame &&
+             params["url"].isString() && !EngineLoads(params["url"].asString())) {
+    OtherScheme(params["url"].asString());
+  } else if (method == "Page.windowOpen") {
+    opened_.push_back(params["url"].isString() ? params["url"].asString() : std::string());
   } else if (method == "Page.javascriptDialogOpening") {
     // Dismissed at once: the page goes on (a confirm says no, a prompt
     // gives null) and its load still ends.
@@ -581,38 +707,67 @@ bool EnginePage::TakeAsked(const std::string& url) {
   return false;
 }
 
-// A window the page opened: the launcher has no place for it. It is closed
-// once its address is known (the engine makes it blank first).
-void EnginePage::PopupInfo(const Json::Value& info) {
+// The page asked for an address of a scheme no page loads (mailto: and
+// the like): the launcher is asked as the runtime asks, first whether to
+// browse there, then whether the system may handle it. The engine hands
+// nothing to the system itself.
+void EnginePage::OtherScheme(const std::string& url) {
+  if (owner_->EngineBeforeBrowse(Wide(url), "GET", false)) return;
+  owner_->EngineProtocol(Wide(url));
+}
+
+// A window the page opened, held by the engine before its first request:
+// the launcher decides on its address, and the window itself goes without
+// ever loading it (the launcher has no place for one). The page's
+// window.open returns only once the window runs: it runs with every
+// request of its own held, and is closed.
+void EnginePage::Held(const Json::Value& params) {
+  const Json::Value& info = params["targetInfo"];
   std::string target = info["targetId"].isString() ? info["targetId"].asString() : "";
+  std::string session = params["sessionId"].isString() ? params["sessionId"].asString() : "";
+  if (target.empty() || session.empty()) return;
+  // The engine names the address as the page asked for it, before the
+  // window exists.
   std::string url = info["url"].isString() ? info["url"].asString() : "";
-  if (target.empty()) return;
-  if (url.empty() || url == "about:blank") {
-    if (popups_.insert(target).second) {
-      EngineListen(target, [this](const EngineEvent& event) {
-        if (event.method == "Target.targetInfoChanged") PopupInfo(event.params["targetInfo"]);
-      });
-    }
-    return;
+  if (!opened_.empty()) {
+    url = opened_.front();
+    opened_.pop_front();
   }
-  if (popups_.erase(target)) EngineUnlisten(target);
-  Json::Value close(Json::objectValue);
-  close["targetId"] = target;
-  EngineSend("", "Target.closeTarget", close);
-  // The window opened as a tab in front of this page, which then paints no
-  // frames; closing it does not always bring this one back to the front.
-  Json::Value front(Json::objectValue);
-  front["targetId"] = target_;
-  EngineSend("", "Target.activateTarget", front);
-  owner_->EnginePopup(Wide(info["url"]));
+  // A window opened without an address.
+  if (url == "about:blank") url.clear();
+  owner_->EnginePopup(Wide(url));
+  // The engine answers the first only once the window runs; the page's
+  // window.open returns once the window has started to, so it is closed
+  // then (or after the bound, when the engine does not say).
+  Json::Value all(Json::objectValue);
+  all["patterns"][0]["urlPattern"] = "*";
+  EngineSend(session, "Fetch.enable", all);
+  std::string front = target_;
+  std::string closed = name_ + " engine: pop-up closed before it loaded: " + url;
+  auto close = [target, front, closed, done = std::make_shared<bool>(false)] {
+    if (*done) return;
+    *done = true;
+    Log(closed);
+    Json::Value window(Json::objectValue);
+    window["targetId"] = target;
+    EngineSend("", "Target.closeTarget", window);
+    // The window opened in front of the page, which then paints no
+    // frames; its closing does not always bring the page back.
+    Json::Value page(Json::objectValue);
+    page["targetId"] = front;
+    EngineSend("", "Target.activateTarget", page);
+  };
+  EngineSend(session, "Runtime.runIfWaitingForDebugger", Json::Value(),
+             [close](const Json::Value&, const std::string&) { close(); });
+  RunOnUiLater(kAnswerBoundMs, close);
 }
 
 void EnginePage::OnTargetEvent(const EngineEvent& event) {
   const Json::Value& info = event.params["targetInfo"];
   if (!info.isObject()) return;
   std::string target = info["targetId"].isString() ? info["targetId"].asString() : "";
-  if (event.method == "Target.targetCreated" && target != target_) {
-    PopupInfo(info);
+  if (event.method == "Target.attachedToTarget" && target != target_) {
+    Held(event.params);
   } else if (event.method == "Target.targetInfoChanged" && target == target_) {
     TitleFrom(info);
   }

@@ -7,7 +7,6 @@
 
 #include <deque>
 #include <memory>
-#include <set>
 #include <string>
 
 #include "browser/runtime/cef_types.h"
@@ -29,7 +28,11 @@ class EnginePageOwner {
   // redirect of any: true cancels it.
   virtual bool EngineBeforeBrowse(const std::wstring& url, const std::string& method,
                                   bool is_redirect) = 0;
-  // The page opened `url` in a new window; that window is already closed.
+  // The launcher let the page go on to `url`, of a scheme no page loads:
+  // whether the system may handle it is the launcher's to say.
+  virtual void EngineProtocol(const std::wstring& url) = 0;
+  // The page opened `url` (maybe empty) in a new window; the window was
+  // held before its first request and is closed.
   virtual void EnginePopup(const std::wstring& url) = 0;
   // The page opened an alert, confirm or prompt dialog; the page already
   // had it dismissed (dialogs of pages are suppressed).
@@ -74,6 +77,9 @@ class EnginePage {
   bool Evaluated(const std::shared_ptr<EngineAnswer>& answer, Json::Value* value);
 
  private:
+  void Open();
+  void Replace();
+  void Probe(int navigation);
   void Attach(const std::string& target);
   void Attached(const std::string& session);
   // A binding named `binding` and a script run first in every new document.
@@ -88,7 +94,8 @@ class EnginePage {
   void NewTitle(const std::wstring& title);
   void Paused(const Json::Value& params);
   bool TakeAsked(const std::string& url);
-  void PopupInfo(const Json::Value& target_info);
+  void Held(const Json::Value& params);
+  void OtherScheme(const std::string& url);
   void LoadStopped();
   void Screencast();
   void Capture();
@@ -109,8 +116,14 @@ class EnginePage {
   bool casting_ = false;
   int status_ = 0;
   bool failed_ = false;
-  // Navigations asked for so far.
+  // Navigations asked for so far, and the launcher's last.
   int navigations_ = 0;
+  std::string last_asked_;
+  // The last navigation that committed.
+  int landed_ = 0;
+  // A call into the page went unanswered; a probe asks whether it is back.
+  bool stuck_ = false;
+  bool probing_ = false;
   // Addresses of the browser's own navigations whose request has not come
   // yet: the launcher was asked about them before they were sent.
   std::deque<std::string> asked_;
@@ -120,8 +133,8 @@ class EnginePage {
   bool committed_ = false;
   bool blank_asked_ = false;
   std::wstring title_;
-  // Windows the page opened whose address is not known yet.
-  std::set<std::string> popups_;
+  // Addresses of windows the page opened whose target has not come yet.
+  std::deque<std::string> opened_;
 };
 
 // The engine's text for a failed load as the runtime's error code.

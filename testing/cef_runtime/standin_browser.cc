@@ -488,6 +488,14 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
         " -> " + std::to_string(cancel));
     return cancel;
   }
+  void EngineProtocol(const std::wstring& url) override {
+    CefRefPtr<CefRequestHandler> requests = client_->GetRequestHandler();
+    if (closing_ || !requests) return;
+    bool allow = false;
+    requests->OnProtocolExecution(this, url, allow);
+    Log(Name() + " OnProtocolExecution " + Utf8(url) + " allow=" + std::to_string(allow) +
+        (allow ? " (the stand-in hands nothing to the system)" : ""));
+  }
   void EnginePopup(const std::wstring& url) override {
     RaiseEvent(id_, "popup", url, 0);
   }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -41,6 +42,9 @@ std::thread* g_ui_thread = nullptr;
 std::thread* g_io_thread = nullptr;
 HANDLE g_ui_ended = nullptr;
 bool g_io_stop = false;
+// UI thread: tasks waiting for their timer, by the timer's id.
+std::map<UINT_PTR, std::function<void()>> g_later;
+UINT_PTR g_next_later = kFrameTimer + 1;
 
 void RunQueued(TaskQueue& queue) {
   for (;;) {
@@ -62,6 +66,15 @@ LRESULT CALLBACK UiWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM l
   }
   if (message == WM_TIMER && wparam == kFrameTimer) {
     if (!CurrentOptions().still) PaintAnimatedBrowsers();
+    return 0;
+  }
+  if (message == WM_TIMER) {
+    KillTimer(window, wparam);
+    auto later = g_later.find(wparam);
+    if (later == g_later.end()) return 0;
+    std::function<void()> task = std::move(later->second);
+    g_later.erase(later);
+    task();
     return 0;
   }
   return DefWindowProcW(window, message, wparam, lparam);
@@ -87,6 +100,8 @@ void UiThreadMain(HANDLE started) {
     DispatchMessageW(&message);
   }
   KillTimer(window, kFrameTimer);
+  for (auto& later : g_later) KillTimer(window, later.first);
+  g_later.clear();
   DestroyWindow(window);
   g_ui_window = nullptr;
   CoUninitialize();
@@ -183,6 +198,12 @@ bool PostToUi(std::function<void()> task) {
   }
   PostMessageW(window, kRunTasks, 0, 0);
   return true;
+}
+
+void RunOnUiLater(unsigned delay_ms, std::function<void()> task) {
+  UINT_PTR id = g_next_later++;
+  if (g_next_later == 0) g_next_later = kFrameTimer + 1;
+  if (SetTimer(g_ui_window, id, delay_ms, nullptr)) g_later[id] = std::move(task);
 }
 
 bool PostToIo(std::function<void()> task) {

@@ -40,6 +40,9 @@ std::wstring LibraryFolder();
 // False when the runtime is not running (the closure is then dropped).
 bool PostToUi(std::function<void()> task);
 bool PostToIo(std::function<void()> task);
+// UI thread: runs `task` there after about `delay_ms`; dropped when the
+// thread ends first.
+void RunOnUiLater(unsigned delay_ms, std::function<void()> task);
 bool OnUiThread();
 bool OnIoThread();
 

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +52,27 @@ class PageClient : public CefClient,
   CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
   CefRefPtr<CefRenderHandler> GetRenderHandler() override { return this; }
   CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
+
+  // As the launcher's client: a pop-up never opens a window; its address
+  // is loaded into this browser when the launcher allows it (here: when it
+  // says "allowed").
+  bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                     const CefString& target_url, const CefString& name,
+                     cef_window_open_disposition_t disposition, bool gesture,
+                     const CefPopupFeatures& features, CefWindowInfo& info,
+                     CefRefPtr<CefClient>& client, CefBrowserSettings& settings,
+                     bool* no_script_access) override {
+    RecordingHandlers::OnBeforePopup(browser, frame, target_url, name, disposition, gesture,
+                                     features, info, client, settings, no_script_access);
+    if (target_url.ToString().find("allowed") != std::string::npos) {
+      browser->GetMainFrame()->LoadURL(target_url);
+    }
+    return true;
+  }
+  // Nothing is handed to the system.
+  void OnProtocolExecution(CefRefPtr<CefBrowser>, const CefString& url, bool& allow) override {
+    Record("protocol " + url.ToString() + (allow ? " allowed" : ""));
+  }
 
   // Addresses with "blocked" in them are refused.
   bool OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefRequest> request,
@@ -123,6 +145,11 @@ class PageServer {
     return "http://127.0.0.1:" + std::to_string(listener_.port()) + path;
   }
   int requests() const { return requests_; }
+  // The paths asked for, in the order they came.
+  std::vector<std::string> paths() {
+    std::lock_guard<std::mutex> hold(paths_lock_);
+    return paths_;
+  }
 
  private:
   // Under Wine, closing a socket does not end a waiting accept() or recv():
@@ -150,7 +177,15 @@ class PageServer {
   }
   void Answer(SOCKET peer) {
     char request[4096];
-    if (!Readable(peer) || recv(peer, request, sizeof(request), 0) <= 0) return;
+    int got = Readable(peer) ? recv(peer, request, sizeof(request), 0) : 0;
+    if (got <= 0) return;
+    {
+      // "GET /path HTTP/1.1"
+      std::string line(request, static_cast<size_t>(got));
+      size_t from = line.find(' ') + 1, to = line.find(' ', from);
+      std::lock_guard<std::mutex> hold(paths_lock_);
+      paths_.push_back(from > 0 && to != std::string::npos ? line.substr(from, to - from) : line);
+    }
     ++requests_;
     if (page_.empty()) {
       Readable(peer);  // held open, never answered
@@ -172,6 +207,8 @@ class PageServer {
   browser_test::LoopbackSocket listener_{true};
   std::vector<std::thread> peers_;  // the serving thread's own
   std::atomic<int> requests_{0};
+  std::mutex paths_lock_;
+  std::vector<std::string> paths_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
@@ -409,6 +446,113 @@ TEST_F(EngineTest, AnOversizedMessageIsDroppedAlone) {
   client_->browser()->GetMainFrame()->LoadURL(CefString(Page("plain_page.html")));
   EXPECT_TRUE(client_->WaitFor("title Plain page"));
   EXPECT_TRUE(engine_up_());
+}
+
+// What the engine handed to the host's programs (xdg-open and the like),
+// as their stand-ins in its folder noted it: empty when nothing.
+std::string HandedToTheHost() {
+  char folder[MAX_PATH] = {};
+  if (!GetEnvironmentVariableA("QUORVEL_STANDIN_ENGINE", folder, sizeof(folder))) return "";
+  std::string path = std::string("Z:") + folder + "/handed";
+  std::replace(path.begin(), path.end(), '/', '\\');
+  std::string text;
+  for (const std::string& line : ReadLog(std::wstring(path.begin(), path.end()))) text += line + "\n";
+  return text;
+}
+
+// Waits until the engine closed `count` windows the page of `browser`
+// opened: the page's window.open returns only then.
+bool PopupsClosed(CefRefPtr<CefBrowser> browser, int count) {
+  const std::string closed =
+      "browser " + std::to_string(browser->GetIdentifier()) + " engine: pop-up closed";
+  return PumpUntil([&] {
+    std::vector<std::string> log = ReadLog(LogPath());
+    return std::count_if(log.begin(), log.end(), [&](const std::string& line) {
+             return line.rfind(closed, 0) == 0;
+           }) >= count;
+  });
+}
+
+// A window a page opens waits for the launcher before its address is asked
+// for: a refused one never reaches the server, an allowed one loads in the
+// browser, a blank one is closed; every one of them goes.
+TEST_F(EngineTest, PopUpsWaitForTheLauncherBeforeTheirAddressIsRequested) {
+  PageServer server("<html><head><title>Served</title></head><body></body></html>");
+  const std::string base = server.Url("");
+  ASSERT_TRUE(Open(Page("popup_page.html") + "?base=" + base))
+      << testing::PrintToString(client_->Events());
+  ASSERT_TRUE(WaitForPixel(80, 60, 0xff1e32c8)) << std::hex << client_->Pixel(80, 60);
+  const std::string kOpened[] = {base + "/open?blocked", base + "/link?blocked", "",
+                                 base + "/open?allowed"};
+  for (int i = 0; i < 4; ++i) {
+    Click(20 + 40 * i, 60);
+    ASSERT_TRUE(client_->WaitFor("popup " + kOpened[i])) << kOpened[i];
+    ASSERT_TRUE(PopupsClosed(client_->browser(), i + 1)) << kOpened[i];
+  }
+  ASSERT_TRUE(client_->WaitFor("title Served")) << testing::PrintToString(client_->Events());
+  EXPECT_TRUE(Contains(client_->Events(), "address " + base + "/open?allowed"));
+  // Asked in order: the refused ones were decided before the allowed one.
+  std::vector<std::string> asked = server.paths();
+  asked.erase(std::remove(asked.begin(), asked.end(), "/favicon.ico"), asked.end());
+  EXPECT_EQ(std::vector<std::string>{"/open?allowed"}, asked);
+  auto count = StandinEntry<quorvel_standin_browser_count_fn>("quorvel_standin_browser_count");
+  EXPECT_EQ(1, count());
+}
+
+// Addresses of other schemes go to the launcher's callbacks, by link,
+// script or window, and nothing to the host's programs; the page stays.
+TEST_F(EngineTest, SchemesReachTheLauncherAndNothingTheHost) {
+  ASSERT_TRUE(Open(Page("scheme_page.html"))) << testing::PrintToString(client_->Events());
+  ASSERT_TRUE(WaitForPixel(80, 60, 0xff1e32c8)) << std::hex << client_->Pixel(80, 60);
+  const struct {
+    int x;
+    std::string url;
+    bool window;
+  } kCases[] = {
+      {20, "mailto:link@example.com", false},
+      {60, "quorvel-test:location", false},
+      {100, "mailto:popup@example.com", true},
+      {140, "quorvel-test:link", false},
+  };
+  for (const auto& each : kCases) {
+    Click(each.x, 60);
+    if (each.window) {
+      EXPECT_TRUE(client_->WaitFor("popup " + each.url)) << each.url;
+      EXPECT_TRUE(PopupsClosed(client_->browser(), 1));
+    } else {
+      EXPECT_TRUE(client_->WaitFor("protocol " + each.url)) << each.url;
+      EXPECT_TRUE(InOrder(client_->Events(), {"browse " + each.url, "protocol " + each.url}));
+    }
+  }
+  // The page is still the one shown, and it still loads what it is asked.
+  std::vector<std::string> events = client_->Events();
+  for (const std::string& event : events) EXPECT_NE(0u, event.rfind("address mailto:", 0)) << event;
+  client_->browser()->GetMainFrame()->LoadURL(CefString(Page("plain_page.html")));
+  EXPECT_TRUE(client_->WaitFor("title Plain page"));
+  EXPECT_EQ("", HandedToTheHost());
+}
+
+// A page whose script never yields: the next load the launcher asks for
+// still comes, and the browser still closes.
+TEST_F(EngineTest, ALoopingPageGivesWayToTheNextLoadAndToTheClose) {
+  ASSERT_TRUE(Open(Page("loop_page.html"))) << testing::PrintToString(client_->Events());
+  client_->browser()->GetMainFrame()->LoadURL(CefString(Page("plain_page.html")));
+  ASSERT_TRUE(client_->WaitFor("title Plain page")) << testing::PrintToString(client_->Events());
+  EXPECT_TRUE(WaitForPixel(10, 10, 0xff1ec832)) << std::hex << client_->Pixel(10, 10);
+
+  // Looping again, then closed.
+  client_->browser()->GetMainFrame()->LoadURL(CefString(Page("loop_page.html")));
+  ASSERT_TRUE(client_->WaitFor("title Loop page"));
+  ASSERT_TRUE(PumpUntil([&] { return client_->Events().back() == "loading 0"; }));
+  const std::string name = "browser " + std::to_string(client_->browser()->GetIdentifier());
+  const ULONGLONG start = GetTickCount64();
+  client_->browser()->GetHost()->CloseBrowser(true);
+  ASSERT_TRUE(client_->WaitFor("closed"));
+  cef_shutdown();
+  manager()->initialized = false;
+  std::printf("close with a looping page: %llu ms\n", GetTickCount64() - start);
+  client_ = nullptr;
+  EXPECT_TRUE(InOrder(ReadLog(LogPath()), {name + " OnBeforeClose", "cef_shutdown", "cef_shutdown done"}));
 }
 
 // Last: the engine is gone afterwards.
