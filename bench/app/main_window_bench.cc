@@ -53,6 +53,7 @@
 #include "bench/ui/bench_timing.h"
 #include "test_support/launcher_copy.h"
 #include "test_support/pump_until.h"
+#include "test_support/skin_trial.h"
 
 namespace {
 
@@ -226,26 +227,6 @@ bool WriteText(const std::wstring& path, const std::string& text) {
   return ok;
 }
 
-// Copies the tree `from` into `to` (made when missing).
-bool CopyTree(const std::wstring& from, const std::wstring& to) {
-  ::CreateDirectoryW(to.c_str(), nullptr);
-  WIN32_FIND_DATAW found;
-  HANDLE find = ::FindFirstFileW((from + L"\\*").c_str(), &found);
-  if (find == INVALID_HANDLE_VALUE) return false;
-  bool ok = true;
-  do {
-    const std::wstring name = found.cFileName;
-    if (name == L"." || name == L"..") continue;
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      ok = CopyTree(from + L"\\" + name, to + L"\\" + name) && ok;
-    } else {
-      ok = ::CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE) && ok;
-    }
-  } while (::FindNextFileW(find, &found));
-  ::FindClose(find);
-  return ok;
-}
-
 struct Places {
   std::wstring cef;   // the browser runtime's folder
   std::wstring game;  // an installed game of the served release
@@ -260,8 +241,9 @@ bool Prepare(testing_support::LauncherCopy& launcher, const std::string& gate,
   ::CreateDirectoryW(launcher.Path(L"save").c_str(), nullptr);
   if (!WriteText(launcher.Path(L"save\\setting.json"), "{\"GateURLs\": [\"" + gate + "/\"]}"))
     return false;
-  if (!CopyTree(places.cef, launcher.Path(L"cef"))) return false;
-  if (game == GameFolder::kInstalled) return CopyTree(places.game, launcher.Path(L"Quorvel Game"));
+  if (!testing_support::CopyTree(places.cef, launcher.Path(L"cef"))) return false;
+  if (game == GameFolder::kInstalled)
+    return testing_support::CopyTree(places.game, launcher.Path(L"Quorvel Game"));
   ::CreateDirectoryW(launcher.Path(L"Quorvel Game").c_str(), nullptr);
   return WriteText(launcher.Path(L"Quorvel Game\\tmp_version_map.txt"), "{}");
 }
