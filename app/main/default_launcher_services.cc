@@ -13,7 +13,6 @@
 #include "app/util/self_replacement.h"
 #include "base/file/path_util.h"
 #include "base/thread/thread_registry.h"
-#include "ui/core/font_list_preload.h"
 #include "ui/core/global_resources.h"
 #include "ui/core/window.h"
 #include "ui/skin/language_table.h"
@@ -31,13 +30,7 @@ std::unique_ptr<State> DefaultLauncherServices::MakePreDownloadState() {
   return std::make_unique<PreDownloadState>();
 }
 
-bool DefaultLauncherServices::InstallFonts() {
-  const bool installed = ::InstallFonts();
-  // The launcher's faces are in place: GDI+'s font list can be built now,
-  // beside the rest of the start-up (when it was not already).
-  ui::FontListPreload::Start();
-  return installed;
-}
+bool DefaultLauncherServices::InstallFonts() { return ::InstallFonts(); }
 
 void DefaultLauncherServices::RemoveFonts() {
   std::map<std::wstring, uint32_t> failures;  // nobody acts on them

@@ -12,7 +12,6 @@
 #include "app/main/launch_mode.h"
 #include "app/main/main_thread.h"
 #include "app/main/single_instance.h"
-#include "app/util/fonts.h"
 #include "app/util/process_util.h"
 #include "app/util/self_replacement.h"
 #include "update/versions/version_map_tool.h"
@@ -20,7 +19,6 @@
 #include "base/message_loop/message_loop.h"
 #include "browser/cef_manager.h"
 #include "browser/runtime/cef_runtime.h"
-#include "ui/core/font_list_preload.h"
 #include "windows/main/tray_icon_helper.h"
 
 namespace {
@@ -84,11 +82,6 @@ int RunLauncher(LauncherServices* services) {
     SingleInstance::WakeFirstInstanceOrTell(kFirstWindowWaitMs);
     return 0;
   }
-
-  // GDI+'s font list takes long to build under Wine: built beside the
-  // browser runtime's start and the controller's, once the launcher's faces
-  // are there (from an earlier start; else after they are installed).
-  if (FontFacesAvailable()) ui::FontListPreload::Start();
 
   // The browser runtime starts only when its folder is there; the launcher
   // runs on without it (and without the browser) when it fails.

@@ -57,24 +57,6 @@ bool WriteWhole(const std::wstring& path, const std::string& bytes) {
   return ok;
 }
 
-bool FaceAvailable(const wchar_t* face) {
-  LOGFONTW wanted = {};
-  wanted.lfCharSet = DEFAULT_CHARSET;
-  lstrcpynW(wanted.lfFaceName, face, LF_FACESIZE);
-  HDC dc = CreateCompatibleDC(nullptr);
-  if (!dc) return false;
-  bool found = false;
-  EnumFontFamiliesExW(
-      dc, &wanted,
-      [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) -> int {
-        *reinterpret_cast<bool*>(found) = true;
-        return 0;
-      },
-      reinterpret_cast<LPARAM>(&found), 0);
-  DeleteDC(dc);
-  return found;
-}
-
 }  // namespace
 
 FontPlaces& GetFontPlaces() {
@@ -104,13 +86,6 @@ bool InstallFontFiles() {
     AddFontResourceExW(target.c_str(), FR_PRIVATE, nullptr);
   }
   ApplyStagedFontUpdate();
-  return true;
-}
-
-bool FontFacesAvailable() {
-  for (const wchar_t* face : kFontFaceNames) {
-    if (!FaceAvailable(face)) return false;
-  }
   return true;
 }
 

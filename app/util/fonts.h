@@ -41,11 +41,6 @@ FontPlaces& GetFontPlaces();
 // the staged list included, is then left alone).
 bool InstallFontFiles();
 
-// Whether GDI already offers this process all four faces: the system loads
-// the fonts of its font folder when a process starts, so they are there
-// once an earlier launcher installed them.
-bool FontFacesAvailable();
-
 // Applies "font_update.txt" of the update folder: each staged font goes into
 // the font folder and the launcher's folder. The list keeps only the entries
 // whose copy into the font folder failed, and goes when none did.

@@ -4,7 +4,6 @@
 #include <commctrl.h>
 
 #include "ui/core/box.h"
-#include "ui/core/font_list_preload.h"
 #include "ui/core/image_header.h"
 #include "ui/core/window.h"
 #include "ui/render/dpi_scale.h"
@@ -139,9 +138,6 @@ void GlobalResources::Startup(const std::wstring& root, CreateControlCallback cr
     Gdiplus::GdiplusStartupInput input;
     Gdiplus::GdiplusStartup(&gdiplus_token_, &input, nullptr);
   }
-  // A list of the machine's fonts built ahead for this start-up is ready
-  // before the first font below.
-  FontListPreload::Finish();
   GetMemoryDC();
   SetRenderResources(this);
   CheckDefaultFaces();

@@ -10,7 +10,6 @@
 #include "test_support/file_bytes.h"
 #include "test_support/temp_folder.h"
 #include "ui/core/control.h"
-#include "ui/core/font_list_preload.h"
 #include "ui/core/image.h"
 #include "ui/core/image_header.h"
 #include "ui/render/dpi_scale.h"
@@ -160,27 +159,6 @@ TEST_F(GlobalResourcesTest, FontTable) {
   EXPECT_EQ(L"\u5fae\u8f6f\u96c5\u9ed1", r.GetFont(L"sysb")->face);
   r.SetDefaultFace(ui::kSystemRegularFace, L"");
   r.SetDefaultFace(ui::kSystemBoldFace, L"");
-}
-
-// GDI+'s font list built ahead on a thread of its own serves the start-up's
-// fonts; started twice it is built once, and a start-up with nothing built
-// ahead (the next one) works as before.
-TEST_F(GlobalResourcesTest, AFontListBuiltAheadServesTheStartUp) {
-  GlobalResources& r = GlobalResources::Instance();
-  OpenTestArchive();
-  r.SetDefaultFace(ui::kSystemRegularFace, ui_test::kFace);
-  ui::FontListPreload::Start();
-  ui::FontListPreload::Start();
-  r.Startup(L"resources\\", nullptr, L"themes\\default", L"en");
-  EXPECT_TRUE(r.IsDefaultFaceAvailable(ui::kSystemRegularFace));
-  ASSERT_TRUE(r.GetGdiplusFont(L"system_12"));
-  EXPECT_EQ(ui_test::kFace, r.GetFont(L"system_12")->face);
-  r.Shutdown();
-  OpenTestArchive();
-  r.Startup(L"resources\\", nullptr, L"themes\\default", L"en");
-  EXPECT_TRUE(r.IsDefaultFaceAvailable(ui::kSystemRegularFace));
-  r.Shutdown();
-  r.SetDefaultFace(ui::kSystemRegularFace, L"");
 }
 
 bool HasProblem(const std::vector<std::wstring>& problems, const std::wstring& text) {
