@@ -19,6 +19,7 @@
 #include "base/message_loop/message_loop.h"
 #include "browser/cef_manager.h"
 #include "browser/runtime/cef_runtime.h"
+#include "windows/main/tray_icon_helper.h"
 
 namespace {
 
@@ -102,5 +103,8 @@ int RunLauncher(LauncherServices* services) {
     cef_manager->initialized = false;
     OleUninitialize();
   }
+  // The tray icon's removal went on beside the tear-down above; the process
+  // ends only once the shell has taken it.
+  WaitForTrayIconRemovals();
   return 0;
 }

@@ -5,7 +5,11 @@
 //   hello_window.exe layered W H      shows a W x H layered window the way
 //                                     the launcher shows its main window: a
 //                                     first frame at alpha 0, then a fade in
-//                                     steps, and waits until it is closed.
+//                                     steps, and waits until it is closed;
+//   hello_window.exe layered W H tray the same with an icon in the
+//                                     notification area, removed (NIM_DELETE)
+//                                     when the window is closed, as the
+//                                     launcher removes its own.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -17,6 +21,8 @@ namespace {
 constexpr UINT_PTR kFadeTimer = 1;
 constexpr int kFadeStep = 25;
 int g_alpha = 0;
+NOTIFYICONDATAW g_icon = {};
+bool g_has_icon = false;
 HDC g_memory = nullptr;
 SIZE g_size = {};
 
@@ -37,6 +43,16 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lpar
       if (g_alpha == 255) ::KillTimer(window, kFadeTimer);
       Present(window);
       return 0;
+    case WM_CLOSE: {
+      if (g_has_icon) ::Shell_NotifyIconW(NIM_DELETE, &g_icon);
+      g_has_icon = false;
+      // Destroyed without being hidden first, as the launcher's windows are:
+      // without a window manager Wine waits 2 s for a hidden window's state.
+      const LONG_PTR style = ::GetWindowLongPtrW(window, GWL_STYLE);
+      ::SetWindowLongPtrW(window, GWL_STYLE, style & ~WS_VISIBLE);
+      ::DestroyWindow(window);
+      return 0;
+    }
     case WM_DESTROY:
       ::PostQuitMessage(0);
       return 0;
@@ -44,7 +60,16 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lpar
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
-int Layered(HINSTANCE instance, int width, int height) {
+void AddIcon(HWND window) {
+  g_icon.cbSize = sizeof(g_icon);
+  g_icon.hWnd = window;
+  g_icon.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  g_icon.uCallbackMessage = WM_APP;
+  g_icon.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
+  g_has_icon = ::Shell_NotifyIconW(NIM_ADD, &g_icon) != FALSE;
+}
+
+int Layered(HINSTANCE instance, int width, int height, bool tray) {
   WNDCLASSW window_class = {};
   window_class.lpfnWndProc = Procedure;
   window_class.hInstance = instance;
@@ -69,6 +94,7 @@ int Layered(HINSTANCE instance, int width, int height) {
   DWORD* pixels = static_cast<DWORD*>(bits);
   for (int i = 0; i < width * height; ++i) pixels[i] = 0xFF2060A0;  // opaque, premultiplied
   g_size = {width, height};
+  if (tray) AddIcon(window);
   ::ShowWindow(window, SW_SHOW);
   Present(window);
   ::SetTimer(window, kFadeTimer, USER_TIMER_MINIMUM, nullptr);
@@ -90,7 +116,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   int argc = 0;
   wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
   if (argv && argc >= 4 && std::wcscmp(argv[1], L"layered") == 0)
-    return Layered(instance, _wtoi(argv[2]), _wtoi(argv[3]));
+    return Layered(instance, _wtoi(argv[2]), _wtoi(argv[3]),
+                   argc >= 5 && std::wcscmp(argv[4], L"tray") == 0);
 
   WNDCLASSW window_class = {};
   window_class.lpfnWndProc = PlainProcedure;

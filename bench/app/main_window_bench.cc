@@ -4,25 +4,34 @@
 //    screen shows something (the first paint starts a fade from alpha 0, so
 //    a window that is merely visible shows nothing yet), beside a minimal
 //    layered window that fades in the same way (hello_window.exe layered);
-//  - CPU at rest over `seconds`, the main window shown and then hidden in the
-//    tray, the launcher's process and Wine's server (% of one core), beside
-//    the floor: a bare program that only repeats the engine tick's 2 ms wait
-//    the same way (base_thread_bench.exe floor);
+//  - CPU at rest over `seconds`, the main window shown, then hidden in the
+//    tray, then in the tray while the game runs, the launcher's process and
+//    Wine's server (% of one core), beside the floor: a bare program that
+//    only repeats the engine tick's 2 ms wait the same way
+//    (base_thread_bench.exe floor); with the game over `seconds` / 2, its own
+//    CPU printed beside;
 //  - private memory at rest;
 //  - the close: from the exit request (what the close button and the tray
-//    menu's Exit send) until the last process of the launcher copy is gone;
-//  - CPU while a slow download runs.
-// An earlier build's launcher.exe, when given, takes its turn in every round.
+//    menu's Exit send) until the last process of the launcher copy is gone,
+//    beside the same close of a minimal window, with and without an icon in
+//    the notification area;
+//  - CPU while a slow download runs (over `seconds` / 3).
+// An earlier build's launcher.exe, when given, takes its turn in every round,
+// against a publisher of its own that serves it as the current launcher.
 //
 //   main_window_bench.exe <launcher.exe> <runs> <gate url> <seconds>
-//                         <floor exe> <hello_window.exe> [earlier launcher.exe]
+//                         <floor exe> <hello_window.exe> <cef folder>
+//                         <installed game folder>
+//                         [earlier launcher.exe, its gate url]
 //
-// The gate is a sample publisher serving the sample release slowly (made
+// Each gate is a sample publisher serving the sample release slowly (made
 // and started by main_window_bench.sh, which also passes the wineserver's
-// pid in QUORVEL_WINESERVER_PID). "At rest": no game installed, the
-// launcher checked and waiting on its Install button. "Downloading": an
-// unfinished install left in the game folder, which the launcher continues
-// by itself.
+// pid in QUORVEL_WINESERVER_PID). Each launcher copy has the browser
+// runtime's folder beside it, as a player's install has. "At rest": the
+// game of the release installed, the launcher checked and idle. "In the tray
+// while the game runs": the game started as the main button starts it.
+// "Downloading": an unfinished install left in the game folder, which the
+// launcher continues by itself.
 //
 // Wine reports no CPU times of another process: the Unix process is read
 // from /proc. It is found as the one whose command line starts with the
@@ -44,9 +53,11 @@
 #include "bench/ui/bench_timing.h"
 #include "test_support/launcher_copy.h"
 #include "test_support/pump_until.h"
+#include "test_support/skin_trial.h"
 
 namespace {
 
+constexpr UINT kMsgShowMainWindow = 2026;
 constexpr UINT kMsgHideToTray = 2027;
 constexpr UINT kMsgExitLauncher = 2028;
 
@@ -56,6 +67,9 @@ struct Figures {
   double rest_server = -1;
   double tray_cpu = -1;
   double tray_server = -1;
+  double game_cpu = -1;  // launcher in the tray while the game runs
+  double game_server = -1;
+  double game_own_cpu = -1;  // the game's process itself
   double private_mib = -1;
   double close_ms = -1;
   double download_cpu = -1;
@@ -66,6 +80,8 @@ struct PeerFigures {
   double floor_cpu = -1;
   double floor_server = -1;
   double hello_frame_ms = -1;
+  double hello_close_ms = -1;
+  double hello_tray_close_ms = -1;
 };
 
 double Median(std::vector<double> values) {
@@ -211,13 +227,23 @@ bool WriteText(const std::wstring& path, const std::string& text) {
   return ok;
 }
 
-// A launcher copy pointed at the gate; `unfinished`: with an interrupted
-// install waiting in its game folder.
-bool Prepare(testing_support::LauncherCopy& launcher, const std::string& gate, bool unfinished) {
+struct Places {
+  std::wstring cef;   // the browser runtime's folder
+  std::wstring game;  // an installed game of the served release
+};
+
+enum class GameFolder { kInstalled, kUnfinished };
+
+// A launcher copy pointed at the gate, the browser runtime beside it, with
+// the game installed or an interrupted install waiting in its game folder.
+bool Prepare(testing_support::LauncherCopy& launcher, const std::string& gate,
+             const Places& places, GameFolder game) {
   ::CreateDirectoryW(launcher.Path(L"save").c_str(), nullptr);
   if (!WriteText(launcher.Path(L"save\\setting.json"), "{\"GateURLs\": [\"" + gate + "/\"]}"))
     return false;
-  if (!unfinished) return true;
+  if (!testing_support::CopyTree(places.cef, launcher.Path(L"cef"))) return false;
+  if (game == GameFolder::kInstalled)
+    return testing_support::CopyTree(places.game, launcher.Path(L"Quorvel Game"));
   ::CreateDirectoryW(launcher.Path(L"Quorvel Game").c_str(), nullptr);
   return WriteText(launcher.Path(L"Quorvel Game\\tmp_version_map.txt"), "{}");
 }
@@ -294,7 +320,8 @@ double WaitForVisibleFrame(DWORD process_id, HANDLE process, const wchar_t* wind
 // every earlier window go first.
 void WaitForQuietScreen() {
   testing_support::PumpUntil([] {
-    return !::FindWindowW(L"Launcher", nullptr) && !::FindWindowW(L"hello_layered", nullptr);
+    return !::FindWindowW(L"Launcher", nullptr) && !::FindWindowW(L"hello_layered", nullptr) &&
+           !::FindWindowW(L"UnityWndClass", nullptr);
   });
   ::Sleep(1000);
 }
@@ -312,10 +339,64 @@ double CloseAndWait(testing_support::LauncherCopy& launcher, HWND window) {
   return gone ? ui_bench::NowMs() - t0 : -1;
 }
 
-Figures RunAtRest(const std::wstring& exe, const std::string& gate, int seconds, int round) {
+// The game's window, once the launcher has started the game from the copy.
+HWND GameWindow(testing_support::LauncherCopy& launcher) {
+  HWND window = nullptr;
+  while ((window = ::FindWindowExW(nullptr, window, L"UnityWndClass", nullptr)) != nullptr) {
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, owner);
+    if (!process) continue;
+    wchar_t path[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    const bool ours = ::QueryFullProcessImageNameW(process, 0, path, &size) &&
+                      Lower(Narrow(path)) == Lower(Narrow(launcher.Path(L"Quorvel Game\\TOLM.exe")));
+    ::CloseHandle(process);
+    if (ours) return window;
+  }
+  return nullptr;
+}
+
+// The game started as the main button starts it (show, check the game,
+// enter it), measured once the launcher has hidden itself in the tray; the
+// game is closed again afterwards.
+void MeasureTrayWithGame(testing_support::LauncherCopy& launcher, HWND window,
+                         const UnixProcess& process, int seconds, Figures* figures) {
+  ::PostMessageW(window, kMsgShowMainWindow, 1, 1);
+  HWND game = nullptr;
+  const bool started = testing_support::PumpUntil([&] {
+    game = GameWindow(launcher);
+    return (game && !::IsWindowVisible(window)) || !launcher.Running();
+  });
+  if (!started || !game) {
+    std::printf("  the game did not start\n");
+    return;
+  }
+  ::Sleep(2000);
+  const UnixProcess game_process = MainProcessOf(launcher.Path(L"Quorvel Game\\TOLM.exe"));
+  const int64_t game0 =
+      game_process.pid.empty() ? -1 : ui_bench::UnixProcessCpuUs(game_process.pid);
+  const double t0 = ui_bench::NowMs();
+  MeasureCpu(process.pid, seconds, &figures->game_cpu, &figures->game_server);
+  const int64_t game1 =
+      game_process.pid.empty() ? -1 : ui_bench::UnixProcessCpuUs(game_process.pid);
+  if (game0 >= 0 && game1 >= 0)
+    figures->game_own_cpu = 100.0 * (game1 - game0) / ((ui_bench::NowMs() - t0) * 1000);
+}
+
+void CloseGame(testing_support::LauncherCopy& launcher) {
+  if (HWND game = GameWindow(launcher)) ::PostMessageW(game, WM_CLOSE, 0, 0);
+  testing_support::PumpUntil([&] {
+    return !GameWindow(launcher) &&
+           UnixProcessesOf(launcher.Path(L"Quorvel Game\\TOLM.exe")).empty();
+  });
+}
+
+Figures RunAtRest(const std::wstring& exe, const std::string& gate, const Places& places,
+                  int seconds, int round) {
   Figures figures;
   testing_support::LauncherCopy launcher(exe);
-  if (!Prepare(launcher, gate, false)) return figures;
+  if (!Prepare(launcher, gate, places, GameFolder::kInstalled)) return figures;
   WaitForQuietScreen();
   const double t0 = ui_bench::NowMs();
   if (!launcher.Start({})) return figures;
@@ -336,13 +417,16 @@ Figures RunAtRest(const std::wstring& exe, const std::string& gate, int seconds,
   testing_support::PumpUntil([&] { return !::IsWindowVisible(window); });
   ::Sleep(2000);
   MeasureCpu(process.pid, seconds, &figures.tray_cpu, &figures.tray_server);
+  MeasureTrayWithGame(launcher, window, process, std::max(1, seconds / 2), &figures);
   figures.close_ms = CloseAndWait(launcher, window);
+  CloseGame(launcher);
   return figures;
 }
 
-void RunDownload(const std::wstring& exe, const std::string& gate, int seconds, Figures* figures) {
+void RunDownload(const std::wstring& exe, const std::string& gate, const Places& places,
+                 int seconds, Figures* figures) {
   testing_support::LauncherCopy launcher(exe);
-  if (!Prepare(launcher, gate, true)) return;
+  if (!Prepare(launcher, gate, places, GameFolder::kUnfinished)) return;
   WaitForQuietScreen();
   if (!launcher.Start({})) return;
   HWND window = nullptr;
@@ -378,27 +462,42 @@ void RunFloor(const std::wstring& exe, int seconds, PeerFigures* figures) {
   ::TerminateProcess(floor.copy.process(), 0);
 }
 
-void RunHello(const std::wstring& exe, int width, int height, PeerFigures* figures) {
+// The minimal layered window: its first visible frame, and its close timed
+// as the launcher's (`tray`: with an icon in the notification area, which
+// the close removes; then only the close is kept).
+void RunHello(const std::wstring& exe, int width, int height, bool tray, PeerFigures* figures) {
   PeerRun hello(exe);
   WaitForQuietScreen();
   const double t0 = ui_bench::NowMs();
-  if (!hello.copy.Start({L"layered", std::to_wstring(width), std::to_wstring(height)})) {
+  std::vector<std::wstring> arguments = {L"layered", std::to_wstring(width),
+                                         std::to_wstring(height)};
+  if (tray) arguments.push_back(L"tray");
+  if (!hello.copy.Start(arguments)) {
     std::printf("could not start %ls (%lu)\n", exe.c_str(), ::GetLastError());
     return;
   }
   HWND window = nullptr;
-  figures->hello_frame_ms =
+  const double frame =
       WaitForVisibleFrame(hello.copy.pid(), hello.copy.process(), L"hello_layered", t0, &window);
-  if (window) ::PostMessageW(window, WM_CLOSE, 0, 0);
-  hello.copy.WaitForExit();
+  if (!tray) figures->hello_frame_ms = frame;
+  if (!window) return;
+  ::Sleep(1000);
+  const double close0 = ui_bench::NowMs();
+  ::PostMessageW(window, WM_CLOSE, 0, 0);
+  const bool gone = testing_support::PumpUntil(
+      [&] { return !hello.copy.Running() && UnixProcessesOf(hello.copy.exe()).empty(); });
+  (tray ? figures->hello_tray_close_ms : figures->hello_close_ms) =
+      gone ? ui_bench::NowMs() - close0 : -1;
 }
 
 void PrintRound(const char* name, int round, const Figures& f) {
   std::printf("%s round %d: first visible frame %.0f ms, at rest %.2f %% (+server %.2f %%), "
-              "tray %.2f %% (+server %.2f %%), private %.1f MiB, close %.0f ms, "
+              "tray %.2f %% (+server %.2f %%), tray with the game %.2f %% (+server %.2f %%, "
+              "game %.2f %%), private %.1f MiB, close %.0f ms, "
               "downloading %.2f %% (+server %.2f %%)\n",
               name, round, f.first_frame_ms, f.rest_cpu, f.rest_server, f.tray_cpu,
-              f.tray_server, f.private_mib, f.close_ms, f.download_cpu, f.download_server);
+              f.tray_server, f.game_cpu, f.game_server, f.game_own_cpu, f.private_mib,
+              f.close_ms, f.download_cpu, f.download_server);
   std::fflush(stdout);
 }
 
@@ -407,17 +506,22 @@ double Sum(double a, double b) { return a < 0 ? -1 : a + std::max(0.0, b); }
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc < 7) {
+  if (argc < 9 || argc == 10) {
     std::fprintf(stderr,
                  "usage: main_window_bench.exe <launcher.exe> <runs> <gate> <seconds> "
-                 "<floor exe> <hello_window.exe> [earlier launcher.exe]\n");
+                 "<floor exe> <hello_window.exe> <cef folder> <installed game folder> "
+                 "[earlier launcher.exe, its gate]\n");
     return 2;
   }
   std::vector<std::wstring> builds = {argv[1]};
-  if (argc > 7) builds.push_back(argv[7]);
+  std::vector<std::string> gates = {Narrow(argv[3])};
+  if (argc > 10) {
+    builds.push_back(argv[9]);
+    gates.push_back(Narrow(argv[10]));
+  }
   const char* names[] = {"this build", "earlier"};
   const int runs = std::max(1, _wtoi(argv[2]));
-  const std::string gate = Narrow(argv[3]);
+  const Places places = {argv[7], argv[8]};
   const int seconds = std::max(1, _wtoi(argv[4]));
   const std::wstring floor_exe = argv[5];
   const std::wstring hello_exe = argv[6];
@@ -429,17 +533,19 @@ int wmain(int argc, wchar_t** argv) {
   for (int round = 0; round < runs; ++round) {
     for (size_t k = 0; k < builds.size(); ++k) {
       const size_t b = (k + round) % builds.size();  // who goes first changes
-      Figures figures = RunAtRest(builds[b], gate, seconds, round + 1);
-      RunDownload(builds[b], gate, seconds, &figures);
+      Figures figures = RunAtRest(builds[b], gates[b], places, seconds, round + 1);
+      RunDownload(builds[b], gates[b], places, std::max(1, seconds / 3), &figures);
       PrintRound(names[b], round + 1, figures);
       all[b].push_back(figures);
     }
     PeerFigures peer;
     RunFloor(floor_exe, seconds, &peer);
-    RunHello(hello_exe, main_rect.right, main_rect.bottom, &peer);
+    RunHello(hello_exe, main_rect.right, main_rect.bottom, false, &peer);
+    RunHello(hello_exe, main_rect.right, main_rect.bottom, true, &peer);
     std::printf("peers round %d: floor %.2f %% (+server %.2f %%), minimal layered window's first "
-                "visible frame %.0f ms\n",
-                round + 1, peer.floor_cpu, peer.floor_server, peer.hello_frame_ms);
+                "visible frame %.0f ms, its close %.0f ms, with a tray icon %.0f ms\n",
+                round + 1, peer.floor_cpu, peer.floor_server, peer.hello_frame_ms,
+                peer.hello_close_ms, peer.hello_tray_close_ms);
     std::fflush(stdout);
     peers.push_back(peer);
   }
@@ -457,6 +563,8 @@ int wmain(int argc, wchar_t** argv) {
   };
   const double floor_all = peer_median(&PeerFigures::floor_cpu, &PeerFigures::floor_server);
   const double hello = peer_median(&PeerFigures::hello_frame_ms);
+  const double hello_close = peer_median(&PeerFigures::hello_close_ms);
+  const double hello_tray_close = peer_median(&PeerFigures::hello_tray_close_ms);
   std::printf("\nmedians of %d rounds (-1: not measured); CPU in %% of one core over %d s\n", runs,
               seconds);
   std::printf("%-48s", "");
@@ -477,9 +585,16 @@ int wmain(int argc, wchar_t** argv) {
   row("at rest, in the tray: launcher", &Figures::tray_cpu, nullptr, "");
   row("at rest, in the tray: launcher + server", &Figures::tray_cpu, &Figures::tray_server,
       floor_text);
+  row("in the tray, the game running: launcher", &Figures::game_cpu, nullptr, "");
+  row("in the tray, the game running: + server", &Figures::game_cpu, &Figures::game_server,
+      "server's share includes the game's");
+  row("the game itself (not counted above)", &Figures::game_own_cpu, nullptr, "");
   row("private memory at rest, MiB", &Figures::private_mib, nullptr, "goal <= 80");
-  row("close: exit request to last process gone, ms", &Figures::close_ms, nullptr,
-      "goal <= 1000");
+  char close_text[96];
+  std::snprintf(close_text, sizeof(close_text),
+                "goal <= 1000; minimal window %.0f, with a tray icon %.0f", hello_close,
+                hello_tray_close);
+  row("close: exit request to last process gone, ms", &Figures::close_ms, nullptr, close_text);
   row("downloading slowly: launcher", &Figures::download_cpu, nullptr, "");
   row("downloading slowly: launcher + server", &Figures::download_cpu, &Figures::download_server,
       "");

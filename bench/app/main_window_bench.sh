@@ -8,7 +8,10 @@
 # serving the sample release slowly (4 KiB per reply every 100 ms).
 #   bash bench/app/main_window_bench.sh [build-dir] [runs] [seconds] [launcher.exe] [earlier launcher.exe]
 # (another launcher.exe, an earlier or trial build, in place of the built
-# one; an earlier build's launcher.exe takes its turn in every round)
+# one; an earlier build's launcher.exe takes its turn in every round, served
+# as the current launcher by a publisher of its own, so that neither build
+# updates itself.) QUORVEL_BENCH_NAME names the work folder and Wine prefix
+# (default main_window), so that two runs can go side by side.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -19,31 +22,50 @@ earlier=${5:+$(realpath "$5")}
 exe=$build/bench/app/main_window_bench.exe
 floor=$build/bench/base/base_thread_bench.exe
 hello=$build/bench/app/hello_window.exe
+cef=$build/testing/cef_runtime/cef
 [ -f "$exe" ] && [ -f "$build/app/launcher.exe" ] && [ -f "$build/testing/game/TOLM.exe" ] &&
-  [ -f "$floor" ] && [ -f "$hello" ] || {
+  [ -f "$floor" ] && [ -f "$hello" ] && [ -f "$cef/libcef.dll" ] || {
   echo "build first: cmake --build $build --target main_window_bench launcher tolm_standin" \
-    "base_thread_bench hello_window" >&2
+    "base_thread_bench hello_window cef_runtime_folder" >&2
   exit 1
 }
-work=$build/bench_main_window
+name=${QUORVEL_BENCH_NAME:-main_window}
+work=$build/bench_$name
 mkdir -p "$work"
 if [ "$build/testing/game/TOLM.exe" -nt "$work/release/release.json" ]; then
   rm -rf "$work/release"
   python3 "$root/testing/release/make_sample_release.py" --tolm "$build/testing/game/TOLM.exe" \
     "$work/release" >/dev/null
 fi
-python3 "$root/testing/release/serve_root.py" "$work/release" 1 "$launcher" "$work"
 faults=()
 for server in dl0 dl1 dl2; do
   faults+=(--fault "{\"server\": \"$server\", \"trickle_bytes\": 4096, \"trickle_ms\": 100}")
 done
-python3 "$root/testing/publisher/publisher.py" start --dir "$work/publisher" \
-  --config "$work/publisher.json" --lifetime 3600 "${faults[@]}" >/dev/null
-trap 'python3 "$root/testing/publisher/publisher.py" stop --dir "$work/publisher" >/dev/null 2>&1 || true' EXIT
-gate=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["urls"]["gate"])' \
-  "$work/publisher/ports.json")
+publishers=()
+stop_publishers() {
+  for dir in "${publishers[@]}"; do
+    python3 "$root/testing/publisher/publisher.py" stop --dir "$dir" >/dev/null 2>&1 || true
+  done
+}
+trap stop_publishers EXIT
+# Serves the release with launcher $1 as the current launcher from folder $2;
+# prints its gate.
+serve() {
+  python3 "$root/testing/release/serve_root.py" "$work/release" 1 "$1" "$2"
+  python3 "$root/testing/publisher/publisher.py" start --dir "$2/publisher" \
+    --config "$2/publisher.json" --lifetime 3600 "${faults[@]}" >/dev/null
+  python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["urls"]["gate"])' \
+    "$2/publisher/ports.json"
+}
+gate=$(serve "$launcher" "$work")
+publishers+=("$work/publisher")
+earlier_gate=
+if [ -n "$earlier" ]; then
+  earlier_gate=$(serve "$earlier" "$work/earlier")
+  publishers+=("$work/earlier/publisher")
+fi
 
-export QUORVEL_WINEPREFIX=$build/wineprefix-window
+export QUORVEL_WINEPREFIX=$build/wineprefix-$name
 unset DISPLAY
 # A display nobody else uses: its lock file names none.
 display=${QUORVEL_BENCH_DISPLAY:-}
@@ -60,7 +82,9 @@ for _ in 1 2 3; do
   sleep 1
 done
 export QUORVEL_WINESERVER_PID=$server
-echo "launcher: $launcher, gate $gate, display $display, wineserver pid ${server:-unknown}"
+echo "launcher: $launcher, gate $gate${earlier:+; earlier: $earlier, gate $earlier_gate}," \
+  "display $display, wineserver pid ${server:-unknown}"
 w() { WINEPREFIX=$QUORVEL_WINEPREFIX winepath -w "$1" 2>/dev/null; }
 "$root/scripts/wine-run.sh" "$exe" "$(w "$launcher")" "$runs" "$gate" "$seconds" "$(w "$floor")" \
-  "$(w "$hello")" ${earlier:+"$(w "$earlier")"}
+  "$(w "$hello")" "$(w "$cef")" "$(w "$work/release/installed/game-1")" \
+  ${earlier:+"$(w "$earlier")" "$earlier_gate"}

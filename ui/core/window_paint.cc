@@ -367,7 +367,8 @@ void Window::ShowWithFadeIn() {
 
 void Window::Close(UINT result) {
   if (!::IsWindow(hwnd_)) return;
-  if (!root_ || !IsWindowsVersionAtLeast(0)) {
+  // A hidden window (the launcher in the tray) has no fade to show.
+  if (!root_ || !IsWindowsVersionAtLeast(0) || !::IsWindowVisible(hwnd_)) {
     ::PostMessageW(hwnd_, WM_CLOSE, result, 0);
     return;
   }

@@ -3,11 +3,13 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "app/config/common_config.h"
 #include "app/controller/launcher_messages.h"
 #include "app/controller/launcher_services.h"
 #include "base/file/path_util.h"
+#include "base/thread/thread.h"
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
 #include "base/util/text_convert.h"
@@ -41,6 +43,51 @@ void TraceBalloon(const std::string& text) {
   const std::string line = text + "\n";
   base::ThreadRegistry::Post(base::kMiscThreadId,
                              [line] { DownloadManager::GetInstance()->AppendTrace(line); });
+}
+
+// One icon's removal, on a thread of its own.
+class IconRemoval : public base::Thread {
+ public:
+  explicit IconRemoval(const NOTIFYICONDATAW& icon) : icon_(icon) {}
+  ~IconRemoval() override { Join(); }
+
+ protected:
+  void Run() override { ::Shell_NotifyIconW(NIM_DELETE, &icon_); }
+
+ private:
+  NOTIFYICONDATAW icon_;
+};
+
+// The removals not yet waited for; the process's main thread only.
+class PendingRemovals {
+ public:
+  ~PendingRemovals() { WaitForAll(); }
+
+  void Start(const NOTIFYICONDATAW& icon) {
+    CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+    auto removal = std::make_unique<IconRemoval>(icon);
+    if (!removal->Start()) {
+      // Without a thread the shell is told here, and waited for.
+      NOTIFYICONDATAW data = icon;
+      ::Shell_NotifyIconW(NIM_DELETE, &data);
+      return;
+    }
+    removals_.push_back(std::move(removal));
+  }
+
+  void WaitForAll() {
+    CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+    removals_.clear();  // each joins as it goes
+  }
+
+ private:
+  THREAD_CHECKER(thread_checker_);
+  std::vector<std::unique_ptr<IconRemoval>> removals_;
+};
+
+PendingRemovals& Pending() {
+  static PendingRemovals pending;
+  return pending;
 }
 
 bool StartsWithFolder(const std::wstring& path, const std::wstring& folder) {
@@ -148,10 +195,14 @@ void TrayIconHelper::ClearMenu() {
 void TrayIconHelper::RemoveIcon() {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!icon_data_) return;
-  LauncherServices::Get()->NotifyIcon(NIM_DELETE, icon_data_.get());
+  // Removed on a thread of its own: the shell may take seconds (Wine's
+  // explorer hides its tray window), and the rest of the tear-down goes on.
+  Pending().Start(*icon_data_);
   icon_data_.reset();
   owner_ = nullptr;
 }
+
+void WaitForTrayIconRemovals() { Pending().WaitForAll(); }
 
 void TrayIconHelper::ShowPopupMenu() {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);

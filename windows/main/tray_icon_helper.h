@@ -4,6 +4,13 @@
 //
 // Owned by MainForm, made at the end of its InitWindow and removed in its
 // OnClose. UI thread only.
+//
+// The removal returns at once: the shell is told on a thread of its own,
+// because the shell may take its time (Wine's stand-alone tray hides its
+// window when its last icon goes and waits 2 s for a window manager's
+// answer where none runs), and the launcher's tear-down goes on meanwhile.
+// WaitForTrayIconRemovals, called by the process before it ends, waits
+// until the shell has taken every removal, so that no icon outlives it.
 #ifndef WINDOWS_MAIN_TRAY_ICON_HELPER_H_
 #define WINDOWS_MAIN_TRAY_ICON_HELPER_H_
 
@@ -54,7 +61,8 @@ class TrayIconHelper {
 
   void AddMenuItem(uint32_t id, const std::wstring& text);
   void ClearMenu();
-  // Removes the icon from the shell; the record stays until deleted.
+  // Starts the icon's removal from the shell (see above); the record stays
+  // until deleted.
   void RemoveIcon();
   void Destroy() { commands_.clear(); }
 
@@ -76,5 +84,10 @@ class TrayIconHelper {
   HMENU popup_ = nullptr;
   std::map<uint32_t, std::wstring> commands_;
 };
+
+// Waits until the shell has taken every removal RemoveIcon started. The
+// process's main thread, before the process ends (and again, for any
+// process that does not, when its static objects are destroyed).
+void WaitForTrayIconRemovals();
 
 #endif  // WINDOWS_MAIN_TRAY_ICON_HELPER_H_

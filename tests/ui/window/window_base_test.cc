@@ -242,7 +242,7 @@ TEST_F(WindowBaseTest, ClosedByItsButtonByEscAndByTheSystemMenu) {
     UINT closed_with = 99;
     window->closed_with = &closed_with;
     HWND hwnd = window->GetHWND();
-    ui_test::PaintNow(hwnd);
+    window->Show();  // a hidden window closes without a fade
     bool told = false;
     window->AttachWindowEvent(kEventWindowClose, [&told](EventArgs* args) {
       told = args->type == kEventWindowClose;

@@ -159,6 +159,7 @@ TEST_F(WindowPaintTest, ChangesMadeWhileHiddenShowWhenShownAgain) {
 TEST_F(WindowPaintTest, FadeInAndOutFollowTheClock) {
   // The first paint started the fade from 0.
   EXPECT_FALSE(window_->IsFirstPaintPending());
+  ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);  // a hidden window closes without a fade
   std::vector<int> alphas{window_->GetWindowAlpha()};
   for (int i = 0; i < 20; ++i) {
     timers_.Pass(16);
@@ -185,6 +186,17 @@ TEST_F(WindowPaintTest, FadeInAndOutFollowTheClock) {
   EXPECT_FALSE(gone_);
   timers_.Pass(40);
   EXPECT_TRUE(ui_test::PumpUntil([this] { return gone_; }));
+}
+
+// A window hidden in the tray shows no fade: it closes at once, without
+// waiting for the fade's time.
+TEST_F(WindowPaintTest, AHiddenWindowClosesWithoutTheFade) {
+  window_->Show();
+  ::ShowWindow(hwnd_, SW_HIDE);
+  Pump();
+  window_->Close(1);
+  Pump();  // no time passes on the window's clock
+  EXPECT_TRUE(gone_);
 }
 
 TEST_F(WindowPaintTest, StripBeyondTheScreenEdgeIsRepaintedWhenItComesBack) {
