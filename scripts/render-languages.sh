@@ -31,9 +31,9 @@ render() {
      >"$shots/$name.log" 2>&1) ||
     echo "render-languages: $name reported faults (see below)" >&2
 }
-render windows_main_form_tests 'MainFormLookTest.EveryLanguageFitsInEachState' &
-render windows_setting_form_tests 'SettingFormLookTest.EveryLanguageFitsOnEachPage' &
-render windows_dialog_language_tests 'DialogLanguagesTest.EveryDialogFitsEveryLanguage' &
+render windows_main_form_tests '*MainFormLookTest.EveryLanguageFitsInEachState*' &
+render windows_setting_form_tests '*SettingFormLookTest.EveryLanguageFitsOnEachPage*' &
+render windows_dialog_language_tests '*DialogLanguageGroupTest.EveryDialogFitsEveryLanguage*' &
 wait
 grep -h -E '^[^ ].*(Failure|fault)|does not fit|reaches out' "$shots"/*.log >&2 || true
 
