@@ -71,8 +71,8 @@ class Frame : public CefFrame {
   bool IsMain() override { return true; }
   int64_t GetIdentifier() override { return kMainFrameId; }
   CefRefPtr<CefBrowser> GetBrowser() override;
-  // The context a test playing the page named current, else the engine
-  // page's.
+  // The engine page's context while it is being released, else the context
+  // a test playing the page named current, else the engine page's.
   CefRefPtr<CefV8Context> GetV8Context() override;
 
   CefRefPtr<Browser> browser() {
@@ -521,6 +521,7 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
     if (script_ && script_->id() == context_id && !closing_) standin::EngineBindingCalled(script_, payload);
   }
   CefRefPtr<CefV8Context> ScriptContext() const { return script_; }
+  CefRefPtr<CefV8Context> ReleasingScript() const { return releasing_; }
 
   // The drawn "no page" frame from now on.
   void EngineGone() override {
@@ -541,7 +542,11 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
     CefRefPtr<EngineScriptContext> released = script_;
     if (CefRefPtr<CefRenderProcessHandler> render = RenderSide()) {
       Log(Name() + " OnContextReleased (engine)");
+      // The render side asks the frame which context goes: this one, not a
+      // context a test plays beside the engine, whose waiting calls stay.
+      releasing_ = released;
       render->OnContextReleased(this, frame_, released);
+      releasing_ = nullptr;
     }
     script_ = nullptr;
     released->Drop();
@@ -621,6 +626,7 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
   std::unique_ptr<EnginePage> engine_;
   std::shared_ptr<const EngineFrame> last_frame_;
   CefRefPtr<EngineScriptContext> script_;
+  CefRefPtr<CefV8Context> releasing_;
   CEF_IMPLEMENT_REFCOUNTING(Browser);
 };
 
@@ -640,8 +646,11 @@ CefString Frame::GetURL() {
 CefRefPtr<CefBrowser> Frame::GetBrowser() { return browser(); }
 
 CefRefPtr<CefV8Context> Frame::GetV8Context() {
-  if (CefRefPtr<CefV8Context> played = CurrentContext()) return played;
   CefRefPtr<Browser> owner = browser();
+  if (owner && OnUiThread()) {
+    if (CefRefPtr<CefV8Context> releasing = owner->ReleasingScript()) return releasing;
+  }
+  if (CefRefPtr<CefV8Context> played = CurrentContext()) return played;
   return owner && OnUiThread() ? owner->ScriptContext() : nullptr;
 }
 

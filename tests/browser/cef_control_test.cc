@@ -242,6 +242,12 @@ class CefControlTest : public testing::Test {
   bool WaitForLine(const std::string& line) {
     return browser_test::WaitForLine(LogPath(), line);
   }
+  // How many lines of the log begin with `start`.
+  int LinesStarting(const std::string& start) {
+    int n = 0;
+    for (const std::string& line : ReadLog(LogPath())) n += line.compare(0, start.size(), start) == 0;
+    return n;
+  }
   LRESULT Send(UINT message, WPARAM wparam, LPARAM lparam) {
     return Ui<LRESULT>([&] { return SendMessageW(hwnd_, message, wparam, lparam); });
   }
@@ -856,8 +862,9 @@ TEST_F(CefControlTest, PagesCallTheLaunchersFunctionsAndTheLauncherCallsThePages
   }
   EXPECT_FALSE(Contains(ReadLog(LogPath()), name + " SendProcessMessage to=renderer ExecuteJsCallback [i:1 b:1 s:twice]"));
   // A navigation keeps the launcher's functions.
+  const int ended = LinesStarting(name + " OnLoadEnd 200");
   ASSERT_TRUE(raise_(id, "load", Page(L"http://page.test/next").c_str(), 0));
-  EXPECT_TRUE(WaitForLine(name + " OnLoadEnd 200"));
+  EXPECT_TRUE(PumpUntil([&] { return LinesStarting(name + " OnLoadEnd 200") > ended; }));
   ASSERT_TRUE(raise_(id, "call_cpp", L"echo|[]", 6));
   EXPECT_TRUE(WaitForLine(name + " SendProcessMessage to=renderer ExecuteJsCallback [i:6 b:0 s:[]]"));
   EXPECT_EQ(std::vector<std::string>(4, "echo on 0"), Ui<std::vector<std::string>>([&] { return ran; }));
@@ -989,10 +996,11 @@ TEST_F(CefControlTest, APageAndTheLauncherCallEachOtherThroughBothHalvesOfTheBri
             Ui<std::vector<std::string>>([&] { return answers; }));
 
   // Leaving the page releases its context: its function is gone, the
-  // launcher's stays.
+  // launcher's stays. (The first page's load end is in the log already.)
+  const int ended = LinesStarting(name + " OnLoadEnd 200");
   ASSERT_TRUE(raise_(id, "load", Page(L"http://page.test/after").c_str(), 0));
   EXPECT_TRUE(WaitForLine(name + " OnContextReleased"));
-  EXPECT_TRUE(WaitForLine(name + " OnLoadEnd 200"));
+  EXPECT_TRUE(PumpUntil([&] { return LinesStarting(name + " OnLoadEnd 200") > ended; }));
   launcher_call();
   page_call("add");
   ASSERT_TRUE(wait_seen(1));
@@ -1023,12 +1031,7 @@ TEST_F(CefControlTest, ARealPageAndTheLauncherCallEachOther) {
                 "[\"add false {\\\"sum\\\":[1,2]}\",\"again threw Failed to register function.\","
                 "\"name only threw Invalid arguments.\",\"nothing true Function does not exist.\"]"},
             Ui<std::vector<std::string>>([&] { return reports; }));
-  auto count = [&](const std::string& start) {
-    int n = 0;
-    for (const std::string& line : ReadLog(LogPath())) n += line.compare(0, start.size(), start) == 0;
-    return n;
-  };
-  EXPECT_EQ(0, count(name + " engine: page script threw"));
+  EXPECT_EQ(0, LinesStarting(name + " engine: page script threw"));
 
   // The launcher calls the page's functions: an object comes back once; a
   // plain value, a throw or an unknown name give no answer.
@@ -1050,15 +1053,15 @@ TEST_F(CefControlTest, ARealPageAndTheLauncherCallEachOther) {
             Ui<std::vector<std::string>>([&] { return answers; }));
 
   // Another page: the first one's functions went with its context.
-  const int released = count(name + " OnContextReleased (engine)");
-  const int ended = count(name + " OnLoadEnd");
+  const int released = LinesStarting(name + " OnContextReleased (engine)");
+  const int ended = LinesStarting(name + " OnLoadEnd");
   OnUi([&] { web_->LoadUrl(EnginePage("plain_page.html")); });
-  EXPECT_TRUE(PumpUntil([&] { return count(name + " OnContextReleased (engine)") > released; }));
-  EXPECT_TRUE(PumpUntil([&] { return count(name + " OnLoadEnd") > ended; }));
+  EXPECT_TRUE(PumpUntil([&] { return LinesStarting(name + " OnContextReleased (engine)") > released; }));
+  EXPECT_TRUE(PumpUntil([&] { return LinesStarting(name + " OnLoadEnd") > ended; }));
   launcher_call(L"getName");
   // The render side answers, if at all, before the delivery is logged.
-  EXPECT_TRUE(PumpUntil([&] { return count(name + " delivered CallJsFunction") == 5; }));
-  EXPECT_EQ(1, count(name + " SendProcessMessage to=browser ExecuteCppCallback"));
+  EXPECT_TRUE(PumpUntil([&] { return LinesStarting(name + " delivered CallJsFunction") == 5; }));
+  EXPECT_EQ(1, LinesStarting(name + " SendProcessMessage to=browser ExecuteCppCallback"));
   EXPECT_EQ(1u, Ui<std::vector<std::string>>([&] { return answers; }).size());
 }
 
@@ -1070,19 +1073,14 @@ TEST_F(CefControlTest, AFloodOfPageCallsHoldsUpNoOtherBrowser) {
   std::vector<std::string> reports;  // thread 0
   OpenBridgePage("flood_page.html", &reports);
   std::string web = BrowserName(web_), tools = BrowserName(tools_);
-  auto count = [&](const std::string& start) {
-    int n = 0;
-    for (const std::string& line : ReadLog(LogPath())) n += line.compare(0, start.size(), start) == 0;
-    return n;
-  };
-  ASSERT_TRUE(PumpUntil([&] { return count("engine: page called call") > 0; }));
-  const int painted = count(tools + " OnPaint view");
+  ASSERT_TRUE(PumpUntil([&] { return LinesStarting("engine: page called call") > 0; }));
+  const int painted = LinesStarting(tools + " OnPaint view");
   OnUi([&] { tools_->LoadUrl(EnginePage("plain_page.html")); });
-  EXPECT_TRUE(PumpUntil([&] { return count(tools + " OnLoadEnd") > 0; }));
-  EXPECT_TRUE(PumpUntil([&] { return count(tools + " OnPaint view") > painted; }));
+  EXPECT_TRUE(PumpUntil([&] { return LinesStarting(tools + " OnLoadEnd") > 0; }));
+  EXPECT_TRUE(PumpUntil([&] { return LinesStarting(tools + " OnPaint view") > painted; }));
   EXPECT_TRUE(WaitUi([&] { return !reports.empty(); }));
   EXPECT_EQ(std::vector<std::string>{"\"all 5000\""}, Ui<std::vector<std::string>>([&] { return reports; }));
-  EXPECT_EQ(0, count(web + " engine: script not run"));
+  EXPECT_EQ(0, LinesStarting(web + " engine: script not run"));
 }
 
 // The screen under a window as a PNG file (a smoke picture: under Xvfb
