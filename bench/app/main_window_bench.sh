@@ -47,7 +47,16 @@ stop_publishers() {
     python3 "$root/testing/publisher/publisher.py" stop --dir "$dir" >/dev/null 2>&1 || true
   done
 }
-trap stop_publishers EXIT
+# The bench's own Wine server and display go with it.
+stop_all() {
+  stop_publishers
+  [ -n "${QUORVEL_WINEPREFIX:-}" ] && WINEPREFIX=$QUORVEL_WINEPREFIX wineserver -k >/dev/null 2>&1
+  if [ -n "${display:-}" ] && [ -f "/tmp/.X${display#:}-lock" ]; then
+    kill "$(tr -d ' ' < "/tmp/.X${display#:}-lock")" 2>/dev/null
+  fi
+  true
+}
+trap stop_all EXIT
 # Serves the release with launcher $1 as the current launcher from folder $2;
 # prints its gate.
 serve() {
