@@ -51,7 +51,7 @@ stop_publishers() {
 stop_all() {
   stop_publishers
   [ -n "${QUORVEL_WINEPREFIX:-}" ] && WINEPREFIX=$QUORVEL_WINEPREFIX wineserver -k >/dev/null 2>&1
-  if [ -n "${display:-}" ] && [ -f "/tmp/.X${display#:}-lock" ]; then
+  if [ -n "${own_display:-}" ] && [ -f "/tmp/.X${display#:}-lock" ]; then
     kill "$(tr -d ' ' < "/tmp/.X${display#:}-lock")" 2>/dev/null
   fi
   true
@@ -82,6 +82,7 @@ if [ -z "$display" ]; then
   n=$((1000 + $$ % 4000))
   while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
   display=:$n
+  own_display=1
 fi
 export QUORVEL_XVFB_DISPLAY=$display
 server=
