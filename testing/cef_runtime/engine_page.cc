@@ -79,8 +79,10 @@ constexpr char kSchemeScript[] = R"JS((() => {
 )JS";
 
 // How long the launcher waits for the page at most, in one call or for the
-// sign of life each of its navigations asks for.
-constexpr unsigned kAnswerBoundMs = 3000;
+// sign of life each of its navigations asks for. A renderer starved by a
+// busy machine can take seconds to answer, and a page judged stuck is
+// replaced: 3 s took live pages for looping ones under load.
+constexpr unsigned kAnswerBoundMs = 10000;
 
 // How many of the browser's own navigations are remembered at most.
 constexpr size_t kAskedKept = 8;
