@@ -24,7 +24,7 @@ status=0
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@" || status=$?
 # The shared prefixes' servers would linger for their persistence time, or
 # for good when a test left a process behind: nothing of the run stays.
-for p in "$build"/wineprefix*; do
+for p in "$(cd "$build" && pwd)"/wineprefix*; do  # Wine takes absolute prefixes only
   [ -d "$p/drive_c" ] && WINEPREFIX=$p wineserver -k >/dev/null 2>&1 || true
 done
 exit "$status"
