@@ -98,12 +98,14 @@ if [ -n "${QUORVEL_OWN_PREFIX:-}" ]; then
     [ -e "/tmp/.X$n-lock" ] && continue
     coproc XVFB { exec Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -displayfd 1 \
                   2>/dev/null </dev/null; }
-    xserver=$XVFB_PID
-    if read -r _ <&"${XVFB[0]}"; then
+    # A server that lost the number to another test may be gone (and its
+    # coproc's variables with it) already.
+    xserver=${XVFB_PID:-}
+    if [ -n "$xserver" ] && [ -n "${XVFB[0]:-}" ] && read -r _ <&"${XVFB[0]}"; then
       export DISPLAY=:$n
       break
     fi
-    wait "$xserver" 2>/dev/null || true
+    [ -n "$xserver" ] && { wait "$xserver" 2>/dev/null || true; }
     xserver=
   done
   [ -n "$xserver" ] || { echo "wine-run.sh: no free X display" >&2; exit 1; }
