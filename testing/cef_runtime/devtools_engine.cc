@@ -147,9 +147,8 @@ bool HeldTarget(const Json::Value& message) {
 
 void CloseOrphan(const EngineEvent& event) {
   if (event.method != "Target.attachedToTarget") return;
-  Json::Value close(Json::objectValue);
-  close["targetId"] = event.params["targetInfo"]["targetId"];
-  EngineSend("", "Target.closeTarget", close);
+  const Json::Value& target = event.params["targetInfo"]["targetId"];
+  if (target.isString()) EngineCloseTarget(target.asString());
 }
 
 void HandleReply(const Json::Value& message) {
@@ -336,6 +335,13 @@ bool SendCommand(const std::string& session, const std::string& method, const Js
 bool EngineSend(const std::string& session, const std::string& method, const Json::Value& params,
                 EngineReply reply) {
   return SendCommand(session, method, params, std::move(reply), false);
+}
+
+void EngineCloseTarget(const std::string& target_id) {
+  if (target_id.empty()) return;
+  Json::Value params(Json::objectValue);
+  params["targetId"] = target_id;
+  EngineSend("", "Target.closeTarget", params);
 }
 
 struct EngineAnswer {

@@ -51,6 +51,8 @@ bool EngineUp();
 // `reply` runs on the UI thread. False when the engine is gone.
 bool EngineSend(const std::string& session, const std::string& method, const Json::Value& params,
                 EngineReply reply = nullptr);
+// Any thread: closes the target `target_id` (nothing when empty).
+void EngineCloseTarget(const std::string& target_id);
 // Sends a command and waits for its reply (at most a few seconds), which
 // comes on the reader thread: for callers that need the answer now. False
 // with `error` when the engine failed, went or did not answer in time.

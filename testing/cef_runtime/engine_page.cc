@@ -145,11 +145,8 @@ void EnginePage::Open() {
                auto page = alive.lock();
                if (!page) {
                  // The browser closed first: the target goes too.
-                 if (result["targetId"].isString()) {
-                   Json::Value close(Json::objectValue);
-                   close["targetId"] = result["targetId"];
-                   EngineSend("", "Target.closeTarget", close);
-                 }
+                 EngineCloseTarget(result["targetId"].isString() ? result["targetId"].asString()
+                                                                 : std::string());
                  return;
                }
                if (!error.empty() || !result["targetId"].isString()) {
@@ -167,11 +164,7 @@ void EnginePage::Open() {
 void EnginePage::Replace() {
   Log(name_ + " engine: the page does not answer; a new one takes its place");
   Forget();
-  if (!target_.empty()) {
-    Json::Value close(Json::objectValue);
-    close["targetId"] = target_;
-    EngineSend("", "Target.closeTarget", close);
-  }
+  EngineCloseTarget(target_);
   // Replies still due to the old target are not this page's any more.
   alive_ = std::make_shared<EnginePage*>(this);
   target_.clear();
@@ -216,11 +209,7 @@ void EnginePage::Probe(int navigation) {
 
 EnginePage::~EnginePage() {
   Forget();
-  if (!target_.empty()) {
-    Json::Value params(Json::objectValue);
-    params["targetId"] = target_;
-    EngineSend("", "Target.closeTarget", params);
-  }
+  EngineCloseTarget(target_);
 }
 
 void EnginePage::Forget() {
@@ -750,9 +739,7 @@ void EnginePage::Held(const Json::Value& params) {
     if (*done) return;
     *done = true;
     Log(closed);
-    Json::Value window(Json::objectValue);
-    window["targetId"] = target;
-    EngineSend("", "Target.closeTarget", window);
+    EngineCloseTarget(target);
     // The window opened in front of the page, which then paints no
     // frames; its closing does not always bring the page back.
     Json::Value page(Json::objectValue);
