@@ -192,10 +192,7 @@ void EnginePage::Replace() {
 void EnginePage::Probe(int navigation) {
   auto answered = std::make_shared<bool>(false);
   std::weak_ptr<EnginePage*> alive = alive_;
-  Json::Value params(Json::objectValue);
-  params["expression"] = "0";
-  EngineSend(session_, "Runtime.evaluate", params,
-             [answered](const Json::Value&, const std::string&) { *answered = true; });
+  Ping([answered](const Json::Value&, const std::string&) { *answered = true; });
   RunOnUiLater(kAnswerBoundMs, [alive, answered, navigation] {
     auto page = alive.lock();
     if (!page || (*page)->navigations_ != navigation || (*page)->landed_ == navigation) return;
@@ -205,6 +202,13 @@ void EnginePage::Probe(int navigation) {
       (*page)->Replace();
     }
   });
+}
+
+// A script of nothing: its answer comes once the page's renderer is free.
+void EnginePage::Ping(EngineReply answered) {
+  Json::Value params(Json::objectValue);
+  params["expression"] = "0";
+  EngineSend(session_, "Runtime.evaluate", params, std::move(answered));
 }
 
 EnginePage::~EnginePage() {
@@ -444,15 +448,12 @@ std::shared_ptr<EngineAnswer> EnginePage::EvaluateStart(int context_id,
     if (!probing_) {
       probing_ = true;
       std::weak_ptr<EnginePage*> alive = alive_;
-      Json::Value probe(Json::objectValue);
-      probe["expression"] = "0";
-      EngineSend(session_, "Runtime.evaluate", probe,
-                 [alive](const Json::Value&, const std::string&) {
-                   auto page = alive.lock();
-                   if (!page) return;
-                   (*page)->probing_ = false;
-                   (*page)->stuck_ = false;
-                 });
+      Ping([alive](const Json::Value&, const std::string&) {
+        auto page = alive.lock();
+        if (!page) return;
+        (*page)->probing_ = false;
+        (*page)->stuck_ = false;
+      });
     }
     return nullptr;
   }

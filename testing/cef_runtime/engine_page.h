@@ -80,6 +80,7 @@ class EnginePage {
   void Open();
   void Replace();
   void Probe(int navigation);
+  void Ping(EngineReply answered);
   void Attach(const std::string& target);
   void Attached(const std::string& session);
   // A binding named `binding` and a script run first in every new document.
