@@ -45,6 +45,12 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
   return false;
 }
 
+int CountStarting(const std::vector<std::string>& lines, const std::string& start) {
+  int count = 0;
+  for (const std::string& line : lines) count += line.compare(0, start.size(), start) == 0;
+  return count;
+}
+
 bool WaitForLine(const std::wstring& path, const std::string& line) {
   return PumpUntil([&] { return Contains(ReadLog(path), line); });
 }

@@ -23,6 +23,8 @@ std::vector<std::string> ReadLog(const std::wstring& path);
 testing::AssertionResult InOrder(const std::vector<std::string>& lines,
                                  const std::vector<std::string>& expected);
 bool Contains(const std::vector<std::string>& lines, const std::string& line);
+// How many of `lines` begin with `start`.
+int CountStarting(const std::vector<std::string>& lines, const std::string& start);
 // Waits until the log holds `line`.
 bool WaitForLine(const std::wstring& path, const std::string& line);
 

@@ -226,12 +226,7 @@ class CefControlTest : public testing::Test {
   }
   // Whether a line of the log begins with `start`.
   bool WaitForLineStarting(const std::string& start) {
-    return PumpUntil([&] {
-      for (const std::string& line : ReadLog(LogPath())) {
-        if (line.compare(0, start.size(), start) == 0) return true;
-      }
-      return false;
-    });
+    return PumpUntil([&] { return LinesStarting(start) > 0; });
   }
   bool WaitForPixel(int x, int y, uint32_t colour) {
     uint32_t last = 0;
@@ -244,9 +239,7 @@ class CefControlTest : public testing::Test {
   }
   // How many lines of the log begin with `start`.
   int LinesStarting(const std::string& start) {
-    int n = 0;
-    for (const std::string& line : ReadLog(LogPath())) n += line.compare(0, start.size(), start) == 0;
-    return n;
+    return browser_test::CountStarting(ReadLog(LogPath()), start);
   }
   LRESULT Send(UINT message, WPARAM wparam, LPARAM lparam) {
     return Ui<LRESULT>([&] { return SendMessageW(hwnd_, message, wparam, lparam); });

@@ -29,6 +29,7 @@
 namespace {
 
 using browser_test::Contains;
+using browser_test::CountStarting;
 using browser_test::InOrder;
 using browser_test::PumpUntil;
 using browser_test::ProbePopups;
@@ -328,10 +329,7 @@ TEST_F(RuntimeTest, AnEngineThatDoesNotAnswerLeavesTheDrawnPages) {
     cef_shutdown();
     manager()->initialized = false;
 
-    std::vector<std::string> log = ReadLog(LogPath());
-    size_t said = 0;
-    for (const std::string& line : log) said += line.rfind("engine: not used (", 0) == 0;
-    EXPECT_EQ(1u, said);
+    EXPECT_EQ(1, CountStarting(ReadLog(LogPath()), "engine: not used ("));
   }
 }
 

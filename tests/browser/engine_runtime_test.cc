@@ -30,6 +30,7 @@
 namespace {
 
 using browser_test::Contains;
+using browser_test::CountStarting;
 using browser_test::InOrder;
 using browser_test::PumpUntil;
 using browser_test::ReadLog;
@@ -465,12 +466,7 @@ std::string HandedToTheHost() {
 bool PopupsClosed(CefRefPtr<CefBrowser> browser, int count) {
   const std::string closed =
       "browser " + std::to_string(browser->GetIdentifier()) + " engine: pop-up closed";
-  return PumpUntil([&] {
-    std::vector<std::string> log = ReadLog(LogPath());
-    return std::count_if(log.begin(), log.end(), [&](const std::string& line) {
-             return line.rfind(closed, 0) == 0;
-           }) >= count;
-  });
+  return PumpUntil([&] { return CountStarting(ReadLog(LogPath()), closed) >= count; });
 }
 
 // A window a page opens waits for the launcher before its address is asked
