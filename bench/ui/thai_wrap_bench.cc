@@ -8,11 +8,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/util/text_convert.h"
 #include "bench/ui/bench_resources.h"
 #include "bench/ui/bench_timing.h"
 #include "ui/render/gdiplus_flat.h"
@@ -37,12 +37,7 @@ std::wstring Paragraph() {
       "จำกัดความเร็วในการดาวน์โหลดอัปเดตเกม เพื่อให้โปรแกรมอื่นยังมีแบนด์วิดท์เหลือใช้ ",
       "ติดตั้ง Quorvel ไว้แล้วใช่ไหม เลือกโฟลเดอร์ของเกมเพื่อใช้งานได้เลยโดยไม่ต้องดาวน์โหลดใหม่"};
   std::wstring all;
-  for (const char* part : utf8) {
-    std::wstring wide(std::strlen(part), L'\0');
-    wide.resize(::MultiByteToWideChar(CP_UTF8, 0, part, -1, &wide[0],
-                                      static_cast<int>(wide.size())) - 1);
-    all += wide;
-  }
+  for (const char* part : utf8) all += base::Utf8ToWide(part);
   return all;
 }
 
