@@ -13,54 +13,29 @@
 #include <string>
 #include <vector>
 
-#include "ui/render/gdiplus_flat.h"
 #include "ui/render/surface_png.h"
+#include "bench/ui/bench_resources.h"
 #include "bench/ui/bench_timing.h"
 #include "ui/controls/label.h"
 #include "ui/render/render_context.h"
 #include "ui/render/render_factory_gdiplus.h"
 #include "ui/render/render_resources.h"
 
-namespace gp = Gdiplus::DllExports;
-
 namespace {
 
+using ui_bench::BenchResources;
 using ui_bench::NowMs;
 using ui_bench::Percentile;
 
 // One face per script, as the launcher picks them: Loma for Thai, the CJK
 // face for Korean, DejaVu Sans (the only one here with Arabic) otherwise.
-class BenchResources : public ui::IRenderResources {
- public:
-  BenchResources() {
-    const std::pair<const wchar_t*, const wchar_t*> faces[] = {
-        {L"en", L"DejaVu Sans"}, {L"th", L"Loma"}, {L"ar", L"DejaVu Sans"},
-        {L"ko", L"Noto Sans CJK KR"}};
-    for (const auto& face : faces) {
-      Gdiplus::GpFontFamily* family = nullptr;
-      Gdiplus::GpFont* font = nullptr;
-      if (gp::GdipCreateFontFamilyFromName(face.second, nullptr, &family) == Gdiplus::Ok)
-        gp::GdipCreateFont(family, 26, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel, &font);
-      fonts_[face.first] = font;
-      if (!font) std::printf("no face %ls\n", face.second);
-    }
-  }
-  Gdiplus::GpFont* GetGdiplusFont(const std::wstring& id) override {
-    auto it = fonts_.find(id.empty() ? L"en" : id);
-    return it == fonts_.end() ? nullptr : it->second;
-  }
-  uint32_t GetColor(const std::wstring& name) override {
-    static const std::map<std::wstring, uint32_t> colors = {
-        {L"textdefaultcolor", 0xFFF2E6C9}, {L"gold", 0xFFFFD36B},  {L"amber", 0xFFC9731E},
-        {L"glow1", 0xFF3A1A00},            {L"glow2", 0xFFFF9A2E}, {L"ink", 0xFFF7F1E3}};
-    auto it = colors.find(name);
-    return it == colors.end() ? 0 : it->second;
-  }
-  bool TextAntiAlias() override { return true; }
-
- private:
-  std::map<std::wstring, Gdiplus::GpFont*> fonts_;
-};
+BenchResources MakeResources() {
+  return BenchResources(
+      {{L"en", L"DejaVu Sans", 26}, {L"th", L"Loma", 26}, {L"ar", L"DejaVu Sans", 26},
+       {L"ko", L"Noto Sans CJK KR", 26}},
+      {{L"textdefaultcolor", 0xFFF2E6C9}, {L"gold", 0xFFFFD36B}, {L"amber", 0xFFC9731E},
+       {L"glow1", 0xFF3A1A00}, {L"glow2", 0xFFFF9A2E}, {L"ink", 0xFFF7F1E3}});
+}
 
 struct Sample {
   const wchar_t* language;
@@ -155,7 +130,7 @@ int wmain(int argc, wchar_t** argv) {
   Gdiplus::GdiplusStartup(&token, &input, nullptr);
   int rc = 2;
   {
-    BenchResources resources;
+    BenchResources resources = MakeResources();
     ui::SetRenderResources(&resources);
     const std::wstring mode = argc > 1 ? argv[1] : L"time";
     if (mode == L"time")

@@ -8,11 +8,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/util/text_convert.h"
+#include "bench/ui/bench_resources.h"
 #include "bench/ui/bench_timing.h"
 #include "ui/render/gdiplus_flat.h"
 #include "ui/render/render_context.h"
@@ -23,23 +24,9 @@ namespace gp = Gdiplus::DllExports;
 
 namespace {
 
+using ui_bench::BenchResources;
 using ui_bench::NowMs;
 using ui_bench::Percentile;
-
-class BenchResources : public ui::IRenderResources {
- public:
-  BenchResources() {
-    if (gp::GdipCreateFontFamilyFromName(L"Loma", nullptr, &family_) == Gdiplus::Ok)
-      gp::GdipCreateFont(family_, 14, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel, &font_);
-  }
-  Gdiplus::GpFont* GetGdiplusFont(const std::wstring&) override { return font_; }
-  uint32_t GetColor(const std::wstring&) override { return 0; }
-  bool TextAntiAlias() override { return true; }
-
- private:
-  Gdiplus::GpFontFamily* family_ = nullptr;
-  Gdiplus::GpFont* font_ = nullptr;
-};
 
 // Four of the launcher's Thai messages one after another: about 330
 // characters, spaces only between sentences.
@@ -50,12 +37,7 @@ std::wstring Paragraph() {
       "จำกัดความเร็วในการดาวน์โหลดอัปเดตเกม เพื่อให้โปรแกรมอื่นยังมีแบนด์วิดท์เหลือใช้ ",
       "ติดตั้ง Quorvel ไว้แล้วใช่ไหม เลือกโฟลเดอร์ของเกมเพื่อใช้งานได้เลยโดยไม่ต้องดาวน์โหลดใหม่"};
   std::wstring all;
-  for (const char* part : utf8) {
-    std::wstring wide(std::strlen(part), L'\0');
-    wide.resize(::MultiByteToWideChar(CP_UTF8, 0, part, -1, &wide[0],
-                                      static_cast<int>(wide.size())) - 1);
-    all += wide;
-  }
+  for (const char* part : utf8) all += base::Utf8ToWide(part);
   return all;
 }
 
@@ -96,7 +78,7 @@ int wmain(int argc, wchar_t** argv) {
   Gdiplus::GdiplusStartupInput input;
   Gdiplus::GdiplusStartup(&token, &input, nullptr);
   {
-    BenchResources resources;
+    BenchResources resources({{L"", L"Loma", 14}});
     ui::SetRenderResources(&resources);
     ui::RenderFactory_GdiPlus factory;
     const std::wstring text = Paragraph();

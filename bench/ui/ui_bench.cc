@@ -24,6 +24,7 @@
 
 #include "base/message_loop/message_loop.h"
 #include "base/time/time.h"
+#include "bench/ui/bench_resources.h"
 #include "bench/ui/bench_timing.h"
 #include "ui/animation/timer_manager.h"
 #include "ui/render/gdiplus_flat.h"
@@ -37,29 +38,11 @@ namespace {
 constexpr int kWidth = 1340, kHeight = 750;
 constexpr int kNineGrids = 40, kTexts = 60, kLayers = 10;
 
+using ui_bench::BenchResources;
 using ui_bench::NowMs;
 using ui_bench::Percentile;
 using ui_bench::ProcessCpuUs;
 using ui_bench::WineserverCpuUs;
-
-class BenchResources : public ui::IRenderResources {
- public:
-  BenchResources() {
-    gp::GdipCreateFontFamilyFromName(L"DejaVu Sans", nullptr, &family_);
-    if (family_) gp::GdipCreateFont(family_, 14, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel, &font_);
-  }
-  ~BenchResources() override {
-    if (font_) gp::GdipDeleteFont(font_);
-    if (family_) gp::GdipDeleteFontFamily(family_);
-  }
-  Gdiplus::GpFont* GetGdiplusFont(const std::wstring&) override { return font_; }
-  uint32_t GetColor(const std::wstring&) override { return 0xFF336699; }
-  bool TextAntiAlias() override { return true; }
-
- private:
-  Gdiplus::GpFontFamily* family_ = nullptr;
-  Gdiplus::GpFont* font_ = nullptr;
-};
 
 Gdiplus::GpBitmap* MakeImage(int w, int h, const std::function<uint32_t(int, int)>& color) {
   std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
@@ -247,7 +230,7 @@ void RunParts(const Scene& s, ui::IRenderContext* main,
 }
 
 int RunFrames(int frames) {
-  BenchResources resources;
+  BenchResources resources({{L"", L"DejaVu Sans", 14}}, {}, 0xFF336699);
   ui::SetRenderResources(&resources);
   ui::RenderFactory_GdiPlus factory;
   Scene scene;

@@ -39,6 +39,20 @@ class WordList {
   std::vector<uint32_t> starts_;
 };
 
+// The first word of [lo, hi) for which `reached` holds, hi when none does;
+// `reached` holds from some word of the range on.
+template <typename Reached>
+size_t FirstWhere(size_t lo, size_t hi, const Reached& reached) {
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (reached(mid))
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return lo;
+}
+
 // Vowels written before the consonant they follow in speech: a word never
 // ends with one.
 bool IsLeadingVowel(wchar_t c) { return c >= 0x0E40 && c <= 0x0E44; }
@@ -133,29 +147,8 @@ std::vector<size_t> ThaiWordsAt(const wchar_t* text, size_t size) {
   size_t lo = 0, hi = list.size();
   for (size_t k = 0; k < size && lo < hi && IsThai(text[k]); ++k) {
     const int letter = text[k] - 0x0E00;
-    size_t first = lo, count = hi - lo;
-    while (count > 0) {  // the first word whose letter k is not below `letter`
-      const size_t half = count / 2;
-      if (list.LetterOf(first + half, k) < letter) {
-        first += half + 1;
-        count -= half + 1;
-      } else {
-        count = half;
-      }
-    }
-    size_t last = first;
-    count = hi - first;
-    while (count > 0) {  // the first word whose letter k is above it
-      const size_t half = count / 2;
-      if (list.LetterOf(last + half, k) <= letter) {
-        last += half + 1;
-        count -= half + 1;
-      } else {
-        count = half;
-      }
-    }
-    lo = first;
-    hi = last;
+    lo = FirstWhere(lo, hi, [&](size_t word) { return list.LetterOf(word, k) >= letter; });
+    hi = FirstWhere(lo, hi, [&](size_t word) { return list.LetterOf(word, k) > letter; });
     if (lo < hi && list.LengthOf(lo) == k + 1) lengths.push_back(k + 1);
   }
   return lengths;
