@@ -10,8 +10,8 @@
 
 #include "app/config/command_line_overrides.h"
 #include "app/controller/launcher_services.h"
-#include "base/thread/framework_thread.h"
 #include "base/thread/thread_registry.h"
+#include "test_support/enrolled_thread.h"
 #include "test_support/temp_folder.h"
 
 namespace app_testing {
@@ -96,16 +96,10 @@ class RecordingServices : public LauncherServices {
   LauncherServices* previous_;
 };
 
-// Thread 1 (kMiscThreadId) for tests: a framework thread enrolled under that
-// id for its run, once started with StartWithLoop.
-class MiscThread : public base::FrameworkThread {
+// Thread 1 (kMiscThreadId) for tests, once started with StartWithLoop.
+class MiscThread : public testing_support::EnrolledThread {
  public:
-  MiscThread() : base::FrameworkThread("MiscThread") {}
-  ~MiscThread() override { Stop(); }
-
- protected:
-  void Init() override { base::ThreadRegistry::Enroll(base::kMiscThreadId); }
-  void Cleanup() override { base::ThreadRegistry::Withdraw(); }
+  MiscThread() : testing_support::EnrolledThread("MiscThread", base::kMiscThreadId) {}
 };
 
 }  // namespace app_testing

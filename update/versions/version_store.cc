@@ -14,6 +14,7 @@ void VersionStore::Reset(const std::wstring& game_path) {
 }
 
 void VersionStore::Clear() {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
   for (const char* key : kVersionKeys) maps.erase(key);
 }
 
@@ -36,10 +37,12 @@ bool VersionStore::GameVersionChanged() const {
 }
 
 bool VersionStore::LoadLocalGameVersionMap(const std::wstring& game_path) {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
   return ::LoadLocalGameVersionMap(game_path, &maps[kLocalGameVersionKey], nullptr);
 }
 
 int VersionStore::GetPreDownloadStatus() {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
   return ::GetPreDownloadStatus(PreDownloadRoot(), preDownloadVersion.Get(), preDownloadFolders,
                                 &maps[kLocalPreDownloadVersionKey]);
 }

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "base/message_loop/message_loop.h"
-#include "base/thread/framework_thread.h"
 #include "base/thread/thread_registry.h"
+#include "test_support/enrolled_thread.h"
 #include "test_support/pump_until.h"
 
 namespace engine_testing {
@@ -21,28 +21,25 @@ EngineHarness* g_harness = nullptr;
 
 }  // namespace
 
-// A framework thread enrolled under an id for its run, with hooks around
-// its loop.
-class EngineHarness::HarnessThread : public base::FrameworkThread {
+// An enrolled thread with hooks around its loop.
+class EngineHarness::HarnessThread : public testing_support::EnrolledThread {
  public:
   HarnessThread(const char* name, int id, std::function<void()> init,
                 std::function<void()> cleanup)
-      : base::FrameworkThread(name), id_(id), init_(std::move(init)),
+      : testing_support::EnrolledThread(name, id), init_(std::move(init)),
         cleanup_(std::move(cleanup)) {}
-  ~HarnessThread() override { Stop(); }
 
  protected:
   void Init() override {
-    base::ThreadRegistry::Enroll(id_);
+    testing_support::EnrolledThread::Init();
     if (init_) init_();
   }
   void Cleanup() override {
     if (cleanup_) cleanup_();
-    base::ThreadRegistry::Withdraw();
+    testing_support::EnrolledThread::Cleanup();
   }
 
  private:
-  int id_;
   std::function<void()> init_;
   std::function<void()> cleanup_;
 };
