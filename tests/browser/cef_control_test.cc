@@ -354,8 +354,8 @@ TEST_F(CefControlTest, MouseAndKeysReachTheRuntimeWithCoordinatesAndFlags) {
   EXPECT_FALSE(Contains(ReadLog(LogPath()), name + " SendKeyEvent type=3 key=122 system=0" + flags(0)));
   EXPECT_TRUE(Contains(ReadLog(LogPath()), name + " SendFocusEvent 1"));
   if (engine_) return;  // what was typed and clicked shows on drawn pages
-  EXPECT_TRUE(WaitForLine(name + " typed hi"));
-  EXPECT_TRUE(Contains(ReadLog(LogPath()), name + " typed hiz"));
+  // The page types on the runtime's UI thread, after the key was logged.
+  EXPECT_TRUE(WaitForLine(name + " typed hiz"));
 
   // Outside the control moves and presses are not forwarded (a release is
   // while the window holds the capture, wherever the press was).
