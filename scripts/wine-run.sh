@@ -4,12 +4,12 @@
 #
 # Prefixes: a template per build tree, made once (wineboot, then the font
 # links, then its server ended, so every prefix copied from it is whole before
-# any program runs in it). The tests share one copy of it, whose wineserver is
-# kept alive between runs (a warm start costs tens of milliseconds instead of
-# seconds). A test that must not meet another test's launcher, game or windows
-# (single-instance mutexes and windows are per prefix) sets QUORVEL_OWN_PREFIX
-# to its name: it runs in a fresh copy of its own, with its own wineserver and
-# Xvfb display, removed when it ends.
+# any program runs in it). Each test sets QUORVEL_OWN_PREFIX to its name: it
+# runs in a fresh copy of its own, with its own wineserver and Xvfb display,
+# removed when it ends, so that it meets no other test's launcher, game,
+# windows or server. Without it a program runs in the one shared copy, whose
+# wineserver is kept alive between runs (a warm start costs tens of
+# milliseconds instead of seconds): the run command and the benches.
 set -euo pipefail
 
 : "${QUORVEL_WINEPREFIX:?set by the build to the wine prefix of the build tree}"

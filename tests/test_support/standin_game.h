@@ -2,9 +2,9 @@
 // game folder of the test's, its options, its commands and its log.
 //
 // The test target defines QUORVEL_STANDIN_GAME_EXE, the built TOLM.exe
-// relative to the test's executable. Tests that run stand-ins run in a Wine
-// prefix of their own (OWN_PREFIX in tests/CMakeLists.txt): the game's mutex
-// and window property are machine-wide.
+// relative to the test's executable. The game's mutex and window property are
+// machine-wide: every test runs in a Wine prefix of its own
+// (tests/CMakeLists.txt).
 #ifndef TESTS_TEST_SUPPORT_STANDIN_GAME_H_
 #define TESTS_TEST_SUPPORT_STANDIN_GAME_H_
 
