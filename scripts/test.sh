@@ -12,9 +12,10 @@ build=${QUORVEL_BUILD_DIR:-build}
 cmake -G Ninja -S . -B "$build" \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DQUORVEL_DEPS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DQUORVEL_THREAD_CHECKS=ON >/dev/null
-# The tests' Wine prefix needs nothing built: it is made while the build
-# runs, instead of holding every test of the first wave back until it is.
-QUORVEL_WINEPREFIX=$(cd "$build" && pwd)/wineprefix \
+# The template the tests' prefixes are copied from needs nothing built: it
+# is made while the build runs, instead of holding every test of the first
+# wave back until it is.
+QUORVEL_WINEPREFIX=$(cd "$build" && pwd)/wineprefix QUORVEL_OWN_PREFIX=template-check \
   bash scripts/wine-run.sh cmd /c exit 0 >/dev/null 2>&1 </dev/null &
 prefix_job=$!
 cmake --build "$build" -j "$(nproc)"
@@ -22,8 +23,9 @@ cmake --build "$build" -j "$(nproc)"
 wait "$prefix_job" || true
 status=0
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@" || status=$?
-# The shared prefixes' servers would linger for their persistence time, or
-# for good when a test left a process behind: nothing of the run stays.
+# A kept prefix's server (the 144-DPI tests') would linger for its
+# persistence time, or for good when a test left a process behind: nothing
+# of the run stays.
 for p in "$(cd "$build" && pwd)"/wineprefix*; do  # Wine takes absolute prefixes only
   [ -d "$p/drive_c" ] && WINEPREFIX=$p wineserver -k >/dev/null 2>&1 || true
 done

@@ -67,23 +67,26 @@ copy_template() {
   done
 }
 
-# Made under one lock: the template, then the shared copy. A prefix made
-# before the current font links gets them (the run command keeps its prefix).
+# Made under one lock: the template, then (for a run in the shared copy) the
+# shared copy. A prefix made before the current font links gets them (the
+# run command keeps its prefix).
 ready() { [ -f "$1/.quorvel-ready" ] && [ -f "$1/$fontlink_marker" ]; }
-if ! ready "$QUORVEL_WINEPREFIX" ||
-   { [ -n "${QUORVEL_OWN_PREFIX:-}" ] && ! ready "$template"; }; then
+if [ -n "${QUORVEL_OWN_PREFIX:-}" ]; then needed=$template; else needed=$QUORVEL_WINEPREFIX; fi
+if ! ready "$needed"; then
   mkdir -p "$(dirname "$QUORVEL_WINEPREFIX")"
   (
     flock 9
     ready "$template" || make_template 9>&-
-    if [ ! -f "$QUORVEL_WINEPREFIX/.quorvel-ready" ]; then
-      copy_template "$QUORVEL_WINEPREFIX.new"
-      rm -rf "$QUORVEL_WINEPREFIX"
-      mv "$QUORVEL_WINEPREFIX.new" "$QUORVEL_WINEPREFIX"
+    if [ "$needed" = "$QUORVEL_WINEPREFIX" ]; then
+      if [ ! -f "$QUORVEL_WINEPREFIX/.quorvel-ready" ]; then
+        copy_template "$QUORVEL_WINEPREFIX.new"
+        rm -rf "$QUORVEL_WINEPREFIX"
+        mv "$QUORVEL_WINEPREFIX.new" "$QUORVEL_WINEPREFIX"
+      fi
+      # No wait for the server here: programs may be running in the prefix,
+      # and every later process reads the keys from the same server.
+      ready "$QUORVEL_WINEPREFIX" || write_fontlinks "$QUORVEL_WINEPREFIX" 9>&-
     fi
-    # No wait for the server here: tests may be running in the prefix, and
-    # every later process reads the keys from the same server.
-    ready "$QUORVEL_WINEPREFIX" || write_fontlinks "$QUORVEL_WINEPREFIX" 9>&-
   ) 9>"$QUORVEL_WINEPREFIX.lock"
 fi
 
