@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/controller/launcher_controller.h"
+#include "base/thread/thread_registry.h"
 #include "channel/channel_browser.h"
 #include "channel/channel_dialogs.h"
 #include "channel/channel_input.h"
@@ -120,6 +121,11 @@ Json::Value TestChannel::Handle(const Json::Value& request) {
   if (cmd == "click" || cmd == "move") return Click(request);
   if (cmd == "key") return PostKey(request);
   if (cmd == "engine") return SetEngine(request);
+  if (cmd == "delivered") {
+    Json::Value reply = Ok();
+    reply["message"] = static_cast<Json::Int64>(engine_messages_handled_);
+    return reply;
+  }
   if (cmd == "tree") {
     ui::Window* window = FrameworkWindow(request, &error);
     if (!window) return error;
@@ -252,10 +258,17 @@ Json::Value TestChannel::SetEngine(const Json::Value& request) {
     controller->versions().localGameVersion.Set(request["localVersion"].asString());
   if (request["remoteVersion"].isString())
     controller->versions().remoteGameVersion.Set(request["remoteVersion"].asString());
+  Json::Value reply = Ok();
   if (request.isMember("message")) {
     controller->NotifyMainWindow(static_cast<uint32_t>(Int64Of(request["message"])),
                                  static_cast<WPARAM>(Int64Of(request["wparam"])),
                                  static_cast<LPARAM>(Int64Of(request["lparam"])));
+    // Queued behind the message's own task: it runs once the window has
+    // handled the message.
+    const int64_t number = ++engine_messages_;
+    base::ThreadRegistry::Post(base::kUiThreadId,
+                               [this, number] { engine_messages_handled_ = number; });
+    reply["message"] = static_cast<Json::Int64>(number);
   }
-  return Ok();
+  return reply;
 }

@@ -56,7 +56,10 @@
 //       publishes a fake engine snapshot (every member optional; the
 //       pre-download's size and version go to the controller), sets the
 //       paused flag and the installed and served game versions, then sends
-//       message M (when given) to the main window.
+//       message M (when given) to the main window as the engine does, later,
+//       from the UI thread's task queue -> "message": its number.
+//   {"cmd":"delivered"} -> "message": the number of the last engine message
+//       the main window has handled, so that a test can wait for it.
 //   {"cmd":"predownload","fake":B} -> "calls": from "fake" true on, the
 //       pre-download's start and the pause toggle are recorded instead of
 //       run ("start resume=R paused=P", "toggle"); without "fake" the
@@ -135,6 +138,9 @@ class TestChannel {
 
   HWND window_ = nullptr;
   ChannelServices* services_;
+  // Engine messages sent and handled; thread 0's alone.
+  int64_t engine_messages_ = 0;
+  int64_t engine_messages_handled_ = 0;
 };
 
 // The reply of a refused request.

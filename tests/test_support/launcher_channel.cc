@@ -181,6 +181,18 @@ bool LauncherChannel::Key(HWND window, int vk) {
   return IsOk(Call("key", request));
 }
 
+bool LauncherChannel::Engine(const Json::Value& request) {
+  Json::Value reply = Call("engine", request);
+  if (!IsOk(reply)) return false;
+  if (!reply.isMember("message")) return true;
+  const Json::Int64 number = reply["message"].asInt64();
+  Json::Value delivered;
+  return PumpUntil([&] {
+    delivered = Call("delivered");
+    return !IsOk(delivered) || delivered["message"].asInt64() >= number;
+  }) && IsOk(delivered);
+}
+
 bool LauncherChannel::SavePng(HWND window, const std::wstring& path) {
   Json::Value request(Json::objectValue);
   request["hwnd"] = HwndJson(window);

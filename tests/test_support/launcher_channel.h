@@ -42,6 +42,10 @@ class LauncherChannel {
   bool Click(HWND window, const std::string& name);
   bool Key(HWND window, int vk);
   bool SavePng(HWND window, const std::wstring& path);
+  // An "engine" request; with a "message", waits (bounded) until the main
+  // window has handled it, as the window handles the engine's messages
+  // later than the call returns.
+  bool Engine(const Json::Value& request);
   // The answers the dialogs gave so far: (token, answer) in order.
   std::vector<std::pair<int, int>> Answers();
 

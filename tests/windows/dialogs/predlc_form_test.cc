@@ -61,7 +61,7 @@ TEST_F(PreDlcFormTest, ShowsTheSizeAndTheFreeSpace) {
     SCOPED_TRACE(c.size_text);
     Json::Value engine(Json::objectValue);
     engine["preDownloadBytes"] = static_cast<Json::Int64>(c.size);
-    ASSERT_TRUE(channel().Call("engine", engine)["ok"].asBool());
+    ASSERT_TRUE(channel().Engine(engine));
     Json::Value drive(Json::objectValue);
     if (std::string(c.drive) == "fail")
       drive["fail"] = true;

@@ -108,7 +108,7 @@ class MainWindowDriver {
     Json::Value request(Json::objectValue);
     request["localVersion"] = local;
     request["remoteVersion"] = remote;
-    EXPECT_TRUE(channel().Call("engine", request)["ok"].asBool()) << channel().last_error();
+    EXPECT_TRUE(channel().Engine(request)) << channel().last_error();
   }
   // `message` to the main window as the engine sends it.
   void Send(uint32_t message, int64_t wparam = 0, int64_t lparam = 0) {
@@ -128,7 +128,7 @@ class MainWindowDriver {
     request["message"] = message;
     request["wparam"] = static_cast<Json::Int64>(wparam);
     request["lparam"] = static_cast<Json::Int64>(lparam);
-    EXPECT_TRUE(channel().Call("engine", request)["ok"].asBool()) << channel().last_error();
+    EXPECT_TRUE(channel().Engine(request)) << channel().last_error();
   }
 
   ChannelLauncher launcher_{base::GetModuleDirectory() + QUORVEL_LAUNCHER_TEST_EXE};

@@ -66,7 +66,7 @@ class PreDlcPanelTest : public ::testing::Test {
     request["message"] = message;
     request["wparam"] = static_cast<Json::Int64>(wparam);
     request["lparam"] = static_cast<Json::Int64>(lparam);
-    EXPECT_TRUE(channel().Call("engine", request)["ok"].asBool()) << channel().last_error();
+    EXPECT_TRUE(channel().Engine(request)) << channel().last_error();
   }
   void Message(uint32_t message, int64_t wparam = 0, int64_t lparam = 0) {
     Send(Json::Value(Json::objectValue), message, wparam, lparam);
@@ -583,7 +583,7 @@ TEST_P(PreDlcLookTest, EveryLanguageFits) {
     request["message"] = message;
     request["wparam"] = static_cast<Json::Int64>(w);
     request["lparam"] = static_cast<Json::Int64>(l);
-    ASSERT_TRUE(channel.Call("engine", request)["ok"].asBool());
+    ASSERT_TRUE(channel.Engine(request));
   };
   auto check = [&](HWND window, const std::string& state, Json::Value tree) {
     for (const std::string& fault : testing_support::LayoutFaults(tree))

@@ -251,7 +251,7 @@ TEST(WebViewTest, LoadsTheActivityPageInThePlayersLanguage) {
   const int loads = launcher.CountLog("LoadURL &lang=ko");
   Json::Value request(Json::objectValue);
   request["message"] = MsgReloadNews;
-  ASSERT_TRUE(launcher.channel().Call("engine", request)["ok"].asBool());
+  ASSERT_TRUE(launcher.channel().Engine(request));
   EXPECT_TRUE(launcher.WaitForLog("LoadURL &lang=ko", loads + 1));
 }
 

@@ -684,7 +684,7 @@ TEST_F(SettingFormTest, ButtonsFollowTheEngine) {
     engine["type"] = c.type;
     engine["pass"] = c.pass;
     engine["message"] = MsgRefreshVersion;
-    ASSERT_TRUE(d_.channel().Call("engine", engine)["ok"].asBool());
+    ASSERT_TRUE(d_.channel().Engine(engine));
     auto enabled_is = [this](const char* name, bool on) {
       return d_.WaitFor(name, [on](const Json::Value& n) { return n["enabled"].asBool() == on; });
     };
