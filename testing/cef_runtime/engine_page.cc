@@ -1,5 +1,6 @@
 #include "testing/cef_runtime/engine_page.h"
 
+#include <climits>
 #include <cstring>
 
 #include "testing/cef_runtime/engine_script.h"
@@ -62,13 +63,13 @@ constexpr char kTitleScript[] = R"JS((() => {
 
 // The engine may hand an address of another scheme (mailto: and the like)
 // to the desktop as soon as its navigation starts: the page's own
-// navigations there stop in the page and go to the launcher instead. What
-// slips past (a navigation the page cannot stop) is still reported, and the
-// engine's handlers hand nothing on (engine_host.py).
+// navigations there stop in the page and go to the launcher instead, in
+// every frame. What slips past (a navigation the page cannot stop) is still
+// reported, and the engine's handlers hand nothing on (engine_host.py).
 constexpr char kSchemeBinding[] = "__quorvelScheme";
 constexpr char kSchemeScript[] = R"JS((() => {
   const send = globalThis.__quorvelScheme;
-  if (typeof send !== 'function' || window !== window.top || !globalThis.navigation) return;
+  if (typeof send !== 'function' || !globalThis.navigation) return;
   navigation.addEventListener('navigate', (event) => {
     const url = event.destination.url;
     if (/^(https?|file|about|data|blob|javascript):/i.test(url) || !event.cancelable) return;
@@ -104,6 +105,20 @@ bool EngineLoads(const std::string& url) {
   }
   return false;
 }
+
+// Subframes the engine runs in processes of their own (another site's)
+// attach to `session` waiting, so that they get the scheme script before
+// their first document.
+void AttachSubframes(const std::string& session) {
+  Json::Value held(Json::objectValue);
+  held["autoAttach"] = true;
+  held["waitForDebuggerOnStart"] = true;
+  held["flatten"] = true;
+  held["filter"][0]["type"] = "iframe";
+  EngineSend(session, "Target.setAutoAttach", held);
+}
+
+std::string Text(const Json::Value& value) { return value.isString() ? value.asString() : ""; }
 
 }  // namespace
 
@@ -174,6 +189,9 @@ void EnginePage::Replace() {
   committed_ = false;
   stuck_ = false;
   main_context_ = 0;
+  contexts_.clear();
+  frame_urls_.clear();
+  frame_numbers_.clear();
   owner_->EngineScriptContextGone(0);
   std::vector<std::pair<std::string, Json::Value>> waiting;
   if (!last_asked_.empty()) {
@@ -220,6 +238,7 @@ void EnginePage::Forget() {
   opened_.clear();
   if (!target_.empty()) EngineUnlisten(target_);
   if (!session_.empty()) EngineUnlisten(session_);
+  while (!subframes_.empty()) Disown(subframes_.begin()->first);
 }
 
 void EnginePage::Attach(const std::string& target) {
@@ -259,6 +278,7 @@ void EnginePage::Attached(const std::string& session) {
   // document, both before the first navigation.
   AddPageScript(kTitleBinding, kTitleScript);
   AddPageScript(kSchemeBinding, kSchemeScript);
+  AttachSubframes(session_);
   std::string bridge = EngineBridgeScript(ExtensionSource());
   if (!bridge.empty()) AddPageScript(kEngineBinding, bridge);
   // The page's events are on once the engine has answered: a navigation
@@ -279,12 +299,17 @@ void EnginePage::Attached(const std::string& session) {
 }
 
 void EnginePage::AddPageScript(const char* binding, const std::string& source) {
+  AddScript(session_, binding, source);
+}
+
+void EnginePage::AddScript(const std::string& session, const char* binding,
+                           const std::string& source) {
   Json::Value name(Json::objectValue);
   name["name"] = binding;
-  EngineSend(session_, "Runtime.addBinding", name);
+  EngineSend(session, "Runtime.addBinding", name);
   Json::Value script(Json::objectValue);
   script["source"] = source;
-  EngineSend(session_, "Page.addScriptToEvaluateOnNewDocument", script);
+  EngineSend(session, "Page.addScriptToEvaluateOnNewDocument", script);
 }
 
 void EnginePage::Ready() {
@@ -520,6 +545,7 @@ void EnginePage::OnEvent(const EngineEvent& event) {
 }
 
 void EnginePage::OnPageEvent(const std::string& method, const Json::Value& params) {
+  FrameEvent(session_, method, params);
   // The main frame's id is its target's.
   bool main_frame = params["frameId"].isString() && params["frameId"].asString() == target_;
   if (method == "Page.frameNavigated" && params["frame"].isObject() &&
@@ -582,30 +608,16 @@ void EnginePage::OnPageEvent(const std::string& method, const Json::Value& param
              params["executionContextId"].isInt() &&
              params["executionContextId"].asInt() == main_context_) {
     NewTitle(Wide(params["payload"]));
-  } else if (method == "Runtime.bindingCalled" && params["name"].isString() &&
-             params["name"].asString() == kSchemeBinding && params["payload"].isString() &&
-             params["executionContextId"].isInt() &&
-             params["executionContextId"].asInt() == main_context_ &&
-             !EngineLoads(params["payload"].asString())) {
-    OtherScheme(params["payload"].asString());
   } else if (method == "Fetch.requestPaused") {
     Paused(params);
-  } else if (method == "Page.frameRequestedNavigation" && main_frame &&
-             params["url"].isString() && !EngineLoads(params["url"].asString())) {
-    OtherScheme(params["url"].asString());
+  } else if (method == "Target.attachedToTarget") {
+    Adopt(params);
+  } else if (method == "Target.detachedFromTarget" && params["sessionId"].isString()) {
+    Disown(params["sessionId"].asString());
   } else if (method == "Page.windowOpen") {
-    opened_.push_back(params["url"].isString() ? params["url"].asString() : std::string());
+    opened_.push_back(Text(params["url"]));
   } else if (method == "Page.javascriptDialogOpening") {
-    // Dismissed at once: the page goes on (a confirm says no, a prompt
-    // gives null) and its load still ends.
-    Json::Value dismiss(Json::objectValue);
-    dismiss["accept"] = false;
-    EngineSend(session_, "Page.handleJavaScriptDialog", dismiss);
-    std::string type = params["type"].isString() ? params["type"].asString() : "";
-    owner_->EngineDialog(type == "confirm"  ? JSDIALOGTYPE_CONFIRM
-                         : type == "prompt" ? JSDIALOGTYPE_PROMPT
-                                            : JSDIALOGTYPE_ALERT,
-                         Wide(params["message"]));
+    Dialog(session_, params);
   } else if (method == "Runtime.exceptionThrown") {
     const Json::Value& details = params["exceptionDetails"];
     const Json::Value& thrown = details["exception"]["description"];
@@ -614,6 +626,58 @@ void EnginePage::OnPageEvent(const std::string& method, const Json::Value& param
     Log(name_ + " engine: page script threw: " + text);
   } else if (method == "Inspector.targetCrashed") {
     Log(name_ + " engine: page crashed");
+  }
+}
+
+// Dismissed at once: the page goes on (a confirm says no, a prompt gives
+// null) and its load still ends.
+void EnginePage::Dialog(const std::string& session, const Json::Value& params) {
+  Json::Value dismiss(Json::objectValue);
+  dismiss["accept"] = false;
+  EngineSend(session, "Page.handleJavaScriptDialog", dismiss);
+  std::string type = Text(params["type"]);
+  owner_->EngineDialog(type == "confirm"  ? JSDIALOGTYPE_CONFIRM
+                       : type == "prompt" ? JSDIALOGTYPE_PROMPT
+                                          : JSDIALOGTYPE_ALERT,
+                       Wide(params["message"]));
+}
+
+// The frames' script contexts and addresses, and their navigations to
+// other schemes: the page's script reports those it stopped through its
+// binding (taken only from a default context of one of this page's
+// frames), the engine those the page could not stop.
+void EnginePage::FrameEvent(const std::string& session, const std::string& method,
+                            const Json::Value& params) {
+  if (method == "Runtime.executionContextCreated") {
+    const Json::Value& context = params["context"];
+    const Json::Value& about = context["auxData"];
+    if (context["id"].isInt() && about["isDefault"].isBool() && about["isDefault"].asBool() &&
+        about["frameId"].isString()) {
+      contexts_[{session, context["id"].asInt()}] = about["frameId"].asString();
+    }
+  } else if (method == "Runtime.executionContextDestroyed" &&
+             params["executionContextId"].isInt()) {
+    contexts_.erase({session, params["executionContextId"].asInt()});
+  } else if (method == "Runtime.executionContextsCleared") {
+    contexts_.erase(contexts_.lower_bound({session, INT_MIN}),
+                    contexts_.upper_bound({session, INT_MAX}));
+  } else if (method == "Runtime.bindingCalled" && Text(params["name"]) == kSchemeBinding &&
+             params["payload"].isString() && params["executionContextId"].isInt()) {
+    auto context = contexts_.find({session, params["executionContextId"].asInt()});
+    if (context != contexts_.end() && !EngineLoads(params["payload"].asString())) {
+      OtherScheme(params["payload"].asString(), context->second);
+    }
+  } else if (method == "Page.frameRequestedNavigation" && params["url"].isString() &&
+             params["frameId"].isString() && !EngineLoads(params["url"].asString())) {
+    OtherScheme(params["url"].asString(), params["frameId"].asString());
+  } else if (method == "Page.frameNavigated" && params["frame"].isObject() &&
+             params["frame"]["id"].isString() &&
+             params["frame"]["id"].asString() != target_) {
+    frame_urls_[params["frame"]["id"].asString()] = Text(params["frame"]["url"]);
+  } else if (method == "Page.frameDetached" && params["frameId"].isString() &&
+             Text(params["reason"]) != "swap") {
+    frame_urls_.erase(params["frameId"].asString());
+    frame_numbers_.erase(params["frameId"].asString());
   }
 }
 
@@ -671,7 +735,7 @@ void EnginePage::Paused(const Json::Value& params) {
   bool cancel = false;
   if (main && (redirect || !TakeAsked(url))) {
     std::weak_ptr<EnginePage*> alive = alive_;
-    cancel = owner_->EngineBeforeBrowse(Wide(request["url"]), method, redirect);
+    cancel = owner_->EngineBeforeBrowse(Wide(request["url"]), method, redirect, EngineFrameRef());
     if (!alive.lock()) return;  // the browser closed: its target goes with it
   }
   Json::Value answer(Json::objectValue);
@@ -703,9 +767,78 @@ bool EnginePage::TakeAsked(const std::string& url) {
 // the like): the launcher is asked as the runtime asks, first whether to
 // browse there, then whether the system may handle it. The engine hands
 // nothing to the system itself.
-void EnginePage::OtherScheme(const std::string& url) {
-  if (owner_->EngineBeforeBrowse(Wide(url), "GET", false)) return;
+void EnginePage::OtherScheme(const std::string& url, const std::string& frame) {
+  if (owner_->EngineBeforeBrowse(Wide(url), "GET", false, FrameRef(frame))) return;
   owner_->EngineProtocol(Wide(url));
+}
+
+EngineFrameRef EnginePage::FrameRef(const std::string& frame) {
+  EngineFrameRef ref;
+  if (frame == target_) return ref;
+  int& number = frame_numbers_[frame];
+  if (number == 0) number = ++last_frame_number_;
+  ref.number = number;
+  auto url = frame_urls_.find(frame);
+  if (url != frame_urls_.end()) ref.url = Wide(url->second);
+  return ref;
+}
+
+// A subframe of another site, in a process of its own, attached to this
+// page's session (or to a subframe's) and waiting: its session gets the
+// scheme script and binding and is listened to, then it runs. A window it
+// opens is told of by its own target.
+void EnginePage::Adopt(const Json::Value& params) {
+  const Json::Value& info = params["targetInfo"];
+  std::string session = Text(params["sessionId"]);
+  if (!info.isObject() || session.empty()) return;
+  std::string target = Text(info["targetId"]);
+  if (!target.empty() && Text(info["type"]) == "iframe") {
+    Log(name_ + " engine: attached to subframe " + target);
+    subframes_[session] = target;
+    std::weak_ptr<EnginePage*> alive = alive_;
+    EngineListen(session, [alive, session](const EngineEvent& event) {
+      auto page = alive.lock();
+      if (page) (*page)->OnSubframeEvent(session, event);
+    });
+    EngineListen(target, [alive, target](const EngineEvent& event) {
+      auto page = alive.lock();
+      if (page && event.method == "Target.attachedToTarget" &&
+          event.params["targetInfo"].isObject() &&
+          Text(event.params["targetInfo"]["targetId"]) != target) {
+        (*page)->Held(event.params);
+      }
+    });
+    EngineSend(session, "Page.enable", Json::Value());
+    AddScript(session, kSchemeBinding, kSchemeScript);
+    EngineSend(session, "Runtime.enable", Json::Value());
+    AttachSubframes(session);
+  }
+  EngineSend(session, "Runtime.runIfWaitingForDebugger", Json::Value());
+}
+
+void EnginePage::Disown(const std::string& session) {
+  auto subframe = subframes_.find(session);
+  if (subframe == subframes_.end()) return;
+  EngineUnlisten(session);
+  EngineUnlisten(subframe->second);
+  subframes_.erase(subframe);
+  contexts_.erase(contexts_.lower_bound({session, INT_MIN}),
+                  contexts_.upper_bound({session, INT_MAX}));
+}
+
+void EnginePage::OnSubframeEvent(const std::string& session, const EngineEvent& event) {
+  // The page's own session tells of the engine's end.
+  if (event.method == kEngineGone) return;
+  FrameEvent(session, event.method, event.params);
+  if (event.method == "Target.attachedToTarget") {
+    Adopt(event.params);
+  } else if (event.method == "Target.detachedFromTarget") {
+    Disown(Text(event.params["sessionId"]));
+  } else if (event.method == "Page.windowOpen") {
+    opened_.push_back(Text(event.params["url"]));
+  } else if (event.method == "Page.javascriptDialogOpening") {
+    Dialog(session, event.params);
+  }
 }
 
 // A window the page opened, held by the engine before its first request:

@@ -6,13 +6,22 @@
 #define TESTING_CEF_RUNTIME_ENGINE_PAGE_H_
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "browser/runtime/cef_types.h"
 #include "testing/cef_runtime/devtools_engine.h"
 
 namespace standin {
+
+// The frame of the page a navigation is of: number 0 is the main frame,
+// any other a subframe (numbered by the page, from 1), with its address.
+struct EngineFrameRef {
+  int number = 0;
+  std::wstring url;
+};
 
 // What a page tells its browser (UI thread).
 class EnginePageOwner {
@@ -24,10 +33,10 @@ class EnginePageOwner {
   virtual void EngineLoadEnd(int status) = 0;
   virtual void EngineLoadError(const std::wstring& url, cef_errorcode_t code) = 0;
   virtual void EnginePaint(std::shared_ptr<const EngineFrame> frame) = 0;
-  // A navigation the page started itself (a link, a script, a form), or a
-  // redirect of any: true cancels it.
+  // A navigation the page started itself in `frame` (a link, a script, a
+  // form), or a redirect of any: true cancels it.
   virtual bool EngineBeforeBrowse(const std::wstring& url, const std::string& method,
-                                  bool is_redirect) = 0;
+                                  bool is_redirect, const EngineFrameRef& frame) = 0;
   // The launcher let the page go on to `url`, of a scheme no page loads:
   // whether the system may handle it is the launcher's to say.
   virtual void EngineProtocol(const std::wstring& url) = 0;
@@ -85,6 +94,7 @@ class EnginePage {
   void Attached(const std::string& session);
   // A binding named `binding` and a script run first in every new document.
   void AddPageScript(const char* binding, const std::string& source);
+  void AddScript(const std::string& session, const char* binding, const std::string& source);
   void Ready();
   void AskViewSize();
   void Send(const std::string& method, const Json::Value& params, EngineReply reply = nullptr);
@@ -96,7 +106,18 @@ class EnginePage {
   void Paused(const Json::Value& params);
   bool TakeAsked(const std::string& url);
   void Held(const Json::Value& params);
-  void OtherScheme(const std::string& url);
+  // What a session of this page (its own, or a subframe's of another
+  // process) tells of its frames and their navigations to other schemes.
+  void FrameEvent(const std::string& session, const std::string& method,
+                  const Json::Value& params);
+  void OtherScheme(const std::string& url, const std::string& frame);
+  EngineFrameRef FrameRef(const std::string& frame);
+  // A subframe of another process, attached waiting: it gets the scheme
+  // script and binding before it runs.
+  void Adopt(const Json::Value& params);
+  void Disown(const std::string& session);
+  void OnSubframeEvent(const std::string& session, const EngineEvent& event);
+  void Dialog(const std::string& session, const Json::Value& params);
   void LoadStopped();
   void Screencast();
   void Capture();
@@ -136,6 +157,15 @@ class EnginePage {
   std::wstring title_;
   // Addresses of windows the page opened whose target has not come yet.
   std::deque<std::string> opened_;
+  // The default script context of each frame, by its session and id: a
+  // binding is taken from these alone.
+  std::map<std::pair<std::string, int>, std::string> contexts_;
+  // Subframes by frame id: their numbers and addresses.
+  std::map<std::string, int> frame_numbers_;
+  int last_frame_number_ = 0;
+  std::map<std::string, std::string> frame_urls_;
+  // Sessions of subframes of other processes, with their targets.
+  std::map<std::string, std::string> subframes_;
 };
 
 // The engine's text for a failed load as the runtime's error code.

@@ -90,6 +90,27 @@ class Frame : public CefFrame {
   CEF_IMPLEMENT_REFCOUNTING(Frame);
 };
 
+// A subframe of the engine's page as its navigation reports it: the frame's
+// address then, and its browser. It loads nothing
+// itself, and scripts reach only the main frame's context.
+class Subframe : public CefFrame {
+ public:
+  Subframe(Browser* browser, const EngineFrameRef& frame)
+      : browser_(browser), id_(kMainFrameId + frame.number), url_(frame.url) {}
+  void LoadURL(const CefString& url) override;
+  CefString GetURL() override { return CefString(url_); }
+  bool IsMain() override { return false; }
+  int64_t GetIdentifier() override { return id_; }
+  CefRefPtr<CefBrowser> GetBrowser() override;
+  CefRefPtr<CefV8Context> GetV8Context() override { return nullptr; }
+
+ private:
+  CefRefPtr<Browser> browser_;
+  const int64_t id_;
+  const std::wstring url_;
+  CEF_IMPLEMENT_REFCOUNTING(Subframe);
+};
+
 // One object serves as browser and as its host.
 class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner {
  public:
@@ -479,12 +500,15 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
     last_frame_ = std::move(frame);
     HandOver(*last_frame_);
   }
-  bool EngineBeforeBrowse(const std::wstring& url, const std::string& method,
-                          bool is_redirect) override {
+  bool EngineBeforeBrowse(const std::wstring& url, const std::string& method, bool is_redirect,
+                          const EngineFrameRef& frame) override {
     CefRefPtr<CefRequestHandler> requests = client_->GetRequestHandler();
     if (closing_ || !requests) return false;
-    bool cancel = requests->OnBeforeBrowse(this, frame_, new Request(url, method), is_redirect);
+    CefRefPtr<CefFrame> navigating = frame_;
+    if (frame.number != 0) navigating = new Subframe(this, frame);
+    bool cancel = requests->OnBeforeBrowse(this, navigating, new Request(url, method), is_redirect);
     Log(Name() + " OnBeforeBrowse " + Utf8(url) + (is_redirect ? " (redirect)" : " (page)") +
+        (frame.number != 0 ? " subframe " + std::to_string(frame.number) : std::string()) +
         " -> " + std::to_string(cancel));
     return cancel;
   }
@@ -644,6 +668,12 @@ CefString Frame::GetURL() {
 }
 
 CefRefPtr<CefBrowser> Frame::GetBrowser() { return browser(); }
+
+void Subframe::LoadURL(const CefString& url) {
+  Log(browser_->Name() + " LoadURL " + Utf8(url) + " in a subframe: not loaded");
+}
+
+CefRefPtr<CefBrowser> Subframe::GetBrowser() { return browser_; }
 
 CefRefPtr<CefV8Context> Frame::GetV8Context() {
   CefRefPtr<Browser> owner = browser();

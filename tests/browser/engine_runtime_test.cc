@@ -76,10 +76,11 @@ class PageClient : public CefClient,
   }
 
   // Addresses with "blocked" in them are refused.
-  bool OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefRequest> request,
-                      bool is_redirect) override {
+  bool OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
+                      CefRefPtr<CefRequest> request, bool is_redirect) override {
     std::string url = request->GetURL().ToString();
-    Record("browse " + url + (is_redirect ? " redirect" : ""));
+    Record("browse " + url + (is_redirect ? " redirect" : "") +
+           (frame && !frame->IsMain() ? " subframe" : ""));
     return url.find("blocked") != std::string::npos;
   }
 
@@ -262,6 +263,7 @@ class EngineTest : public testing::Test {
   bool WaitForPixel(int x, int y, uint32_t pixel) {
     return PumpUntil([&] { return client_->Pixel(x, y) == pixel; });
   }
+  void ClickSchemes(const std::string& page, bool subframe);
 
   quorvel_standin_engine_up_fn engine_up_ = nullptr;
   CefRefPtr<PageClient> client_;
@@ -449,16 +451,21 @@ TEST_F(EngineTest, AnOversizedMessageIsDroppedAlone) {
   EXPECT_TRUE(engine_up_());
 }
 
+// A file of the host by its Unix path, as lines joined again.
+std::string HostText(const std::string& unix_path) {
+  std::string path = "Z:" + unix_path;
+  std::replace(path.begin(), path.end(), '/', '\\');
+  std::string text;
+  for (const std::string& line : ReadLog(std::wstring(path.begin(), path.end()))) text += line + "\n";
+  return text;
+}
+
 // What the engine handed to the host's programs (xdg-open and the like),
 // as their stand-ins in its folder noted it: empty when nothing.
 std::string HandedToTheHost() {
   char folder[MAX_PATH] = {};
   if (!GetEnvironmentVariableA("QUORVEL_STANDIN_ENGINE", folder, sizeof(folder))) return "";
-  std::string path = std::string("Z:") + folder + "/handed";
-  std::replace(path.begin(), path.end(), '/', '\\');
-  std::string text;
-  for (const std::string& line : ReadLog(std::wstring(path.begin(), path.end()))) text += line + "\n";
-  return text;
+  return HostText(std::string(folder) + "/handed");
 }
 
 // Waits until the engine closed `count` windows the page of `browser`
@@ -497,9 +504,11 @@ TEST_F(EngineTest, PopUpsWaitForTheLauncherBeforeTheirAddressIsRequested) {
 
 // Addresses of other schemes go to the launcher's callbacks, by link,
 // script or window, and nothing to the host's programs; the page stays.
-TEST_F(EngineTest, SchemesReachTheLauncherAndNothingTheHost) {
-  ASSERT_TRUE(Open(Page("scheme_page.html"))) << testing::PrintToString(client_->Events());
+// `page` shows the scheme page's four stripes, itself or in a frame.
+void EngineTest::ClickSchemes(const std::string& page, bool subframe) {
+  ASSERT_TRUE(Open(page)) << testing::PrintToString(client_->Events());
   ASSERT_TRUE(WaitForPixel(80, 60, 0xff1e32c8)) << std::hex << client_->Pixel(80, 60);
+  const std::string frame = subframe ? " subframe" : "";
   const struct {
     int x;
     std::string url;
@@ -517,7 +526,8 @@ TEST_F(EngineTest, SchemesReachTheLauncherAndNothingTheHost) {
       EXPECT_TRUE(PopupsClosed(client_->browser(), 1));
     } else {
       EXPECT_TRUE(client_->WaitFor("protocol " + each.url)) << each.url;
-      EXPECT_TRUE(InOrder(client_->Events(), {"browse " + each.url, "protocol " + each.url}));
+      EXPECT_TRUE(InOrder(client_->Events(), {"browse " + each.url + frame, "protocol " + each.url}))
+          << testing::PrintToString(client_->Events());
     }
   }
   // The page is still the one shown, and it still loads what it is asked.
@@ -526,6 +536,44 @@ TEST_F(EngineTest, SchemesReachTheLauncherAndNothingTheHost) {
   client_->browser()->GetMainFrame()->LoadURL(CefString(Page("plain_page.html")));
   EXPECT_TRUE(client_->WaitFor("title Plain page"));
   EXPECT_EQ("", HandedToTheHost());
+}
+
+TEST_F(EngineTest, SchemesReachTheLauncherAndNothingTheHost) {
+  ClickSchemes(Page("scheme_page.html"), false);
+}
+
+TEST_F(EngineTest, SchemesOfAFrameOfTheSameOriginReachTheLauncher) {
+  ClickSchemes(Page("scheme_frame_page.html"), true);
+}
+
+// Navigations the page's own script cannot stop, of a frame of another
+// origin and by one, still reach the launcher (the engine tells of them).
+TEST_F(EngineTest, SchemeNavigationsAcrossOriginsReachTheLauncher) {
+  PageServer server(
+      "<!doctype html><html><body style='margin: 0; background: #1e32c8'>"
+      "<button style='width: 100vw; height: 100vh; border: 0; background: none' "
+      "onclick=\"top.location.href = 'quorvel-test:top'\"></button></body></html>");
+  ASSERT_TRUE(Open(Page("scheme_frame_page.html") + "?src=" + server.Url("/button") +
+                   "&next=quorvel-test:frame"))
+      << testing::PrintToString(client_->Events());
+  // The page sends its frame of another origin there.
+  EXPECT_TRUE(client_->WaitFor("protocol quorvel-test:frame"));
+  EXPECT_TRUE(InOrder(client_->Events(),
+                      {"browse quorvel-test:frame subframe", "protocol quorvel-test:frame"}))
+      << testing::PrintToString(client_->Events());
+  // The frame sends the page there.
+  ASSERT_TRUE(WaitForPixel(80, 60, 0xff1e32c8)) << std::hex << client_->Pixel(80, 60);
+  Click(80, 60);
+  EXPECT_TRUE(client_->WaitFor("protocol quorvel-test:top"));
+  EXPECT_TRUE(InOrder(client_->Events(), {"browse quorvel-test:top", "protocol quorvel-test:top"}))
+      << testing::PrintToString(client_->Events());
+  EXPECT_EQ("", HandedToTheHost());
+}
+
+// Another site's frame runs in a process of its own.
+TEST_F(EngineTest, SchemesOfAFrameOfAnotherOriginReachTheLauncher) {
+  PageServer server(HostText(QUORVEL_ENGINE_PAGES "/scheme_page.html"));
+  ClickSchemes(Page("scheme_frame_page.html") + "?src=" + server.Url("/scheme_page.html"), true);
 }
 
 // A page whose script never yields: the next load the launcher asks for
