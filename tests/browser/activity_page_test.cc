@@ -182,9 +182,12 @@ TEST_F(ActivityPageTest, TheRealPageShowsInTheMainWindowAndItsLinkOpensOutside) 
     }
     return false;
   })) << channel().Call("shell").toStyledString();
-  // The page stays, and still shows; the row under the mouse lights up.
+  // The page stays, and still shows; the row under the mouse lights up. The
+  // engine may take the hover away while the pop-up comes and goes: the
+  // mouse moves on the row again once it has gone.
   EXPECT_TRUE(Node("webview")["visible"].asBool());
   const uint32_t before = picture.At(right - 30, link_y);
+  PostMessageW(main_, WM_MOUSEMOVE, 0, MAKELPARAM(link_x + 1, link_y));
   EXPECT_TRUE(PumpUntil([&] {
     return Render(png, &picture) && picture.At(right - 30, link_y) != before;
   })) << std::hex << before << RuntimeLog();
