@@ -18,6 +18,8 @@
 #include "ui/render/pixel_cache.h"
 #include "ui/render/pixel_ops.h"
 #include "ui/render/render_resources.h"
+#include "ui/render/script_fonts.h"
+#include "ui/render/shaped_text.h"
 #include "ui/render/thai_words.h"
 #include "ui/util/safe_math.h"
 
@@ -78,6 +80,18 @@ Gdiplus::GpPath* PathOf(IPath* path) {
 Gdiplus::GpFont* FontOf(const std::wstring& font_id) {
   IRenderResources* resources = GetRenderResources();
   return resources ? resources->GetGdiplusFont(font_id) : nullptr;
+}
+
+// The font id's font, or the face that holds the text's script in its size
+// and style: drawing and measuring take the same one.
+Gdiplus::GpFont* FontFor(const std::wstring& font_id, const std::wstring& text) {
+  return FontForText(FontOf(font_id), text);
+}
+
+// Lines GDI+ would not break or order right: Thai (no spaces between
+// words) and right-to-left text (each line opens with its own embedding).
+bool BreaksLinesItself(const std::wstring& text) {
+  return ContainsThai(text) || StartsRightToLeft(text);
 }
 
 bool TextAntiAliasOn() {
@@ -144,22 +158,13 @@ void AppendRect(std::string* key, const UiRect& rect) {
 // What a font draws like: its family's name, size, unit and style (a font
 // object may be deleted and its address reused for another face).
 bool AppendFont(std::string* key, Gdiplus::GpFont* font) {
-  Gdiplus::GpFontFamily* family = nullptr;
-  if (gp::GdipGetFamily(font, &family) != Gdiplus::Ok || !family) return false;
-  WCHAR name[LF_FACESIZE] = {};
-  const bool named = gp::GdipGetFamilyName(family, name, LANG_NEUTRAL) == Gdiplus::Ok;
-  gp::GdipDeleteFontFamily(family);
-  REAL size = 0;
-  INT style = 0;
-  Gdiplus::Unit unit = Gdiplus::UnitPixel;
-  if (!named || gp::GdipGetFontSize(font, &size) != Gdiplus::Ok ||
-      gp::GdipGetFontStyle(font, &style) != Gdiplus::Ok ||
-      gp::GdipGetFontUnit(font, &unit) != Gdiplus::Ok)
-    return false;
-  key->append(reinterpret_cast<const char*>(name), wcslen(name) * sizeof(WCHAR) + 2);
-  AppendBytes(key, size);
-  AppendBytes(key, style);
-  AppendBytes(key, unit);
+  FontLook look;
+  if (!LookOf(font, &look)) return false;
+  key->append(reinterpret_cast<const char*>(look.family.c_str()),
+              (look.family.size() + 1) * sizeof(wchar_t));
+  AppendBytes(key, look.size);
+  AppendBytes(key, look.style);
+  AppendBytes(key, look.unit);
   return true;
 }
 
@@ -675,9 +680,9 @@ void RenderContext_GdiPlus::DrawText(const UiRect& rect, const std::wstring& tex
                                      uint32_t color, const std::wstring& font_id,
                                      uint32_t style, uint8_t fade, bool line_limit) {
   if (text.empty()) return;
-  Gdiplus::GpFont* font = FontOf(font_id);
+  Gdiplus::GpFont* font = FontFor(font_id, text);
   if (!font) return;
-  const std::wstring shown = FitText(text, font_id, style, rect.Width());
+  const std::wstring shown = InReadingOrder(FitText(text, font_id, style, rect.Width()));
   // Text is never drawn fully opaque: GDI+ keeps the partial alpha of its
   // edges that way on a 32-bit surface.
   uint32_t alpha = TruncToInt((color >> 24) / 255.0 * fade);
@@ -747,18 +752,19 @@ std::wstring RenderContext_GdiPlus::FitText(const std::wstring& text, const std:
 
 std::wstring RenderContext_GdiPlus::WrapText(const std::wstring& text, const std::wstring& font_id,
                                              int32_t width) {
-  if (width <= 0 || !ContainsThai(text)) return text;
+  if (width <= 0 || !BreaksLinesItself(text)) return text;
   std::wstring key = FitKey(font_id, width, text);
   auto known = wrapped_.find(key);
   if (known != wrapped_.end()) return known->second;
 
-  Gdiplus::GpFont* font = FontOf(font_id);
+  Gdiplus::GpFont* font = FontFor(font_id, text);
   auto graphics = MakeGraphics(dc_);
   auto format = MakeTypographicFormat();
   if (!font || !graphics.get() || !format.get()) return text;
   gp::GdipSetStringFormatFlags(format.get(), 0);
   // GDI+'s own layout is the judge: a line fits when it stays one line.
-  auto fits = [&](const std::wstring& line) {
+  auto fits = [&](const std::wstring& text_line) {
+    const std::wstring line = InReadingOrder(text_line);
     const Gdiplus::RectF layout(0, 0, static_cast<REAL>(width), 0);
     Gdiplus::RectF bounds(0, 0, 0, 0);
     INT lines = 0;
@@ -797,9 +803,12 @@ bool RenderContext_GdiPlus::BlendTextRun(const UiRect& rect, const std::wstring&
                                          uint32_t color, Gdiplus::GpFont* font, uint32_t style,
                                          bool line_limit) {
   const int32_t width = rect.Width(), height = rect.Height();
-  if ((style & DT_NOCLIP) || width <= 0 || height <= 0 ||
-      static_cast<int64_t>(width) * height > static_cast<int64_t>(kTextCacheBytes / 16))
-    return false;
+  // Shaped text is always drawn as a run (clipped to its rectangle): only
+  // a run can take the GDI road; a very large one is not kept.
+  const bool shaped = NeedsShaping(text);
+  const bool large =
+      static_cast<int64_t>(width) * height > static_cast<int64_t>(kTextCacheBytes / 16);
+  if (width <= 0 || height <= 0 || (!shaped && ((style & DT_NOCLIP) || large))) return false;
   std::string key;
   if (!AppendFont(&key, font)) return false;
   AppendBytes(&key, color);
@@ -819,8 +828,17 @@ bool RenderContext_GdiPlus::BlendTextRun(const UiRect& rect, const std::wstring&
   } else {
     for (int32_t y = 0; y < height; ++y)
       std::memset(bits + y * stride, 0, static_cast<size_t>(width) * 4);
-    DrawString(scratch_dc_, UiRect{0, 0, width, height}, text, color, font, style, line_limit);
-    ::GdiFlush();
+    if (shaped) {
+      auto format = MakeTypographicFormat();
+      ToGdiplusStringFormat(style, line_limit, format.get());
+      DrawShapedText({bits, width, height, stride}, text, color, font, format.get(),
+                     TextAntiAliasOn());
+    } else {
+      DrawString(scratch_dc_, UiRect{0, 0, width, height}, text, color, font, style, line_limit);
+      ::GdiFlush();
+    }
+  }
+  if (!run && !large) {
     PixelCache::Entry made;
     made.width = width;
     made.height = height;
@@ -845,7 +863,7 @@ void RenderContext_GdiPlus::DrawTextWithEffect(const UiRect& rect, const std::ws
     gp::GdipSetTextRenderingHint(graphics.get(), Gdiplus::TextRenderingHintAntiAlias);
     gp::GdipSetInterpolationMode(graphics.get(), Gdiplus::InterpolationModeHighQualityBicubic);
   }
-  Gdiplus::GpFont* font = FontOf(font_id);
+  Gdiplus::GpFont* font = FontFor(font_id, text);
   if (!font) return;
   auto format = MakeTypographicFormat();
   ToGdiplusStringFormat(style, line_limit, format.get());
@@ -871,7 +889,7 @@ void RenderContext_GdiPlus::FillEllipse(const UiRect& rect, uint32_t color) {
 UiRect RenderContext_GdiPlus::MeasureText(const std::wstring& text, const std::wstring& font_id,
                                           uint32_t style, int32_t width) {
   auto graphics = MakeGraphics(dc_);
-  Gdiplus::GpFont* font = FontOf(font_id);
+  Gdiplus::GpFont* font = FontFor(font_id, text);
   if (!font || !graphics.get()) return UiRect{0, 0, 1, 1};
   auto format = MakeTypographicFormat();
   if (format.get())
@@ -891,8 +909,8 @@ UiRect RenderContext_GdiPlus::MeasureText(const std::wstring& text, const std::w
     }
     layout = Gdiplus::RectF(0, 0, static_cast<REAL>(width), height);
   }
-  const std::wstring shown =
-      (style & DT_SINGLELINE) || width == -1 ? text : WrapText(text, font_id, width);
+  const std::wstring shown = InReadingOrder(
+      (style & DT_SINGLELINE) || width == -1 ? text : WrapText(text, font_id, width));
   Gdiplus::RectF bounds(0, 0, 0, 0);
   gp::GdipMeasureString(graphics.get(), shown.c_str(), static_cast<INT>(shown.size()), font,
                         &layout, format.get(), &bounds, nullptr, nullptr);
