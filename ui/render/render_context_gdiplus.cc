@@ -802,13 +802,22 @@ void RenderContext_GdiPlus::DrawString(HDC dc, const UiRect& rect, const std::ws
 bool RenderContext_GdiPlus::BlendTextRun(const UiRect& rect, const std::wstring& text,
                                          uint32_t color, Gdiplus::GpFont* font, uint32_t style,
                                          bool line_limit) {
-  const int32_t width = rect.Width(), height = rect.Height();
-  // Shaped text is always drawn as a run (clipped to its rectangle): only
-  // a run can take the GDI road; a very large one is not kept.
+  // Shaped text is always drawn as a run: only a run can take the GDI road.
+  // Unclipped, its run reaches a line's height past the rectangle on each
+  // side, for marks and lines that stand out of a tight box.
   const bool shaped = NeedsShaping(text);
+  if (rect.Width() <= 0 || rect.Height() <= 0 || (!shaped && (style & DT_NOCLIP))) return false;
+  UiRect area = rect;
+  if (shaped && (style & DT_NOCLIP)) {
+    const int32_t margin = rect.Height();
+    area = UiRect{rect.left - margin, rect.top - margin, rect.right + margin,
+                  rect.bottom + margin};
+  }
+  const int32_t width = area.Width(), height = area.Height();
+  // A very large run is not kept.
   const bool large =
       static_cast<int64_t>(width) * height > static_cast<int64_t>(kTextCacheBytes / 16);
-  if (width <= 0 || height <= 0 || (!shaped && ((style & DT_NOCLIP) || large))) return false;
+  if (!shaped && large) return false;
   std::string key;
   if (!AppendFont(&key, font)) return false;
   AppendBytes(&key, color);
@@ -819,7 +828,7 @@ bool RenderContext_GdiPlus::BlendTextRun(const UiRect& rect, const std::wstring&
   key.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
 
   PixelCache::Entry* run = TextCache().Find(key);
-  if (run && BlendIntoSurface(rect, run->pixels.data(), width, 255)) return true;
+  if (run && BlendIntoSurface(area, run->pixels.data(), width, 255)) return true;
   uint32_t* bits = Scratch(width, height);
   if (!bits) return false;
   const ptrdiff_t stride = scratch_.GetWidth();
@@ -831,7 +840,9 @@ bool RenderContext_GdiPlus::BlendTextRun(const UiRect& rect, const std::wstring&
     if (shaped) {
       auto format = MakeTypographicFormat();
       ToGdiplusStringFormat(style, line_limit, format.get());
-      DrawShapedText({bits, width, height, stride}, text, color, font, format.get(),
+      const UiRect layout{rect.left - area.left, rect.top - area.top, rect.right - area.left,
+                          rect.bottom - area.top};
+      DrawShapedText({bits, width, height, stride}, layout, text, color, font, format.get(),
                      TextAntiAliasOn());
     } else {
       DrawString(scratch_dc_, UiRect{0, 0, width, height}, text, color, font, style, line_limit);
@@ -846,9 +857,9 @@ bool RenderContext_GdiPlus::BlendTextRun(const UiRect& rect, const std::wstring&
     CopyPixels({bits, width, height, stride}, {made.pixels.data(), width, height, width});
     TextCache().Put(key, std::move(made));
   }
-  if (BlendIntoSurface(rect, bits, stride, 255)) return true;
+  if (BlendIntoSurface(area, bits, stride, 255)) return true;
   BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  ::AlphaBlend(dc_, rect.left, rect.top, width, height, scratch_dc_, 0, 0, width, height, blend);
+  ::AlphaBlend(dc_, area.left, area.top, width, height, scratch_dc_, 0, 0, width, height, blend);
   return true;
 }
 

@@ -65,21 +65,17 @@ class GreySection {
   const uint8_t* bits_ = nullptr;
 };
 
-// White text on the section, laid out in (left, 0, width, height).
-void DrawWhite(const GreySection& section, float left, int32_t width, int32_t height,
-               const std::wstring& text, Gdiplus::GpFont* font, Gdiplus::GpStringFormat* format,
-               bool anti_alias) {
+// White text on the section, laid out in `layout`.
+void DrawWhite(const GreySection& section, const Gdiplus::RectF& layout, const std::wstring& text,
+               Gdiplus::GpFont* font, Gdiplus::GpStringFormat* format, bool anti_alias) {
   Gdiplus::GpGraphics* graphics = nullptr;
   if (gp::GdipCreateFromHDC(section.dc(), &graphics) != Gdiplus::Ok || !graphics) return;
   if (anti_alias) {
     gp::GdipSetSmoothingMode(graphics, Gdiplus::SmoothingModeAntiAlias);
     gp::GdipSetTextRenderingHint(graphics, Gdiplus::TextRenderingHintAntiAlias);
   }
-  gp::GdipSetClipRectI(graphics, 0, 0, width, height, Gdiplus::CombineModeIntersect);
   Gdiplus::GpSolidFill* white = nullptr;
   gp::GdipCreateSolidFill(0xFFFFFFFFu, &white);
-  const Gdiplus::RectF layout(left, 0, static_cast<Gdiplus::REAL>(width),
-                              static_cast<Gdiplus::REAL>(height));
   gp::GdipDrawString(graphics, text.c_str(), static_cast<INT>(text.size()), font, &layout, format,
                      white);
   if (white) gp::GdipDeleteBrush(white);
@@ -111,7 +107,9 @@ int32_t EmbeddingAdvance(Gdiplus::GpFont* font, bool anti_alias) {
   for (int i = 0; i < 2; ++i) {
     GreySection section(side, side);
     if (!section.dc()) break;
-    DrawWhite(section, 0, side, side, probes[i], font, format, anti_alias);
+    DrawWhite(section, Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(side),
+                                      static_cast<Gdiplus::REAL>(side)),
+              probes[i], font, format, anti_alias);
     first[i] = section.FirstInkColumn();
   }
   gp::GdipDeleteStringFormat(format);
@@ -134,16 +132,21 @@ std::wstring InReadingOrder(const std::wstring& text) {
   return ordered;
 }
 
-bool DrawShapedText(const PixelBlock& run, const std::wstring& text, uint32_t color,
-                    Gdiplus::GpFont* font, Gdiplus::GpStringFormat* format, bool anti_alias) {
+bool DrawShapedText(const PixelBlock& run, const UiRect& layout, const std::wstring& text,
+                    uint32_t color, Gdiplus::GpFont* font, Gdiplus::GpStringFormat* format,
+                    bool anti_alias) {
   if (run.width <= 0 || run.height <= 0 || !font) return false;
   GreySection section(run.width, run.height);
   if (!section.dc()) return false;
   const int32_t shift = !text.empty() && text[0] == kRightToLeftEmbedding
                             ? EmbeddingAdvance(font, anti_alias)
                             : 0;
-  DrawWhite(section, static_cast<float>(-shift), run.width, run.height, text, font, format,
-            anti_alias);
+  DrawWhite(section,
+            Gdiplus::RectF(static_cast<Gdiplus::REAL>(layout.left - shift),
+                           static_cast<Gdiplus::REAL>(layout.top),
+                           static_cast<Gdiplus::REAL>(layout.Width()),
+                           static_cast<Gdiplus::REAL>(layout.Height())),
+            text, font, format, anti_alias);
   const uint32_t alpha = color >> 24;
   const uint32_t red = (color >> 16) & 0xFF, green = (color >> 8) & 0xFF, blue = color & 0xFF;
   for (int32_t y = 0; y < run.height; ++y) {

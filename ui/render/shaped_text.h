@@ -15,6 +15,7 @@
 
 #include "ui/render/gdiplus_fwd.h"
 #include "ui/render/pixel_ops.h"
+#include "ui/util/geometry.h"
 
 namespace ui {
 
@@ -27,11 +28,13 @@ bool NeedsShaping(const std::wstring& text);
 // control's alignment stays as it is.
 std::wstring InReadingOrder(const std::wstring& text);
 
-// Draws the text laid out in a box the size of `run` (clipped to it) in
-// `color` (straight ARGB) onto the run, which holds transparent
-// premultiplied pixels. False (run untouched) when no section could be made.
-bool DrawShapedText(const PixelBlock& run, const std::wstring& text, uint32_t color,
-                    Gdiplus::GpFont* font, Gdiplus::GpStringFormat* format, bool anti_alias);
+// Draws the text laid out in `layout` (a box in the run) in `color`
+// (straight ARGB) onto the run, which holds transparent premultiplied
+// pixels; what falls outside the run is cut. False (run untouched) when no
+// section could be made.
+bool DrawShapedText(const PixelBlock& run, const UiRect& layout, const std::wstring& text,
+                    uint32_t color, Gdiplus::GpFont* font, Gdiplus::GpStringFormat* format,
+                    bool anti_alias);
 
 }  // namespace ui
 

@@ -221,7 +221,8 @@ TEST_F(ShapedTextTest, TextIsDrawnShapedInTheFaceThatHoldsIt) {
   };
   for (const auto& c : cases) {
     for (uint32_t style : {0u + (DT_SINGLELINE | DT_VCENTER),
-                           0u + (DT_SINGLELINE | DT_CENTER | DT_VCENTER), 0u + DT_WORDBREAK}) {
+                           0u + (DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOCLIP),
+                           0u + DT_WORDBREAK}) {
       const Ink drawn = ContextInk(c.text, style);
       const Ink shaped = ShapedInk(c.face, c.text, c.right_to_left);
       const Ink unshaped =
@@ -232,6 +233,23 @@ TEST_F(ShapedTextTest, TextIsDrawnShapedInTheFaceThatHoldsIt) {
           << c.what << " style " << style << ": " << to_shaped << " vs " << to_fault;
       EXPECT_LT(to_shaped, shaped.count / 5) << c.what << " style " << style;
     }
+  }
+}
+
+// Unclipped text (a label's) still shows what stands out of a tight box.
+TEST_F(ShapedTextTest, UnclippedShapedTextReachesPastItsBox) {
+  const std::wstring text = L"\u0e16\u0e48\u0e32\u0e19 \u0e41\u0e2b\u0e48\u0e07";
+  const UiRect box{20, 25, 300, 35};
+  for (bool clipped : {true, false}) {
+    auto context = Make(400, 60);
+    context->DrawText(box, text, 0xFF000000, L"control",
+                      DT_SINGLELINE | DT_VCENTER | (clipped ? 0 : DT_NOCLIP));
+    EXPECT_GT(CountPixels(context.get(), box, NonZero), 0) << clipped;
+    const int outside = CountPixelsOutside(context.get(), box, NonZero);
+    if (clipped)
+      EXPECT_EQ(0, outside);
+    else
+      EXPECT_GT(outside, 20);
   }
 }
 
