@@ -925,6 +925,16 @@ UiRect RenderContext_GdiPlus::MeasureText(const std::wstring& text, const std::w
   Gdiplus::RectF bounds(0, 0, 0, 0);
   gp::GdipMeasureString(graphics.get(), shown.c_str(), static_cast<INT>(shown.size()), font,
                         &layout, format.get(), &bounds, nullptr, nullptr);
+  // One line keeps the height of the control's own font: the skin's boxes
+  // are made for it, and another face's taller line would push them.
+  Gdiplus::GpFont* own = FontOf(font_id);
+  if ((style & DT_SINGLELINE) && own && own != font) {
+    Gdiplus::RectF own_bounds(0, 0, 0, 0);
+    gp::GdipMeasureString(graphics.get(), shown.c_str(), static_cast<INT>(shown.size()), own,
+                          &layout, format.get(), &own_bounds, nullptr, nullptr);
+    bounds.Y = own_bounds.Y;
+    bounds.Height = own_bounds.Height;
+  }
   return UiRect{TruncToInt(bounds.X), TruncToInt(bounds.Y),
                 TruncToInt(bounds.X + bounds.Width + 1), TruncToInt(bounds.Y + bounds.Height + 1)};
 }
