@@ -33,6 +33,20 @@ inline double Percentile(std::vector<double> v, double p) {
   return v[std::min(i, v.size() - 1)];
 }
 
+// The medians of several runs, printed as their median, min and max, with
+// the ratio to a peer's median when one is given.
+struct Figures {
+  std::vector<double> medians;
+  void Add(std::vector<double> samples) { medians.push_back(Percentile(samples, 0.5)); }
+  void Print(const char* name, double peer) const {
+    const double median = Percentile(medians, 0.5);
+    std::printf("%-34s median %8.3f ms  min %8.3f  max %8.3f", name, median,
+                Percentile(medians, 0), Percentile(medians, 1));
+    if (peer > 0) std::printf("  x%.2f", median / peer);
+    std::printf("\n");
+  }
+};
+
 // This process's user + kernel time in microseconds.
 inline int64_t ProcessCpuUs() {
   FILETIME creation, exit, kernel, user;

@@ -25,6 +25,7 @@ namespace gp = Gdiplus::DllExports;
 namespace {
 
 using ui_bench::BenchResources;
+using ui_bench::Figures;
 using ui_bench::NowMs;
 using ui_bench::Percentile;
 
@@ -55,18 +56,6 @@ double GdiplusMeasure(HDC dc, Gdiplus::GpFont* font, const std::wstring& text, i
   gp::GdipDeleteGraphics(graphics);
   return bounds.Height;
 }
-
-struct Figures {
-  std::vector<double> medians;
-  void Add(std::vector<double> samples) { medians.push_back(Percentile(samples, 0.5)); }
-  void Print(const char* name, double peer) const {
-    const double median = Percentile(medians, 0.5);
-    std::printf("%-34s median %8.3f ms  min %8.3f  max %8.3f", name, median,
-                Percentile(medians, 0), Percentile(medians, 1));
-    if (peer > 0) std::printf("  x%.2f", median / peer);
-    std::printf("\n");
-  }
-};
 
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include "ui/render/gdiplus_flat.h"
 #include "ui/render/render_context.h"
 #include "ui/render/render_resources.h"
+#include "ui/render/script_fonts.h"
 #include "ui/render/thai_words.h"
 #include "ui/skin/skin_text.h"
 
@@ -100,7 +101,9 @@ std::vector<size_t> WrapPoints(ui::IRenderContext* render, const std::wstring& s
 std::wstring SplitWord(ui::IRenderContext* render, const std::wstring& shown,
                        const std::wstring& font_id, int width) {
   ui::IRenderResources* resources = ui::GetRenderResources();
-  Gdiplus::GpFont* font = resources ? resources->GetGdiplusFont(font_id) : nullptr;
+  // The face the text is drawn in: a script the font lacks goes to another.
+  Gdiplus::GpFont* font =
+      ui::FontForText(resources ? resources->GetGdiplusFont(font_id) : nullptr, shown);
   if (!font) return std::wstring();
   const std::vector<size_t> thai = ui::ThaiWordBreaks(shown);
   for (size_t at : WrapPoints(render, shown, font, width)) {

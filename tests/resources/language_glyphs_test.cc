@@ -1,10 +1,12 @@
 // Every text of every language file has real glyphs in every font the skin
-// defines (face, weight and size), as GDI resolves them in this prefix (the
-// run command's set-up): the launcher's own faces first, installed as the
-// launcher installs them, then the faces the system links to them. A
-// letter no face holds comes out as the launcher face's missing-glyph box;
-// the test compares each letter's glyph with that box. Checking all texts in
-// all fonts covers each control's text in its own font.
+// defines (face, weight and size), in the face that ends up drawing it in
+// this prefix (the run command's set-up): the skin font's own face, or the
+// face the UI framework hands a script to when that face lacks it (Thai,
+// Arabic), with the launcher's fonts installed as the launcher installs
+// them and the faces the system links to them. A letter the face does not
+// hold comes out as its missing-glyph box; the test compares each letter's
+// glyph with that box. Checking all texts in all fonts covers each
+// control's text in its own font.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "app/util/fonts.h"
+#include "ui/render/script_fonts.h"
 #include "test_support/pump_until.h"
 
 namespace {
@@ -211,8 +214,17 @@ TEST_F(LanguageGlyphsTest, TheCheckerTellsABoxFromALetter) {
 TEST_F(LanguageGlyphsTest, EveryTextHasRealGlyphsInEveryFont) {
   const std::vector<SkinFont> fonts = SkinFonts();
   ASSERT_FALSE(fonts.empty());
-  std::vector<std::unique_ptr<GlyphChecker>> checkers;
-  for (const SkinFont& font : fonts) checkers.emplace_back(new GlyphChecker(font));
+  // One checker per face drawn in, weight and size.
+  std::map<std::wstring, std::unique_ptr<GlyphChecker>> checkers;
+  auto checker_for = [&](const SkinFont& font, const std::wstring& text) {
+    SkinFont drawn_in = font;
+    drawn_in.face = ui::FaceForScript(font.face, font.bold, ui::ScriptOf(text));
+    const std::wstring key = drawn_in.face + (font.bold ? L"\nb\n" : L"\nr\n") +
+                             std::to_wstring(font.size);
+    std::unique_ptr<GlyphChecker>& checker = checkers[key];
+    if (!checker) checker.reset(new GlyphChecker(drawn_in));
+    return checker.get();
+  };
   std::vector<std::string> faults;
   for (const char* language : kLanguages) {
     const auto texts = LanguageTexts(language);
@@ -221,8 +233,9 @@ TEST_F(LanguageGlyphsTest, EveryTextHasRealGlyphsInEveryFont) {
       // One fault per language, font and letter, naming the first text with it.
       std::set<wchar_t> reported;
       for (const auto& text : texts) {
+        GlyphChecker* checker = checker_for(fonts[f], text.second);
         for (wchar_t letter : text.second) {
-          if (!Drawn(letter) || reported.count(letter) || !checkers[f]->IsBox(letter)) continue;
+          if (!Drawn(letter) || reported.count(letter) || !checker->IsBox(letter)) continue;
           reported.insert(letter);
           char code[16];
           snprintf(code, sizeof(code), "U+%04X", static_cast<unsigned>(letter));

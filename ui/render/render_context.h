@@ -81,7 +81,9 @@ class IRenderContext : public base::SupportWeakCallback {
   virtual void DrawRect(const UiRect& rect, int32_t width, uint32_t color) = 0;
   virtual void DrawRoundRect(const UiRect& rect, const UiSize& round, int32_t width,
                              uint32_t color) = 0;
-  // style: DT_* flags. Text is drawn with alpha 254 at most.
+  // style: DT_* flags. Text is drawn with alpha 254 at most. Text in a
+  // script the font's face lacks is drawn and measured in a face that holds
+  // it (script_fonts.h), shaped (shaped_text.h).
   virtual void DrawText(const UiRect& rect, const std::wstring& text, uint32_t color,
                         const std::wstring& font_id, uint32_t style, uint8_t fade = 255,
                         bool line_limit = false) = 0;
@@ -96,8 +98,9 @@ class IRenderContext : public base::SupportWeakCallback {
   // The text as DrawText shows it in a line `width` wide: whole when it
   // fits or the style has no DT_END_ELLIPSIS, else cut at a character and
   // ended by "\u2026" (GDI+ under Wine only clips). A wrapping style (no
-  // DT_SINGLELINE) gives a text with Thai in it with "\n" where its lines
-  // end (see line_breaks.h); other text wraps in GDI+ as it is.
+  // DT_SINGLELINE) gives a text with Thai in it, or one that reads right to
+  // left, with "\n" where its lines end (see line_breaks.h); other text
+  // wraps in GDI+ as it is.
   virtual std::wstring FitText(const std::wstring& text, const std::wstring& font_id,
                                uint32_t style, int32_t width) = 0;
   virtual void DrawPath(IPath* path, IPen* pen) = 0;

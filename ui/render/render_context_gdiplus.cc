@@ -18,6 +18,8 @@
 #include "ui/render/pixel_cache.h"
 #include "ui/render/pixel_ops.h"
 #include "ui/render/render_resources.h"
+#include "ui/render/script_fonts.h"
+#include "ui/render/shaped_text.h"
 #include "ui/render/thai_words.h"
 #include "ui/util/safe_math.h"
 
@@ -78,6 +80,18 @@ Gdiplus::GpPath* PathOf(IPath* path) {
 Gdiplus::GpFont* FontOf(const std::wstring& font_id) {
   IRenderResources* resources = GetRenderResources();
   return resources ? resources->GetGdiplusFont(font_id) : nullptr;
+}
+
+// The font id's font, or the face that holds the text's script in its size
+// and style: drawing and measuring take the same one.
+Gdiplus::GpFont* FontFor(const std::wstring& font_id, const std::wstring& text) {
+  return FontForText(FontOf(font_id), text);
+}
+
+// Lines GDI+ would not break or order right: Thai (no spaces between
+// words) and right-to-left text (each line opens with its own embedding).
+bool BreaksLinesItself(const std::wstring& text) {
+  return ContainsThai(text) || StartsRightToLeft(text);
 }
 
 bool TextAntiAliasOn() {
@@ -144,22 +158,13 @@ void AppendRect(std::string* key, const UiRect& rect) {
 // What a font draws like: its family's name, size, unit and style (a font
 // object may be deleted and its address reused for another face).
 bool AppendFont(std::string* key, Gdiplus::GpFont* font) {
-  Gdiplus::GpFontFamily* family = nullptr;
-  if (gp::GdipGetFamily(font, &family) != Gdiplus::Ok || !family) return false;
-  WCHAR name[LF_FACESIZE] = {};
-  const bool named = gp::GdipGetFamilyName(family, name, LANG_NEUTRAL) == Gdiplus::Ok;
-  gp::GdipDeleteFontFamily(family);
-  REAL size = 0;
-  INT style = 0;
-  Gdiplus::Unit unit = Gdiplus::UnitPixel;
-  if (!named || gp::GdipGetFontSize(font, &size) != Gdiplus::Ok ||
-      gp::GdipGetFontStyle(font, &style) != Gdiplus::Ok ||
-      gp::GdipGetFontUnit(font, &unit) != Gdiplus::Ok)
-    return false;
-  key->append(reinterpret_cast<const char*>(name), wcslen(name) * sizeof(WCHAR) + 2);
-  AppendBytes(key, size);
-  AppendBytes(key, style);
-  AppendBytes(key, unit);
+  FontLook look;
+  if (!LookOf(font, &look)) return false;
+  key->append(reinterpret_cast<const char*>(look.family.c_str()),
+              (look.family.size() + 1) * sizeof(wchar_t));
+  AppendBytes(key, look.size);
+  AppendBytes(key, look.style);
+  AppendBytes(key, look.unit);
   return true;
 }
 
@@ -675,9 +680,9 @@ void RenderContext_GdiPlus::DrawText(const UiRect& rect, const std::wstring& tex
                                      uint32_t color, const std::wstring& font_id,
                                      uint32_t style, uint8_t fade, bool line_limit) {
   if (text.empty()) return;
-  Gdiplus::GpFont* font = FontOf(font_id);
+  Gdiplus::GpFont* font = FontFor(font_id, text);
   if (!font) return;
-  const std::wstring shown = FitText(text, font_id, style, rect.Width());
+  const std::wstring shown = InReadingOrder(FitText(text, font_id, style, rect.Width()));
   // Text is never drawn fully opaque: GDI+ keeps the partial alpha of its
   // edges that way on a 32-bit surface.
   uint32_t alpha = TruncToInt((color >> 24) / 255.0 * fade);
@@ -747,18 +752,19 @@ std::wstring RenderContext_GdiPlus::FitText(const std::wstring& text, const std:
 
 std::wstring RenderContext_GdiPlus::WrapText(const std::wstring& text, const std::wstring& font_id,
                                              int32_t width) {
-  if (width <= 0 || !ContainsThai(text)) return text;
+  if (width <= 0 || !BreaksLinesItself(text)) return text;
   std::wstring key = FitKey(font_id, width, text);
   auto known = wrapped_.find(key);
   if (known != wrapped_.end()) return known->second;
 
-  Gdiplus::GpFont* font = FontOf(font_id);
+  Gdiplus::GpFont* font = FontFor(font_id, text);
   auto graphics = MakeGraphics(dc_);
   auto format = MakeTypographicFormat();
   if (!font || !graphics.get() || !format.get()) return text;
   gp::GdipSetStringFormatFlags(format.get(), 0);
   // GDI+'s own layout is the judge: a line fits when it stays one line.
-  auto fits = [&](const std::wstring& line) {
+  auto fits = [&](const std::wstring& text_line) {
+    const std::wstring line = InReadingOrder(text_line);
     const Gdiplus::RectF layout(0, 0, static_cast<REAL>(width), 0);
     Gdiplus::RectF bounds(0, 0, 0, 0);
     INT lines = 0;
@@ -796,10 +802,22 @@ void RenderContext_GdiPlus::DrawString(HDC dc, const UiRect& rect, const std::ws
 bool RenderContext_GdiPlus::BlendTextRun(const UiRect& rect, const std::wstring& text,
                                          uint32_t color, Gdiplus::GpFont* font, uint32_t style,
                                          bool line_limit) {
-  const int32_t width = rect.Width(), height = rect.Height();
-  if ((style & DT_NOCLIP) || width <= 0 || height <= 0 ||
-      static_cast<int64_t>(width) * height > static_cast<int64_t>(kTextCacheBytes / 16))
-    return false;
+  // Shaped text is always drawn as a run: only a run can take the GDI road.
+  // Unclipped, its run reaches a line's height past the rectangle on each
+  // side, for marks and lines that stand out of a tight box.
+  const bool shaped = NeedsShaping(text);
+  if (rect.Width() <= 0 || rect.Height() <= 0 || (!shaped && (style & DT_NOCLIP))) return false;
+  UiRect area = rect;
+  if (shaped && (style & DT_NOCLIP)) {
+    const int32_t margin = rect.Height();
+    area = UiRect{rect.left - margin, rect.top - margin, rect.right + margin,
+                  rect.bottom + margin};
+  }
+  const int32_t width = area.Width(), height = area.Height();
+  // A very large run is not kept.
+  const bool large =
+      static_cast<int64_t>(width) * height > static_cast<int64_t>(kTextCacheBytes / 16);
+  if (!shaped && large) return false;
   std::string key;
   if (!AppendFont(&key, font)) return false;
   AppendBytes(&key, color);
@@ -810,7 +828,7 @@ bool RenderContext_GdiPlus::BlendTextRun(const UiRect& rect, const std::wstring&
   key.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
 
   PixelCache::Entry* run = TextCache().Find(key);
-  if (run && BlendIntoSurface(rect, run->pixels.data(), width, 255)) return true;
+  if (run && BlendIntoSurface(area, run->pixels.data(), width, 255)) return true;
   uint32_t* bits = Scratch(width, height);
   if (!bits) return false;
   const ptrdiff_t stride = scratch_.GetWidth();
@@ -819,8 +837,19 @@ bool RenderContext_GdiPlus::BlendTextRun(const UiRect& rect, const std::wstring&
   } else {
     for (int32_t y = 0; y < height; ++y)
       std::memset(bits + y * stride, 0, static_cast<size_t>(width) * 4);
-    DrawString(scratch_dc_, UiRect{0, 0, width, height}, text, color, font, style, line_limit);
-    ::GdiFlush();
+    if (shaped) {
+      auto format = MakeTypographicFormat();
+      ToGdiplusStringFormat(style, line_limit, format.get());
+      const UiRect layout{rect.left - area.left, rect.top - area.top, rect.right - area.left,
+                          rect.bottom - area.top};
+      DrawShapedText({bits, width, height, stride}, layout, text, color, font, format.get(),
+                     TextAntiAliasOn());
+    } else {
+      DrawString(scratch_dc_, UiRect{0, 0, width, height}, text, color, font, style, line_limit);
+      ::GdiFlush();
+    }
+  }
+  if (!run && !large) {
     PixelCache::Entry made;
     made.width = width;
     made.height = height;
@@ -828,9 +857,9 @@ bool RenderContext_GdiPlus::BlendTextRun(const UiRect& rect, const std::wstring&
     CopyPixels({bits, width, height, stride}, {made.pixels.data(), width, height, width});
     TextCache().Put(key, std::move(made));
   }
-  if (BlendIntoSurface(rect, bits, stride, 255)) return true;
+  if (BlendIntoSurface(area, bits, stride, 255)) return true;
   BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  ::AlphaBlend(dc_, rect.left, rect.top, width, height, scratch_dc_, 0, 0, width, height, blend);
+  ::AlphaBlend(dc_, area.left, area.top, width, height, scratch_dc_, 0, 0, width, height, blend);
   return true;
 }
 
@@ -845,7 +874,7 @@ void RenderContext_GdiPlus::DrawTextWithEffect(const UiRect& rect, const std::ws
     gp::GdipSetTextRenderingHint(graphics.get(), Gdiplus::TextRenderingHintAntiAlias);
     gp::GdipSetInterpolationMode(graphics.get(), Gdiplus::InterpolationModeHighQualityBicubic);
   }
-  Gdiplus::GpFont* font = FontOf(font_id);
+  Gdiplus::GpFont* font = FontFor(font_id, text);
   if (!font) return;
   auto format = MakeTypographicFormat();
   ToGdiplusStringFormat(style, line_limit, format.get());
@@ -871,7 +900,7 @@ void RenderContext_GdiPlus::FillEllipse(const UiRect& rect, uint32_t color) {
 UiRect RenderContext_GdiPlus::MeasureText(const std::wstring& text, const std::wstring& font_id,
                                           uint32_t style, int32_t width) {
   auto graphics = MakeGraphics(dc_);
-  Gdiplus::GpFont* font = FontOf(font_id);
+  Gdiplus::GpFont* font = FontFor(font_id, text);
   if (!font || !graphics.get()) return UiRect{0, 0, 1, 1};
   auto format = MakeTypographicFormat();
   if (format.get())
@@ -891,11 +920,21 @@ UiRect RenderContext_GdiPlus::MeasureText(const std::wstring& text, const std::w
     }
     layout = Gdiplus::RectF(0, 0, static_cast<REAL>(width), height);
   }
-  const std::wstring shown =
-      (style & DT_SINGLELINE) || width == -1 ? text : WrapText(text, font_id, width);
+  const std::wstring shown = InReadingOrder(
+      (style & DT_SINGLELINE) || width == -1 ? text : WrapText(text, font_id, width));
   Gdiplus::RectF bounds(0, 0, 0, 0);
   gp::GdipMeasureString(graphics.get(), shown.c_str(), static_cast<INT>(shown.size()), font,
                         &layout, format.get(), &bounds, nullptr, nullptr);
+  // One line keeps the height of the control's own font: the skin's boxes
+  // are made for it, and another face's taller line would push them.
+  Gdiplus::GpFont* own = FontOf(font_id);
+  if ((style & DT_SINGLELINE) && own && own != font) {
+    Gdiplus::RectF own_bounds(0, 0, 0, 0);
+    gp::GdipMeasureString(graphics.get(), shown.c_str(), static_cast<INT>(shown.size()), own,
+                          &layout, format.get(), &own_bounds, nullptr, nullptr);
+    bounds.Y = own_bounds.Y;
+    bounds.Height = own_bounds.Height;
+  }
   return UiRect{TruncToInt(bounds.X), TruncToInt(bounds.Y),
                 TruncToInt(bounds.X + bounds.Width + 1), TruncToInt(bounds.Y + bounds.Height + 1)};
 }

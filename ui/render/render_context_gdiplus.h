@@ -103,7 +103,8 @@ class RenderContext_GdiPlus : public IRenderContext {
                      const UiRect& source, const UiRect& corner, const UiRect& dest_corner,
                      bool x_tiled, bool y_tiled, uint8_t fade);
   // A wrapping text with its lines broken where GDI+ would not break them
-  // right (text with Thai in it), kept in wrapped_; other text as it is.
+  // right (text with Thai in it) or order them right (text that reads right
+  // to left), kept in wrapped_; other text as it is.
   std::wstring WrapText(const std::wstring& text, const std::wstring& font_id, int32_t width);
   // GDI+ DrawString on dc, clipped to rect unless DT_NOCLIP; color is final.
   void DrawString(HDC dc, const UiRect& rect, const std::wstring& text, uint32_t color,

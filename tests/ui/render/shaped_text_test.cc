@@ -1,0 +1,271 @@
+// Text in a script the control's face lacks: drawn and measured in a face
+// that holds it, Arabic joined and read right to left, Thai marks on their
+// own consonant. Drawings are held against GDI's own shaping of the same
+// text in that face and against the same letters set one by one.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/render/gdiplus_flat.h"
+#include "ui/render/render_test_support.h"
+#include "ui/render/script_fonts.h"
+#include "ui/render/shaped_text.h"
+
+namespace gp = Gdiplus::DllExports;
+
+namespace ui_test {
+namespace {
+
+using ui::TextScript;
+using ui::UiRect;
+
+constexpr int kSize = 24;
+constexpr wchar_t kLatinFace[] = L"Liberation Sans";  // no Thai, no Arabic
+
+// Fonts by id: the control's face ("control") and the faces that hold the
+// scripts, all kSize px.
+class FaceFonts : public ui::IRenderResources {
+ public:
+  FaceFonts() {
+    for (const auto& id_face : {std::make_pair(L"control", kLatinFace),
+                                std::make_pair(L"dejavu", L"DejaVu Sans"),
+                                std::make_pair(L"loma", L"Loma")}) {
+      Gdiplus::GpFontFamily* family = nullptr;
+      Gdiplus::GpFont* font = nullptr;
+      if (gp::GdipCreateFontFamilyFromName(id_face.second, nullptr, &family) == Gdiplus::Ok) {
+        gp::GdipCreateFont(family, kSize, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel, &font);
+        gp::GdipDeleteFontFamily(family);
+      }
+      fonts_[id_face.first] = font;
+    }
+  }
+  ~FaceFonts() override {
+    for (auto& font : fonts_)
+      if (font.second) gp::GdipDeleteFont(font.second);
+  }
+  Gdiplus::GpFont* GetGdiplusFont(const std::wstring& id) override { return fonts_[id]; }
+  uint32_t GetColor(const std::wstring&) override { return 0; }
+  bool TextAntiAlias() override { return true; }
+
+ private:
+  std::map<std::wstring, Gdiplus::GpFont*> fonts_;
+};
+
+// Where ink is, cut to its bounding box, so that drawings placed apart
+// compare.
+struct Ink {
+  int width = 0, height = 0;
+  std::vector<bool> on;
+  int count = 0;
+  bool At(int x, int y) const {
+    return x < width && y < height && on[static_cast<size_t>(y) * width + x];
+  }
+};
+
+Ink InkOf(int width, int height, const std::function<int(int, int)>& coverage) {
+  int left = width, top = height, right = -1, bottom = -1;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (coverage(x, y) > 127) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  Ink ink;
+  if (right < 0) return ink;
+  ink.width = right - left + 1;
+  ink.height = bottom - top + 1;
+  ink.on.resize(static_cast<size_t>(ink.width) * ink.height);
+  for (int y = 0; y < ink.height; ++y)
+    for (int x = 0; x < ink.width; ++x)
+      if (coverage(left + x, top + y) > 127) {
+        ink.on[static_cast<size_t>(y) * ink.width + x] = true;
+        ++ink.count;
+      }
+  return ink;
+}
+
+// Pixels inked in one and not the other.
+int Mismatch(const Ink& a, const Ink& b) {
+  int differ = 0;
+  for (int y = 0; y < std::max(a.height, b.height); ++y)
+    for (int x = 0; x < std::max(a.width, b.width); ++x) differ += a.At(x, y) != b.At(x, y);
+  return differ;
+}
+
+// GDI's own drawing of the text in the face, shaped (in a right-to-left
+// paragraph when asked), white on black.
+Ink ShapedInk(const wchar_t* face, const std::wstring& text, bool right_to_left) {
+  constexpr int kWidth = 400, kHeight = 60;
+  BITMAPINFO info = {};
+  info.bmiHeader = {sizeof(info.bmiHeader), kWidth, -kHeight, 1, 24, BI_RGB};
+  HDC dc = CreateCompatibleDC(nullptr);
+  void* bits = nullptr;
+  HBITMAP section = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old_bitmap = SelectObject(dc, section);
+  HFONT font = CreateFontW(-kSize, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
+                           ANTIALIASED_QUALITY, 0, face);
+  HGDIOBJ old_font = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(255, 255, 255));
+  ExtTextOutW(dc, 10, 10, right_to_left ? ETO_RTLREADING : 0, nullptr, text.c_str(),
+              static_cast<UINT>(text.size()), nullptr);
+  GdiFlush();
+  const int stride = (kWidth * 3 + 3) & ~3;
+  Ink ink = InkOf(kWidth, kHeight, [&](int x, int y) {
+    return static_cast<const uint8_t*>(bits)[y * stride + x * 3 + 1];
+  });
+  SelectObject(dc, old_font);
+  DeleteObject(font);
+  SelectObject(dc, old_bitmap);
+  DeleteObject(section);
+  DeleteDC(dc);
+  return ink;
+}
+
+// GDI+ drawing the text in the font straight onto a surface with alpha, as
+// the context did before: each letter set alone, from left to right.
+Ink LetterByLetterInk(ui::RenderFactory_GdiPlus* factory, Gdiplus::GpFont* font,
+                      const std::wstring& text) {
+  auto context = factory->CreateRenderContext();
+  context->Resize(400, 60);
+  Gdiplus::GpGraphics* graphics = nullptr;
+  gp::GdipCreateFromHDC(context->GetDC(), &graphics);
+  Gdiplus::GpSolidFill* brush = nullptr;
+  gp::GdipCreateSolidFill(0xFE000000u, &brush);
+  const Gdiplus::RectF layout(10, 5, 380, 50);
+  gp::GdipDrawString(graphics, text.c_str(), static_cast<INT>(text.size()), font, &layout,
+                     nullptr, brush);
+  gp::GdipDeleteBrush(brush);
+  gp::GdipDeleteGraphics(graphics);
+  GdiFlush();
+  return InkOf(400, 60, [&](int x, int y) { return AlphaAt(context.get(), x, y); });
+}
+
+class ShapedTextTest : public RenderContextTest {
+ protected:
+  void SetUp() override { previous_ = ui::SetRenderResources(&fonts_); }
+  void TearDown() override { ui::SetRenderResources(previous_); }
+
+  // The text drawn through a context in the control's font, black.
+  Ink ContextInk(const std::wstring& text, uint32_t style) {
+    auto context = Make(400, 60);
+    context->DrawText({10, 5, 390, 55}, text, 0xFF000000, L"control", style);
+    return InkOf(400, 60, [&](int x, int y) { return AlphaAt(context.get(), x, y); });
+  }
+
+  FaceFonts fonts_;
+  ui::IRenderResources* previous_ = nullptr;
+};
+
+TEST_F(ShapedTextTest, AFaceThatLacksTheScriptHandsItToAFaceThatHoldsIt) {
+  const struct {
+    const wchar_t* face;
+    TextScript script;
+    const wchar_t* chosen;
+  } cases[] = {
+      {kLatinFace, TextScript::kArabic, L"DejaVu Sans"},
+      {kLatinFace, TextScript::kThai, L"Loma"},
+      {L"DejaVu Sans", TextScript::kArabic, L"DejaVu Sans"},  // holds it itself
+      {L"Loma", TextScript::kThai, L"Loma"},
+      {kLatinFace, TextScript::kOther, kLatinFace},
+  };
+  for (const auto& c : cases) {
+    for (bool bold : {false, true})
+      EXPECT_EQ(c.chosen, ui::FaceForScript(c.face, bold, c.script)) << c.face << " " << bold;
+  }
+  // Under Wine GDI gives Liberation Sans for these names: a substitute
+  // must not pass for the face.
+  EXPECT_FALSE(ui::FaceHolds(L"Tahoma", false, L"A"));
+  EXPECT_FALSE(ui::FaceHolds(L"Segoe UI", false, L"A"));
+  EXPECT_FALSE(ui::FaceHolds(kLatinFace, false, L"\u0627"));
+  EXPECT_TRUE(ui::FaceHolds(kLatinFace, false, L"A"));
+}
+
+TEST_F(ShapedTextTest, ReadingOrderFollowsTheFirstStrongLetter) {
+  const struct {
+    const wchar_t* text;
+    const wchar_t* ordered;
+  } cases[] = {
+      {L"\u062a\u062d\u062f\u064a\u062b Windows", L"\u202b\u062a\u062d\u062f\u064a\u062b Windows"},
+      {L"Windows \u062a\u062d\u062f\u064a\u062b", L"Windows \u062a\u062d\u062f\u064a\u062b"},
+      {L"42% \u062a\u062d\u062f\u064a\u062b", L"\u202b42% \u062a\u062d\u062f\u064a\u062b"},
+      {L"\u0628\n\u0628\n", L"\u202b\u0628\n\u202b\u0628\n"},
+      {L"\u0e44\u0e17\u0e22", L"\u0e44\u0e17\u0e22"},
+      {L"", L""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.ordered, ui::InReadingOrder(c.text)) << c.text;
+}
+
+// The fault: through the control's face (or a link from it) Arabic came
+// out unjoined and left to right, and Thai marks over the next letter.
+TEST_F(ShapedTextTest, TextIsDrawnShapedInTheFaceThatHoldsIt) {
+  const struct {
+    const char* what;
+    std::wstring text;
+    const wchar_t* face;
+    const wchar_t* font_id;
+    bool right_to_left;
+  } cases[] = {
+      {"Arabic word", L"\u0627\u0644\u0639\u0631\u0628\u064a\u0629", L"DejaVu Sans", L"dejavu",
+       true},
+      {"Arabic with Latin", L"\u062a\u062d\u062f\u064a\u062b Windows 10", L"DejaVu Sans",
+       L"dejavu", true},
+      {"Thai marks", L"\u0e41\u0e2b\u0e48\u0e07 \u0e16\u0e48\u0e32\u0e19", L"Loma", L"loma", false},
+  };
+  for (const auto& c : cases) {
+    for (uint32_t style : {0u + (DT_SINGLELINE | DT_VCENTER),
+                           0u + (DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOCLIP),
+                           0u + DT_WORDBREAK}) {
+      const Ink drawn = ContextInk(c.text, style);
+      const Ink shaped = ShapedInk(c.face, c.text, c.right_to_left);
+      const Ink unshaped =
+          LetterByLetterInk(&factory_, fonts_.GetGdiplusFont(c.font_id), c.text);
+      ASSERT_GT(shaped.count, 50) << c.what;
+      const int to_shaped = Mismatch(drawn, shaped), to_fault = Mismatch(drawn, unshaped);
+      EXPECT_LT(to_shaped * 4, to_fault)
+          << c.what << " style " << style << ": " << to_shaped << " vs " << to_fault;
+      EXPECT_LT(to_shaped, shaped.count / 5) << c.what << " style " << style;
+    }
+  }
+}
+
+// Unclipped text (a label's) still shows what stands out of a tight box.
+TEST_F(ShapedTextTest, UnclippedShapedTextReachesPastItsBox) {
+  const std::wstring text = L"\u0e16\u0e48\u0e32\u0e19 \u0e41\u0e2b\u0e48\u0e07";
+  const UiRect box{20, 25, 300, 35};
+  for (bool clipped : {true, false}) {
+    auto context = Make(400, 60);
+    context->DrawText(box, text, 0xFF000000, L"control",
+                      DT_SINGLELINE | DT_VCENTER | (clipped ? 0 : DT_NOCLIP));
+    EXPECT_GT(CountPixels(context.get(), box, NonZero), 0) << clipped;
+    const int outside = CountPixelsOutside(context.get(), box, NonZero);
+    if (clipped)
+      EXPECT_EQ(0, outside);
+    else
+      EXPECT_GT(outside, 20);
+  }
+}
+
+TEST_F(ShapedTextTest, TextIsMeasuredInTheFaceThatDrawsIt) {
+  auto context = Make(10, 10);
+  for (const auto& text_face :
+       {std::make_pair(std::wstring(L"\u062a\u062d\u062f\u064a\u062b Windows"), L"dejavu"),
+        std::make_pair(std::wstring(L"\u0e41\u0e2b\u0e48\u0e07 \u0e16\u0e48\u0e32\u0e19"), L"loma")}) {
+    const UiRect in_control = context->MeasureText(text_face.first, L"control", DT_SINGLELINE);
+    const UiRect in_face = context->MeasureText(text_face.first, text_face.second, DT_SINGLELINE);
+    EXPECT_EQ(in_face.Width(), in_control.Width()) << text_face.second;
+    // One line keeps the control font's height, for the boxes made for it.
+    const UiRect latin = context->MeasureText(L"Windows", L"control", DT_SINGLELINE);
+    EXPECT_EQ(latin.Height(), in_control.Height()) << text_face.second;
+  }
+}
+
+}  // namespace
+}  // namespace ui_test

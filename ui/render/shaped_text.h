@@ -1,0 +1,41 @@
+// Text whose letters change with their neighbours: Arabic letters join and
+// Thai marks sit on their consonant. Wine's GDI+ shapes a string only when
+// it draws it through GDI, which it does on a surface without alpha; on the
+// launcher's 32-bit surfaces it sets each letter alone (Arabic unjoined and
+// left to right, Thai marks over the next letter). Such text is drawn white
+// on black on a 24-bit section, where GDI+ takes the GDI road on Windows and
+// Wine alike, and the grey levels become the run's coverage in its colour.
+// UI thread only.
+#ifndef UI_RENDER_SHAPED_TEXT_H_
+#define UI_RENDER_SHAPED_TEXT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "ui/render/gdiplus_fwd.h"
+#include "ui/render/pixel_ops.h"
+#include "ui/util/geometry.h"
+
+namespace ui {
+
+// Whether the text has letters that must be shaped (Thai or Arabic).
+bool NeedsShaping(const std::wstring& text);
+
+// The text as GDI+ is given it: a text whose first strong letter is
+// right-to-left has each of its lines opened by a right-to-left embedding,
+// so that mixed lines ("... Windows") keep the Arabic reading order. The
+// control's alignment stays as it is.
+std::wstring InReadingOrder(const std::wstring& text);
+
+// Draws the text laid out in `layout` (a box in the run) in `color`
+// (straight ARGB) onto the run, which holds transparent premultiplied
+// pixels; what falls outside the run is cut. False (run untouched) when no
+// section could be made.
+bool DrawShapedText(const PixelBlock& run, const UiRect& layout, const std::wstring& text,
+                    uint32_t color, Gdiplus::GpFont* font, Gdiplus::GpStringFormat* format,
+                    bool anti_alias);
+
+}  // namespace ui
+
+#endif  // UI_RENDER_SHAPED_TEXT_H_
