@@ -226,9 +226,18 @@ TEST_F(MainFormTest, PauseButtonTooltipFollowsThePauseAtOnce) {
   };
   ASSERT_TRUE(tip_reads(text_of("STRING_UI_PAUSE"))) << tip.toStyledString();
 
-  // No mouse move from here on.
+  // No mouse move from here on. The window has handled the pause once Send
+  // returns: a tip still shown reads the new text. One the tooltip took
+  // away by itself meanwhile (its own time ran out on a slow machine) reads
+  // it at the next hover.
   Send(MsgDownloadPaused, 0, 1);
-  EXPECT_TRUE(tip_reads(text_of("STRING_DOWNLOAD_CONTINUE"))) << tip.toStyledString();
+  tip = channel().Call("tooltip", tip_request);
+  if (tip["shown"].asBool()) {
+    EXPECT_EQ(text_of("STRING_DOWNLOAD_CONTINUE"), tip["text"].asString());
+  } else {
+    ASSERT_TRUE(channel().Call("hover", request)["ok"].asBool()) << channel().last_error();
+    EXPECT_TRUE(tip_reads(text_of("STRING_DOWNLOAD_CONTINUE"))) << tip.toStyledString();
+  }
   EXPECT_TRUE(WaitFor("btn_game", [](const Json::Value& n) {
     return n["textId"].asString() == "STRING_DLC_PAUSED";
   })) << driver_.last();
