@@ -87,14 +87,13 @@ void DrawWhite(const GreySection& section, const Gdiplus::RectF& layout, const s
 // the advance of a space when it draws through GDI, Windows none. Found once
 // per font look by drawing a letter with and without it.
 int32_t EmbeddingAdvance(Gdiplus::GpFont* font, bool anti_alias) {
-  static thread_local std::map<std::wstring, int32_t> found_before;
-  std::map<std::wstring, int32_t>* known = &found_before;
+  static thread_local std::map<std::wstring, int32_t> known;
   FontLook look;
   if (!LookOf(font, &look)) return 0;
   const std::wstring key = look.family + L'\n' + std::to_wstring(look.size) + L'\n' +
                            std::to_wstring(look.style) + L'\n' + std::to_wstring(look.unit);
-  auto found = known->find(key);
-  if (found != known->end()) return found->second;
+  auto found = known.find(key);
+  if (found != known.end()) return found->second;
   Gdiplus::GpStringFormat* generic = nullptr;
   Gdiplus::GpStringFormat* format = nullptr;
   if (gp::GdipStringFormatGetGenericTypographic(&generic) != Gdiplus::Ok ||
@@ -114,7 +113,7 @@ int32_t EmbeddingAdvance(Gdiplus::GpFont* font, bool anti_alias) {
   }
   gp::GdipDeleteStringFormat(format);
   const int32_t advance = std::max(0, first[1] - first[0]);
-  (*known)[key] = advance;
+  known[key] = advance;
   return advance;
 }
 
