@@ -866,7 +866,6 @@ void EnginePage::Held(const Json::Value& params) {
   // then (or after the bound, when the engine does not say).
   Json::Value all(Json::objectValue);
   all["patterns"][0]["urlPattern"] = "*";
-  EngineSend(session, "Fetch.enable", all);
   std::string front = target_;
   std::string closed = name_ + " engine: pop-up closed before it loaded: " + url;
   auto close = [target, front, closed, done = std::make_shared<bool>(false)] {
@@ -880,8 +879,17 @@ void EnginePage::Held(const Json::Value& params) {
     page["targetId"] = front;
     EngineSend("", "Target.activateTarget", page);
   };
-  EngineSend(session, "Runtime.runIfWaitingForDebugger", Json::Value(),
-             [close](const Json::Value&, const std::string&) { close(); });
+  // The window runs only once the engine holds its requests: the engine
+  // may set that up after it has taken a command sent behind it.
+  EngineSend(session, "Fetch.enable", all,
+             [session, close](const Json::Value&, const std::string& error) {
+               if (!error.empty()) {
+                 close();
+                 return;
+               }
+               EngineSend(session, "Runtime.runIfWaitingForDebugger", Json::Value(),
+                          [close](const Json::Value&, const std::string&) { close(); });
+             });
   RunOnUiLater(kAnswerBoundMs, close);
 }
 
