@@ -550,7 +550,7 @@ void EnginePage::OnPageEvent(const std::string& method, const Json::Value& param
   bool main_frame = params["frameId"].isString() && params["frameId"].asString() == target_;
   if (method == "Page.frameNavigated" && params["frame"].isObject() &&
              !params["frame"].isMember("parentId")) {
-    std::string url = params["frame"]["url"].isString() ? params["frame"]["url"].asString() : "";
+    std::string url = Text(params["frame"]["url"]);
     // The blank page every target starts on is not a load of the browser's.
     if (url == "about:blank" && !blank_asked_) return;
     committed_ = true;
@@ -710,7 +710,7 @@ void EnginePage::Capture() {
 void EnginePage::TitleFrom(const Json::Value& info) {
   if (!info.isObject()) return;
   std::wstring title = Wide(info["title"]);
-  std::string url = info["url"].isString() ? info["url"].asString() : "";
+  std::string url = Text(info["url"]);
   // The blank page the target starts on is not the browser's.
   if (ErrorPage(url) || url == "about:blank") return;
   NewTitle(title);
@@ -727,7 +727,7 @@ void EnginePage::NewTitle(const std::wstring& title) {
 void EnginePage::Paused(const Json::Value& params) {
   if (!params["requestId"].isString()) return;
   const Json::Value& request = params["request"];
-  std::string url = request["url"].isString() ? request["url"].asString() : std::string();
+  std::string url = Text(request["url"]);
   std::string method = request["method"].isString() ? request["method"].asString() : "GET";
   bool main = params["frameId"].isString() && params["frameId"].asString() == target_;
   bool redirect = params["redirectedRequestId"].isString();
@@ -848,12 +848,12 @@ void EnginePage::OnSubframeEvent(const std::string& session, const EngineEvent& 
 // request of its own held, and is closed.
 void EnginePage::Held(const Json::Value& params) {
   const Json::Value& info = params["targetInfo"];
-  std::string target = info["targetId"].isString() ? info["targetId"].asString() : "";
-  std::string session = params["sessionId"].isString() ? params["sessionId"].asString() : "";
+  std::string target = Text(info["targetId"]);
+  std::string session = Text(params["sessionId"]);
   if (target.empty() || session.empty()) return;
   // The engine names the address as the page asked for it, before the
   // window exists.
-  std::string url = info["url"].isString() ? info["url"].asString() : "";
+  std::string url = Text(info["url"]);
   if (!opened_.empty()) {
     url = opened_.front();
     opened_.pop_front();
@@ -896,7 +896,7 @@ void EnginePage::Held(const Json::Value& params) {
 void EnginePage::OnTargetEvent(const EngineEvent& event) {
   const Json::Value& info = event.params["targetInfo"];
   if (!info.isObject()) return;
-  std::string target = info["targetId"].isString() ? info["targetId"].asString() : "";
+  std::string target = Text(info["targetId"]);
   if (event.method == "Target.attachedToTarget" && target != target_) {
     Held(event.params);
   } else if (event.method == "Target.targetInfoChanged" && target == target_) {
