@@ -18,6 +18,22 @@
 
 namespace ui_bench {
 
+// GDI+ for the life of a benchmark's main: made before, and so ended
+// after, the resources and contexts that use it.
+class GdiplusSession {
+ public:
+  GdiplusSession() {
+    Gdiplus::GdiplusStartupInput input;
+    Gdiplus::GdiplusStartup(&token_, &input, nullptr);
+  }
+  ~GdiplusSession() { Gdiplus::GdiplusShutdown(token_); }
+  GdiplusSession(const GdiplusSession&) = delete;
+  GdiplusSession& operator=(const GdiplusSession&) = delete;
+
+ private:
+  ULONG_PTR token_ = 0;
+};
+
 class BenchResources : public ui::IRenderResources {
  public:
   struct Face {

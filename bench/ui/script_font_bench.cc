@@ -38,9 +38,7 @@ const wchar_t kLatin[] = L"Downloading game files: 42.50% (1.70G/4.00G)";
 int wmain(int argc, wchar_t** argv) {
   const int samples = argc > 1 ? _wtoi(argv[1]) : 40;
   const int runs = argc > 2 ? _wtoi(argv[2]) : 5;
-  ULONG_PTR token = 0;
-  Gdiplus::GdiplusStartupInput input;
-  Gdiplus::GdiplusStartup(&token, &input, nullptr);
+  ui_bench::GdiplusSession gdiplus;
   {
     BenchResources resources({{L"", L"Liberation Sans", 14}});
     ui::SetRenderResources(&resources);
@@ -90,6 +88,5 @@ int wmain(int argc, wchar_t** argv) {
     draw_arabic.Print("new Arabic run, shaped", Percentile(draw_latin.medians, 0.5));
     ui::SetRenderResources(nullptr);
   }
-  Gdiplus::GdiplusShutdown(token);
   return 0;
 }

@@ -125,9 +125,7 @@ int RunShots(const std::wstring& folder) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  Gdiplus::GdiplusStartupInput input;
-  ULONG_PTR token = 0;
-  Gdiplus::GdiplusStartup(&token, &input, nullptr);
+  ui_bench::GdiplusSession gdiplus;
   int rc = 2;
   {
     BenchResources resources = MakeResources();
@@ -141,6 +139,5 @@ int wmain(int argc, wchar_t** argv) {
       std::printf("usage: text_effect_bench time [frames] [runs] | shots DIR\n");
     ui::SetRenderResources(nullptr);
   }
-  Gdiplus::GdiplusShutdown(token);
   return rc;
 }

@@ -63,9 +63,7 @@ int wmain(int argc, wchar_t** argv) {
   const int measures = argc > 1 ? _wtoi(argv[1]) : 20;
   const int runs = argc > 2 ? _wtoi(argv[2]) : 5;
   const int width = argc > 3 ? _wtoi(argv[3]) : 300;
-  ULONG_PTR token = 0;
-  Gdiplus::GdiplusStartupInput input;
-  Gdiplus::GdiplusStartup(&token, &input, nullptr);
+  ui_bench::GdiplusSession gdiplus;
   {
     BenchResources resources({{L"", L"Loma", 14}});
     ui::SetRenderResources(&resources);
@@ -107,6 +105,5 @@ int wmain(int argc, wchar_t** argv) {
     kept.Print("lines kept, measured", peer);
     ui::SetRenderResources(nullptr);
   }
-  Gdiplus::GdiplusShutdown(token);
   return 0;
 }
