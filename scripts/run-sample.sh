@@ -62,7 +62,9 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" --target launcher tolm_standin cef_runtime_folder >/dev/null
 
-run=$PWD/${QUORVEL_RUN_DIR:-run}/sample
+run=${QUORVEL_RUN_DIR:-run}/sample
+# A relative folder is the clone's.
+[ "${run#/}" != "$run" ] || run=$PWD/$run
 mkdir -p "$run"
 # Made again when the stand-in game was rebuilt since.
 if [ "$build/testing/game/TOLM.exe" -nt "$run/release/release.json" ]; then

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "app/controller/launcher_controller.h"
-#include "app/controller/launcher_messages.h"
 #include "app/controller/launcher_services.h"
 #include "app/util/string_util.h"
 #include "base/thread/thread_registry.h"
@@ -33,9 +32,6 @@ void MainThread::Init() {
   services->StartUi(L"resources\\", L"themes\\default", language);
   services->LoadCommonConfig();
 
-  base::ThreadRegistry::PostRepeating(base::kUiThreadId, ToWeakCallback([this] { UiTick(); }),
-                                      base::TimeDelta(kUiTickMicroseconds), -1);
-
   services->OpenMainWindow();
 }
 
@@ -61,8 +57,4 @@ void MainThread::Cleanup() {
       services->RelaunchForSelfUpdate(L"", controller->launcherReplaced);
     }
   }
-}
-
-void MainThread::UiTick() {
-  LauncherController::GetInstance()->NotifyMainWindow(MsgPreDlcTick, 0, 0);
 }

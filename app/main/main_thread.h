@@ -1,8 +1,9 @@
 // MainThread: the launcher's UI thread, identifier 0 (kUiThreadId), run on
 // the process's main thread with a UI loop. It starts the shared state, the
-// worker thread and the UI framework, creates the main window and sends it
-// the pre-download tick every 500 ms; at exit it stops the worker and starts
-// the self-replacement when an update staged launcher files.
+// worker thread and the UI framework and creates the main window; at exit it
+// stops the worker and starts the self-replacement when an update staged
+// launcher files. It keeps no timer of its own: the main window ticks its
+// pre-download page only while that page is on show.
 //
 // Made on the stack of the process entry, which runs it with
 // RunOnCurrentThreadWithLoop; Init and Cleanup run on that thread.
@@ -19,8 +20,6 @@ class MainThread : public base::FrameworkThread {
   MainThread();
   ~MainThread() override;
 
-  static constexpr int64_t kUiTickMicroseconds = 500000;
-
   // The worker, between Init and Cleanup.
   MiscThread* misc_thread() const { return misc_thread_.get(); }
 
@@ -29,8 +28,6 @@ class MainThread : public base::FrameworkThread {
   void Cleanup() override;
 
  private:
-  void UiTick();
-
   std::unique_ptr<MiscThread> misc_thread_;
 };
 

@@ -188,6 +188,7 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
     PostToUi([self = CefRefPtr<Browser>(this), hidden] {
       self->hidden_ = hidden;
       if (self->engine_) self->engine_->Show(!hidden);
+      if (self->animated()) WantFrames();
     });
   }
   void Invalidate(cef_paint_element_type_t type) override {
@@ -461,6 +462,7 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
 
   void LoadingState(bool loading) {
     loading_ = loading;
+    if (animated()) WantFrames();
     if (auto load = client_->GetLoadHandler()) {
       bool can_go_back = history_ > 1 || (loading && history_ > 0);
       Log(Name() + " OnLoadingStateChange loading=" + std::to_string(loading) +
@@ -556,6 +558,7 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
     last_frame_ = nullptr;
     if (loading_) LoadingState(false);
     Paint();
+    if (animated()) WantFrames();
   }
 
  private:
@@ -949,11 +952,15 @@ int CloseAllBrowsers() {
   return static_cast<int>(open.size());
 }
 
-void PaintAnimatedBrowsers() {
+bool PaintAnimatedBrowsers() {
   std::vector<CefRefPtr<Browser>> shown = g_browsers;
+  bool any = false;
   for (const CefRefPtr<Browser>& browser : shown) {
-    if (browser->animated()) browser->Paint();
+    if (!browser->animated()) continue;
+    any = true;
+    browser->Paint();
   }
+  return any;
 }
 
 bool RaiseEvent(int browser_id, const std::string& event, const std::wstring& text, int number) {

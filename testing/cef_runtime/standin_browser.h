@@ -20,8 +20,9 @@ void CreateBrowser(const CefWindowInfo& window_info, CefRefPtr<CefClient> client
                    const std::wstring& url);
 // Closes every browser at once; how many were open.
 int CloseAllBrowsers();
-// Repaints the shown off-screen browsers (the frame timer).
-void PaintAnimatedBrowsers();
+// Repaints the shown off-screen browsers (the frame timer); false when none
+// is animated.
+bool PaintAnimatedBrowsers();
 // Raises `event` (see standin_api.h) for a browser: false when there is no
 // such browser or event.
 bool RaiseEvent(int browser_id, const std::string& event, const std::wstring& text, int number);

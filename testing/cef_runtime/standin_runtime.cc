@@ -24,6 +24,8 @@ std::mutex g_log_lock;
 std::mutex g_options_lock;
 bool g_options_set = false;
 Options g_options;
+bool g_file_options_read = false;
+Options g_file_options;
 
 struct TaskQueue {
   std::mutex lock;
@@ -44,6 +46,7 @@ HANDLE g_ui_ended = nullptr;
 bool g_io_stop = false;
 // UI thread: tasks waiting for their timer, by the timer's id.
 std::map<UINT_PTR, std::function<void()>> g_later;
+bool g_frame_timer_on = false;
 UINT_PTR g_next_later = kFrameTimer + 1;
 
 void RunQueued(TaskQueue& queue) {
@@ -65,7 +68,11 @@ LRESULT CALLBACK UiWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM l
     return 0;
   }
   if (message == WM_TIMER && wparam == kFrameTimer) {
-    if (!CurrentOptions().still) PaintAnimatedBrowsers();
+    // A timer with nothing to animate would wake the process for nothing.
+    if (CurrentOptions().still || !PaintAnimatedBrowsers()) {
+      KillTimer(window, kFrameTimer);
+      g_frame_timer_on = false;
+    }
     return 0;
   }
   if (message == WM_TIMER) {
@@ -92,7 +99,6 @@ void UiThreadMain(HANDLE started) {
   HWND window = CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
                                 nullptr, window_class.hInstance, nullptr);
   g_ui_window = window;
-  SetTimer(window, kFrameTimer, kFrameIntervalMs, nullptr);
   SetEvent(started);
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -100,6 +106,7 @@ void UiThreadMain(HANDLE started) {
     DispatchMessageW(&message);
   }
   KillTimer(window, kFrameTimer);
+  g_frame_timer_on = false;
   for (auto& later : g_later) KillTimer(window, later.first);
   g_later.clear();
   DestroyWindow(window);
@@ -179,13 +186,27 @@ void Log(const std::string& line) {
 
 Options CurrentOptions() {
   std::lock_guard<std::mutex> hold(g_options_lock);
-  return g_options_set ? g_options : ParseOptions(ReadOptionsFile());
+  if (g_options_set) return g_options;
+  // Read once: a frame tick opening a file costs Wine's server a round trip.
+  if (!g_file_options_read) {
+    g_file_options = ParseOptions(ReadOptionsFile());
+    g_file_options_read = true;
+  }
+  return g_file_options;
 }
 
 void SetOptions(const char* options) {
-  std::lock_guard<std::mutex> hold(g_options_lock);
-  g_options_set = options != nullptr;
-  g_options = ParseOptions(options ? options : "");
+  {
+    std::lock_guard<std::mutex> hold(g_options_lock);
+    g_options_set = options != nullptr;
+    g_options = ParseOptions(options ? options : "");
+  }
+  PostToUi(&WantFrames);
+}
+
+void WantFrames() {
+  if (g_frame_timer_on || !g_ui_window) return;
+  g_frame_timer_on = SetTimer(g_ui_window, kFrameTimer, kFrameIntervalMs, nullptr) != 0;
 }
 
 bool PostToUi(std::function<void()> task) {

@@ -31,8 +31,13 @@ struct Options {
   // No frames from the frame timer: only loads, resizes and invalidations paint.
   bool still = false;
 };
+// The options set, else those of the options file as it read at its first
+// use.
 Options CurrentOptions();
 void SetOptions(const char* options);
+// UI thread: the frame timer runs until a tick finds no browser to animate;
+// whatever may make one animated starts it again.
+void WantFrames();
 
 // The folder of the library, with its trailing separator.
 std::wstring LibraryFolder();

@@ -77,6 +77,9 @@ class MainForm : public ui::WindowImplBase {
   // Selects page 0 to 3 (other numbers keep the page) and refreshes it with
   // `code`.
   void SelectPreDlcPage(int32_t page, int32_t code);
+  // Every kPreDlcTickMs while the download page is current (MsgPreDlcTick
+  // runs it too): the page's title dots; once its page has gone, the page's
+  // pop-up closes and the tick stops.
   void OnPreDlcTick();
   // The engine's reports while the pre-download downloads.
   void OnPreDlcSpeed(WPARAM seconds_left, LPARAM bytes_per_second);
@@ -124,6 +127,8 @@ class MainForm : public ui::WindowImplBase {
   ui::Button* game_button_ = nullptr;
   std::wstring remembered_text_id_;
   ui::TabBox* predlc_panel_ = nullptr;
+  static constexpr uint32_t kPreDlcTickMs = 500;
+  base::WeakCallbackFlag predlc_tick_;
   ui::HBox* jump_links_ = nullptr;
   comp::CefControlBase* web_view_ = nullptr;
   std::string web_view_address_;  // the activity address last loaded

@@ -3,6 +3,7 @@
 // tick, and the answers to the game's questions.
 #include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_messages.h"
+#include "ui/animation/timer_manager.h"
 #include "ui/core/global_resources.h"
 #include "windows/main/main_form.h"
 #include "windows/main/tab_predlc.h"
@@ -57,6 +58,13 @@ void MainForm::SelectPreDlcPage(int32_t page, int32_t code) {
   if (page >= MainComponents::kPreDlcPageNone && page <= MainComponents::kPreDlcPageFinish)
     predlc_panel_->SelectItem(page);
   if (auto* current = CurrentPreDlcPage<TabPreDlc>()) current->Refresh(code);
+  // The tick runs only while its page is on show, and once more after it
+  // went, for the pop-up: a launcher at rest wakes for nothing.
+  if (CurrentPreDlcPage<TabPreDlcDownload>() && !predlc_tick_.HasWeakFlag()) {
+    ui::TimerManager::Instance()->AddTimer(predlc_tick_.GetWeakFlag(),
+                                           ToWeakCallback([this] { OnPreDlcTick(); }),
+                                           kPreDlcTickMs, -1);
+  }
 }
 
 void MainForm::OnPreDlcTick() {
@@ -70,6 +78,7 @@ void MainForm::OnPreDlcTick() {
           predlc_panel_->GetItemAt(MainComponents::kPreDlcPageDownload))) {
     download->ClosePopup();
   }
+  predlc_tick_.Cancel();
 }
 
 void MainForm::OnPreDlcSpeed(WPARAM seconds_left, LPARAM bytes_per_second) {

@@ -87,7 +87,7 @@ class ThreadServices : public app_testing::RecordingServices {
     return true;
   }
   // A plain window in place of the skinned one: it registers as the main
-  // window, counts the UI ticks and ends thread 0's loop when it closes.
+  // window and ends thread 0's loop when it closes.
   bool OpenMainWindow() override {
     Log("OpenMainWindow");
     WNDCLASSW window_class = {};
@@ -108,7 +108,6 @@ class ThreadServices : public app_testing::RecordingServices {
   static LRESULT CALLBACK StandInProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
       case WM_CREATE: LauncherController::GetInstance()->SetMainWindow(window); return 0;
-      case MsgPreDlcTick: ++ui_ticks; return 0;
       case WM_DESTROY:
         LauncherController::GetInstance()->SetMainWindow(nullptr);
         PostQuitMessage(0);
@@ -117,7 +116,6 @@ class ThreadServices : public app_testing::RecordingServices {
     }
   }
 
-  static std::atomic<int> ui_ticks;
   std::atomic<int> updates{0};
   std::atomic<int> pumps{0};
   std::atomic<bool> worker_enrolled_before_ui{false};
@@ -150,7 +148,6 @@ void TickState::Update() {
 }
 void TickState::Exit(State*) { services_->Log("StateExit"); }
 
-std::atomic<int> ThreadServices::ui_ticks{0};
 
 HWND OwnMainWindow() { return app_testing::LauncherWindowOf(GetCurrentProcessId()); }
 
@@ -190,12 +187,9 @@ class MainThreadTest : public ::testing::Test {
 };
 
 TEST_F(MainThreadTest, StartsInOrderTicksAndShutsDownCleanly) {
-  int ticks_before = ThreadServices::ui_ticks;
   std::atomic<bool> ready{false};
-  RunMainThreadUntil(
-      [&] { return services_.updates > 50 && ThreadServices::ui_ticks >= ticks_before + 2; },
-      &ready);
-  EXPECT_TRUE(ready) << "the worker or the UI did not tick";
+  RunMainThreadUntil([&] { return services_.updates > 50; }, &ready);
+  EXPECT_TRUE(ready) << "the worker did not tick";
 
   // Start-up: the shared state before the worker, the worker's version state
   // before the UI framework, the first tick's launcher pass on the worker.

@@ -241,6 +241,13 @@ TEST_F(PreDlcPanelTest, PagesLooksAndReportsFollowTheEngine) {
         // Checking and downloading titles cycle dots; paused ones do not.
         return c.title == &paused ? text == paused : text.rfind(*c.title, 0) == 0;
       })) << PanelText("text_title");
+      // While its page is on show, the page ticks by itself.
+      if (c.title == &downloading && c.message == MsgPreDlcPage) {
+        EXPECT_TRUE(WaitForTree([&](const Json::Value& tree) {
+          const Json::Value* title = PanelNode(tree, "text_title");
+          return title && (*title)["text"].asString() == downloading + "...";
+        })) << PanelText("text_title");
+      }
     }
     if (c.page == 1) {
       EXPECT_EQ("STRING_PREDLC_BEFORE", (*PanelNode(last_, "text_info"))["textId"].asString());
@@ -548,11 +555,10 @@ TEST_F(PreDlcPanelTest, PopupShowsOnHoverAndGoesOnLeave) {
   ASSERT_TRUE(Move(*FindNode(tree, "btn_game")));
   EXPECT_TRUE(PumpUntil([&] { return WindowsOf("PreDlcPopupForm").empty(); }));
 
-  // Open when its page goes: the next tick closes it.
+  // Open when its page goes: the page's tick, running once more, closes it.
   ASSERT_TRUE(Move(*PanelNode(tree, "text_title")));
   ASSERT_NE(nullptr, WaitForWindowOfClass(channel(), "PreDlcPopupForm"));
   Message(MsgPreDlcPage, 3, 0);
-  Message(MsgPreDlcTick);
   EXPECT_TRUE(PumpUntil([&] { return WindowsOf("PreDlcPopupForm").empty(); }));
 }
 
