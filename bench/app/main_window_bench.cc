@@ -242,6 +242,12 @@ bool Prepare(testing_support::LauncherCopy& launcher, const std::string& gate,
   if (!WriteText(launcher.Path(L"save\\setting.json"), "{\"GateURLs\": [\"" + gate + "/\"]}"))
     return false;
   if (!testing_support::CopyTree(places.cef, launcher.Path(L"cef"))) return false;
+  // QUORVEL_BENCH_STILL: the drawn page holds still, as a page with nothing
+  // moving does; by default it repaints four times a second.
+  const char* still = std::getenv("QUORVEL_BENCH_STILL");
+  if (still && *still && std::string(still) != "0" &&
+      !WriteText(launcher.Path(L"cef\\standin_options.txt"), "still"))
+    return false;
   if (game == GameFolder::kInstalled)
     return testing_support::CopyTree(places.game, launcher.Path(L"Quorvel Game"));
   ::CreateDirectoryW(launcher.Path(L"Quorvel Game").c_str(), nullptr);
@@ -510,18 +516,20 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr,
                  "usage: main_window_bench.exe <launcher.exe> <runs> <gate> <seconds> "
                  "<floor exe> <hello_window.exe> <cef folder> <installed game folder> "
-                 "[earlier launcher.exe, its gate]\n");
+                 "[earlier launcher.exe, its gate[, its cef folder]]\n");
     return 2;
   }
   std::vector<std::wstring> builds = {argv[1]};
   std::vector<std::string> gates = {Narrow(argv[3])};
+  std::vector<Places> places = {{argv[7], argv[8]}};
   if (argc > 10) {
     builds.push_back(argv[9]);
     gates.push_back(Narrow(argv[10]));
+    // Each build with the browser runtime stand-in of its own build.
+    places.push_back({argc > 11 ? argv[11] : argv[7], argv[8]});
   }
   const char* names[] = {"this build", "earlier"};
   const int runs = std::max(1, _wtoi(argv[2]));
-  const Places places = {argv[7], argv[8]};
   const int seconds = std::max(1, _wtoi(argv[4]));
   const std::wstring floor_exe = argv[5];
   const std::wstring hello_exe = argv[6];
@@ -533,8 +541,8 @@ int wmain(int argc, wchar_t** argv) {
   for (int round = 0; round < runs; ++round) {
     for (size_t k = 0; k < builds.size(); ++k) {
       const size_t b = (k + round) % builds.size();  // who goes first changes
-      Figures figures = RunAtRest(builds[b], gates[b], places, seconds, round + 1);
-      RunDownload(builds[b], gates[b], places, std::max(1, seconds / 3), &figures);
+      Figures figures = RunAtRest(builds[b], gates[b], places[b], seconds, round + 1);
+      RunDownload(builds[b], gates[b], places[b], std::max(1, seconds / 3), &figures);
       PrintRound(names[b], round + 1, figures);
       all[b].push_back(figures);
     }

@@ -10,8 +10,11 @@
 # (another launcher.exe, an earlier or trial build, in place of the built
 # one; an earlier build's launcher.exe takes its turn in every round, served
 # as the current launcher by a publisher of its own, so that neither build
-# updates itself.) QUORVEL_BENCH_NAME names the work folder and Wine prefix
-# (default main_window), so that two runs can go side by side.
+# updates itself; it runs with the browser runtime stand-in built beside it
+# when there is one.) QUORVEL_BENCH_NAME names the work folder and Wine
+# prefix (default main_window), so that two runs can go side by side.
+# QUORVEL_BENCH_STILL=1 tells the drawn page to hold still, as a page where
+# nothing moves; by default it repaints four times a second.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -69,7 +72,10 @@ serve() {
 gate=$(serve "$launcher" "$work")
 publishers+=("$work/publisher")
 earlier_gate=
+earlier_cef=
 if [ -n "$earlier" ]; then
+  earlier_cef=$(dirname "$earlier")/../testing/cef_runtime/cef
+  [ -f "$earlier_cef/libcef.dll" ] || earlier_cef=$cef
   earlier_gate=$(serve "$earlier" "$work/earlier")
   publishers+=("$work/earlier/publisher")
 fi
@@ -97,4 +103,4 @@ echo "launcher: $launcher, gate $gate${earlier:+; earlier: $earlier, gate $earli
 w() { WINEPREFIX=$QUORVEL_WINEPREFIX winepath -w "$1" 2>/dev/null; }
 "$root/scripts/wine-run.sh" "$exe" "$(w "$launcher")" "$runs" "$gate" "$seconds" "$(w "$floor")" \
   "$(w "$hello")" "$(w "$cef")" "$(w "$work/release/installed/game-1")" \
-  ${earlier:+"$(w "$earlier")" "$earlier_gate"}
+  ${earlier:+"$(w "$earlier")" "$earlier_gate" "$(w "$earlier_cef")"}
