@@ -26,7 +26,7 @@
 #include <map>
 #include <string>
 
-#include "app/controller/state.h"
+#include "update/states/state.h"
 
 class PreDownloadState : public State {
  public:
