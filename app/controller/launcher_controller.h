@@ -1,14 +1,17 @@
 // LauncherController: the one process-wide object through which the UI
 // thread (0) and the update engine's worker thread (1) share the launcher's
 // state: settings and server overrides, download statistics and identity
-// texts, the main window and the game's windows, the two update-state slots,
-// the version store (maps, versions, pre-download folders), the update flags,
-// the skin's titles and links, and the options of the directory reply.
+// texts, the main window and the game's windows, the version store (maps,
+// versions, pre-download folders), the update flags that the windows read
+// too, the skin's titles and links, and the options of the directory reply.
+// The update road itself (the state slots, the pass flags, the download
+// engine) is the update engine's (update/states/update_engine.h), which
+// this controller reaches only through UpdateCommands.
 //
 // Made on first use by GetInstance and destroyed at process exit, after both
 // threads have ended. A field that two threads touch is one of:
 //  - fixed before thread 1 starts (Init on thread 0, which then waits for
-//    thread 1's InitVersionState): serverOverrides, gid, installPackageType,
+//    thread 1's UpdateEngine::Start): serverOverrides, gid, installPackageType,
 //    fileAliases;
 //  - atomic: the flags, preDownloadBytes;
 //  - locked: the store's version texts and the activity address; the
@@ -20,8 +23,7 @@
 //    the download progress, speed and pause.
 // Every other field belongs to one thread, named beside it; the operations
 // that touch such fields check that they run on that thread while it exists
-// (CHECK_CALLED_ON_THREAD_ID, in builds with thread checks). Thread 0 never
-// touches the state objects.
+// (CHECK_CALLED_ON_THREAD_ID, in builds with thread checks).
 //
 // Each operation names the thread it runs on.
 #ifndef APP_CONTROLLER_LAUNCHER_CONTROLLER_H_
@@ -309,7 +311,6 @@ class LauncherController {
   std::map<std::wstring, std::wstring> fileAliases;
 
   // Flags.
-  std::atomic<bool> engineStarted{false};
   std::atomic<bool> firstRun{false};
   std::atomic<bool> closeQuestionPending{false};
   std::atomic<bool> launcherReplaced{false};

@@ -1,6 +1,5 @@
 #include "app/main/misc_thread.h"
 
-#include "app/controller/launcher_controller.h"
 #include "base/thread/thread_registry.h"
 #include "update/states/update_engine.h"
 
@@ -11,9 +10,8 @@ MiscThread::~MiscThread() = default;
 
 void MiscThread::Init() {
   base::ThreadRegistry::Enroll(base::kMiscThreadId);
-  LauncherController* controller = LauncherController::GetInstance();
   engine_->Start();
-  controller->engineStarted = false;
+  engine_started_ = false;
   base::ThreadRegistry::PostRepeating(base::kMiscThreadId,
                                       ToWeakCallback([this] { EngineTick(); }),
                                       base::TimeDelta(kEngineTickMicroseconds), -1);
@@ -25,10 +23,9 @@ void MiscThread::Cleanup() {
 }
 
 void MiscThread::EngineTick() {
-  LauncherController* controller = LauncherController::GetInstance();
   // The first tick starts the launcher's own pass.
-  if (!controller->engineStarted) {
-    controller->engineStarted = true;
+  if (!engine_started_) {
+    engine_started_ = true;
     engine_->SetState(engine_->MakePrepareState(0));
   }
   engine_->Tick();

@@ -33,6 +33,7 @@ class MiscThread : public base::FrameworkThread {
   void EngineTick();
 
   UpdateEngine* const engine_;
+  bool engine_started_ = false;  // the first tick's pass is started
 };
 
 #endif  // APP_MAIN_MISC_THREAD_H_

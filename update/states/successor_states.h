@@ -2,7 +2,7 @@
 //
 // PendingState stands in for a type no state is built for, doing nothing and
 // staying current, so a pass that reaches one stops there visibly (the
-// controller's current state shows its type and pass); every state of the
+// published current state shows its type and pass); every state of the
 // passes is built now, so only an unknown type gets one.
 #ifndef UPDATE_STATES_SUCCESSOR_STATES_H_
 #define UPDATE_STATES_SUCCESSOR_STATES_H_

@@ -195,7 +195,7 @@ TEST(LauncherControllerTest, DefaultsOfANewController) {
   EXPECT_EQ(2, engine.patchOption);
   EXPECT_EQ("en", c.settings.languageCode.Get());
   EXPECT_TRUE(c.settings.autoUpdate);
-  EXPECT_FALSE(c.launcherReplaced || c.engineStarted || c.errorShown || c.messageBoxShown);
+  EXPECT_FALSE(c.launcherReplaced || c.errorShown || c.messageBoxShown);
   EXPECT_EQ(nullptr, c.mainWindow);
   EXPECT_EQ(-1, c.GetCurrentStateInfo().type);
   EXPECT_EQ(-1, c.GetPreDownloadStep());
