@@ -5,7 +5,6 @@
 #include "app/config/command_line_overrides.h"
 #include "app/config/languages.h"
 #include "app/config/save_files.h"
-#include "app/controller/launcher_download_delegate.h"
 #include "app/controller/launcher_services.h"
 #include "app/util/file_util.h"
 #include "app/util/string_util.h"
@@ -24,9 +23,7 @@ LauncherController* LauncherController::GetInstance() {
   return &controller;
 }
 
-LauncherController::LauncherController()
-    : snapshot_(std::make_shared<const Snapshot>()),
-      downloadDelegate_(std::make_unique<LauncherDownloadDelegate>(this)) {}
+LauncherController::LauncherController() : snapshot_(std::make_shared<const Snapshot>()) {}
 
 LauncherController::~LauncherController() = default;
 
@@ -96,18 +93,10 @@ void LauncherController::Init() {
 
 void LauncherController::InitVersionState() {
   CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
-  LauncherServices* services = LauncherServices::Get();
-  services->InitDownloadEngine(serverOverrides, downloadDelegate_.get());
-  // Thread 0 waits for this start-up, so the settings hold still here; later
-  // changes come with their values from ApplySettings.
-  services->ApplySpeedLimit(0, SpeedSettingOf(settings, 0));
-  services->ApplySpeedLimit(1, SpeedSettingOf(settings, 1));
-
   launcherReplaced = false;
   cefFilesStaged = false;
   fontsStaged = false;
   replacementStarted = false;
-  restartPromptArmed = true;
   resourceReload = 0;
   languageChangePending = false;
 
@@ -115,52 +104,8 @@ void LauncherController::InitVersionState() {
   PublishVersions();
 }
 
-void LauncherController::Shutdown() {
-  LauncherServices::Get()->StopDownloadEngine();
-
-  if (currentState) {
-    currentState->Exit(nullptr);
-    currentState.reset();
-    PublishCurrentState();
-  }
-  if (preDownloadState) {
-    preDownloadState.reset();
-    PublishPreDownloadStep(-1);
-  }
-  versions_.Clear();
-}
-
 std::map<std::wstring, std::wstring> LauncherController::GetFileAliases() const {
   return fileAliases;
-}
-
-bool LauncherController::SetState(std::unique_ptr<State> next) {
-  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
-  State* current = currentState.get();
-  int32_t current_type = current ? current->GetType() : -1;
-  int32_t next_type = next ? next->GetType() : -1;
-  if (current_type == next_type &&
-      (!current || !next || (current->pass == 0) == (next->pass == 0))) {
-    return false;  // `next` is dropped unentered
-  }
-  if (current) current->Exit(next.get());
-  std::unique_ptr<State> old = std::move(currentState);
-  currentState = std::move(next);
-  // Published before Enter, which may block on a request for a long while.
-  PublishCurrentState();
-  if (currentState) currentState->Enter(old.get());
-  return true;
-}
-
-void LauncherController::PublishPreDownloadStep(int32_t step) {
-  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
-  PublishSnapshot([step](Snapshot* next) { next->preDownloadStep = step; });
-}
-
-void LauncherController::PublishCurrentState() {
-  StateInfo info{-1, -1};
-  if (currentState) info = StateInfo{currentState->GetType(), currentState->pass};
-  PublishSnapshot([info](Snapshot* next) { next->state = info; });
 }
 
 std::shared_ptr<const LauncherController::Snapshot> LauncherController::GetSnapshot() const {

@@ -1,14 +1,17 @@
 // LauncherController: the one process-wide object through which the UI
 // thread (0) and the update engine's worker thread (1) share the launcher's
 // state: settings and server overrides, download statistics and identity
-// texts, the main window and the game's windows, the two update-state slots,
-// the version store (maps, versions, pre-download folders), the update flags,
-// the skin's titles and links, and the options of the directory reply.
+// texts, the main window and the game's windows, the version store (maps,
+// versions, pre-download folders), the update flags that the windows read
+// too, the skin's titles and links, and the options of the directory reply.
+// The update road itself (the state slots, the pass flags, the download
+// engine) is the update engine's (update/states/update_engine.h), which
+// this controller reaches only through UpdateCommands.
 //
 // Made on first use by GetInstance and destroyed at process exit, after both
 // threads have ended. A field that two threads touch is one of:
 //  - fixed before thread 1 starts (Init on thread 0, which then waits for
-//    thread 1's InitVersionState): serverOverrides, gid, installPackageType,
+//    thread 1's UpdateEngine::Start): serverOverrides, gid, installPackageType,
 //    fileAliases;
 //  - atomic: the flags, preDownloadBytes;
 //  - locked: the store's version texts and the activity address; the
@@ -20,8 +23,7 @@
 //    the download progress, speed and pause.
 // Every other field belongs to one thread, named beside it; the operations
 // that touch such fields check that they run on that thread while it exists
-// (CHECK_CALLED_ON_THREAD_ID, in builds with thread checks). Thread 0 never
-// touches the state objects.
+// (CHECK_CALLED_ON_THREAD_ID, in builds with thread checks).
 //
 // Each operation names the thread it runs on.
 #ifndef APP_CONTROLLER_LAUNCHER_CONTROLLER_H_
@@ -43,13 +45,11 @@
 #include "app/config/launcher_settings.h"
 #include "app/config/server_overrides.h"
 #include "app/controller/message_box_request.h"
-#include "app/controller/state.h"
+#include "app/controller/update_commands.h"
 #include "base/synchronization/locked_string.h"
 #include "update/download/download_delegate.h"
 #include "update/versions/version_map.h"
 #include "update/versions/version_store.h"
-
-class LauncherDownloadDelegate;
 
 class LauncherController {
  public:
@@ -91,12 +91,13 @@ class LauncherController {
   // statistics, the gid, the language, the UI channel, the server overrides,
   // the fonts and the game-file aliases.
   void Init();
-  // Thread 1, once, after it enrolled: the download engine, the flags, the
-  // version maps, the pre-download folders and the local versions.
+  // Thread 1, once, after it enrolled (UpdateEngine::Start, after the
+  // download engine): the flags, the version maps, the pre-download folders
+  // and the local versions.
   void InitVersionState();
-  // Thread 1, at its end: stops the download engine, empties both slots and
-  // erases the version maps.
-  void Shutdown();
+  // The process entry (or a test), before thread 1 starts and after it
+  // ended: the update engine that the bridges below post to; null forgets it.
+  void SetUpdateEngine(UpdateCommands* engine) { engine_ = engine; }
 
   // A copy of fileAliases, for either thread to walk.
   std::map<std::wstring, std::wstring> GetFileAliases() const;
@@ -188,7 +189,8 @@ class LauncherController {
   bool CheckInstallDiskSpace(MessageBoxCallback callback);
 
   // Bridges to the worker (launcher_controller_bridges.cc). Each posts its
-  // work to thread 1 and returns at once; with no thread 1 nothing happens.
+  // command to the update engine on thread 1 and returns at once; with no
+  // engine or no thread 1 nothing happens.
   // A new launcher pass: a PrepareState of pass 0 on thread 1 that does not
   // start the game (dropped there while one is current).
   void RestartLauncherCheck();
@@ -212,10 +214,6 @@ class LauncherController {
   void ApplyPendingLanguageChange();
   // Thread 0: switches the UI to `code` unless it is in force already.
   void ApplyLanguage(const std::wstring& code);
-
-  // Thread 1, every 2 ms: the current state's Update, the pre-download
-  // state's, then the download engine's pump.
-  void Tick();
 
   // Message and options boxes (message_box_requests.cc), any thread; the
   // boxes are shown on thread 0. ShowMessageBox marks a box as open (until
@@ -259,15 +257,6 @@ class LauncherController {
   void TrackSettingChange(const std::string& autostart, const std::string& close,
                           int32_t install_speed_limit, int32_t pre_install_speed_limit);
 
-  // Thread 1: installs `next` as the current state (ownership passes in
-  // every case). A state of the same type and pass kind as the current one
-  // is dropped (false); otherwise the old state's Exit, the new one's Enter
-  // with the old one, then the old one is deleted.
-  bool SetState(std::unique_ptr<State> next);
-  // Thread 1: publishes the pre-download slot's step (-1 when empty); the
-  // pre-download state calls it whenever its step changes.
-  void PublishPreDownloadStep(int32_t step);
-
   // Any thread: the newest snapshot, and two of its parts.
   std::shared_ptr<const Snapshot> GetSnapshot() const;
   StateInfo GetCurrentStateInfo() const { return GetSnapshot()->state; }
@@ -284,10 +273,6 @@ class LauncherController {
   // Copies the six version texts into the snapshot; whoever changes a version
   // text calls it.
   void PublishVersions();
-
-  // The engine's view of this controller, handed to the engine when it
-  // starts.
-  LauncherDownloadDelegate* download_delegate() const { return downloadDelegate_.get(); }
 
   // The engine's version maps, versions and pre-download folders
   // (update/versions/version_store.h).
@@ -321,26 +306,19 @@ class LauncherController {
   std::vector<HWND> gameWindows;
   mutable std::mutex gameWindowsLock;
 
-  // Update state slots (thread 1 only).
-  std::unique_ptr<State> currentState;
-  std::unique_ptr<State> preDownloadState;
-
   // Game file name on the servers -> name in the game folder (fixed before
   // thread 1 starts).
   std::map<std::wstring, std::wstring> fileAliases;
 
   // Flags.
-  std::atomic<bool> engineStarted{false};
   std::atomic<bool> firstRun{false};
   std::atomic<bool> closeQuestionPending{false};
   std::atomic<bool> launcherReplaced{false};
-  std::atomic<bool> restartPromptArmed{true};
   std::atomic<bool> cefFilesStaged{false};
   std::atomic<bool> fontsStaged{false};
   // The restart after a launcher update started the replacement already:
   // the exit does not start a second one.
   std::atomic<bool> replacementStarted{false};
-  std::atomic<bool> forceUpdateLauncher{false};
   std::atomic<int32_t> resourceReload{0};  // 1 replaced, -1 removed, 0 unchanged
   std::atomic<bool> languageChangePending{false};
 
@@ -349,7 +327,6 @@ class LauncherController {
   std::atomic<uint64_t> preDownloadBytes{0};
   std::atomic<bool> resumeRequested{false};
   std::atomic<bool> pausedByUser{false};
-  std::atomic<bool> preDlcCheck{false};
 
   // Skin configuration (thread 0 only).
   // Opens the address kept under the key in the system's browser; only
@@ -361,8 +338,6 @@ class LauncherController {
 
   // Directory reply options.
   LockedStringA activityAddress;
-  int32_t patchOption = 2;  // thread 1 only
-  std::atomic<bool> useWebExtraParam{false};
   std::string publicAddress;  // thread 1 only
 
   // User-interface flags.
@@ -371,7 +346,6 @@ class LauncherController {
   std::atomic<bool> messageBoxShown{false};
 
  private:
-  void PublishCurrentState();
   // Posts the request's Show to thread 0.
   void PostRequest(MessageBoxRequest request);
 
@@ -382,8 +356,8 @@ class LauncherController {
   mutable std::mutex recordLock_;
   mutable std::mutex snapshotLock_;
   std::shared_ptr<const Snapshot> snapshot_;
-  std::unique_ptr<LauncherDownloadDelegate> downloadDelegate_;
   VersionStore versions_;
+  UpdateCommands* engine_ = nullptr;
 
   // A command-line language is in force for this run only: the settings file
   // keeps the player's own choice until the player picks a language.

@@ -11,21 +11,6 @@
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
 
-namespace {
-
-// A new pass, unless no state can be made: an empty slot would end the
-// current pass for nothing. A request that starts no pass (none can be made,
-// or one is being prepared already) still has the last word on entering the
-// game: the pass that goes on takes it.
-void StartPass(LauncherController* controller, int32_t pass, bool enter_game) {
-  std::unique_ptr<State> state = LauncherServices::Get()->MakePrepareState(pass);
-  if (state) state->enterGameAfter = enter_game;
-  if (state && controller->SetState(std::move(state))) return;
-  if (controller->currentState) controller->currentState->enterGameAfter = enter_game;
-}
-
-}  // namespace
-
 void LauncherController::SetMainWindow(HWND window) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (window) {
@@ -44,36 +29,26 @@ void LauncherController::NotifyMainWindow(uint32_t message, WPARAM wparam, LPARA
 }
 
 void LauncherController::RestartLauncherCheck() {
-  base::ThreadRegistry::Post(base::kMiscThreadId, [this] { StartPass(this, 0, false); });
+  if (engine_) engine_->StartPass(0, false);
 }
 
 void LauncherController::RestartGameCheck(bool auto_enter, bool honour_disable) {
+  // The word is taken here and travels with the command.
   const bool enter_game =
       auto_enter && !(honour_disable && serverOverrides.DisableAutoEnterGame);
-  base::ThreadRegistry::Post(base::kMiscThreadId,
-                             [this, enter_game] { StartPass(this, 1, enter_game); });
+  if (engine_) engine_->StartPass(1, enter_game);
 }
 
 void LauncherController::StartPreDownload() {
-  base::ThreadRegistry::Post(base::kMiscThreadId, [this] {
-    if (preDownloadState) return;
-    preDownloadState = LauncherServices::Get()->MakePreDownloadState();
-    if (preDownloadState) preDownloadState->Enter(nullptr);
-  });
+  if (engine_) engine_->StartPreDownload();
 }
 
 void LauncherController::StopPreDownload() {
-  base::ThreadRegistry::Post(base::kMiscThreadId, [this] {
-    if (!preDownloadState) return;
-    preDownloadState->Exit(nullptr);
-    preDownloadState.reset();
-    PublishPreDownloadStep(-1);
-  });
+  if (engine_) engine_->StopPreDownload();
 }
 
 void LauncherController::TogglePauseDownloads() {
-  base::ThreadRegistry::Post(base::kMiscThreadId,
-                             [] { LauncherServices::Get()->PauseOrResumeDownloads(); });
+  if (engine_) engine_->TogglePauseDownloads();
 }
 
 void LauncherController::ReloadResources(std::function<void()> continuation) {
@@ -103,12 +78,4 @@ void LauncherController::ApplyLanguage(const std::wstring& code) {
   services->SetDefaultFontFaces();
   services->SwitchUiLanguage();
   if (services->LoadCommonConfig()) NotifyMainWindow(MsgReloadAll, 0, 0);
-}
-
-void LauncherController::Tick() {
-  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
-  // Update may replace (and so delete) the state: look each slot up afresh.
-  if (currentState) currentState->Update();
-  if (preDownloadState) preDownloadState->Update();
-  LauncherServices::Get()->PumpDownloadEngine();
 }

@@ -149,8 +149,10 @@ void LauncherController::ApplySettings(const LauncherSettings& changed) {
 
   if (anything_changed) SaveSettings();
   // The engine's thread gets the new limits themselves, never these fields.
-  if (game_limit_changed) services->ApplySpeedLimit(0, SpeedSettingOf(settings, 0));
-  if (predownload_limit_changed) services->ApplySpeedLimit(1, SpeedSettingOf(settings, 1));
+  if (engine_ && game_limit_changed) engine_->ApplySpeedLimit(0, SpeedSettingOf(settings, 0));
+  if (engine_ && predownload_limit_changed) {
+    engine_->ApplySpeedLimit(1, SpeedSettingOf(settings, 1));
+  }
   if (language_changed) languageChangePending = true;
   if (anything_changed) {
     services->TrackSettingChange(this, start_text, close_text,

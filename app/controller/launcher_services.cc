@@ -4,12 +4,9 @@
 #include <mmsystem.h>
 #include <shellapi.h>
 
-#include "app/config/server_overrides.h"
 #include "app/controller/launcher_controller.h"
-#include "app/controller/state.h"
 #include "app/util/registry_util.h"
 #include "app/util/system_util.h"
-#include "update/download/download_manager.h"
 
 namespace {
 
@@ -42,28 +39,6 @@ LauncherServices* LauncherServices::SetDefault(LauncherServices* services) {
   return previous;
 }
 
-void LauncherServices::InitDownloadEngine(const ServerOverrides& overrides,
-                                          DownloadDelegate* delegate) {
-  DownloadManager::ServerOverrides servers;
-  servers.gate_urls = overrides.GateURLs;
-  servers.dlc_urls = overrides.DlcURLs;
-  servers.track_url = overrides.TrackURL;
-  DownloadManager::GetInstance()->Init(servers);
-  DownloadManager::GetInstance()->set_delegate(delegate);
-}
-
-void LauncherServices::StopDownloadEngine() { DownloadManager::GetInstance()->Shutdown(); }
-
-void LauncherServices::ClearDownloadEngineRunning() {
-  DownloadManager::GetInstance()->set_running(false);
-}
-
-void LauncherServices::PumpDownloadEngine() { DownloadManager::GetInstance()->Pump(); }
-
-void LauncherServices::ApplySpeedLimit(int32_t mode, SpeedSetting setting) {
-  DownloadManager::GetInstance()->ApplySpeedLimit(mode, setting);
-}
-
 void LauncherServices::TrackSettingChange(LauncherController* controller,
                                           const std::string& start_text,
                                           const std::string& close_text, int32_t game_limit,
@@ -71,18 +46,7 @@ void LauncherServices::TrackSettingChange(LauncherController* controller,
   controller->TrackSettingChange(start_text, close_text, game_limit, predownload_limit);
 }
 
-void LauncherServices::PauseOrResumeDownloads() {
-  DownloadManager* engine = DownloadManager::GetInstance();
-  if (engine->paused()) {
-    engine->Resume();
-  } else {
-    engine->Pause();
-  }
-}
-
 // The layers above the controller's: nothing of them here (see the header).
-std::unique_ptr<State> LauncherServices::MakePrepareState(int32_t) { return nullptr; }
-std::unique_ptr<State> LauncherServices::MakePreDownloadState() { return nullptr; }
 bool LauncherServices::InstallFonts() { return true; }
 void LauncherServices::RemoveFonts() {}
 void LauncherServices::SetDefaultFontFaces() {}

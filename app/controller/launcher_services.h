@@ -1,11 +1,11 @@
 // LauncherServices: the calls that the controller and the launcher's two
-// threads make into the rest of the launcher (the download engine, fonts,
-// the UI framework, tracking, the update states, the self-replacement) and
-// into the machine (the user's locale, the start-with-Windows value).
+// threads make into the rest of the launcher (fonts, the UI framework,
+// tracking, the self-replacement) and into the machine (the user's locale,
+// the start-with-Windows value).
 //
 // The controller's layer lies below the UI framework, the windows, the
 // browser and the update states, so this class does itself only what its own
-// layers can: the download engine, tracking and the machine. Its calls into
+// layers can: tracking and the machine. Its calls into
 // the layers above do nothing (or report success); the launcher's own
 // services (app/main/default_launcher_services.h), where every layer meets,
 // carry them out. The process entry installs those with SetDefault; Get()
@@ -13,10 +13,9 @@
 // the same way (and put the previous one back) to watch the calls or to make
 // the machine fail.
 //
-// Threads: each call runs on the thread its caller names: the download
-// engine's start, stop, pump and first state on the worker; speed-limit
-// changes, fonts, the UI, tracking of settings and the registry on the UI
-// thread; the "replace" mode on the process's main thread.
+// Threads: each call runs on the thread its caller names: fonts, the UI,
+// tracking of settings and the registry on the UI thread; the "replace" mode
+// on the process's main thread.
 #ifndef APP_CONTROLLER_LAUNCHER_SERVICES_H_
 #define APP_CONTROLLER_LAUNCHER_SERVICES_H_
 
@@ -24,16 +23,12 @@
 #include <shellapi.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "app/controller/message_box_request.h"
-#include "update/download/download_delegate.h"
 
 class LauncherController;
 struct MessageBoxRequest;
-struct ServerOverrides;
-class State;
 
 class LauncherServices {
  public:
@@ -43,31 +38,6 @@ class LauncherServices {
   // The process entry, once, before any other thread exists. Null puts this
   // base back. Returns the services installed before.
   static LauncherServices* SetDefault(LauncherServices* services);
-
-  // Download engine (the worker, except where noted).
-  // DownloadManager::Init with the overrides of its servers; `delegate` hears
-  // the engine's events.
-  virtual void InitDownloadEngine(const ServerOverrides& overrides, DownloadDelegate* delegate);
-  // DownloadManager::Shutdown: not running, paused, transfers and requests
-  // released.
-  virtual void StopDownloadEngine();
-  // Clears the engine's running flag; the UI thread at exit.
-  virtual void ClearDownloadEngineRunning();
-  virtual void PumpDownloadEngine();           // DownloadManager::Pump
-  // DownloadManager::ApplySpeedLimit, from any thread: the limit of mode 0
-  // (game downloads) or 1 (the pre-download) becomes `setting` on the
-  // engine's thread.
-  virtual void ApplySpeedLimit(int32_t mode, SpeedSetting setting);
-  // DownloadManager::Resume when the engine is paused, else
-  // DownloadManager::Pause.
-  virtual void PauseOrResumeDownloads();
-
-  // The states the bridges make (the worker). Null when none can be made:
-  // the request then starts nothing.
-  // The state of a new update pass: a PrepareState of the pass.
-  virtual std::unique_ptr<State> MakePrepareState(int32_t pass);
-  // A PreDownloadState at its first step.
-  virtual std::unique_ptr<State> MakePreDownloadState();
 
   // Fonts.
   virtual bool InstallFonts();

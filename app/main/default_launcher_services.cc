@@ -6,7 +6,6 @@
 
 #include "app/controller/launcher_controller.h"
 #include "app/controller/message_box_request.h"
-#include "app/controller/state.h"
 #include "app/main/launcher_resources.h"
 #include "app/util/fonts.h"
 #include "app/util/file_util.h"
@@ -16,19 +15,9 @@
 #include "ui/core/global_resources.h"
 #include "ui/core/window.h"
 #include "ui/skin/language_table.h"
-#include "update/states/pre_download_state.h"
-#include "update/states/prepare_state.h"
 #include "windows/dialogs/msg_box.h"
 #include "windows/main/main_form.h"
 #include "windows/dialogs/options_box.h"
-
-std::unique_ptr<State> DefaultLauncherServices::MakePrepareState(int32_t pass) {
-  return std::make_unique<PrepareState>(pass);
-}
-
-std::unique_ptr<State> DefaultLauncherServices::MakePreDownloadState() {
-  return std::make_unique<PreDownloadState>();
-}
 
 bool DefaultLauncherServices::InstallFonts() { return ::InstallFonts(); }
 

@@ -22,9 +22,6 @@
 
 class DefaultLauncherServices : public LauncherServices {
  public:
-  std::unique_ptr<State> MakePrepareState(int32_t pass) override;
-  std::unique_ptr<State> MakePreDownloadState() override;
-
   bool InstallFonts() override;
   void RemoveFonts() override;
   void SetDefaultFontFaces() override;

@@ -5,6 +5,7 @@
 #include <ole2.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/config/command_line_overrides.h"
@@ -59,7 +60,7 @@ void FinishReplacement(const std::vector<std::wstring>& arguments) {
 
 }  // namespace
 
-int RunLauncher(LauncherServices* services) {
+int RunLauncher(LauncherServices* services, MainThread::EngineFactory make_engine) {
   LauncherServices::SetDefault(services);
   SetCurrentDirectoryW(base::GetModuleDirectory().c_str());
 
@@ -94,7 +95,7 @@ int RunLauncher(LauncherServices* services) {
   }
 
   {
-    MainThread main_thread;
+    MainThread main_thread(std::move(make_engine));
     main_thread.RunOnCurrentThreadWithLoop(base::MessageLoop::kUILoop);
   }
 

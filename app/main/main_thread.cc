@@ -1,18 +1,22 @@
 #include "app/main/main_thread.h"
 
 #include <string>
+#include <utility>
 
 #include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_services.h"
 #include "app/util/string_util.h"
 #include "base/thread/thread_registry.h"
 #include "update/patch/patch_cancel_flag.h"
+#include "update/states/update_engine.h"
 
-MainThread::MainThread() : base::FrameworkThread("MainThread") {}
+MainThread::MainThread(EngineFactory make_engine)
+    : base::FrameworkThread("MainThread"), make_engine_(std::move(make_engine)) {}
 
 MainThread::~MainThread() {
   // Normally Cleanup has stopped and deleted the worker already.
   misc_thread_.reset();
+  if (update_engine_) LauncherController::GetInstance()->SetUpdateEngine(nullptr);
 }
 
 void MainThread::Init() {
@@ -23,7 +27,10 @@ void MainThread::Init() {
   base::ThreadRegistry::Enroll(base::kUiThreadId);
 
   // Returns once the worker is enrolled and its version state exists.
-  misc_thread_ = std::make_unique<MiscThread>();
+  update_engine_ =
+      make_engine_ ? make_engine_(controller) : std::make_unique<UpdateEngine>(controller);
+  controller->SetUpdateEngine(update_engine_.get());
+  misc_thread_ = std::make_unique<MiscThread>(update_engine_.get());
   misc_thread_->StartWithLoop(base::MessageLoop::kDefaultLoop);
 
   std::wstring language;
@@ -44,10 +51,12 @@ void MainThread::Cleanup() {
   // Blocking requests end after their current attempt, and a streamed patch
   // after its current block (its target untouched; the next pass resumes),
   // so the worker below is not waited for until the patch ends.
-  services->ClearDownloadEngineRunning();
+  if (update_engine_) update_engine_->ClearDownloadEngineRunning();
   PatchCancelFlag = true;
   if (misc_thread_) misc_thread_->Stop();
   misc_thread_.reset();
+  controller->SetUpdateEngine(nullptr);
+  update_engine_.reset();
   base::ThreadRegistry::Withdraw();
 
   if (controller->launcherReplaced || controller->cefFilesStaged || controller->fontsStaged) {

@@ -10,14 +10,23 @@
 #ifndef APP_MAIN_MAIN_THREAD_H_
 #define APP_MAIN_MAIN_THREAD_H_
 
+#include <functional>
 #include <memory>
 
 #include "app/main/misc_thread.h"
 #include "base/thread/framework_thread.h"
 
+class LauncherController;
+class UpdateEngine;
+
 class MainThread : public base::FrameworkThread {
  public:
-  MainThread();
+  // Makes the update engine over the controller; tests hand one that
+  // watches the download engine's calls.
+  using EngineFactory = std::function<std::unique_ptr<UpdateEngine>(LauncherController*)>;
+
+  // Without a factory, the launcher's own engine.
+  explicit MainThread(EngineFactory make_engine = nullptr);
   ~MainThread() override;
 
   // The worker, between Init and Cleanup.
@@ -28,6 +37,10 @@ class MainThread : public base::FrameworkThread {
   void Cleanup() override;
 
  private:
+  // Made before the worker and handed to the controller; forgotten and
+  // deleted after the worker ended.
+  EngineFactory make_engine_;
+  std::unique_ptr<UpdateEngine> update_engine_;
   std::unique_ptr<MiscThread> misc_thread_;
 };
 

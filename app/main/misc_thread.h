@@ -12,9 +12,12 @@
 
 #include "base/thread/framework_thread.h"
 
+class UpdateEngine;
+
 class MiscThread : public base::FrameworkThread {
  public:
-  MiscThread();
+  // `engine` outlives the thread.
+  explicit MiscThread(UpdateEngine* engine);
   ~MiscThread() override;
 
   // Every 2 ms, measured from the end of the previous tick.
@@ -23,11 +26,14 @@ class MiscThread : public base::FrameworkThread {
  protected:
   // Enrolls as thread 1, readies the version state and schedules the tick.
   void Init() override;
-  // Shuts the controller's engine state down and withdraws.
+  // Shuts the update engine down and withdraws.
   void Cleanup() override;
 
  private:
   void EngineTick();
+
+  UpdateEngine* const engine_;
+  bool engine_started_ = false;  // the first tick's pass is started
 };
 
 #endif  // APP_MAIN_MISC_THREAD_H_

@@ -26,6 +26,7 @@
 #include "app/util/file_util.h"
 #include "app/util/json_util.h"
 #include "update/states/apply_update_state.h"
+#include "update/states/update_engine.h"
 #include "update/versions/version_keys.h"
 #include "update/versions/version_map.h"
 
@@ -104,17 +105,17 @@ double TimeApply(const Release& release, const std::string& work) {
   controller->versions().maps[kUpdateGameVersionKey] = release.update;
   controller->versions().maps[kGamePatchVersionKey] = release.patches;
   controller->versions().remoteGameVersion.Set("3_2_0");
-  controller->patchOption = 2;
+  UpdateEngine engine(controller);
+  engine.patchOption = 2;
 
   const auto start = std::chrono::steady_clock::now();
-  controller->SetState(std::make_unique<ApplyUpdateState>(1));
-  while (controller->currentState && controller->currentState->GetType() == kApplyUpdateState) {
-    controller->currentState->Update();
+  engine.SetState(std::make_unique<ApplyUpdateState>(1));
+  while (engine.currentState && engine.currentState->GetType() == kApplyUpdateState) {
+    engine.currentState->Update();
   }
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  const bool ok = controller->currentState &&
-                  controller->currentState->GetType() == kEnterGameState &&
+  const bool ok = engine.currentState && engine.currentState->GetType() == kEnterGameState &&
                   controller->versions().localGameVersion.Get() == "3_2_0";
   return ok ? ms : -1;
 }

@@ -10,6 +10,7 @@
 
 #include "app/config/command_line_overrides.h"
 #include "app/controller/launcher_services.h"
+#include "app/controller/update_commands.h"
 #include "base/thread/thread_registry.h"
 #include "test_support/enrolled_thread.h"
 #include "test_support/temp_folder.h"
@@ -53,12 +54,6 @@ class RecordingServices : public LauncherServices {
   RecordingServices() : previous_(LauncherServices::SetDefault(this)) {}
   ~RecordingServices() override { LauncherServices::SetDefault(previous_); }
 
-  void InitDownloadEngine(const ServerOverrides&, DownloadDelegate*) override { ++engine_inits; }
-  void StopDownloadEngine() override { ++engine_stops; }
-  void ApplySpeedLimit(int32_t mode, SpeedSetting setting) override {
-    speed_limit_modes.push_back(mode);
-    speed_limits.push_back(setting);
-  }
   bool InstallFonts() override {
     ++font_installs;
     return true;
@@ -79,10 +74,6 @@ class RecordingServices : public LauncherServices {
     if (real_registry) LauncherServices::DeleteRunValue();
   }
 
-  int engine_inits = 0;
-  int engine_stops = 0;
-  std::vector<int32_t> speed_limit_modes;
-  std::vector<SpeedSetting> speed_limits;  // beside the modes
   int font_installs = 0;
   std::wstring channel;
   std::vector<TrackedSettings> tracked;
@@ -94,6 +85,24 @@ class RecordingServices : public LauncherServices {
 
  private:
   LauncherServices* previous_;
+};
+
+// The update engine as the controller sees it: records the speed limits it
+// is handed and does nothing else. Hand it to a controller with
+// SetUpdateEngine.
+class RecordingCommands : public UpdateCommands {
+ public:
+  void StartPass(int32_t, bool) override {}
+  void StartPreDownload() override {}
+  void StopPreDownload() override {}
+  void TogglePauseDownloads() override {}
+  void ApplySpeedLimit(int32_t mode, SpeedSetting setting) override {
+    speed_limit_modes.push_back(mode);
+    speed_limits.push_back(setting);
+  }
+
+  std::vector<int32_t> speed_limit_modes;
+  std::vector<SpeedSetting> speed_limits;  // beside the modes
 };
 
 // Thread 1 (kMiscThreadId) for tests, once started with StartWithLoop.

@@ -32,29 +32,21 @@ std::vector<std::string> ChannelServices::EngineCalls() {
   return engine_calls_;
 }
 
-std::unique_ptr<State> ChannelServices::MakePreDownloadState() {
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (fake_pre_download_) {
-      LauncherController* controller = LauncherController::GetInstance();
-      engine_calls_.push_back(std::string("start resume=") +
-                              (controller->resumeRequested ? "1" : "0") +
-                              " paused=" + (controller->pausedByUser ? "1" : "0"));
-      return nullptr;
-    }
-  }
-  return DefaultLauncherServices::MakePreDownloadState();
+bool ChannelServices::RecordPreDownloadStart() {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!fake_pre_download_) return false;
+  LauncherController* controller = LauncherController::GetInstance();
+  engine_calls_.push_back(std::string("start resume=") +
+                          (controller->resumeRequested ? "1" : "0") +
+                          " paused=" + (controller->pausedByUser ? "1" : "0"));
+  return true;
 }
 
-void ChannelServices::PauseOrResumeDownloads() {
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (fake_pre_download_) {
-      engine_calls_.push_back("toggle");
-      return;
-    }
-  }
-  DefaultLauncherServices::PauseOrResumeDownloads();
+bool ChannelServices::RecordToggle() {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!fake_pre_download_) return false;
+  engine_calls_.push_back("toggle");
+  return true;
 }
 
 void ChannelServices::OpenWebAddress(HWND owner, const std::string& url) {

@@ -66,8 +66,10 @@ class ChannelServices : public DefaultLauncherServices {
   // sees what the windows asked of the engine.
   void SetFakePreDownload(bool on);
   std::vector<std::string> EngineCalls();
-  std::unique_ptr<State> MakePreDownloadState() override;
-  void PauseOrResumeDownloads() override;
+  // The engine's side (ChannelEngine, on the worker): true when the call
+  // was only recorded.
+  bool RecordPreDownloadStart();
+  bool RecordToggle();
 
  private:
   std::mutex lock_;

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <map>
 
-#include "app/controller/launcher_controller.h"
+#include "update/states/update_engine.h"
 #include "app/controller/launcher_messages.h"
 #include "app/util/file_util.h"
 #include "app/util/md5_context.h"
@@ -58,7 +58,9 @@ bool IsStagedFont(const std::string& path) {
   return at != std::string::npos && at + 4 == path.size();
 }
 
-void Trace(const std::string& line) { DownloadManager::GetInstance()->AppendTrace(line + "\n"); }
+void Trace(UpdateEngine& engine, const std::string& line) {
+  engine.downloads()->AppendTrace(line + "\n");
+}
 
 // Puts the file's bytes on the disk: a map that names a file is written only
 // once the file itself would survive a power cut.
@@ -109,7 +111,7 @@ void ApplyUpdateState::CarryWaitingFiles(const char* list_name, const VersionMap
   }
 }
 
-void DeleteInterruptedWritesOfPass(int32_t pass) {
+void DeleteInterruptedWritesOfPass(UpdateEngine& engine, int32_t pass) {
   const std::wstring update = NormalizePathW(GetUpdateFolder(), true);
   std::vector<std::wstring> written;
   if (pass == 0) {
@@ -117,8 +119,7 @@ void DeleteInterruptedWritesOfPass(int32_t pass) {
     written = {base + L"launcher_version_map.txt", base + L"tmp_launcher_version_map.txt",
                update + Widen(kStagedCefListName), update + Widen(kStagedFontListName)};
   } else {
-    const std::wstring game =
-        NormalizePathW(LauncherController::GetInstance()->GetSettings().gamePath.Get(), true);
+    const std::wstring game = NormalizePathW(engine.GetSettings().gamePath.Get(), true);
     written = {game + L"version_map.txt", game + L"tmp_version_map.txt",
                update + Widen(kApplyListName)};
   }
@@ -179,26 +180,24 @@ std::wstring ApplyUpdateState::PatchPath(const std::string& path) const {
 }
 
 const VersionMapEntry* ApplyUpdateState::Expected(const std::string& path) const {
-  LauncherController* controller = LauncherController::GetInstance();
   const VersionMap& update =
-      controller->versions().maps[pass == 0 ? kUpdateLauncherVersionKey : kUpdateGameVersionKey];
+      engine().versions().maps[pass == 0 ? kUpdateLauncherVersionKey : kUpdateGameVersionKey];
   auto found = update.find(path);
   return found == update.end() ? nullptr : &found->second;
 }
 
 void ApplyUpdateState::Enter(State*) {
-  LauncherController* controller = LauncherController::GetInstance();
-  controller->NotifyMainWindow(MsgRefreshVersion, 0, 0);
+  engine().NotifyMainWindow(MsgRefreshVersion, 0, 0);
   result = 0;
   failureCode_ = 0;
   PatchCancelFlag = false;
-  gameFolder_ = controller->GetSettings().gamePath.Get();
+  gameFolder_ = engine().GetSettings().gamePath.Get();
   if (pass == 0) {
     ApplyLauncherUpdate();
     return;
   }
   const std::string list_path = UpdateFolderA() + kApplyListName;
-  const std::string version = controller->versions().remoteGameVersion.Get();
+  const std::string version = engine().versions().remoteGameVersion.Get();
   if (ReadFileList(list_path, &applyList) && applyList.version != version) {
     applyList.files.clear();
   }
@@ -207,13 +206,13 @@ void ApplyUpdateState::Enter(State*) {
   // that whatever is no longer staged was moved in (see CheckVersionState).
   WriteFileList(list_path, applyList);
   pending.clear();
-  for (const auto& entry : controller->versions().maps[kUpdateGameVersionKey]) {
+  for (const auto& entry : engine().versions().maps[kUpdateGameVersionKey]) {
     // The launcher's own executable is never the game's.
     if (entry.first != "launcher.exe") pending.push_back(entry.first);
   }
   total = static_cast<int32_t>(pending.size());
   failed.clear();
-  controller->NotifyMainWindow(MsgCheckProgress, 0, 0);
+  engine().NotifyMainWindow(MsgCheckProgress, 0, 0);
 }
 
 void ApplyUpdateState::Exit(State*) {
@@ -222,16 +221,15 @@ void ApplyUpdateState::Exit(State*) {
 }
 
 void ApplyUpdateState::Update() {
-  LauncherController* controller = LauncherController::GetInstance();
   if (pass != 0) {
     if (result == 0) {
       ApplyGameBatch();
       return;
     }
     if (result > 0) {
-      controller->SetState(MakeSuccessor(kEnterGameState, *this));
+      engine().SetState(MakeSuccessor(kEnterGameState, *this));
     } else {
-      controller->SetState(MakeFailureSuccessor(*this));
+      engine().SetState(MakeFailureSuccessor(*this));
     }
     return;
   }
@@ -245,25 +243,23 @@ void ApplyUpdateState::Update() {
     if (refetching_.empty()) FinishLauncherPass();
     return;
   }
-  if (controller->resourceReload != 0) {
+  if (engine().resourceReload() != 0) {
     result = 0;
     reloading_ = true;
-    controller->ReloadResources([enter_game = enterGameAfter] {
-      LauncherController::GetInstance()->SetState(
-          MakeStateOfPass(kEnterGameState, 0, enter_game));
+    engine().ReloadResources([engine = &engine(), enter_game = enterGameAfter] {
+      engine->SetState(MakeStateOfPass(kEnterGameState, 0, enter_game));
     });
     return;
   }
-  controller->SetState(MakeSuccessor(kEnterGameState, *this));
+  engine().SetState(MakeSuccessor(kEnterGameState, *this));
 }
 
 bool ApplyUpdateState::MakePatchJob(const std::string& path, PatchJob* job) const {
-  LauncherController* controller = LauncherController::GetInstance();
   const VersionMapEntry* expected = Expected(path);
   if (!expected) return false;
   job->old_path = TargetPath(path);
   if (pass != 0) {
-    const std::map<std::wstring, std::wstring> aliases = controller->GetFileAliases();
+    const std::map<std::wstring, std::wstring> aliases = engine().GetFileAliases();
     auto alias = aliases.find(Widen(path));
     if (alias != aliases.end()) job->old_path = NormalizePathW(gameFolder_, true) + alias->second;
   }
@@ -271,12 +267,12 @@ bool ApplyUpdateState::MakePatchJob(const std::string& path, PatchJob* job) cons
   job->patch_path = PatchPath(path);
   job->expected.md5 = expected->md5;
   job->expected.size = expected->size;
-  job->in_memory = controller->patchOption == 1;
+  job->in_memory = engine().patchOption == 1;
   return true;
 }
 
 void ApplyUpdateState::PatchGroup(const std::vector<std::string>& paths) {
-  const VersionMap& patches = LauncherController::GetInstance()->versions().maps[kGamePatchVersionKey];
+  const VersionMap& patches = engine().versions().maps[kGamePatchVersionKey];
   std::vector<std::string> names;
   std::vector<PatchJob> jobs;
   for (const std::string& path : paths) {
@@ -325,8 +321,8 @@ ApplyUpdateState::Outcome ApplyUpdateState::PatchOne(const std::string& path,
     *in_place = true;
     return Outcome::kApplied;
   }
-  Trace("apply: patch of " + path + " failed (" + std::to_string(rc) + "/" +
-        std::to_string(code) + "), fetching it whole");
+  Trace(engine(), "apply: patch of " + path + " failed (" + std::to_string(rc) + "/" +
+                      std::to_string(code) + "), fetching it whole");
   DeleteFileW(patch.c_str());
   patchCodes_[path] = code;
   Refetch(path);
@@ -335,14 +331,14 @@ ApplyUpdateState::Outcome ApplyUpdateState::PatchOne(const std::string& path,
 
 void ApplyUpdateState::Refetch(const std::string& path) {
   const VersionMapEntry* expected = Expected(path);
-  DownloadManager* engine = DownloadManager::GetInstance();
+  DownloadManager* downloads = engine().downloads();
   refetching_.insert(path);
   whole_.insert(path);
-  engine->set_active_servers(engine->download_servers());
+  downloads->set_active_servers(downloads->download_servers());
   // May answer at once (no servers, or the file is already whole).
-  engine->DownloadFile(path, Ansi(StagedPath(path)), expected ? expected->md5 : std::string(),
-                       expected ? expected->size : 0, OnDownloadFileDone, OnDownloadSpeed,
-                       kApplyUpdateState, 0, 0);
+  downloads->DownloadFile(path, Ansi(StagedPath(path)), expected ? expected->md5 : std::string(),
+                          expected ? expected->size : 0, OnDownloadFileDone, OnDownloadSpeed,
+                          kApplyUpdateState, 0, 0);
 }
 
 void ApplyUpdateState::OnDownloadFinished(int code, const std::string& url, const std::string&) {
@@ -379,34 +375,32 @@ ApplyUpdateState::Outcome ApplyUpdateState::FailLocally(const std::string& path)
 }
 
 void ApplyUpdateState::ApplyLauncherUpdate() {
-  LauncherController* controller = LauncherController::GetInstance();
   // What an earlier pass staged and the replacement has not yet put in place
   // stays listed: the local map names those files' new digests already, so
   // no pass would fetch them again.
-  const VersionMap& update_map = controller->versions().maps[kUpdateLauncherVersionKey];
+  const VersionMap& update_map = engine().versions().maps[kUpdateLauncherVersionKey];
   CarryWaitingFiles(kStagedCefListName, update_map, &cefFiles_);
   CarryWaitingFiles(kStagedFontListName, update_map, &fontFiles_);
   carriedCef_ = cefFiles_.size();
   carriedFonts_ = fontFiles_.size();
-  controller->launcherReplaced = false;
-  controller->cefFilesStaged = false;
-  controller->fontsStaged = false;
+  engine().launcherReplaced() = false;
+  engine().cefFilesStaged() = false;
+  engine().fontsStaged() = false;
   const std::string update = UpdateFolderA();
   DeleteFileA((update + kStagedCefListName).c_str());
   DeleteFileA((update + kStagedFontListName).c_str());
   usedPatches_.clear();
   failureText_.clear();
-  patching_ = controller->patchOption > 0 &&
-              !controller->versions().maps[kLauncherPatchVersionKey].empty();
-  for (const auto& entry : controller->versions().maps[kUpdateLauncherVersionKey]) {
+  patching_ =
+      engine().patchOption > 0 && !engine().versions().maps[kLauncherPatchVersionKey].empty();
+  for (const auto& entry : engine().versions().maps[kUpdateLauncherVersionKey]) {
     ApplyLauncherFile(entry.first);
   }
   if (refetching_.empty() && refetched_.empty()) FinishLauncherPass();
 }
 
 ApplyUpdateState::Outcome ApplyUpdateState::ApplyLauncherFile(const std::string& path) {
-  LauncherController* controller = LauncherController::GetInstance();
-  const VersionMap& patches = controller->versions().maps[kLauncherPatchVersionKey];
+  const VersionMap& patches = engine().versions().maps[kLauncherPatchVersionKey];
   const std::wstring target = TargetPath(path);
   const std::wstring staged = StagedPath(path);
   CreateFolderOf(target);
@@ -440,12 +434,11 @@ ApplyUpdateState::Outcome ApplyUpdateState::ApplyLauncherFile(const std::string&
     return FailLocally(path);
   }
   DeleteFileW(staged.c_str());
-  if (path == "resources.zip") controller->resourceReload = 1;
+  if (path == "resources.zip") engine().resourceReload() = 1;
   return Outcome::kApplied;
 }
 
 void ApplyUpdateState::FinishLauncherPass() {
-  LauncherController* controller = LauncherController::GetInstance();
   const std::string update = UpdateFolderA();
   // The lists go first: a pass cut short before its map is promoted runs
   // again and writes them again, while a promoted map with no list would
@@ -469,10 +462,10 @@ void ApplyUpdateState::FinishLauncherPass() {
     cefFiles_.resize(carriedCef_);
     fontFiles_.resize(carriedFonts_);
     if (!cefFiles_.empty() && WriteJsonFileList(update + kStagedCefListName, cefFiles_)) {
-      controller->cefFilesStaged = true;
+      engine().cefFilesStaged() = true;
     }
     if (!fontFiles_.empty() && WriteJsonFileList(update + kStagedFontListName, fontFiles_)) {
-      controller->fontsStaged = true;
+      engine().fontsStaged() = true;
     }
     errorCode = failureCode_;
     errorMessage = "Apply Failed";
@@ -480,23 +473,22 @@ void ApplyUpdateState::FinishLauncherPass() {
     result = -1;
     return;
   }
-  DeleteInterruptedWritesOfPass(pass);
-  controller->LoadLauncherVersion();
+  DeleteInterruptedWritesOfPass(engine(), pass);
+  engine().LoadLauncherVersion();
   if (launcherStaged_) {
-    controller->launcherReplaced = true;
-    controller->restartPromptArmed = true;
+    engine().launcherReplaced() = true;
+    engine().restartPromptArmed = true;
   }
-  if (!cefFiles_.empty()) controller->cefFilesStaged = true;
-  if (!fontFiles_.empty()) controller->fontsStaged = true;
+  if (!cefFiles_.empty()) engine().cefFilesStaged() = true;
+  if (!fontFiles_.empty()) engine().fontsStaged() = true;
   for (const std::wstring& patch : usedPatches_) DeleteFileW(patch.c_str());
   result = 1;
 }
 
 void ApplyUpdateState::ApplyGameBatch() {
-  LauncherController* controller = LauncherController::GetInstance();
   const int64_t start = StateClockNow();
-  const VersionMap& patches = controller->versions().maps[kGamePatchVersionKey];
-  patching_ = controller->patchOption > 0 && !patches.empty();
+  const VersionMap& patches = engine().versions().maps[kGamePatchVersionKey];
+  patching_ = engine().patchOption > 0 && !patches.empty();
   // Files fetched whole go first, in the order they came.
   while (!refetched_.empty()) {
     pending.push_front(refetched_.back());
@@ -519,7 +511,7 @@ void ApplyUpdateState::ApplyGameBatch() {
     if (total > 0) {
       const size_t left = pending.size() + refetching_.size() + refetched_.size();
       const float done = 100.0f - static_cast<float>(left) * 100.0f / static_cast<float>(total);
-      controller->NotifyMainWindow(MsgCheckProgress, 0, static_cast<LPARAM>(done));
+      engine().NotifyMainWindow(MsgCheckProgress, 0, static_cast<LPARAM>(done));
     }
   }
   if (applied_any) {
@@ -532,8 +524,7 @@ void ApplyUpdateState::ApplyGameBatch() {
 }
 
 ApplyUpdateState::Outcome ApplyUpdateState::ApplyGameFile(const std::string& path) {
-  LauncherController* controller = LauncherController::GetInstance();
-  const VersionMap& patches = controller->versions().maps[kGamePatchVersionKey];
+  const VersionMap& patches = engine().versions().maps[kGamePatchVersionKey];
   const std::wstring target = TargetPath(path);
   const std::wstring staged = StagedPath(path);
   CreateFolderOf(target);
@@ -563,7 +554,7 @@ ApplyUpdateState::Outcome ApplyUpdateState::ApplyGameFile(const std::string& pat
     }
     DeleteFileW(staged.c_str());
   }
-  const std::map<std::wstring, std::wstring> aliases = controller->GetFileAliases();
+  const std::map<std::wstring, std::wstring> aliases = engine().GetFileAliases();
   auto alias = aliases.find(Widen(path));
   if (alias != aliases.end()) {
     const std::wstring copy = NormalizePathW(gameFolder_, true) + alias->second;
@@ -576,7 +567,6 @@ ApplyUpdateState::Outcome ApplyUpdateState::ApplyGameFile(const std::string& pat
 }
 
 void ApplyUpdateState::FinishGamePass() {
-  LauncherController* controller = LauncherController::GetInstance();
   if (!failed.empty()) {
     errorCode = failureCode_;
     errorMessage = "Apply Failed";
@@ -597,13 +587,13 @@ void ApplyUpdateState::FinishGamePass() {
   }
   // Patches of files an earlier, interrupted pass applied and listed.
   for (const std::string& path : applyList.files) DeleteFileW(PatchPath(path).c_str());
-  DeleteGameLeftovers(controller->versions().maps[kRemoteGameVersionKey],
-                      controller->versions().maps[kRemoteLauncherVersionKey]);
+  DeleteGameLeftovers(engine().versions().maps[kRemoteGameVersionKey],
+                      engine().versions().maps[kRemoteLauncherVersionKey]);
   DeleteFileA((UpdateFolderA() + kApplyListName).c_str());
-  DeleteInterruptedWritesOfPass(pass);
-  controller->LoadGameVersion();
-  if (!controller->GetDownloadRecord().firstInstall) {
-    DownloadManager::GetInstance()->ReportSpeedEvent("23", "apply_update_game_success", false);
+  DeleteInterruptedWritesOfPass(engine(), pass);
+  engine().LoadGameVersion();
+  if (!engine().GetDownloadRecord().firstInstall) {
+    engine().downloads()->ReportSpeedEvent("23", "apply_update_game_success", false);
   }
   result = 1;
 }

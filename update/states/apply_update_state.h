@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "app/controller/state.h"
+#include "update/states/state.h"
 #include "update/patch/patch_batch.h"
 #include "update/versions/file_list.h"
 #include "update/versions/version_map.h"
@@ -119,7 +119,7 @@ class ApplyUpdateState : public State {
 // Deletes what writes cut short by a killed launcher left beside the pass's
 // own files (its maps, the apply list or the staged lists). Whoever ends a
 // pass calls it.
-void DeleteInterruptedWritesOfPass(int32_t pass);
+void DeleteInterruptedWritesOfPass(UpdateEngine& engine, int32_t pass);
 
 // Game pass, once the game folder holds `game_map`'s version: deletes what an
 // interrupted apply left staged for the files that map names (a patch, a

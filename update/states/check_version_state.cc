@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "app/controller/launcher_controller.h"
+#include "update/states/update_engine.h"
 #include "app/controller/launcher_messages.h"
 #include "app/util/file_util.h"
 #include "app/util/string_util.h"
@@ -23,9 +23,9 @@ namespace {
 
 const char kSkinArchive[] = "resources.zip";
 
-std::wstring MapPath(int32_t pass) {
+std::wstring MapPath(UpdateEngine& engine, int32_t pass) {
   if (pass == 0) return NormalizePathW(GetBaseFolderW(), true) + L"launcher_version_map.txt";
-  const std::wstring game = LauncherController::GetInstance()->GetSettings().gamePath.Get();
+  const std::wstring game = engine.GetSettings().gamePath.Get();
   return NormalizePathW(game, true) + L"version_map.txt";
 }
 
@@ -42,25 +42,24 @@ std::string ApplyListPath() {
   return NormalizePathA(folder, true) + "apply_list.txt";
 }
 
-std::unique_ptr<State> MakeFetchingState(int32_t pass, bool enter_game,
+std::unique_ptr<State> MakeFetchingState(UpdateEngine& engine, int32_t pass, bool enter_game,
                                          const std::string& version) {
-  const bool patches = LauncherController::GetInstance()->patchOption > 0 && !version.empty();
+  const bool patches = engine.patchOption > 0 && !version.empty();
   return MakeStateOfPass(patches ? kRequestPatchState : kDownloadFilesState, pass, enter_game);
 }
 
 void CheckVersionState::Enter(State*) {
-  LauncherController* controller = LauncherController::GetInstance();
-  controller->NotifyMainWindow(MsgRefreshVersion, 0, 0);
+  engine().NotifyMainWindow(MsgRefreshVersion, 0, 0);
   local_key_ = pass == 0 ? kLocalLauncherVersionKey : kLocalGameVersionKey;
   remote_key_ = pass == 0 ? kRemoteLauncherVersionKey : kRemoteGameVersionKey;
   update_key_ = pass == 0 ? kUpdateLauncherVersionKey : kUpdateGameVersionKey;
-  tmp_map_path_ = TemporaryMapPath(pass);
-  map_path_ = MapPath(pass);
+  tmp_map_path_ = TemporaryMapPath(engine(), pass);
+  map_path_ = MapPath(engine(), pass);
   delete_list_.clear();
-  VersionMap& update = controller->versions().ResetVersionMap(update_key_);
-  DiffVersionMaps(&controller->versions().maps[local_key_], controller->versions().maps[remote_key_],
+  VersionMap& update = engine().versions().ResetVersionMap(update_key_);
+  DiffVersionMaps(&engine().versions().maps[local_key_], engine().versions().maps[remote_key_],
                   &update, &delete_list_);
-  controller->NotifyMainWindow(MsgCheckProgress, 0, 100);
+  engine().NotifyMainWindow(MsgCheckProgress, 0, 100);
   result = 1;
 }
 
@@ -73,7 +72,7 @@ void CheckVersionState::Update() {
   } else {
     DropSkinArchive();
   }
-  if (!LauncherController::GetInstance()->versions().maps[update_key_].empty()) {
+  if (!engine().versions().maps[update_key_].empty()) {
     StartFetching();
   } else {
     FinishWithoutFetching();
@@ -81,15 +80,14 @@ void CheckVersionState::Update() {
 }
 
 void CheckVersionState::DropAppliedFiles() {
-  LauncherController* controller = LauncherController::GetInstance();
   const std::string path = ApplyListPath();
   FileList applied;
   if (!ReadFileList(path, &applied)) return;
-  if (applied.version != controller->versions().remoteGameVersion.Get()) {
+  if (applied.version != engine().versions().remoteGameVersion.Get()) {
     DeleteFileA(path.c_str());
     return;
   }
-  VersionMap& update = controller->versions().maps[update_key_];
+  VersionMap& update = engine().versions().maps[update_key_];
   for (const std::string& file : applied.files) update.erase(file);
   DropMovedFiles(&update);
 }
@@ -100,10 +98,8 @@ void CheckVersionState::DropMovedFiles(VersionMap* update) {
   // last write of the list: it is left out when it (and its alias) already
   // holds the new bytes.
   const std::wstring staging = NormalizePathW(GetUpdateFolder(), true);
-  const std::wstring game =
-      NormalizePathW(LauncherController::GetInstance()->GetSettings().gamePath.Get(), true);
-  const std::map<std::wstring, std::wstring> aliases =
-      LauncherController::GetInstance()->GetFileAliases();
+  const std::wstring game = NormalizePathW(engine().GetSettings().gamePath.Get(), true);
+  const std::map<std::wstring, std::wstring> aliases = engine().GetFileAliases();
   for (auto it = update->begin(); it != update->end();) {
     std::wstring name;
     bool moved = Utf8ToWide(it->first, &name);
@@ -127,36 +123,33 @@ void CheckVersionState::DropSkinArchive() {
   const std::string archive = NormalizePathA(GetBaseFolderA(), true) + kSkinArchive;
   if (GetFileAttributesA(archive.c_str()) == INVALID_FILE_ATTRIBUTES) return;
   DeleteFileA(archive.c_str());
-  LauncherController::GetInstance()->resourceReload = -1;
+  engine().resourceReload() = -1;
 }
 
 void CheckVersionState::StartFetching() {
-  LauncherController* controller = LauncherController::GetInstance();
-  const std::string version =
-      pass != 0 ? controller->versions().localGameVersion.Get() : controller->versions().launcherVersion.Get();
-  controller->versions().ResetVersionMap(pass != 0 ? kGamePatchVersionKey : kLauncherPatchVersionKey);
+  const std::string version = pass != 0 ? engine().versions().localGameVersion.Get()
+                                        : engine().versions().launcherVersion.Get();
+  engine().versions().ResetVersionMap(pass != 0 ? kGamePatchVersionKey : kLauncherPatchVersionKey);
   if (pass != 0) {
     // The answer comes on the UI thread; the work it starts runs here, after
     // the ExceptionState below, which it replaces.
-    auto resume = [version, enter_game = enterGameAfter](int answer) {
+    auto resume = [engine = &engine(), version, enter_game = enterGameAfter](int answer) {
       if (answer == 0) return;
-      base::ThreadRegistry::Post(base::kMiscThreadId, [version, enter_game] {
-        LauncherController* controller = LauncherController::GetInstance();
-        controller->errorShown = false;
-        controller->SetState(MakeFetchingState(1, enter_game, version));
+      base::ThreadRegistry::Post(base::kMiscThreadId, [engine, version, enter_game] {
+        engine->errorShown() = false;
+        engine->SetState(MakeFetchingState(*engine, 1, enter_game, version));
       });
     };
-    if (!controller->CheckUpdateDiskSpace(resume)) {
+    if (!engine().CheckUpdateDiskSpace(resume)) {
       // The question is the pass's only message: no retry, nothing shown.
-      controller->SetState(MakeFailureSuccessor(*this, /*offer_retry=*/false));
+      engine().SetState(MakeFailureSuccessor(*this, /*offer_retry=*/false));
       return;
     }
   }
-  controller->SetState(MakeFetchingState(pass, enterGameAfter, version));
+  engine().SetState(MakeFetchingState(engine(), pass, enterGameAfter, version));
 }
 
 void CheckVersionState::FinishWithoutFetching() {
-  LauncherController* controller = LauncherController::GetInstance();
   if (FileExistsW(tmp_map_path_)) {
     // The temporary map stays when it cannot be promoted: the next start
     // then finds an unfinished update instead of a map that lost its copy.
@@ -164,26 +157,25 @@ void CheckVersionState::FinishWithoutFetching() {
       DeleteFileW(tmp_map_path_.c_str());
     }
     if (pass != 0) {
-      controller->LoadGameVersion();
+      engine().LoadGameVersion();
       DeleteFileA(ApplyListPath().c_str());
     } else {
-      controller->LoadLauncherVersion();
+      engine().LoadLauncherVersion();
     }
   }
   // The game holds the served version: whatever a cut-short apply left
   // staged for it is of no more use.
   if (pass != 0) {
-    DeleteGameLeftovers(controller->versions().maps[remote_key_],
-                        controller->versions().maps[kRemoteLauncherVersionKey]);
+    DeleteGameLeftovers(engine().versions().maps[remote_key_],
+                        engine().versions().maps[kRemoteLauncherVersionKey]);
   }
-  DeleteInterruptedWritesOfPass(pass);
-  if (controller->resourceReload != 0) {
+  DeleteInterruptedWritesOfPass(engine(), pass);
+  if (engine().resourceReload() != 0) {
     result = 0;
-    controller->ReloadResources([enter_game = enterGameAfter] {
-      LauncherController::GetInstance()->SetState(
-          MakeStateOfPass(kEnterGameState, 1, enter_game));
+    engine().ReloadResources([engine = &engine(), enter_game = enterGameAfter] {
+      engine->SetState(MakeStateOfPass(kEnterGameState, 1, enter_game));
     });
     return;
   }
-  controller->SetState(MakeStateOfPass(kEnterGameState, 1, enterGameAfter));
+  engine().SetState(MakeStateOfPass(kEnterGameState, 1, enterGameAfter));
 }

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/controller/state.h"
+#include "update/states/state.h"
 #include "update/versions/version_map.h"
 
 class CheckVersionState : public State {
@@ -54,7 +54,7 @@ class CheckVersionState : public State {
 // The first fetching state of a pass: RequestPatchState when patches are on
 // ("PatchOption" above 0) and the version being left is known, else
 // DownloadFilesState.
-std::unique_ptr<State> MakeFetchingState(int32_t pass, bool enter_game,
+std::unique_ptr<State> MakeFetchingState(UpdateEngine& engine, int32_t pass, bool enter_game,
                                          const std::string& version);
 
 // "update\apply_list.txt", the list of an update being applied.

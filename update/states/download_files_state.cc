@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/controller/launcher_controller.h"
+#include "update/states/update_engine.h"
 #include "app/controller/launcher_messages.h"
 #include "app/util/file_util.h"
 #include "app/util/string_util.h"
@@ -49,12 +49,12 @@ FetchJob MakeJob(const State& state, const std::string& path, const VersionMapEn
 
 // The jobs of the pass's update map, in its order.
 std::vector<FetchJob> MakeJobs(const State& state) {
-  LauncherController* controller = LauncherController::GetInstance();
+  UpdateEngine& engine = state.engine();
   const VersionMap& update =
-      controller->versions().maps[state.pass == 0 ? kUpdateLauncherVersionKey : kUpdateGameVersionKey];
+      engine.versions().maps[state.pass == 0 ? kUpdateLauncherVersionKey : kUpdateGameVersionKey];
   const VersionMap& patches =
-      controller->versions().maps[state.pass == 0 ? kLauncherPatchVersionKey : kGamePatchVersionKey];
-  const bool use_patches = controller->patchOption > 0 && !patches.empty();
+      engine.versions().maps[state.pass == 0 ? kLauncherPatchVersionKey : kGamePatchVersionKey];
+  const bool use_patches = engine.patchOption > 0 && !patches.empty();
   std::vector<FetchJob> jobs;
   for (const auto& item : update) {
     jobs.push_back(MakeJob(state, item.first, item.second, use_patches ? &patches : nullptr));
@@ -100,19 +100,19 @@ void DownloadFilesState::Enter(State*) {
     QueueDownloads();
     return;
   }
-  DownloadManager* engine = DownloadManager::GetInstance();
-  engine->set_active_servers(engine->download_servers());
+  DownloadManager* downloads = engine().downloads();
+  downloads->set_active_servers(downloads->download_servers());
   probe_answered_ = false;
   const std::string path = BuildPatchUrl(kSuffixProbeFile);
-  engine->ProbeUrl(path, "", OnProbeDone, kDownloadFilesState);
+  downloads->ProbeUrl(path, "", OnProbeDone, kDownloadFilesState);
   // Without an answer nothing was queued: the pass must not go on to apply.
   if (!probe_answered_) FailUnansweredProbe(path);
 }
 
 void DownloadFilesState::FailUnansweredProbe(const std::string& url) {
   RecordFailure(this, kRequestNoServers,
-                DownloadManager::GetInstance()->active_servers().empty() ? "ProbeUrl URL is empty"
-                                                                          : "ProbeUrl got no answer",
+                engine().downloads()->active_servers().empty() ? "ProbeUrl URL is empty"
+                                                               : "ProbeUrl got no answer",
                 url);
 }
 
@@ -128,23 +128,21 @@ void DownloadFilesState::OnProbeFinished(int code, const std::string& url, bool 
 }
 
 void DownloadFilesState::NoteUnfinishedPreDownload() {
-  LauncherController* controller = LauncherController::GetInstance();
-  controller->ShowMessageBox(
+  engine().ShowMessageBox(
       nullptr, L"STRING_ERROR_NOTICE", L"STRING_ERROR_DLC_CLOSE", L"", L"STRING_CONFIRM",
-      [controller](int) { controller->NotifyMainWindow(MsgPreDlcPage, 0, 0); }, false);
+      [engine = &engine()](int) { engine->NotifyMainWindow(MsgPreDlcPage, 0, 0); }, false);
 }
 
 void DownloadFilesState::QueueDownloads() {
-  LauncherController* controller = LauncherController::GetInstance();
-  DownloadManager* engine = DownloadManager::GetInstance();
-  controller->NotifyMainWindow(MsgRefreshVersion, 0, 0);
+  DownloadManager* downloads = engine().downloads();
+  engine().NotifyMainWindow(MsgRefreshVersion, 0, 0);
   result = 0;
-  engine->set_active_servers(engine->download_servers());
-  engine->CancelAll(kDownloadModeGame);
+  downloads->set_active_servers(downloads->download_servers());
+  downloads->CancelAll(kDownloadModeGame);
 
   cache_folder_.clear();
   if (pass != 0) {
-    cache_folder_ = PreDownloadFolderOf(controller->versions().remoteGameVersion.Get());
+    cache_folder_ = PreDownloadFolderOf(engine().versions().remoteGameVersion.Get());
     if (!cache_folder_.empty() && !IsDirectoryA(cache_folder_)) cache_folder_.clear();
     if (!cache_folder_.empty() &&
         GetFileAttributesA((cache_folder_ + "\\" + kTempPreDownloadVersionMapFile).c_str()) !=
@@ -153,7 +151,7 @@ void DownloadFilesState::QueueDownloads() {
     }
   }
 
-  engine->ResetStats();
+  downloads->ResetStats();
   queued_ = 0;
   done_ = 0;
   // Whole files waiting in the pre-download (no record beside them), each
@@ -162,7 +160,7 @@ void DownloadFilesState::QueueDownloads() {
   // verified by their download or changed since.
   std::vector<std::pair<std::string, std::string>> whole;
   if (!cache_folder_.empty()) {
-    const bool check_all = controller->preDlcCheck.load();
+    const bool check_all = engine().preDlcCheck.load();
     std::set<std::string> seen;
     for (const FetchJob& job : MakeJobs(*this)) {
       if (!IsMd5Text(job.entry.md5) || !seen.insert(job.entry.md5).second) continue;
@@ -195,8 +193,7 @@ void DownloadFilesState::FinishPreDownloadCheck() {
 }
 
 void DownloadFilesState::QueueJobs() {
-  LauncherController* controller = LauncherController::GetInstance();
-  DownloadManager* engine = DownloadManager::GetInstance();
+  DownloadManager* downloads = engine().downloads();
   const std::string staging = StagingFolder();
   int64_t total = 0;
   const std::vector<FetchJob> jobs = MakeJobs(*this);
@@ -216,13 +213,13 @@ void DownloadFilesState::QueueJobs() {
     TrimStagedFile(staged, job.entry.size);
     ++queued_;
     total += job.entry.size;
-    engine->DownloadFile(job.request_path, staged, job.entry.md5, job.entry.size,
-                         OnDownloadFileDone, OnDownloadSpeed, kDownloadFilesState, 0, 0);
+    downloads->DownloadFile(job.request_path, staged, job.entry.md5, job.entry.size,
+                            OnDownloadFileDone, OnDownloadSpeed, kDownloadFilesState, 0, 0);
   }
-  engine->set_total_bytes(total);
-  engine->set_stat_start_tick(engine->TickCount());
-  controller->NotifyMainWindow(MsgDownloadProgress, static_cast<WPARAM>(engine->total_bytes()),
-                               static_cast<LPARAM>(engine->done_bytes()));
+  downloads->set_total_bytes(total);
+  downloads->set_stat_start_tick(downloads->TickCount());
+  engine().NotifyMainWindow(MsgDownloadProgress, static_cast<WPARAM>(downloads->total_bytes()),
+                            static_cast<LPARAM>(downloads->done_bytes()));
 }
 
 void DownloadFilesState::OnDownloadFinished(int code, const std::string& url,
@@ -235,10 +232,9 @@ void DownloadFilesState::OnDownloadFinished(int code, const std::string& url,
 }
 
 void DownloadFilesState::Update() {
-  LauncherController* controller = LauncherController::GetInstance();
   if (result < 0) {
     // Jobs still running are left to end; the router drops their answers.
-    controller->SetState(MakeFailureSuccessor(*this));
+    engine().SetState(MakeFailureSuccessor(*this));
     return;
   }
   if (check_) {
@@ -248,22 +244,22 @@ void DownloadFilesState::Update() {
     const int32_t percent = finished ? 100 : check_->percent();
     if (percent != shown_percent_) {
       shown_percent_ = percent;
-      controller->NotifyMainWindow(MsgCheckProgress, 0, percent);
+      engine().NotifyMainWindow(MsgCheckProgress, 0, percent);
     }
     if (!finished) return;
     FinishPreDownloadCheck();
   }
   if (done_ < queued_) return;
-  DownloadManager* engine = DownloadManager::GetInstance();
-  engine->ReportSpeed("done");
+  DownloadManager* downloads = engine().downloads();
+  downloads->ReportSpeed("done");
   if (pass != 0) {
-    if (controller->GetDownloadRecord().firstInstall) {
-      engine->ReportSpeedEvent("17", "download_game_finish", true);
+    if (engine().GetDownloadRecord().firstInstall) {
+      downloads->ReportSpeedEvent("17", "download_game_finish", true);
     } else {
-      engine->ReportSpeedEvent("22", "update_game_finish", true);
+      downloads->ReportSpeedEvent("22", "update_game_finish", true);
     }
   }
-  controller->SetState(MakeSuccessor(kApplyUpdateState, *this));
+  engine().SetState(MakeSuccessor(kApplyUpdateState, *this));
 }
 
 void DownloadFilesState::Exit(State*) {

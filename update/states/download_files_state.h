@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "app/controller/state.h"
+#include "update/states/state.h"
 #include "update/states/pre_download_check.h"
 
 class DownloadFilesState : public State {

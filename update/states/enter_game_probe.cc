@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/controller/launcher_controller.h"
+#include "update/states/update_engine.h"
 #include "app/controller/launcher_messages.h"
 #include "app/util/json_util.h"
 #include "update/download/download_manager.h"
@@ -36,14 +36,14 @@ constexpr WPARAM kPageComplete = 3;
 
 // One blocking request over `servers`; the reply comes back through
 // OnRequestDone before it returns.
-void Ask(const std::vector<std::string>& servers, const std::string& path) {
-  DownloadManager* engine = DownloadManager::GetInstance();
-  engine->set_active_servers(servers);
-  engine->DownloadMemory(path, "", OnRequestDone, kUserValue);
+void Ask(UpdateEngine& engine, const std::vector<std::string>& servers, const std::string& path) {
+  DownloadManager* downloads = engine.downloads();
+  downloads->set_active_servers(servers);
+  downloads->DownloadMemory(path, "", OnRequestDone, kUserValue);
 }
 
-void ShowPage(WPARAM page) {
-  LauncherController::GetInstance()->NotifyMainWindow(MsgPreDlcPage, page, 0);
+void ShowPage(UpdateEngine& engine, WPARAM page) {
+  engine.NotifyMainWindow(MsgPreDlcPage, page, 0);
 }
 
 // The "version" of a map reply: a string, or the "md5" of an object; empty
@@ -69,7 +69,7 @@ std::string VersionOfReply(const std::string& reply) {
 }  // namespace
 
 void EnterGameState::StartProbe() {
-  Ask(DownloadManager::GetInstance()->directory_servers(), BuildPreDownloadUrl());
+  Ask(engine(), engine().downloads()->directory_servers(), BuildPreDownloadUrl());
 }
 
 void EnterGameState::OnRequestFinished(int code, const std::string&, const char* data, int length,
@@ -92,16 +92,16 @@ void EnterGameState::OnRequestFinished(int code, const std::string&, const char*
       return;
     case 2: {
       probeStep = 0;
-      DownloadManager* engine = DownloadManager::GetInstance();
+      DownloadManager* downloads = engine().downloads();
       std::string error;
       // The region's servers win over the directory's.
       if (!ParseDlcAddresses(reply, &dlcAddresses, &preDlcAddresses, &error,
                              preDlcAddresses.empty())) {
         return;
       }
-      engine->SetDownloadUrls(dlcAddresses);
+      downloads->SetDownloadUrls(dlcAddresses);
       probeStep = 3;
-      Ask(engine->download_servers(), "version_map.txt");
+      Ask(engine(), downloads->download_servers(), "version_map.txt");
       return;
     }
     case 3:
@@ -124,53 +124,53 @@ void EnterGameState::OnPreDownloadInfo(const std::string& reply) {
   std::string error;
   ParseRegionAddresses(reply, &preDlcAddresses, &error);  // may leave it empty
   probeStep = 2;
-  Ask(DownloadManager::GetInstance()->directory_servers(), BuildGateUrl());
+  Ask(engine(), engine().downloads()->directory_servers(), BuildGateUrl(engine()));
 }
 
 void EnterGameState::OnRemoteGameVersion(const std::string& reply) {
-  LauncherController* controller = LauncherController::GetInstance();
   probeStep = 0;
   const std::string version = VersionOfReply(reply);
   if (version.empty()) return;
-  controller->versions().remoteGameVersion = version;
-  controller->PublishVersions();
-  if (controller->versions().GameVersionChanged()) controller->NotifyMainWindow(MsgRefreshGameButton, 0, 0);
+  engine().versions().remoteGameVersion = version;
+  engine().PublishVersions();
+  if (engine().versions().GameVersionChanged())
+    engine().NotifyMainWindow(MsgRefreshGameButton, 0, 0);
 
   // A pre-download that runs, or that the player paused, is left alone.
-  if (controller->preDownloadState || controller->pausedByUser) return;
-  if (!controller->versions().preDownloadFolders.empty() && controller->versions().PrunePreDownloads() <= 0) {
-    ShowPage(kPageNothing);
+  if (engine().preDownloadState || engine().pausedByUser()) return;
+  if (!engine().versions().preDownloadFolders.empty() &&
+      engine().versions().PrunePreDownloads() <= 0) {
+    ShowPage(engine(), kPageNothing);
   }
   if (preDlcAddresses.empty()) {
-    ShowPage(kPageNothing);
+    ShowPage(engine(), kPageNothing);
     return;
   }
-  DownloadManager* engine = DownloadManager::GetInstance();
-  engine->SetDownloadUrls(preDlcAddresses);
+  DownloadManager* downloads = engine().downloads();
+  downloads->SetDownloadUrls(preDlcAddresses);
   probeStep = 4;
-  Ask(engine->download_servers(), "version_map.txt");
+  Ask(engine(), downloads->download_servers(), "version_map.txt");
 }
 
 void EnterGameState::OnPreDownloadVersionMap(const std::string& reply) {
-  LauncherController* controller = LauncherController::GetInstance();
   probeStep = 0;
-  VersionMap& remote = controller->versions().ResetVersionMap(kRemotePreDownloadVersionKey);
+  VersionMap& remote = engine().versions().ResetVersionMap(kRemotePreDownloadVersionKey);
   std::string error;
   if (!ParseVersionMap(reply, &remote, &error)) return;
   const std::string version = GetMapVersion(remote);
   if (version.empty()) return;
-  controller->versions().preDownloadVersion = version;
-  controller->PublishVersions();
-  if (CompareVersions(version, controller->versions().localGameVersion.Get(),
-                      controller->versions().remoteGameVersion.Get()) != 1) {
-    ShowPage(kPageNothing);
+  engine().versions().preDownloadVersion = version;
+  engine().PublishVersions();
+  if (CompareVersions(version, engine().versions().localGameVersion.Get(),
+                      engine().versions().remoteGameVersion.Get()) != 1) {
+    ShowPage(engine(), kPageNothing);
     return;
   }
-  if (controller->patchOption > 0) {
-    DownloadManager* engine = DownloadManager::GetInstance();
-    engine->SetDownloadUrls(preDlcAddresses);
+  if (engine().patchOption > 0) {
+    DownloadManager* downloads = engine().downloads();
+    downloads->SetDownloadUrls(preDlcAddresses);
     probeStep = 5;
-    Ask(engine->download_servers(), BuildPatchUrl("patch_list.txt"));
+    Ask(engine(), downloads->download_servers(), BuildPatchUrl("patch_list.txt"));
     return;
   }
   SummarizePreDownload();
@@ -178,48 +178,46 @@ void EnterGameState::OnPreDownloadVersionMap(const std::string& reply) {
 
 void EnterGameState::OnPreDownloadPatchList(const std::string& reply) {
   probeStep = 0;
-  VersionMap& patches =
-      LauncherController::GetInstance()->versions().ResetVersionMap(kPreDownloadPatchVersionKey);
+  VersionMap& patches = engine().versions().ResetVersionMap(kPreDownloadPatchVersionKey);
   std::string error;
   ParseVersionMap(reply, &patches, &error);  // a list that does not parse is no list
   SummarizePreDownload();
 }
 
 void EnterGameState::SummarizePreDownload() {
-  LauncherController* controller = LauncherController::GetInstance();
-  const int status = controller->versions().GetPreDownloadStatus();
+  const int status = engine().versions().GetPreDownloadStatus();
   if (status < 0) {
-    ShowPage(kPageNothing);
+    ShowPage(engine(), kPageNothing);
     return;
   }
   if (status == 0) {
-    ShowPage(kPageComplete);
+    ShowPage(engine(), kPageComplete);
     return;
   }
-  if (controller->resumeRequested) {  // the player wanted it: go on with it
-    controller->StartPreDownload();
+  if (engine().resumeRequested()) {  // the player wanted it: go on with it
+    engine().StartPreDownload();
     return;
   }
-  if (!controller->LoadLocalGameVersionMap()) {
-    ShowPage(kPageNothing);
+  if (!engine().LoadLocalGameVersionMap()) {
+    ShowPage(engine(), kPageNothing);
     return;
   }
-  VersionMap& fetch = controller->versions().ResetVersionMap(kUpdatePreDownloadVersionKey);
+  VersionMap& fetch = engine().versions().ResetVersionMap(kUpdatePreDownloadVersionKey);
   std::vector<std::string> deleted;
-  DiffVersionMaps(&controller->versions().maps[kLocalGameVersionKey],
-                  controller->versions().maps[kRemotePreDownloadVersionKey], &fetch, &deleted);
+  DiffVersionMaps(&engine().versions().maps[kLocalGameVersionKey],
+                  engine().versions().maps[kRemotePreDownloadVersionKey], &fetch, &deleted);
   if (fetch.empty()) {
-    ShowPage(kPageComplete);
+    ShowPage(engine(), kPageComplete);
     return;
   }
-  const VersionMap& patches = controller->versions().maps[kPreDownloadPatchVersionKey];
-  const bool patching = controller->patchOption > 0 && !patches.empty();
+  const VersionMap& patches = engine().versions().maps[kPreDownloadPatchVersionKey];
+  const bool patching = engine().patchOption > 0 && !patches.empty();
   uint64_t bytes = 0;
   for (const auto& entry : fetch) {
     auto patch = patching ? patches.find(entry.first) : patches.end();
     const int64_t size = patch != patches.end() ? patch->second.size : entry.second.size;
     if (size > 0) bytes += static_cast<uint64_t>(size);
   }
-  controller->preDownloadBytes = bytes;
-  ShowPage(kPageAvailable);
+  engine().preDownloadBytes() = bytes;
+  ShowPage(engine(), kPageAvailable);
 }

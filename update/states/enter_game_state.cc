@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "app/controller/game_process.h"
-#include "app/controller/launcher_controller.h"
+#include "update/states/update_engine.h"
 #include "app/controller/launcher_messages.h"
 #include "app/controller/launcher_services.h"
 #include "app/util/file_util.h"
@@ -29,13 +29,12 @@ bool Exists(const std::wstring& path) {
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-void RestartLauncher() {
-  LauncherController* controller = LauncherController::GetInstance();
+void RestartLauncher(UpdateEngine& engine) {
   LauncherServices* services = LauncherServices::Get();
-  HWND window = controller->mainWindow;
+  HWND window = engine.mainWindow();
   if (!window || !services->IsOpenWindow(window)) return;
-  const bool replaced = controller->launcherReplaced.exchange(false);
-  controller->replacementStarted = true;
+  const bool replaced = engine.launcherReplaced().exchange(false);
+  engine.replacementStarted() = true;
   services->CloseMainWindow(window);
   services->RelaunchForSelfUpdate(L".\\launcher.exe", replaced);
 }
@@ -43,31 +42,32 @@ void RestartLauncher() {
 }  // namespace
 
 void EnterGameState::Enter(State*) {
-  LauncherController* controller = LauncherController::GetInstance();
-  controller->NotifyMainWindow(MsgRefreshVersion, 0, 0);
+  engine().NotifyMainWindow(MsgRefreshVersion, 0, 0);
   result = 0;
   probeStep = 0;
   dlcAddresses.clear();
   preDlcAddresses.clear();
 
-  const ServerOverrides& overrides = controller->serverOverrides;
+  const ServerOverrides& overrides = engine().serverOverrides();
   refreshPeriod = overrides.RefreshPeriodMs();
   updatePeriod = overrides.UpdatePeriodMs();
   probePeriod = overrides.ProbePeriodMs();
   g_update_clock = StateClockNow();
   g_probe_clock = g_update_clock - probePeriod;
 
-  if ((controller->launcherReplaced || controller->cefFilesStaged || controller->fontsStaged) &&
-      controller->restartPromptArmed) {
-    controller->restartPromptArmed = false;
-    controller->NotifyMainWindow(MsgShowMainWindow, 0, 0);
-    if (controller->forceUpdateLauncher) {
-      controller->ShowMessageBox(nullptr, L"STRING_UPDATE_NOTICE", L"STRING_UPDATE_LAUNCHER", L"",
-                                 L"STRING_CONFIRM", &EnterGameState::OnForcedRestartAnswer, false);
+  if ((engine().launcherReplaced() || engine().cefFilesStaged() || engine().fontsStaged()) &&
+      engine().restartPromptArmed) {
+    engine().restartPromptArmed = false;
+    engine().NotifyMainWindow(MsgShowMainWindow, 0, 0);
+    if (engine().forceUpdateLauncher) {
+      engine().ShowMessageBox(
+          nullptr, L"STRING_UPDATE_NOTICE", L"STRING_UPDATE_LAUNCHER", L"", L"STRING_CONFIRM",
+          [engine = &engine()](int answer) { OnForcedRestartAnswer(engine, answer); }, false);
     } else {
-      controller->ShowMessageBox(nullptr, L"STRING_UPDATE_NOTICE", L"STRING_UPDATE_LAUNCHER",
-                                 L"STRING_CANCEL", L"STRING_CONFIRM",
-                                 &EnterGameState::OnRestartAnswer, false);
+      engine().ShowMessageBox(
+          nullptr, L"STRING_UPDATE_NOTICE", L"STRING_UPDATE_LAUNCHER", L"STRING_CANCEL",
+          L"STRING_CONFIRM", [engine = &engine()](int answer) { OnRestartAnswer(engine, answer); },
+          false);
     }
     return;
   }
@@ -75,20 +75,18 @@ void EnterGameState::Enter(State*) {
 }
 
 void EnterGameState::EnterGame() {
-  LauncherController* controller = LauncherController::GetInstance();
-  const std::wstring game = NormalizePathW(controller->GetSettings().gamePath.Get(), true);
+  const std::wstring game = NormalizePathW(engine().GetSettings().gamePath.Get(), true);
   std::string digest;
   {
     std::ifstream map((game + kGameVersionMapFile).c_str(), std::ios::in | std::ios::binary);
     int64_t size = 0;
     if (!map.is_open() || !GetStreamMd5(map, &digest, &size) || digest.empty()) {
-      controller->ShowMessageBox(nullptr, L"STRING_ERROR_NOTICE",
-                                 L"STRING_ERROR_CHECK_GAME_FAILED", L"", L"STRING_CONFIRM",
-                                 nullptr, false);
+      engine().ShowMessageBox(nullptr, L"STRING_ERROR_NOTICE", L"STRING_ERROR_CHECK_GAME_FAILED",
+                              L"", L"STRING_CONFIRM", nullptr, false);
       return;
     }
   }
-  controller->SetDownloadStatistics(0, 0, 0);
+  engine().SetDownloadStatistics(0, 0, 0);
 
   // The player's identity files travel into the game's own save folder.
   const std::wstring game_save = game + L"save";
@@ -104,39 +102,38 @@ void EnterGameState::EnterGame() {
   std::vector<int32_t> free_slots;
   CountRunningGameInstances(&free_slots);
   if (free_slots.empty()) {
-    controller->ShowMessageBox(nullptr, L"STRING_ERROR_NOTICE",
-                               L"STRING_ERROR_EXCEED_MAX_GAME_INSTANCE", L"", L"STRING_CONFIRM",
-                               nullptr, false);
+    engine().ShowMessageBox(nullptr, L"STRING_ERROR_NOTICE",
+                            L"STRING_ERROR_EXCEED_MAX_GAME_INSTANCE", L"", L"STRING_CONFIRM",
+                            nullptr, false);
     return;
   }
-  controller->NotifyMainWindow(MsgHideToTray, 0, 0);
-  controller->RunGame(digest, free_slots[0]);
-  if (controller->ClearFirstInstall()) controller->SaveDownloadRecord();
+  engine().NotifyMainWindow(MsgHideToTray, 0, 0);
+  engine().RunGame(digest, free_slots[0]);
+  if (engine().ClearFirstInstall()) engine().SaveDownloadRecord();
 }
 
-void EnterGameState::OnRestartAnswer(int answer) {
-  if (answer == 1) RestartLauncher();
+void EnterGameState::OnRestartAnswer(UpdateEngine* engine, int answer) {
+  if (answer == 1) RestartLauncher(*engine);
 }
 
-void EnterGameState::OnForcedRestartAnswer(int) { RestartLauncher(); }
+void EnterGameState::OnForcedRestartAnswer(UpdateEngine* engine, int) { RestartLauncher(*engine); }
 
 void EnterGameState::Update() {
-  LauncherController* controller = LauncherController::GetInstance();
   const int64_t now = StateClockNow();
   if (StateClockDue(now, g_refresh_clock, refreshPeriod)) {
     g_refresh_clock = now;
-    controller->NotifyMainWindow(MsgReloadNews, 0, 0);
+    engine().NotifyMainWindow(MsgReloadNews, 0, 0);
   }
   if (probeStep != 0) return;
-  DownloadManager::GetInstance()->FlushReports();
+  engine().downloads()->FlushReports();
   if (StateClockDue(now, g_update_clock, updatePeriod)) {
     g_update_clock = now;
     // Replaces this state (on the worker, after this tick).
-    controller->RestartLauncherCheck();
+    engine().RestartLauncherCheck();
     return;
   }
   if (StateClockDue(now, g_probe_clock, probePeriod) &&
-      !controller->versions().localGameVersion.Get().empty()) {
+      !engine().versions().localGameVersion.Get().empty()) {
     g_probe_clock = now;
     probeStep = 1;
     StartProbe();
@@ -152,11 +149,10 @@ ExceptionState::ExceptionState(int32_t error_code, const std::string& message,
 }
 
 void ExceptionState::Enter(State*) {
-  LauncherController* controller = LauncherController::GetInstance();
-  controller->NotifyMainWindow(MsgRefreshVersion, 0, 0);
-  controller->errorShown = true;
+  engine().NotifyMainWindow(MsgRefreshVersion, 0, 0);
+  engine().errorShown() = true;
   if (!retryable) return;
-  ReportError(L"STRING_CANCEL", L"STRING_ERROR_RETRY", [](int answer) {
-    if (answer == 1) LauncherController::GetInstance()->RestartGameCheck(true, true);
+  ReportError(L"STRING_CANCEL", L"STRING_ERROR_RETRY", [engine = &engine()](int answer) {
+    if (answer == 1) engine->RestartGameCheck(true, true);
   });
 }

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/controller/state.h"
+#include "update/states/state.h"
 
 class EnterGameState : public State {
  public:
@@ -36,8 +36,8 @@ class EnterGameState : public State {
 
   // The answers to the restart question (UI thread): the plain one acts on
   // yes only, the forced one on any answer.
-  static void OnRestartAnswer(int answer);
-  static void OnForcedRestartAnswer(int answer);
+  static void OnRestartAnswer(UpdateEngine* engine, int answer);
+  static void OnForcedRestartAnswer(UpdateEngine* engine, int answer);
 
   int32_t refreshPeriod = 0;
   int32_t updatePeriod = 0;

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "app/controller/launcher_controller.h"
+#include "update/states/update_engine.h"
 #include "app/controller/launcher_messages.h"
 #include "app/controller/launcher_services.h"
 #include "app/util/file_util.h"
@@ -35,7 +35,10 @@ constexpr WPARAM kPageComplete = 3;
 constexpr LPARAM kGameStatusDownloading = 3;
 constexpr LPARAM kGameStatusComplete = 4;
 
-State* SlotState() { return LauncherController::GetInstance()->preDownloadState.get(); }
+State* SlotState() {
+  UpdateEngine* engine = RoutedEngine();
+  return engine ? engine->preDownloadState.get() : nullptr;
+}
 
 std::string LanguageTextUtf8(const wchar_t* id) {
   std::string text;
@@ -68,13 +71,12 @@ void OnPreDlcSpeed(int, double speed) {
 PreDownloadState::PreDownloadState() : State(1) {}
 
 void PreDownloadState::Enter(State*) {
-  LauncherController* controller = LauncherController::GetInstance();
   const std::string root = PreDownloadRoot();
   if (!IsDirectoryA(root)) CreateDirectoriesA(root);
   hasFiles = false;
   result = 1;
   SetStep(1);
-  controller->NotifyMainWindow(MsgPreDlcPage, kPageDownloading, 0);
+  engine().NotifyMainWindow(MsgPreDlcPage, kPageDownloading, 0);
 }
 
 void PreDownloadState::Exit(State*) {
@@ -89,7 +91,7 @@ void PreDownloadState::Exit(State*) {
 
 void PreDownloadState::SetStep(int32_t next) {
   step = next;
-  LauncherController::GetInstance()->PublishPreDownloadStep(next);
+  engine().PublishPreDownloadStep(next);
 }
 
 void PreDownloadState::Update() {
@@ -120,43 +122,42 @@ void PreDownloadState::Update() {
 }
 
 void PreDownloadState::IssueRequest() {
-  DownloadManager* engine = DownloadManager::GetInstance();
+  DownloadManager* downloads = engine().downloads();
   std::string path;
   switch (step) {
     case 1:
-      engine->set_active_servers(engine->directory_servers());
+      downloads->set_active_servers(downloads->directory_servers());
       path = BuildPreDownloadUrl();
       break;
     case 2:
-      engine->set_active_servers(engine->directory_servers());
-      path = BuildGateUrl();
+      downloads->set_active_servers(downloads->directory_servers());
+      path = BuildGateUrl(engine());
       break;
     case 3:
-      engine->set_active_servers(engine->download_servers());
+      downloads->set_active_servers(downloads->download_servers());
       path = "version_map.txt";
       break;
     default:
-      engine->set_active_servers(engine->download_servers());
+      downloads->set_active_servers(downloads->download_servers());
       path = BuildPatchUrl("patch_list.txt");
       break;
   }
   // Blocking: the reply has come through OnPreDlcRequestDone when it returns.
-  engine->DownloadMemory(path, "", OnPreDlcRequestDone, kUserValue);
+  downloads->DownloadMemory(path, "", OnPreDlcRequestDone, kUserValue);
 }
 
 void PreDownloadState::IssueProbe() {
-  DownloadManager* engine = DownloadManager::GetInstance();
-  engine->set_active_servers(engine->download_servers());
+  DownloadManager* downloads = engine().downloads();
+  downloads->set_active_servers(downloads->download_servers());
   // Without a server the probe answers nothing; asking again every tick
   // would never end, so that is a failure of its own.
-  if (!engine->ProbeUrl(BuildPatchUrl("TOLM.exe.patch"), "", OnPreDlcProbeDone, kUserValue)) {
+  if (!downloads->ProbeUrl(BuildPatchUrl("TOLM.exe.patch"), "", OnPreDlcProbeDone, kUserValue)) {
     FailWith(-1, RequestFailed("no download server"), "");
   }
 }
 
 void PreDownloadState::OnRequestFinished(int code, const std::string& url, const char* data,
                                          int length, const std::string& error) {
-  LauncherController* controller = LauncherController::GetInstance();
   result = -1;
   if (code < 0) {
     if (step == 4) {  // no patch list: every file whole
@@ -176,7 +177,7 @@ void PreDownloadState::OnRequestFinished(int code, const std::string& url, const
       std::vector<std::string> servers;
       std::string parse_error;
       if (ParseRegionAddresses(reply, &servers, &parse_error) && !servers.empty()) {
-        DownloadManager::GetInstance()->SetDownloadUrls(servers);
+        engine().downloads()->SetDownloadUrls(servers);
         SetStep(3);
         result = 3;
       } else {
@@ -196,7 +197,7 @@ void PreDownloadState::OnRequestFinished(int code, const std::string& url, const
       VersionMap parsed;
       // A list that does not parse leaves the patch map as it was.
       if (ParseVersionMap(reply, &parsed, &parse_error)) {
-        controller->versions().maps[kPreDownloadPatchVersionKey].swap(parsed);
+        engine().versions().maps[kPreDownloadPatchVersionKey].swap(parsed);
       }
       SetStep(5);
       result = 5;
@@ -220,22 +221,21 @@ void PreDownloadState::OnGateReply(const std::string& reply) {
     FailWith(0, "", "");
     return;
   }
-  DownloadManager::GetInstance()->SetDownloadUrls(pre_download);
+  engine().downloads()->SetDownloadUrls(pre_download);
   SetStep(3);
   result = 3;
 }
 
 void PreDownloadState::OnRemoteVersionMap(const std::string& reply) {
-  LauncherController* controller = LauncherController::GetInstance();
-  VersionMap& remote = controller->versions().ResetVersionMap(kRemotePreDownloadVersionKey);
+  VersionMap& remote = engine().versions().ResetVersionMap(kRemotePreDownloadVersionKey);
   std::string error;
   if (!ParseVersionMap(reply, &remote, &error)) {
     FailWith(0, "PreDlc parse remote Failed: :" + error, reply);
     return;
   }
   const std::string version = GetMapVersion(remote);
-  const int verdict =
-      CompareVersions(version, controller->versions().localGameVersion.Get(), controller->versions().remoteGameVersion.Get());
+  const int verdict = CompareVersions(version, engine().versions().localGameVersion.Get(),
+                                      engine().versions().remoteGameVersion.Get());
   if (verdict != 1) {
     std::string message;
     switch (verdict) {
@@ -256,16 +256,16 @@ void PreDownloadState::OnRemoteVersionMap(const std::string& reply) {
     return;
   }
   // A verdict of 1 means three digit-only parts: a plain folder name.
-  controller->versions().preDownloadVersion = version;
-  controller->PublishVersions();
+  engine().versions().preDownloadVersion = version;
+  engine().PublishVersions();
   versionFolder_ = PreDownloadFolderOf(version);
   if (!IsDirectoryA(versionFolder_)) CreateDirectoriesA(versionFolder_);
-  if (controller->resumeRequested) {
+  if (engine().resumeRequested()) {
     WriteFileTextA(NormalizePathA(versionFolder_, true) + kTempPreDownloadVersionMapFile, reply);
   }
 
-  VersionMap& fetch = controller->versions().ResetVersionMap(kUpdatePreDownloadVersionKey);
-  if (!controller->LoadLocalGameVersionMap()) {
+  VersionMap& fetch = engine().versions().ResetVersionMap(kUpdatePreDownloadVersionKey);
+  if (!engine().LoadLocalGameVersionMap()) {
     // Without the installed map nothing can be compared; calling that
     // "nothing to fetch" would report a pre-download that never ran as
     // complete.
@@ -273,20 +273,20 @@ void PreDownloadState::OnRemoteVersionMap(const std::string& reply) {
     return;
   }
   std::vector<std::string> deleted;
-  DiffVersionMaps(&controller->versions().maps[kLocalGameVersionKey], remote, &fetch, &deleted);
+  DiffVersionMaps(&engine().versions().maps[kLocalGameVersionKey], remote, &fetch, &deleted);
   if (fetch.empty()) {
     SetStep(6);
     result = 6;
     return;
   }
   hasFiles = true;
-  if (!controller->resumeRequested) {  // a check only
+  if (!engine().resumeRequested()) {  // a check only
     SetStep(6);
     result = 6;
     return;
   }
-  controller->versions().ResetVersionMap(kPreDownloadPatchVersionKey);
-  if (controller->patchOption > 0 && !controller->versions().localGameVersion.Get().empty()) {
+  engine().versions().ResetVersionMap(kPreDownloadPatchVersionKey);
+  if (engine().patchOption > 0 && !engine().versions().localGameVersion.Get().empty()) {
     SetStep(4);
     result = 4;
   } else {
@@ -306,16 +306,15 @@ void PreDownloadState::OnProbeFinished(int code, const std::string& url, bool ex
 }
 
 void PreDownloadState::QueueDownloads() {
-  LauncherController* controller = LauncherController::GetInstance();
-  DownloadManager* engine = DownloadManager::GetInstance();
-  engine->set_active_servers(engine->download_servers());
-  engine->CancelAll(kDownloadModePreDownload);
+  DownloadManager* downloads = engine().downloads();
+  downloads->set_active_servers(downloads->download_servers());
+  downloads->CancelAll(kDownloadModePreDownload);
   result = 0;
-  engine->ResetStats();
+  downloads->ResetStats();
 
-  const VersionMap& fetch = controller->versions().maps[kUpdatePreDownloadVersionKey];
-  const VersionMap& patches = controller->versions().maps[kPreDownloadPatchVersionKey];
-  const bool patching = controller->patchOption > 0 && !patches.empty();
+  const VersionMap& fetch = engine().versions().maps[kUpdatePreDownloadVersionKey];
+  const VersionMap& patches = engine().versions().maps[kPreDownloadPatchVersionKey];
+  const bool patching = engine().patchOption > 0 && !patches.empty();
   const std::string folder = NormalizePathA(versionFolder_, true);
 
   struct Job {
@@ -352,15 +351,15 @@ void PreDownloadState::QueueDownloads() {
   int64_t total = 0;
   for (const Job& job : jobs) {
     total += job.size;
-    engine->DownloadFile(job.path, folder + job.md5, job.md5, job.size, OnPreDlcFileDone,
-                         OnPreDlcSpeed, kUserValue, 0, 0);
+    downloads->DownloadFile(job.path, folder + job.md5, job.md5, job.size, OnPreDlcFileDone,
+                            OnPreDlcSpeed, kUserValue, 0, 0);
   }
-  engine->set_total_bytes(total);
-  engine->set_stat_start_tick(engine->EngineTick());
-  controller->NotifyMainWindow(MsgDownloadProgress, static_cast<WPARAM>(engine->total_bytes()),
-                               static_cast<LPARAM>(engine->done_bytes()));
-  controller->NotifyMainWindow(MsgPreDlcPage, kPageDownloading, 1);
-  controller->NotifyGameWindows(MsgGamePreDlcStatus, 0, kGameStatusDownloading);
+  downloads->set_total_bytes(total);
+  downloads->set_stat_start_tick(downloads->EngineTick());
+  engine().NotifyMainWindow(MsgDownloadProgress, static_cast<WPARAM>(downloads->total_bytes()),
+                            static_cast<LPARAM>(downloads->done_bytes()));
+  engine().NotifyMainWindow(MsgPreDlcPage, kPageDownloading, 1);
+  engine().NotifyGameWindows(MsgGamePreDlcStatus, 0, kGameStatusDownloading);
 }
 
 void PreDownloadState::OnDownloadFinished(int code, const std::string& url,
@@ -378,7 +377,7 @@ void PreDownloadState::OnDownloadFinished(int code, const std::string& url,
   if (result >= 0) FailWith(code, error, url);
 }
 
-void PreDownloadState::OnSpeed(double speed) { DownloadManager::GetInstance()->AddSpeedSample(speed); }
+void PreDownloadState::OnSpeed(double speed) { engine().downloads()->AddSpeedSample(speed); }
 
 void PreDownloadState::CheckFinished() {
   if (pending > 0) return;
@@ -392,25 +391,24 @@ void PreDownloadState::CheckFinished() {
   hasFiles = false;
   SetStep(6);
   result = 6;
-  DownloadManager::GetInstance()->ReportSpeed("done");
+  engine().downloads()->ReportSpeed("done");
 }
 
 void PreDownloadState::Complete() {
-  LauncherController* controller = LauncherController::GetInstance();
   SetStep(0);
   result = 0;
   if (hasFiles) {
-    controller->NotifyMainWindow(MsgPreDlcPage, kPageAvailable, 0);
+    engine().NotifyMainWindow(MsgPreDlcPage, kPageAvailable, 0);
   } else {
-    const std::string version = controller->versions().preDownloadVersion.Get();
-    std::vector<std::string>& folders = controller->versions().preDownloadFolders;
+    const std::string version = engine().versions().preDownloadVersion.Get();
+    std::vector<std::string>& folders = engine().versions().preDownloadFolders;
     if (std::find(folders.begin(), folders.end(), version) == folders.end()) {
       folders.push_back(version);
     }
-    controller->NotifyMainWindow(MsgPreDlcPage, kPageComplete, 0);
-    controller->NotifyGameWindows(MsgGamePreDlcStatus, 0, kGameStatusComplete);
+    engine().NotifyMainWindow(MsgPreDlcPage, kPageComplete, 0);
+    engine().NotifyGameWindows(MsgGamePreDlcStatus, 0, kGameStatusComplete);
   }
-  controller->resumeRequested = false;
+  engine().resumeRequested() = false;
   LeaveSlot();
 }
 
@@ -423,17 +421,15 @@ void PreDownloadState::FailWith(int32_t code, const std::string& message, const 
 }
 
 void PreDownloadState::Fail() {
-  LauncherController* controller = LauncherController::GetInstance();
   SetStep(0);
-  controller->NotifyMainWindow(MsgPreDlcPage, kPageNothing, 0);
-  controller->resumeRequested = false;
+  engine().NotifyMainWindow(MsgPreDlcPage, kPageNothing, 0);
+  engine().resumeRequested() = false;
   CancelTransfers();
   if (errorMessage.empty()) {
     LeaveSlot();
     return;
   }
-  ReportError(L"", L"STRING_CONFIRM",
-              [](int) { LauncherController::GetInstance()->StopPreDownload(); });
+  ReportError(L"", L"STRING_CONFIRM", [engine = &engine()](int) { engine->StopPreDownload(); });
 }
 
 void PreDownloadState::CancelTransfers() {
@@ -441,14 +437,13 @@ void PreDownloadState::CancelTransfers() {
   transfersQueued_ = false;
   // In the mode the engine is in: a new game pass has already cancelled
   // everything and switched to its own.
-  DownloadManager* engine = DownloadManager::GetInstance();
-  if (pending > 0) engine->CancelAll(engine->mode());
+  DownloadManager* downloads = engine().downloads();
+  if (pending > 0) downloads->CancelAll(downloads->mode());
 }
 
 void PreDownloadState::LeaveSlot() {
-  LauncherController* controller = LauncherController::GetInstance();
   Exit(nullptr);
-  std::unique_ptr<State> self = std::move(controller->preDownloadState);
-  controller->PublishPreDownloadStep(-1);
+  std::unique_ptr<State> self = std::move(engine().preDownloadState);
+  engine().PublishPreDownloadStep(-1);
   // `self` is this object: it is deleted as the function returns.
 }

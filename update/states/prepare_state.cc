@@ -5,7 +5,7 @@
 #include <fstream>
 #include <vector>
 
-#include "app/controller/launcher_controller.h"
+#include "update/states/update_engine.h"
 #include "app/controller/launcher_messages.h"
 #include "app/util/file_util.h"
 #include "app/util/fonts.h"
@@ -96,25 +96,24 @@ bool HashFile(const std::string& path, VersionMapEntry* entry) {
 PrepareState::PrepareState(int32_t pass) : State(pass) {}
 
 void PrepareState::Enter(State*) {
-  LauncherController* controller = LauncherController::GetInstance();
-  DownloadManager* engine = DownloadManager::GetInstance();
-  if (pass == 0 && controller->publicAddress.empty()) {
-    engine->FetchOnce(kPublicAddressUrl, "", OnPublicIpReply, 1);
+  DownloadManager* downloads = engine().downloads();
+  if (pass == 0 && engine().publicAddress().empty()) {
+    downloads->FetchOnce(kPublicAddressUrl, "", OnPublicIpReply, 1);
   }
-  if (controller->preDownloadState) {
-    if (controller->GetPreDownloadStep() == 5) {
-      engine->ReportSpeed("pause");
-      engine->CancelAll(kDownloadModeGame);
-      controller->resumeRequested = !controller->pausedByUser;
-      controller->NotifyMainWindow(MsgPreDlcPage, static_cast<WPARAM>(-1), -1);
-      controller->NotifyGameWindows(MsgGamePreDlcStatus, 0, 2);
+  if (engine().preDownloadState) {
+    if (engine().GetPreDownloadStep() == 5) {
+      downloads->ReportSpeed("pause");
+      downloads->CancelAll(kDownloadModeGame);
+      engine().resumeRequested() = !engine().pausedByUser();
+      engine().NotifyMainWindow(MsgPreDlcPage, static_cast<WPARAM>(-1), -1);
+      engine().NotifyGameWindows(MsgGamePreDlcStatus, 0, 2);
     }
-    controller->preDownloadState->Exit(nullptr);
-    controller->preDownloadState.reset();
-    controller->PublishPreDownloadStep(-1);
+    engine().preDownloadState->Exit(nullptr);
+    engine().preDownloadState.reset();
+    engine().PublishPreDownloadStep(-1);
   }
-  controller->NotifyMainWindow(MsgRefreshVersion, 0, 0);
-  controller->FindGameWindows();
+  engine().NotifyMainWindow(MsgRefreshVersion, 0, 0);
+  engine().FindGameWindows();
   hashQueue_.clear();
   total_ = 0;
   if (pass == 0) {
@@ -123,12 +122,11 @@ void PrepareState::Enter(State*) {
     PrepareGame();
   }
   result = 0;
-  engine->set_active_servers(engine->directory_servers());
-  engine->DownloadMemory(BuildGateUrl(), "", OnRequestDone, kGateUserValue);
+  downloads->set_active_servers(downloads->directory_servers());
+  downloads->DownloadMemory(BuildGateUrl(engine()), "", OnRequestDone, kGateUserValue);
 }
 
 void PrepareState::PrepareLauncher() {
-  LauncherController* controller = LauncherController::GetInstance();
   EnsureFolder(GetUpdateFolder());
   EnsureFolder(GetExceptionFolder());
   localKey_ = "_local_launcher_version_";
@@ -136,8 +134,8 @@ void PrepareState::PrepareLauncher() {
   const std::wstring base = GetBaseFolderW();
   localMapPath_ = FolderFileW(base, L"launcher_version_map.txt");
   tmpMapPath_ = FolderFileW(base, L"tmp_launcher_version_map.txt");
-  controller->resourceReload = 0;
-  VersionMap& local = controller->versions().ResetVersionMap(localKey_);
+  engine().resourceReload() = 0;
+  VersionMap& local = engine().versions().ResetVersionMap(localKey_);
   std::string error;
   if (!LoadVersionMapFile(localMapPath_, &local, &error)) {
     baseFolder_ = GetBaseFolderA();
@@ -156,9 +154,8 @@ void PrepareState::PrepareLauncher() {
 }
 
 void PrepareState::PrepareGame() {
-  LauncherController* controller = LauncherController::GetInstance();
-  const std::wstring game = controller->GetSettings().gamePath.Get();
-  for (const auto& alias : controller->GetFileAliases()) {
+  const std::wstring game = engine().GetSettings().gamePath.Get();
+  for (const auto& alias : engine().GetFileAliases()) {
     if (!SafeAlias(alias.first) || !SafeAlias(alias.second)) continue;
     const std::wstring from = FolderFileW(game, alias.first.c_str());
     const std::wstring to = FolderFileW(game, alias.second.c_str());
@@ -171,7 +168,7 @@ void PrepareState::PrepareGame() {
   remoteKey_ = "_remote_game_version_";
   localMapPath_ = FolderFileW(game, L"version_map.txt");
   tmpMapPath_ = FolderFileW(game, L"tmp_version_map.txt");
-  VersionMap& local = controller->versions().ResetVersionMap(localKey_);
+  VersionMap& local = engine().versions().ResetVersionMap(localKey_);
   std::string text, error;
   if (!ReadFileTextW(localMapPath_, &text) || !ParseVersionMap(text, &local, &error)) {
     baseFolder_ = AnsiFromWide(game);
@@ -191,8 +188,7 @@ int32_t HashProgress(size_t remaining, int32_t total) {
 }
 
 void PrepareState::Update() {
-  LauncherController* controller = LauncherController::GetInstance();
-  VersionMap& local = controller->versions().maps[localKey_];
+  VersionMap& local = engine().versions().maps[localKey_];
   const size_t skip = NormalizePathA(baseFolder_, false).size() + 1;
   while (!hashQueue_.empty()) {
     const std::string path = hashQueue_.front();
@@ -200,13 +196,13 @@ void PrepareState::Update() {
     VersionMapEntry entry;
     if (path.size() <= skip || !HashFile(path, &entry)) continue;
     local[MapName(path.substr(skip))] = entry;
-    controller->NotifyMainWindow(MsgCheckProgress, 0, HashProgress(hashQueue_.size(), total_));
+    engine().NotifyMainWindow(MsgCheckProgress, 0, HashProgress(hashQueue_.size(), total_));
   }
   if (result > 0) {
-    controller->SetState(
+    engine().SetState(
         MakeSuccessor(remoteMapReceived_ ? kCheckVersionState : kRequestRemoteState, *this));
   } else if (result < 0) {
-    controller->SetState(MakeFailureSuccessor(*this));
+    engine().SetState(MakeFailureSuccessor(*this));
   }
 }
 
@@ -225,8 +221,7 @@ void PrepareState::OnRequestFinished(int code, const std::string& url, const cha
 }
 
 void PrepareState::OnLauncherGateReply(int code, const char* data, int length) {
-  LauncherController* controller = LauncherController::GetInstance();
-  DownloadManager* engine = DownloadManager::GetInstance();
+  DownloadManager* downloads = engine().downloads();
   result = -1;
   if (code < 0 || data == nullptr) return;
   Json::Value root, others;
@@ -237,26 +232,26 @@ void PrepareState::OnLauncherGateReply(int code, const char* data, int length) {
     return;
   }
   const Json::Value& patch = others["PatchOption"];
-  if (patch.isInt()) controller->patchOption = patch.asInt();
+  if (patch.isInt()) engine().patchOption = patch.asInt();
   if (others["UseWebExtraParam"].isBool()) {
-    controller->useWebExtraParam = others["UseWebExtraParam"].asBool();
+    engine().useWebExtraParam = others["UseWebExtraParam"].asBool();
   }
-  if (others["PreDlcCheck"].isBool()) controller->preDlcCheck = others["PreDlcCheck"].asBool();
+  if (others["PreDlcCheck"].isBool()) engine().preDlcCheck = others["PreDlcCheck"].asBool();
   if (others.isMember("TransToGame")) {
     WriteJsonFile(FolderFile(GetSaveFolderA(), "TransToGame"), others["TransToGame"]);
   }
   if (!others.isMember("DlcAddr")) return;
-  controller->forceUpdateLauncher = false;
+  engine().forceUpdateLauncher = false;
   std::vector<std::string> servers;
   if (!ServerList(others["DlcAddr"], &servers)) return;
-  engine->SetDownloadUrls(servers);
+  downloads->SetDownloadUrls(servers);
   if (others["ActivityAddr"].isString()) {
-    controller->activityAddress.Set(others["ActivityAddr"].asString());
+    engine().activityAddress().Set(others["ActivityAddr"].asString());
   }
   std::string force;
   if (others.isMember("ForceUpdateLauncher") &&
       ValueText(others["ForceUpdateLauncher"], &force) && !force.empty()) {
-    controller->forceUpdateLauncher = true;
+    engine().forceUpdateLauncher = true;
   }
   result = 1;
 }
@@ -268,9 +263,8 @@ void PrepareState::SetReplyAsUrl(const std::string& reply) {
   errorUrl = "The information has been saved to file:exception/response.txt";
 }
 
-void PrepareState::OnGameGateReply(int code, const std::string& url, const char* data,
-                                   int length, const std::string& error) {
-  LauncherController* controller = LauncherController::GetInstance();
+void PrepareState::OnGameGateReply(int code, const std::string& url, const char* data, int length,
+                                   const std::string& error) {
   result = -1;
   if (code < 0) {
     RecordFailure(this, code, "Request Failed:" + error, url);
@@ -290,16 +284,16 @@ void PrepareState::OnGameGateReply(int code, const std::string& url, const char*
     SetReplyAsUrl(reply);
     return;
   }
-  DownloadManager::GetInstance()->SetDownloadUrls(servers);
+  engine().downloads()->SetDownloadUrls(servers);
   std::string cdn;
   if (root.isMember("CDN") && ValueText(root["CDN"], &cdn)) {
-    VersionMap& remote = controller->versions().ResetVersionMap(remoteKey_);
+    VersionMap& remote = engine().versions().ResetVersionMap(remoteKey_);
     std::string map_error;
     // A copy that cannot be kept leaves the map to the remote request, which
     // reports the failure.
     if (ParseVersionMap(cdn, &remote, &map_error) && StoreRemoteMapCopy(tmpMapPath_, cdn)) {
       remoteMapReceived_ = true;
-      NoteRemoteMapVersions(pass, remote, cdn);
+      NoteRemoteMapVersions(engine(), pass, remote, cdn);
     }
   }
   result = 1;
@@ -307,9 +301,10 @@ void PrepareState::OnGameGateReply(int code, const std::string& url, const char*
 
 void OnPublicIpReply(int, int code, const std::string&, const char* data, int length,
                      const std::string&) {
-  LauncherController* controller = LauncherController::GetInstance();
+  UpdateEngine* engine = RoutedEngine();
+  if (!engine) return;
   if (code < 0 || data == nullptr || length <= 0) {
-    controller->publicAddress = GetLocalIpAddress();
+    engine->publicAddress() = GetLocalIpAddress();
   } else {
     std::string address;
     for (int i = 0; i < length; ++i) {
@@ -318,10 +313,10 @@ void OnPublicIpReply(int, int code, const std::string&, const char* data, int le
         address.push_back(c);
       }
     }
-    controller->publicAddress = address;
+    engine->publicAddress() = address;
   }
-  controller->TrackLauncherDetail("13", "0", "0", "0");
-  controller->TrackActivity("click_launch_start_open", "0", "0", "0");
+  engine->TrackLauncherDetail("13", "0", "0", "0");
+  engine->TrackActivity("click_launch_start_open", "0", "0", "0");
 }
 
 std::string GetLocalIpAddress() {

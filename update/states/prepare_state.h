@@ -9,7 +9,7 @@
 #include <deque>
 #include <string>
 
-#include "app/controller/state.h"
+#include "update/states/state.h"
 
 class PrepareState : public State {
  public:

@@ -1,6 +1,6 @@
 #include "update/states/request_patch_state.h"
 
-#include "app/controller/launcher_controller.h"
+#include "update/states/update_engine.h"
 #include "update/download/download_manager.h"
 #include "update/states/state_routing.h"
 #include "update/states/successor_states.h"
@@ -8,13 +8,12 @@
 #include "update/versions/version_map.h"
 
 void RequestPatchState::Enter(State*) {
-  LauncherController* controller = LauncherController::GetInstance();
-  DownloadManager* engine = DownloadManager::GetInstance();
+  DownloadManager* downloads = engine().downloads();
   patch_key_ = pass == 0 ? kLauncherPatchVersionKey : kGamePatchVersionKey;
-  controller->versions().ResetVersionMap(patch_key_);
+  engine().versions().ResetVersionMap(patch_key_);
   result = 0;
-  engine->set_active_servers(engine->download_servers());
-  engine->DownloadMemory(BuildPatchUrl("patch_list.txt"), "", OnRequestDone, kRequestPatchState);
+  downloads->set_active_servers(downloads->download_servers());
+  downloads->DownloadMemory(BuildPatchUrl("patch_list.txt"), "", OnRequestDone, kRequestPatchState);
 }
 
 void RequestPatchState::OnRequestFinished(int code, const std::string&, const char* data,
@@ -24,11 +23,11 @@ void RequestPatchState::OnRequestFinished(int code, const std::string&, const ch
   // A list the map checks refuse leaves the patch map empty: whole files.
   const std::string reply = ReplyText(data, length);
   std::string ignored;
-  ParseVersionMap(reply, &LauncherController::GetInstance()->versions().maps[patch_key_], &ignored);
+  ParseVersionMap(reply, &engine().versions().maps[patch_key_], &ignored);
   result = 1;
 }
 
 void RequestPatchState::Update() {
   if (result == 0) return;
-  LauncherController::GetInstance()->SetState(MakeSuccessor(kDownloadFilesState, *this));
+  engine().SetState(MakeSuccessor(kDownloadFilesState, *this));
 }

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "app/controller/state.h"
+#include "update/states/state.h"
 
 class RequestPatchState : public State {
  public:

@@ -1,6 +1,6 @@
 #include "update/states/request_remote_state.h"
 
-#include "app/controller/launcher_controller.h"
+#include "update/states/update_engine.h"
 #include "app/controller/launcher_messages.h"
 #include "app/util/file_util.h"
 #include "app/util/string_util.h"
@@ -13,35 +13,33 @@ namespace {
 constexpr int kRemoteUserValue = 2;
 }  // namespace
 
-std::wstring TemporaryMapPath(int32_t pass) {
+std::wstring TemporaryMapPath(UpdateEngine& engine, int32_t pass) {
   if (pass == 0) return NormalizePathW(GetBaseFolderW(), true) + L"tmp_launcher_version_map.txt";
-  const std::wstring game = LauncherController::GetInstance()->GetSettings().gamePath.Get();
+  const std::wstring game = engine.GetSettings().gamePath.Get();
   return NormalizePathW(game, true) + L"tmp_version_map.txt";
 }
 
 void RequestRemoteState::Enter(State*) {
-  LauncherController* controller = LauncherController::GetInstance();
-  DownloadManager* engine = DownloadManager::GetInstance();
-  controller->NotifyMainWindow(MsgRefreshVersion, 0, 0);
+  DownloadManager* downloads = engine().downloads();
+  engine().NotifyMainWindow(MsgRefreshVersion, 0, 0);
   remoteKey_ = pass == 0 ? "_remote_launcher_version_" : "_remote_game_version_";
-  tmpMapPath_ = TemporaryMapPath(pass);
+  tmpMapPath_ = TemporaryMapPath(engine(), pass);
   result = 0;
-  engine->set_active_servers(engine->download_servers());
-  engine->DownloadMemory(pass == 0 ? "launcher_version_map.txt" : "version_map.txt", "",
-                         OnRequestDone, kRemoteUserValue);
-  controller->NotifyMainWindow(MsgCheckProgress, 0, 95);
+  downloads->set_active_servers(downloads->download_servers());
+  downloads->DownloadMemory(pass == 0 ? "launcher_version_map.txt" : "version_map.txt", "",
+                            OnRequestDone, kRemoteUserValue);
+  engine().NotifyMainWindow(MsgCheckProgress, 0, 95);
 }
 
 void RequestRemoteState::OnRequestFinished(int code, const std::string& url, const char* data,
                                            int length, const std::string& error) {
-  LauncherController* controller = LauncherController::GetInstance();
   result = -1;
   if (code < 0) {
     RecordFailure(this, code, "Request Failed:" + error, url);
     return;
   }
   const std::string reply = ReplyText(data, length);
-  VersionMap& remote = controller->versions().ResetVersionMap(remoteKey_);
+  VersionMap& remote = engine().versions().ResetVersionMap(remoteKey_);
   std::string parse_error;
   if (!ParseVersionMap(reply, &remote, &parse_error)) {
     errorMessage = "Load Failed:" + parse_error;
@@ -58,13 +56,12 @@ void RequestRemoteState::OnRequestFinished(int code, const std::string& url, con
   // downloadingVersion as it was.
   std::string stored;
   if (!ReadFileTextW(tmpMapPath_, &stored)) stored.clear();
-  NoteRemoteMapVersions(pass, remote, stored);
+  NoteRemoteMapVersions(engine(), pass, remote, stored);
   result = 1;
 }
 
 void RequestRemoteState::Update() {
   if (result == 0) return;
-  LauncherController* controller = LauncherController::GetInstance();
-  controller->SetState(result > 0 ? MakeSuccessor(kCheckVersionState, *this)
-                                  : MakeFailureSuccessor(*this));
+  engine().SetState(result > 0 ? MakeSuccessor(kCheckVersionState, *this)
+                               : MakeFailureSuccessor(*this));
 }

@@ -5,7 +5,9 @@
 
 #include <string>
 
-#include "app/controller/state.h"
+#include "update/states/state.h"
+
+class UpdateEngine;
 
 class RequestRemoteState : public State {
  public:
@@ -25,6 +27,6 @@ class RequestRemoteState : public State {
 
 // The pass's temporary map file: "tmp_launcher_version_map.txt" in the
 // launcher's folder, or "tmp_version_map.txt" in the game folder.
-std::wstring TemporaryMapPath(int32_t pass);
+std::wstring TemporaryMapPath(UpdateEngine& engine, int32_t pass);
 
 #endif  // UPDATE_STATES_REQUEST_REMOTE_STATE_H_

@@ -2,16 +2,19 @@
 
 #include <algorithm>
 
-#include "app/controller/launcher_controller.h"
-#include "app/controller/state.h"
 #include "app/util/machine_id.h"
 #include "update/download/download_manager.h"
+#include "update/states/state.h"
+#include "update/states/update_engine.h"
 
 namespace {
 
+UpdateEngine* g_routed_engine = nullptr;
+
 // The current state when it is of `type`, else null.
 State* StateOfType(int type) {
-  State* current = LauncherController::GetInstance()->currentState.get();
+  if (!g_routed_engine) return nullptr;
+  State* current = g_routed_engine->currentState.get();
   if (!current || current->GetType() != type) return nullptr;
   return current;
 }
@@ -28,6 +31,10 @@ std::string WithoutWhiteSpace(std::string text) {
 }
 
 }  // namespace
+
+void RouteAnswersTo(UpdateEngine* engine) { g_routed_engine = engine; }
+
+UpdateEngine* RoutedEngine() { return g_routed_engine; }
 
 std::string ReplyText(const char* data, int length) {
   return data != nullptr && length > 0 ? std::string(data, static_cast<size_t>(length))
@@ -50,16 +57,16 @@ void OnProbeDone(int type, int code, const std::string& url, bool exists,
 
 void OnDownloadSpeed(int type, double speed) {
   if (type == kDownloadFilesState && StateOfType(type)) {
-    DownloadManager::GetInstance()->AddSpeedSample(speed);
+    g_routed_engine->downloads()->AddSpeedSample(speed);
   }
 }
 
-std::string BuildGateUrl() {
-  LauncherController* controller = LauncherController::GetInstance();
+std::string BuildGateUrl(UpdateEngine& engine) {
+  const ServerOverrides& overrides = engine.serverOverrides();
   std::string url =
-      "get/urls?key=" + controller->serverOverrides.DirectoryKey(controller->versions().localGameVersion.Get()) +
+      "get/urls?key=" + overrides.DirectoryKey(engine.versions().localGameVersion.Get()) +
       "&udid=" + GetMachineId();
-  if (controller->serverOverrides.QaGate) url += "&is_qa=true";
+  if (overrides.QaGate) url += "&is_qa=true";
   return WithoutWhiteSpace(url);
 }
 

@@ -12,6 +12,16 @@
 
 #include <string>
 
+class UpdateEngine;
+
+// The download engine's callbacks carry only an int, so the routers deliver
+// to the current state of the engine named here: the engine names itself
+// when it is made and withdraws when it ends.
+void RouteAnswersTo(UpdateEngine* engine);
+// The engine named last; the callbacks whose reply is the engine's rather
+// than a state's use it. Null when there is none.
+UpdateEngine* RoutedEngine();
+
 // DownloadManager::DoneCallback: a queued file download ended.
 void OnDownloadFileDone(int type, int code, const std::string& url, const std::string& error);
 // DownloadManager::MemoryCallback: DownloadMemory's (or FetchOnce's) reply.
@@ -31,7 +41,7 @@ std::string ReplyText(const char* data, int length);
 // "get/urls?key=<key>&udid=<machine id>[&is_qa=true]", without any white
 // space. The key is the server overrides' GateKey, else "PCX64HANSA_" and
 // the local game version.
-std::string BuildGateUrl();
+std::string BuildGateUrl(UpdateEngine& engine);
 // "pre_download?channel=KOREA&udid=<machine id>", without any white space.
 std::string BuildPreDownloadUrl();
 

@@ -1,6 +1,6 @@
 #include "update/states/successor_states.h"
 
-#include "app/controller/launcher_controller.h"
+#include "update/states/update_engine.h"
 #include "app/util/file_util.h"
 #include "app/util/json_util.h"
 #include "json/json.h"
@@ -73,16 +73,16 @@ bool StoreRemoteMapCopy(const std::wstring& path, const std::string& text) {
   return WriteFileTextW(path, text);
 }
 
-void NoteRemoteMapVersions(int32_t pass, const VersionMap& remote, const std::string& text) {
-  LauncherController* controller = LauncherController::GetInstance();
-  if (pass != 0) controller->versions().remoteGameVersion.Set(GetMapVersion(remote));
+void NoteRemoteMapVersions(UpdateEngine& engine, int32_t pass, const VersionMap& remote,
+                           const std::string& text) {
+  if (pass != 0) engine.versions().remoteGameVersion.Set(GetMapVersion(remote));
   Json::Value root;
   std::string error;
   if (!ParseJson(text, &root, &error) || !root.isObject() || !root.isMember("version")) return;
   const Json::Value& version = root["version"];
   if (version.isString()) {
-    controller->versions().downloadingVersion.Set(version.asString());
+    engine.versions().downloadingVersion.Set(version.asString());
   } else if (version.isObject() && version["md5"].isString()) {
-    controller->versions().downloadingVersion.Set(version["md5"].asString());
+    engine.versions().downloadingVersion.Set(version["md5"].asString());
   }
 }

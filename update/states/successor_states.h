@@ -2,7 +2,7 @@
 //
 // PendingState stands in for a type no state is built for, doing nothing and
 // staying current, so a pass that reaches one stops there visibly (the
-// controller's current state shows its type and pass); every state of the
+// published current state shows its type and pass); every state of the
 // passes is built now, so only an unknown type gets one.
 #ifndef UPDATE_STATES_SUCCESSOR_STATES_H_
 #define UPDATE_STATES_SUCCESSOR_STATES_H_
@@ -10,7 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "app/controller/state.h"
+#include "update/states/state.h"
+
+class UpdateEngine;
 #include "update/versions/version_map.h"
 
 // A new state of `type` for `pass`, to start the game at the pass's end when
@@ -33,7 +35,8 @@ void RecordFailure(State* state, int code, const std::string& message, const std
 // A remote game map has been taken (from the download servers or the
 // directory's "CDN"): remoteGameVersion := its version (game pass), and
 // downloadingVersion := the version `text` names.
-void NoteRemoteMapVersions(int32_t pass, const VersionMap& remote, const std::string& text);
+void NoteRemoteMapVersions(UpdateEngine& engine, int32_t pass, const VersionMap& remote,
+                           const std::string& text);
 
 // Keeps the remote map's copy at `path`, the map the apply step promotes.
 // A first install has no game folder yet: it is made here. False when the

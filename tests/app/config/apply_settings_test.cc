@@ -15,6 +15,7 @@
 
 namespace {
 
+using app_testing::RecordingCommands;
 using app_testing::RecordingServices;
 using app_testing::ScopedWorkingFolder;
 
@@ -23,6 +24,7 @@ class ApplySettingsTest : public ::testing::Test {
   void SetUp() override {
     CreateDirectoriesA("save");
     controller_.settings.gamePath = L"C:\\Game";
+    controller_.SetUpdateEngine(&engine_);
   }
   bool SettingsSaved() {
     return GetFileAttributesA(SaveFilePath("EnvConfig.json").c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -30,6 +32,7 @@ class ApplySettingsTest : public ::testing::Test {
 
   ScopedWorkingFolder working_;
   RecordingServices services_;
+  RecordingCommands engine_;
   LauncherController controller_;
 };
 
@@ -37,7 +40,7 @@ TEST_F(ApplySettingsTest, AnIdenticalRecordChangesNothing) {
   LauncherSettings same = controller_.settings;
   controller_.ApplySettings(same);
   EXPECT_FALSE(SettingsSaved());
-  EXPECT_TRUE(services_.speed_limit_modes.empty());
+  EXPECT_TRUE(engine_.speed_limit_modes.empty());
   EXPECT_TRUE(services_.tracked.empty());
   EXPECT_FALSE(controller_.languageChangePending);
   EXPECT_EQ(0, services_.run_writes + services_.run_deletes);
@@ -78,7 +81,9 @@ TEST_F(ApplySettingsTest, EachChangeAppliesWhatItConcerns) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecordingServices services;
+    RecordingCommands engine;
     LauncherController controller;
+    controller.SetUpdateEngine(&engine);
     controller.settings.gamePath = L"C:\\Game";
     DeleteFileA(SaveFilePath("EnvConfig.json").c_str());
     LauncherSettings changed = controller.settings;
@@ -86,15 +91,15 @@ TEST_F(ApplySettingsTest, EachChangeAppliesWhatItConcerns) {
     controller.ApplySettings(changed);
 
     EXPECT_TRUE(SettingsSaved());
-    EXPECT_EQ(c.limit_modes, services.speed_limit_modes);
+    EXPECT_EQ(c.limit_modes, engine.speed_limit_modes);
     // Each change carries the new limit itself to the engine's thread.
-    ASSERT_EQ(services.speed_limit_modes.size(), services.speed_limits.size());
-    for (size_t i = 0; i < services.speed_limits.size(); ++i) {
-      const bool pre_download = services.speed_limit_modes[i] == 1;
+    ASSERT_EQ(engine.speed_limit_modes.size(), engine.speed_limits.size());
+    for (size_t i = 0; i < engine.speed_limits.size(); ++i) {
+      const bool pre_download = engine.speed_limit_modes[i] == 1;
       EXPECT_EQ(pre_download ? changed.predlcLimit : changed.downloadLimit,
-                services.speed_limits[i].limited);
+                engine.speed_limits[i].limited);
       EXPECT_EQ(pre_download ? changed.predlcSpeed : changed.downloadSpeed,
-                services.speed_limits[i].speed);
+                engine.speed_limits[i].speed);
     }
     ASSERT_EQ(1u, services.tracked.size());
     EXPECT_EQ(c.start_text, services.tracked[0].start_text);

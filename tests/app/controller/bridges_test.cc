@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/controller/launcher_controller.h"
-#include "app/controller/launcher_download_delegate.h"
 #include "app/controller/launcher_messages.h"
 #include "app/controller/launcher_services.h"
 #include "base/thread/thread_registry.h"
@@ -98,7 +97,7 @@ TEST(BridgesTest, TheRequestCarriesWhetherThePassEntersTheGame) {
   LauncherController* controller = harness.controller();
   auto current_enters_game = [&] {
     bool enter_game = false;
-    harness.OnWorker([&] { enter_game = controller->currentState->enterGameAfter; });
+    harness.OnWorker([&] { enter_game = harness.engine()->currentState->enterGameAfter; });
     return enter_game;
   };
   for (bool can_make_state : {true, false}) {
@@ -146,7 +145,7 @@ TEST(BridgesTest, PreDownloadStartsOnceAndStops) {
   EXPECT_EQ((std::vector<std::string>{"pre:update"}), log.Events());
 
   log.Clear();
-  harness.OnWorker([&] { controller->PublishPreDownloadStep(2); });
+  harness.OnWorker([&] { harness.engine()->PublishPreDownloadStep(2); });
   controller->StopPreDownload();
   controller->StopPreDownload();
   harness.Settle();
@@ -165,17 +164,12 @@ TEST(BridgesTest, PauseAndResumeRunOnTheWorker) {
 
 // The launcher's own toggle, on the process's download engine: the main
 // window hears the pause and the resume.
-class EnginePauseHarness : public EngineHarness {
- public:
-  void PauseOrResumeDownloads() override { LauncherServices::PauseOrResumeDownloads(); }
-};
-
 TEST(BridgesTest, TheToggleFirstPausesThenResumesTheEngine) {
-  EnginePauseHarness harness;
+  EngineHarness harness;
+  harness.real_pause = true;
   LauncherController* controller = harness.controller();
-  harness.OnWorker([&] {
-    DownloadManager::GetInstance()->set_delegate(controller->download_delegate());
-  });
+  harness.OnWorker(
+      [&] { DownloadManager::GetInstance()->set_delegate(harness.engine()->download_delegate()); });
   std::vector<bool> paused;
   for (int i = 0; i < 2; ++i) {
     controller->TogglePauseDownloads();

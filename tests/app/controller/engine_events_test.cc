@@ -9,8 +9,9 @@
 #include <thread>
 
 #include "app/controller/launcher_controller.h"
-#include "app/controller/launcher_download_delegate.h"
 #include "app/controller/launcher_messages.h"
+#include "update/states/launcher_download_delegate.h"
+#include "update/states/update_engine.h"
 
 namespace {
 
@@ -42,7 +43,8 @@ TEST(EngineEventsTest, OneTableMapsEventsToMainWindowMessages) {
 
 TEST(EngineEventsTest, TheDelegateKeepsTheSnapshotAndTheRecord) {
   LauncherController controller;
-  LauncherDownloadDelegate* delegate = controller.download_delegate();
+  UpdateEngine engine(&controller);
+  LauncherDownloadDelegate* delegate = engine.download_delegate();
   std::shared_ptr<const LauncherController::Snapshot> before = controller.GetSnapshot();
 
   delegate->OnDownloadEvent(DownloadProgressEvent{100, 40});
@@ -74,6 +76,7 @@ TEST(EngineEventsTest, TheDelegateKeepsTheSnapshotAndTheRecord) {
 
 TEST(EngineEventsTest, ReadersSeeWholeSnapshotsWhileTheWorkerPublishes) {
   LauncherController controller;
+  UpdateEngine engine(&controller);
   std::atomic<bool> done{false};
   std::atomic<int> torn{0};
   std::thread reader([&] {
@@ -83,8 +86,8 @@ TEST(EngineEventsTest, ReadersSeeWholeSnapshotsWhileTheWorkerPublishes) {
     }
   });
   for (int64_t i = 1; i <= 20000; ++i) {
-    controller.download_delegate()->OnDownloadEvent(DownloadProgressEvent{i, i});
-    controller.download_delegate()->OnDownloadEvent(DownloadSpeedEvent{i, i});
+    engine.download_delegate()->OnDownloadEvent(DownloadProgressEvent{i, i});
+    engine.download_delegate()->OnDownloadEvent(DownloadSpeedEvent{i, i});
   }
   done = true;
   reader.join();

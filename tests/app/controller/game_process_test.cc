@@ -19,6 +19,7 @@
 #include "app/app_test_support.h"
 #include "app/controller/game_process.h"
 #include "app/controller/launcher_controller.h"
+#include "update/states/update_engine.h"
 #include "app/controller/launcher_messages.h"
 #include "app/controller/message_box_request.h"
 #include "app/util/file_util.h"
@@ -237,12 +238,18 @@ TEST_F(DiskSpaceTest, InstallAsksWithTheSizeInItsText) {
 }
 
 // Records the passes asked for, and on which thread, and whether each pass
-// entered was to start the game.
-class PassServices : public RecordingServices {
+// entered was to start the game. Handed to the controller for its life.
+class PassEngine : public UpdateEngine {
  public:
+  explicit PassEngine(LauncherController* controller)
+      : UpdateEngine(controller), controller_(controller) {
+    controller_->SetUpdateEngine(this);
+  }
+  ~PassEngine() override { controller_->SetUpdateEngine(nullptr); }
+
   class PassState : public State {
    public:
-    PassState(PassServices* services, int32_t pass) : State(pass), services_(services) {}
+    PassState(PassEngine* services, int32_t pass) : State(pass), services_(services) {}
     int32_t GetType() const override { return kPrepareState; }
     void Enter(State*) override {
       std::lock_guard<std::mutex> hold(services_->lock);
@@ -252,7 +259,7 @@ class PassServices : public RecordingServices {
     void Exit(State*) override {}
 
    private:
-    PassServices* services_;
+    PassEngine* services_;
   };
 
   std::unique_ptr<State> MakePrepareState(int32_t pass) override {
@@ -272,6 +279,9 @@ class PassServices : public RecordingServices {
   std::mutex lock;
   std::vector<std::pair<int32_t, int>> passes;
   std::vector<bool> entered_to_play;
+
+ private:
+  LauncherController* const controller_;
 };
 
 TEST(RunGameTest, EveryBuiltStartIsTrackedAndOtherSlotsDoNothing) {
@@ -292,8 +302,9 @@ TEST(RunGameTest, EveryBuiltStartIsTrackedAndOtherSlotsDoNothing) {
 }
 
 TEST(RestartGameCheckTest, WithoutTheWorkerNoPassIsAskedFor) {
-  PassServices services;
+  RecordingServices recording;
   LauncherController controller;
+  PassEngine services(&controller);
   controller.RestartGameCheck(true, false);
   controller.RestartGameCheck(false, true);
   EXPECT_EQ(0u, services.PassCount());
@@ -301,8 +312,9 @@ TEST(RestartGameCheckTest, WithoutTheWorkerNoPassIsAskedFor) {
 
 TEST(RepairGameTest, DeletesAliasesAndTheMapInsideTheGameFolderOnly) {
   ScopedWorkingFolder working;
-  PassServices services;
+  RecordingServices recording;
   LauncherController controller;
+  PassEngine services(&controller);
   controller.Init();
   const std::wstring game = working.folder().Join(L"Quorvel Game");
   const std::wstring outside = working.folder().Join(L"outside.txt");

@@ -1,5 +1,6 @@
-// The controller's life on the worker thread (version state, state switching,
-// shut-down) and what the UI thread may read of it while the worker works.
+// The controller's and its update engine's life on the worker thread (version
+// state, state switching, shut-down) and what the UI thread may read of it
+// while the worker works.
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,31 @@
 #include <thread>
 #include <vector>
 
+#include "app/app_test_support.h"
 #include "app/controller/launcher_controller.h"
 #include "app/util/file_util.h"
+#include "update/states/update_engine.h"
 #include "update/versions/version_keys.h"
-#include "app/app_test_support.h"
 
 namespace {
 
 using app_testing::RecordingServices;
 using app_testing::ScopedWorkingFolder;
+
+// An engine that counts its download engine's starts and stops and records
+// the speed limits it hands over, touching no download engine.
+class RecordingEngine : public UpdateEngine {
+ public:
+  explicit RecordingEngine(LauncherController* controller) : UpdateEngine(controller) {}
+
+  void InitDownloadEngine() override { ++engine_inits; }
+  void StopDownloadEngine() override { ++engine_stops; }
+  void ApplySpeedLimit(int32_t mode, SpeedSetting) override { speed_limit_modes.push_back(mode); }
+
+  int engine_inits = 0;
+  int engine_stops = 0;
+  std::vector<int32_t> speed_limit_modes;
+};
 
 // Writes what happens to it into a shared log, as "<name>:<event>".
 class LoggingState : public State {
@@ -78,47 +95,56 @@ TEST(SetStateTest, SwitchingRules) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> log;
     LauncherController controller;
-    controller.currentState =
+    UpdateEngine engine(&controller);
+    engine.currentState =
         std::make_unique<LoggingState>(&log, "old", c.current_type, c.current_pass);
     auto next = std::make_unique<LoggingState>(&log, "new", c.next_type, c.next_pass, &controller);
     LoggingState* next_raw = next.get();
-    controller.SetState(std::move(next));
+    engine.SetState(std::move(next));
     EXPECT_EQ(c.log, log);
     if (c.replaced) {
-      EXPECT_EQ(next_raw, controller.currentState.get());
+      EXPECT_EQ(next_raw, engine.currentState.get());
       // Published before Enter ran.
       EXPECT_EQ(c.next_type, next_raw->seen_type_on_enter);
       EXPECT_EQ(c.next_pass, next_raw->seen_pass_on_enter);
     }
-    controller.currentState.reset();
+    engine.currentState.reset();
   }
 }
 
 TEST(SetStateTest, EmptySlotsAndEmptyRequests) {
   std::vector<std::string> log;
   LauncherController controller;
-  controller.SetState(nullptr);
+  UpdateEngine engine(&controller);
+  engine.SetState(nullptr);
   EXPECT_TRUE(log.empty());
   EXPECT_EQ(-1, controller.GetCurrentStateInfo().type);
 
-  controller.SetState(std::make_unique<LoggingState>(&log, "first", 1, 0));
+  engine.SetState(std::make_unique<LoggingState>(&log, "first", 1, 0));
   EXPECT_EQ((std::vector<std::string>{"first:enter(none)"}), log);
   EXPECT_EQ(1, controller.GetCurrentStateInfo().type);
   EXPECT_EQ(0, controller.GetCurrentStateInfo().pass);
 
   log.clear();
-  controller.SetState(nullptr);
+  engine.SetState(nullptr);
   EXPECT_EQ((std::vector<std::string>{"first:exit(none)", "first:deleted"}), log);
-  EXPECT_EQ(nullptr, controller.currentState.get());
+  EXPECT_EQ(nullptr, engine.currentState.get());
   EXPECT_EQ(-1, controller.GetCurrentStateInfo().type);
   EXPECT_EQ(-1, controller.GetCurrentStateInfo().pass);
 }
 
-TEST(SetStateTest, MakingAStateClearsTheErrorShownFlag) {
+TEST(SetStateTest, HandingAStateInClearsTheErrorShownFlag) {
   std::vector<std::string> log;
-  LauncherController::GetInstance()->errorShown = true;
-  LoggingState state(&log, "s", 8, 1);
-  EXPECT_FALSE(LauncherController::GetInstance()->errorShown);
+  LauncherController controller;
+  UpdateEngine engine(&controller);
+  // Installed, and dropped as a second state of the same step.
+  for (const char* name : {"installed", "dropped"}) {
+    SCOPED_TRACE(name);
+    controller.errorShown = true;
+    engine.SetState(std::make_unique<LoggingState>(&log, name, 8, 1));
+    EXPECT_FALSE(controller.errorShown);
+  }
+  engine.SetState(nullptr);
 }
 
 // The UI thread reads only the published snapshot; it must always be a pair
@@ -127,6 +153,7 @@ TEST(SetStateTest, TheUiThreadSeesWholeSnapshotsWhileTheWorkerSwitches) {
   std::vector<std::string> log;
   log.reserve(1 << 20);
   LauncherController controller;
+  UpdateEngine engine(&controller);
   std::atomic<bool> done{false};
   std::atomic<int> bad{0};
   std::thread reader([&] {
@@ -140,15 +167,15 @@ TEST(SetStateTest, TheUiThreadSeesWholeSnapshotsWhileTheWorkerSwitches) {
   for (int i = 0; i < 20000; ++i) {
     log.clear();
     if (i % 2) {
-      controller.SetState(std::make_unique<LoggingState>(&log, "a", 1, 0));
+      engine.SetState(std::make_unique<LoggingState>(&log, "a", 1, 0));
     } else {
-      controller.SetState(std::make_unique<LoggingState>(&log, "b", 5, 1));
+      engine.SetState(std::make_unique<LoggingState>(&log, "b", 5, 1));
     }
   }
   done = true;
   reader.join();
   EXPECT_EQ(0, bad);
-  controller.SetState(nullptr);
+  engine.SetState(nullptr);
 }
 
 TEST(LauncherControllerTest, OneInstanceForEveryThread) {
@@ -161,13 +188,14 @@ TEST(LauncherControllerTest, OneInstanceForEveryThread) {
 
 TEST(LauncherControllerTest, DefaultsOfANewController) {
   LauncherController c;
+  UpdateEngine engine(&c);
   EXPECT_TRUE(c.downloadRecord.firstInstall);
-  EXPECT_TRUE(c.restartPromptArmed);
+  EXPECT_TRUE(engine.restartPromptArmed);
   EXPECT_EQ("1.0.0", c.versions().launcherVersion.Get());
-  EXPECT_EQ(2, c.patchOption);
+  EXPECT_EQ(2, engine.patchOption);
   EXPECT_EQ("en", c.settings.languageCode.Get());
   EXPECT_TRUE(c.settings.autoUpdate);
-  EXPECT_FALSE(c.launcherReplaced || c.engineStarted || c.errorShown || c.messageBoxShown);
+  EXPECT_FALSE(c.launcherReplaced || c.errorShown || c.messageBoxShown);
   EXPECT_EQ(nullptr, c.mainWindow);
   EXPECT_EQ(-1, c.GetCurrentStateInfo().type);
   EXPECT_EQ(-1, c.GetPreDownloadStep());
@@ -181,29 +209,30 @@ TEST(LauncherControllerTest, VersionStateStartsTheEngineAndResetsTheFlags) {
   ASSERT_TRUE(WriteFileTextA("update\\predownload\\not_a_folder", "x"));
 
   LauncherController c;
+  RecordingEngine engine(&c);
   c.launcherReplaced = true;
   c.cefFilesStaged = true;
   c.fontsStaged = true;
-  c.restartPromptArmed = false;
+  engine.restartPromptArmed = false;
   c.resourceReload = -1;
   c.languageChangePending = true;
-  c.forceUpdateLauncher = true;
+  engine.forceUpdateLauncher = true;
   c.versions().preDownloadFolders = {"stale"};
   c.versions().maps["_local_game_version_"]["a.dat"] = VersionMapEntry{"0123", 4};
   ASSERT_TRUE(WriteFileTextA("launcher_version_map.txt", R"({"version": "2_0_1", "list": {}})"));
   CreateDirectoriesA("game");
   ASSERT_TRUE(WriteFileTextA("game\\version_map.txt", R"({"version": "10077_3_15", "list": {}})"));
   c.settings.gamePath = L"game";
-  c.InitVersionState();
+  engine.Start();
 
-  EXPECT_EQ(1, services.engine_inits);
+  EXPECT_EQ(1, engine.engine_inits);
   // The engine starts with the player's limits, handed over with their values.
-  EXPECT_EQ((std::vector<int32_t>{0, 1}), services.speed_limit_modes);
+  EXPECT_EQ((std::vector<int32_t>{0, 1}), engine.speed_limit_modes);
   EXPECT_FALSE(c.launcherReplaced || c.cefFilesStaged || c.fontsStaged);
-  EXPECT_TRUE(c.restartPromptArmed);
+  EXPECT_TRUE(engine.restartPromptArmed);
   EXPECT_EQ(0, c.resourceReload);
   EXPECT_FALSE(c.languageChangePending);
-  EXPECT_TRUE(c.forceUpdateLauncher);
+  EXPECT_TRUE(engine.forceUpdateLauncher);
   EXPECT_EQ(12u, c.versions().maps.size());
   for (const char* key : kVersionKeys) {
     ASSERT_EQ(1u, c.versions().maps.count(key)) << key;
@@ -240,20 +269,21 @@ TEST(LauncherControllerTest, ShutdownStopsTheEngineAndEmptiesBothSlots) {
   RecordingServices services;
   std::vector<std::string> log;
   LauncherController c;
-  c.InitVersionState();
-  c.SetState(std::make_unique<LoggingState>(&log, "current", 7, 1));
-  c.preDownloadState = std::make_unique<LoggingState>(&log, "predownload", 9, 1);
-  c.PublishPreDownloadStep(2);
+  RecordingEngine engine(&c);
+  engine.Start();
+  engine.SetState(std::make_unique<LoggingState>(&log, "current", 7, 1));
+  engine.preDownloadState = std::make_unique<LoggingState>(&log, "predownload", 9, 1);
+  engine.PublishPreDownloadStep(2);
   c.versions().maps["other"];
   log.clear();
 
-  c.Shutdown();
-  EXPECT_EQ(1, services.engine_stops);
+  engine.Shutdown();
+  EXPECT_EQ(1, engine.engine_stops);
   EXPECT_EQ((std::vector<std::string>{"current:exit(none)", "current:deleted",
                                       "predownload:deleted"}),
             log);
-  EXPECT_EQ(nullptr, c.currentState.get());
-  EXPECT_EQ(nullptr, c.preDownloadState.get());
+  EXPECT_EQ(nullptr, engine.currentState.get());
+  EXPECT_EQ(nullptr, engine.preDownloadState.get());
   EXPECT_EQ(-1, c.GetCurrentStateInfo().type);
   EXPECT_EQ(-1, c.GetPreDownloadStep());
   // Only the twelve keys go.

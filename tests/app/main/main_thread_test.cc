@@ -21,6 +21,7 @@
 #include "base/thread/thread_registry.h"
 #include "test_support/pump_until.h"
 #include "update/patch/patch_cancel_flag.h"
+#include "update/states/update_engine.h"
 
 namespace {
 
@@ -60,18 +61,6 @@ class ThreadServices : public app_testing::RecordingServices {
   bool InstallFonts() override {
     Log("InstallFonts");
     return true;
-  }
-  void InitDownloadEngine(const ServerOverrides&, DownloadDelegate*) override {
-    Log("InitDownloadEngine");
-  }
-  void StopDownloadEngine() override { Log("StopDownloadEngine"); }
-  void ClearDownloadEngineRunning() override { Log("ClearDownloadEngineRunning"); }
-  void PumpDownloadEngine() override {
-    if (base::ThreadRegistry::CurrentId() == base::kMiscThreadId) ++pumps;
-  }
-  std::unique_ptr<State> MakePrepareState(int32_t pass) override {
-    Log("MakePrepareState" + std::to_string(pass));
-    return std::make_unique<TickState>(this);
   }
   void LoadSkinArchive() override {
     worker_enrolled_before_ui = base::ThreadRegistry::Find(base::kMiscThreadId) != nullptr;
@@ -148,13 +137,35 @@ void TickState::Update() {
 }
 void TickState::Exit(State*) { services_->Log("StateExit"); }
 
+// The update engine with its download engine's calls recorded in the
+// services' log instead of made.
+class ThreadEngine : public UpdateEngine {
+ public:
+  ThreadEngine(LauncherController* controller, ThreadServices* services)
+      : UpdateEngine(controller), services_(services) {}
+
+  void InitDownloadEngine() override { services_->Log("InitDownloadEngine"); }
+  void StopDownloadEngine() override { services_->Log("StopDownloadEngine"); }
+  void ClearDownloadEngineRunning() override { services_->Log("ClearDownloadEngineRunning"); }
+  void PumpDownloadEngine() override {
+    if (base::ThreadRegistry::CurrentId() == base::kMiscThreadId) ++services_->pumps;
+  }
+  void ApplySpeedLimit(int32_t, SpeedSetting) override {}
+  std::unique_ptr<State> MakePrepareState(int32_t pass) override {
+    services_->Log("MakePrepareState" + std::to_string(pass));
+    return std::make_unique<TickState>(services_);
+  }
+
+ private:
+  ThreadServices* services_;
+};
 
 HWND OwnMainWindow() { return app_testing::LauncherWindowOf(GetCurrentProcessId()); }
 
 // Runs MainThread on this thread until a helper closes the main window once
 // `ready` holds (or after a bound, so that a fault cannot hang the test).
 template <typename Ready>
-void RunMainThreadUntil(Ready ready, std::atomic<bool>* was_ready) {
+void RunMainThreadUntil(ThreadServices* services, Ready ready, std::atomic<bool>* was_ready) {
   std::atomic<bool> closed{false};
   std::thread closer([&] {
     HWND window = nullptr;
@@ -167,7 +178,9 @@ void RunMainThreadUntil(Ready ready, std::atomic<bool>* was_ready) {
     closed = true;
   });
   {
-    MainThread main_thread;
+    MainThread main_thread([services](LauncherController* controller) {
+      return std::make_unique<ThreadEngine>(controller, services);
+    });
     main_thread.RunOnCurrentThreadWithLoop(base::MessageLoop::kUILoop);
     EXPECT_EQ(nullptr, main_thread.misc_thread());
   }
@@ -188,7 +201,7 @@ class MainThreadTest : public ::testing::Test {
 
 TEST_F(MainThreadTest, StartsInOrderTicksAndShutsDownCleanly) {
   std::atomic<bool> ready{false};
-  RunMainThreadUntil([&] { return services_.updates > 50; }, &ready);
+  RunMainThreadUntil(&services_, [&] { return services_.updates > 50; }, &ready);
   EXPECT_TRUE(ready) << "the worker did not tick";
 
   // Start-up: the shared state before the worker, the worker's version state
@@ -234,7 +247,7 @@ TEST_F(MainThreadTest, StartsInOrderTicksAndShutsDownCleanly) {
   EXPECT_EQ(nullptr, base::ThreadRegistry::Find(base::kUiThreadId));
   EXPECT_EQ(nullptr, base::ThreadRegistry::Find(base::kMiscThreadId));
   LauncherController* controller = LauncherController::GetInstance();
-  EXPECT_EQ(nullptr, controller->currentState.get());
+  EXPECT_EQ(-1, controller->GetCurrentStateInfo().type);
   EXPECT_EQ(nullptr, controller->mainWindow);
   EXPECT_EQ(nullptr, OwnMainWindow());
   EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(L"save\\Log.json"));
@@ -243,7 +256,7 @@ TEST_F(MainThreadTest, StartsInOrderTicksAndShutsDownCleanly) {
 TEST_F(MainThreadTest, StagedFontsAreRemovedAndTheReplacementStartedAtExit) {
   services_.stage_fonts = true;
   std::atomic<bool> ready{false};
-  RunMainThreadUntil([&] { return services_.updates > 5; }, &ready);
+  RunMainThreadUntil(&services_, [&] { return services_.updates > 5; }, &ready);
   EXPECT_TRUE(ready);
   // After thread 0 withdrew: no identifier any more.
   int remove = services_.IndexOf("RemoveFonts@-1");
@@ -260,7 +273,7 @@ TEST_F(MainThreadTest, ExitStopsARunningPatch) {
   PatchCancelFlag = false;
   services_.long_patch = true;
   std::atomic<bool> ready{false};
-  RunMainThreadUntil([&] { return services_.patching.load(); }, &ready);
+  RunMainThreadUntil(&services_, [&] { return services_.patching.load(); }, &ready);
   EXPECT_TRUE(ready);
   std::string log;
   for (const std::string& e : services_.Events()) log += e + " ";

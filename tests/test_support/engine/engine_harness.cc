@@ -44,9 +44,41 @@ class EngineHarness::HarnessThread : public testing_support::EnrolledThread {
   std::function<void()> cleanup_;
 };
 
+// The engine whose download-engine calls and state factories are the
+// harness's seams.
+class EngineHarness::HarnessEngine : public UpdateEngine {
+ public:
+  explicit HarnessEngine(EngineHarness* harness)
+      : UpdateEngine(harness->controller()), harness_(harness) {}
+
+  std::unique_ptr<State> MakePrepareState(int32_t pass) override {
+    harness_->Record("MakePrepareState(" + std::to_string(pass) + ")");
+    return harness_->make_prepare_state ? harness_->make_prepare_state(pass) : nullptr;
+  }
+  std::unique_ptr<State> MakePreDownloadState() override {
+    harness_->Record("MakePreDownloadState");
+    return harness_->make_pre_download_state ? harness_->make_pre_download_state() : nullptr;
+  }
+  void PumpDownloadEngine() override {
+    if (harness_->pump_engine) UpdateEngine::PumpDownloadEngine();
+  }
+  void PauseOrResumeDownloads() override {
+    if (harness_->real_pause) {
+      UpdateEngine::PauseOrResumeDownloads();
+    } else {
+      harness_->Record("PauseOrResumeDownloads");
+    }
+  }
+
+ private:
+  EngineHarness* const harness_;
+};
+
 EngineHarness::EngineHarness() {
   g_harness = this;
   previous_services_ = LauncherServices::SetDefault(this);
+  engine_ = std::make_unique<HarnessEngine>(this);
+  controller()->SetUpdateEngine(engine_.get());
 
   WNDCLASSEXW window_class = {};
   window_class.cbSize = sizeof(window_class);
@@ -79,20 +111,24 @@ EngineHarness::~EngineHarness() {
   while (AnswerOpenBox(0)) {
   }
   OnWorker([this] {
-    LauncherController* c = controller();
-    c->SetState(nullptr);
-    if (c->preDownloadState) {
-      c->preDownloadState->Exit(nullptr);
-      c->preDownloadState.reset();
-      c->PublishPreDownloadStep(-1);
+    UpdateEngine* e = engine();
+    e->SetState(nullptr);
+    if (e->preDownloadState) {
+      e->preDownloadState->Exit(nullptr);
+      e->preDownloadState.reset();
+      e->PublishPreDownloadStep(-1);
     }
   });
   Settle();
   worker_thread_->Stop();
   ui_thread_->Stop();
+  controller()->SetUpdateEngine(nullptr);
+  engine_.reset();
   LauncherServices::SetDefault(previous_services_);
   g_harness = nullptr;
 }
+
+UpdateEngine* EngineHarness::engine() const { return engine_.get(); }
 
 void EngineHarness::RunAndWait(int thread_id, std::function<void()> work) {
   struct Job {
@@ -120,7 +156,7 @@ void EngineHarness::OnUi(std::function<void()> work) {
 }
 
 void EngineHarness::Tick(int count) {
-  for (int i = 0; i < count; ++i) OnWorker([this] { controller()->Tick(); });
+  for (int i = 0; i < count; ++i) OnWorker([this] { engine()->Tick(); });
 }
 
 void EngineHarness::Settle() {
@@ -134,7 +170,7 @@ void EngineHarness::Settle() {
 
 void EngineHarness::Install(std::unique_ptr<State> state) {
   auto owned = std::make_shared<std::unique_ptr<State>>(std::move(state));
-  OnWorker([this, owned] { controller()->SetState(std::move(*owned)); });
+  OnWorker([this, owned] { engine()->SetState(std::move(*owned)); });
   Settle();
 }
 
@@ -208,22 +244,6 @@ LRESULT CALLBACK EngineHarness::WindowProc(HWND window, UINT message, WPARAM wpa
   }
   return DefWindowProcW(window, message, wparam, lparam);
 }
-
-std::unique_ptr<State> EngineHarness::MakePrepareState(int32_t pass) {
-  Record("MakePrepareState(" + std::to_string(pass) + ")");
-  return make_prepare_state ? make_prepare_state(pass) : nullptr;
-}
-
-std::unique_ptr<State> EngineHarness::MakePreDownloadState() {
-  Record("MakePreDownloadState");
-  return make_pre_download_state ? make_pre_download_state() : nullptr;
-}
-
-void EngineHarness::PumpDownloadEngine() {
-  if (pump_engine) LauncherServices::PumpDownloadEngine();
-}
-
-void EngineHarness::PauseOrResumeDownloads() { Record("PauseOrResumeDownloads"); }
 
 void EngineHarness::SetDefaultFontFaces() { Record("SetDefaultFontFaces"); }
 

@@ -2,12 +2,12 @@
 // that drive the update states. Thread 0 is a UI loop with a hidden main
 // window registered with the process-wide controller; the window records
 // every message the controller sends it (NotifyMainWindow). Thread 1 is the
-// worker, whose tick the test runs itself (Tick), so a state advances
-// exactly when the test says. The harness is the launcher's services for
-// its life: message boxes are answered from a script, options boxes too,
-// the language table is a map, the states the bridges make come from the
-// test's factories, and the calls into the UI and the engine are recorded
-// as "<name>@<thread id>".
+// worker, whose update engine (engine()) ticks when the test says (Tick), so
+// a state advances exactly when the test says. The harness is the
+// launcher's services for its life: message boxes are answered from a
+// script, options boxes too, the language table is a map, the states the
+// engine's commands make come from the test's factories, and the calls into
+// the UI and the download engine are recorded as "<name>@<thread id>".
 //
 // One harness at a time per process (it holds thread ids 0 and 1 and the
 // controller's singleton). On destruction boxes still open close as their
@@ -31,6 +31,7 @@
 #include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_services.h"
 #include "app/controller/message_box_request.h"
+#include "update/states/update_engine.h"
 
 namespace engine_testing {
 
@@ -62,12 +63,15 @@ class EngineHarness : public LauncherServices {
   EngineHarness& operator=(const EngineHarness&) = delete;
 
   LauncherController* controller() const { return LauncherController::GetInstance(); }
+  // The update engine over the process-wide controller, handed to it for
+  // the harness's life.
+  UpdateEngine* engine() const;
   HWND main_window() const { return main_window_; }
 
   // Runs `work` on the worker (thread 1) or on thread 0 and waits for it.
   void OnWorker(std::function<void()> work);
   void OnUi(std::function<void()> work);
-  // `count` worker ticks (LauncherController::Tick), each on thread 1.
+  // `count` worker ticks (UpdateEngine::Tick), each on thread 1.
   void Tick(int count = 1);
   // Waits until the work that either thread posted to the other, and the
   // work that posted, has run.
@@ -104,13 +108,10 @@ class EngineHarness : public LauncherServices {
   std::wstring ui_language = L"en";
   bool common_config_changed = true;  // LoadCommonConfig's answer
   bool pump_engine = false;           // Tick pumps the real download engine
+  bool real_pause = false;            // the toggle pauses the real download engine
   bool main_window_open = true;       // IsOpenWindow's answer for the main window
 
   // LauncherServices.
-  std::unique_ptr<State> MakePrepareState(int32_t pass) override;
-  std::unique_ptr<State> MakePreDownloadState() override;
-  void PumpDownloadEngine() override;
-  void PauseOrResumeDownloads() override;
   void SetDefaultFontFaces() override;
   void LoadSkinArchive() override;
   bool LoadCommonConfig() override;
@@ -126,10 +127,12 @@ class EngineHarness : public LauncherServices {
 
  private:
   class HarnessThread;
+  class HarnessEngine;
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   void Record(const std::string& call);
   void RunAndWait(int thread_id, std::function<void()> work);
 
+  std::unique_ptr<HarnessEngine> engine_;
   std::unique_ptr<HarnessThread> ui_thread_;
   std::unique_ptr<HarnessThread> worker_thread_;
   HWND main_window_ = nullptr;

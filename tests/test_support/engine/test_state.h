@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/controller/state.h"
+#include "update/states/state.h"
 
 namespace engine_testing {
 

@@ -48,17 +48,18 @@ class IdleStateTest : public ::testing::Test {
     installed_clock_ = std::make_unique<testing_support::ScopedProcessClock>(&clock_);
     harness_ = std::make_unique<EngineHarness>();
     controller_ = harness_->controller();
+    engine_ = harness_->engine();
     harness_->make_prepare_state = [this](int32_t pass) {
       return std::make_unique<TestState>(&log_, "prepare", kPrepareState, pass);
     };
     controller_->settings.gamePath.Set(game_);
     controller_->serverOverrides = ServerOverrides();
     for (auto* flag : {&controller_->launcherReplaced, &controller_->cefFilesStaged,
-                       &controller_->fontsStaged, &controller_->forceUpdateLauncher,
+                       &controller_->fontsStaged, &engine_->forceUpdateLauncher,
                        &controller_->errorShown}) {
       *flag = false;
     }
-    controller_->restartPromptArmed = true;
+    engine_->restartPromptArmed = true;
     controller_->versions().localGameVersion.Set("3_1_0");
   }
 
@@ -82,6 +83,7 @@ class IdleStateTest : public ::testing::Test {
   std::unique_ptr<testing_support::ScopedProcessClock> installed_clock_;
   std::unique_ptr<EngineHarness> harness_;
   LauncherController* controller_ = nullptr;
+  UpdateEngine* engine_ = nullptr;
 };
 
 TEST_F(IdleStateTest, PeriodsFollowTheServerOverrides) {
@@ -101,7 +103,7 @@ TEST_F(IdleStateTest, PeriodsFollowTheServerOverrides) {
     harness_->Install(std::make_unique<TestState>(&log_, "other", kPrepareState, 1));
     harness_->Install(std::make_unique<EnterGameState>());
     harness_->OnWorker([&] {
-      auto* state = static_cast<EnterGameState*>(controller_->currentState.get());
+      auto* state = static_cast<EnterGameState*>(engine_->currentState.get());
       EXPECT_EQ(c.refresh, state->refreshPeriod);
       EXPECT_EQ(c.update, state->updatePeriod);
       EXPECT_EQ(c.probe, state->probePeriod);
@@ -166,8 +168,8 @@ TEST_F(IdleStateTest, RestartQuestionOncePerArmedPromptAndItsAnswers) {
     const size_t boxes = harness_->MsgBoxes().size();
     controller_->fontsStaged = true;
     controller_->launcherReplaced = c.replaced;
-    controller_->forceUpdateLauncher = c.force;
-    controller_->restartPromptArmed = true;
+    engine_->forceUpdateLauncher = c.force;
+    engine_->restartPromptArmed = true;
     controller_->replacementStarted = false;
     harness_->ScriptBoxAnswers({c.answer});
     harness_->Install(PlayingIdleState());
@@ -181,7 +183,7 @@ TEST_F(IdleStateTest, RestartQuestionOncePerArmedPromptAndItsAnswers) {
     EXPECT_EQ(1u, harness_->MessagesOf(MsgShowMainWindow).size());
     // Asked instead of starting the game.
     EXPECT_TRUE(harness_->MessagesOf(MsgHideToTray).empty());
-    EXPECT_FALSE(controller_->restartPromptArmed);
+    EXPECT_FALSE(engine_->restartPromptArmed);
     EXPECT_EQ(c.restarts, Called("CloseMainWindow@0"));
     const std::string relaunch =
         std::string("RelaunchForSelfUpdate(.\\launcher.exe,") + (c.replaced ? "1" : "0") + ")@0";
@@ -260,7 +262,7 @@ TEST_F(IdleStateTest, ExceptionOffersTheRetryOnlyWhenRetryable) {
   // The retry starts the game pass again, to play unless the servers say not.
   EXPECT_TRUE(Called("MakePrepareState(1)@1"));
   bool enter_game = true;
-  harness_->OnWorker([&] { enter_game = controller_->currentState->enterGameAfter; });
+  harness_->OnWorker([&] { enter_game = engine_->currentState->enterGameAfter; });
   EXPECT_FALSE(enter_game);
   EXPECT_EQ(kPrepareState, controller_->GetSnapshot()->state.type);
 }

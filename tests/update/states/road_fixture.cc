@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "app/controller/state.h"
+#include "update/states/state.h"
 #include "app/util/file_util.h"
 #include "app/util/json_util.h"
 #include "app/util/md5_context.h"
@@ -45,14 +45,15 @@ void RoadTest::SetUp() {
   CreateDirectoriesA(game_);
   harness_ = std::make_unique<RoadHarness>();
   controller_ = harness_->controller();
+  engine_ = harness_->engine();
   controller_->settings.gamePath.Set(std::wstring(game_.begin(), game_.end()));
   controller_->publicAddress = "127.0.0.1";  // no echo request to the real endpoint
   harness_->OnWorker([this] {
     // The controller outlives each test: what a pass reads starts afresh.
     controller_->versions().maps.clear();
-    controller_->patchOption = 2;
+    engine_->patchOption = 2;
     controller_->resourceReload = 0;
-    controller_->preDlcCheck = false;
+    engine_->preDlcCheck = false;
     controller_->errorShown = false;
     controller_->versions().localGameVersion.Set("");
     controller_->versions().remoteGameVersion.Set("");
@@ -131,7 +132,7 @@ std::map<std::string, std::string> RoadTest::TreeOf(const std::string& tree) con
 std::string RoadTest::CurrentErrorMessage() const {
   std::string message;
   harness_->OnWorker([&] {
-    if (controller_->currentState) message = controller_->currentState->errorMessage;
+    if (engine_->currentState) message = engine_->currentState->errorMessage;
   });
   return message;
 }

@@ -73,6 +73,7 @@ class RoadTest : public ::testing::Test {
   std::wstring old_cwd_;
   std::unique_ptr<RoadHarness> harness_;
   LauncherController* controller_ = nullptr;
+  UpdateEngine* engine_ = nullptr;
 };
 
 }  // namespace road_testing

@@ -86,9 +86,9 @@ int main(int argc, char** argv) {
       if (type == kExceptionState) {
         std::string message, url;
         harness.OnWorker([&] {
-          if (!controller->currentState) return;
-          message = controller->currentState->errorMessage;
-          url = controller->currentState->errorUrl;
+          if (!harness.engine()->currentState) return;
+          message = harness.engine()->currentState->errorMessage;
+          url = harness.engine()->currentState->errorUrl;
         });
         Say("failed " + message + " " + url);
       }
@@ -108,9 +108,9 @@ int main(int argc, char** argv) {
       if (type == kExceptionState || type < 0) {
         std::string message, url;
         harness.OnWorker([&] {
-          if (!controller->currentState) return;
-          message = controller->currentState->errorMessage;
-          url = controller->currentState->errorUrl;
+          if (!harness.engine()->currentState) return;
+          message = harness.engine()->currentState->errorMessage;
+          url = harness.engine()->currentState->errorUrl;
         });
         Say("failed " + message + " " + url);
         break;

@@ -9,13 +9,14 @@
 
 #include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_messages.h"
-#include "app/controller/state.h"
+#include "update/states/state.h"
 #include "app/util/machine_id.h"
 #include "base/thread/thread_registry.h"
 #include "test_support/engine/engine_harness.h"
 #include "test_support/engine/test_state.h"
 #include "update/download/download_manager.h"
 #include "update/states/state_routing.h"
+#include "update/states/update_engine.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST(StateRoutingTest, AnswersReachOnlyAStateOfTheTypeThatAsked) {
   EngineHarness harness;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    harness.OnWorker([&] { harness.controller()->SetState(nullptr); });
+    harness.OnWorker([&] { harness.engine()->SetState(nullptr); });
     if (c.current_type >= 0) {
       harness.Install(std::make_unique<TestState>(&log, "s", c.current_type, c.current_pass));
     }
@@ -99,8 +100,7 @@ TEST(StateRoutingTest, AnAnswerAfterItsStateReplacedItselfIsDropped) {
   auto first = std::make_unique<TestState>(&log, "prepare", kPrepareState, 0);
   // The state's Update hands over to its successor, which deletes it.
   first->on_update = [&](TestState*) {
-    harness.controller()->SetState(
-        std::make_unique<TestState>(&log, "remote", kRequestRemoteState, 0));
+    harness.engine()->SetState(std::make_unique<TestState>(&log, "remote", kRequestRemoteState, 0));
   };
   harness.Install(std::move(first));
   harness.Tick();
@@ -113,6 +113,7 @@ TEST(StateRoutingTest, AnAnswerAfterItsStateReplacedItselfIsDropped) {
 
 TEST(StateRequestPathsTest, DirectoryAndRegionPaths) {
   LauncherController* controller = LauncherController::GetInstance();
+  UpdateEngine engine(controller);
   const std::string id = GetMachineId();
   struct Case {
     const char* name;
@@ -131,7 +132,7 @@ TEST(StateRequestPathsTest, DirectoryAndRegionPaths) {
     controller->serverOverrides.GateKey = c.gate_key;
     controller->serverOverrides.QaGate = c.qa;
     controller->versions().localGameVersion = c.local_version;
-    EXPECT_EQ(c.expected, BuildGateUrl());
+    EXPECT_EQ(c.expected, BuildGateUrl(engine));
   }
   controller->serverOverrides = ServerOverrides();
   controller->versions().localGameVersion = "";
@@ -143,12 +144,16 @@ TEST(StateRequestPathsTest, PatchPathFollowsThePass) {
   LauncherController* controller = LauncherController::GetInstance();
   controller->versions().launcherVersion = "1.0.0";
   controller->versions().localGameVersion = "1_2_3";
-  EXPECT_EQ("patchs/1_0_0/patch_list.txt",
-            TestState(&log, "l", kRequestPatchState, 0).BuildPatchUrl("patch_list.txt"));
-  EXPECT_EQ("patchs/1_2_3/patch_list.txt",
-            TestState(&log, "g", kRequestPatchState, 1).BuildPatchUrl("patch_list.txt"));
+  UpdateEngine engine(controller);
+  auto patch_url = [&](int32_t pass, const std::string& path) {
+    TestState state(&log, "s", kRequestPatchState, pass);
+    state.HandTo(&engine);
+    return state.BuildPatchUrl(path);
+  };
+  EXPECT_EQ("patchs/1_0_0/patch_list.txt", patch_url(0, "patch_list.txt"));
+  EXPECT_EQ("patchs/1_2_3/patch_list.txt", patch_url(1, "patch_list.txt"));
   // The path goes as it is: nothing escaped or removed.
-  EXPECT_EQ("patchs/1_2_3/a b/c.pak", TestState(&log, "g", 4, 1).BuildPatchUrl("a b/c.pak"));
+  EXPECT_EQ("patchs/1_2_3/a b/c.pak", patch_url(1, "a b/c.pak"));
   controller->versions().localGameVersion = "";
 }
 
@@ -213,7 +218,7 @@ TEST(StateErrorReportTest, TheBoxShowsTheErrorAndTheAnswerComesBack) {
   EXPECT_EQ(1u, harness.MessagesOf(MsgRefreshVersion).size());
   EXPECT_FALSE(harness.controller()->messageBoxOpen);
 
-  // Making the next state clears the flag.
+  // Handing the engine the next state clears the flag.
   harness.Install(std::make_unique<TestState>(&log, "next", kPrepareState, 1));
   EXPECT_FALSE(harness.controller()->errorShown);
 }
@@ -227,6 +232,7 @@ TEST(StateErrorReportTest, ADroppedReportAnswersAsTheCloseButton) {
   std::vector<int> answers;
   harness.OnWorker([&] {
     TestState state(&log, "pre", kPreDownloadState, 1);
+    state.HandTo(harness.engine());
     state.errorMessage = "x";
     state.ReportError(L"", L"STRING_CONFIRM", [&](int answer) { answers.push_back(answer); });
   });

@@ -1,14 +1,14 @@
-#include "app/controller/state.h"
+#include "update/states/state.h"
 
+#include <cstdlib>
 #include <utility>
 
 #include "app/controller/game_process.h"
-#include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_services.h"
 #include "app/controller/message_box_request.h"
 #include "app/util/string_util.h"
-#include "base/thread/thread_registry.h"
 #include "update/download/download_manager.h"
+#include "update/states/update_engine.h"
 
 namespace {
 
@@ -22,9 +22,19 @@ std::wstring WideOfUtf8(const std::string& text) {
 
 }  // namespace
 
-State::State(int32_t pass) : pass(pass) { LauncherController::GetInstance()->errorShown = false; }
+State::State(int32_t pass) : pass(pass) {}
 
 State::State() : State(1) {}
+
+void State::HandTo(UpdateEngine* engine) {
+  engine_ = engine;
+  engine_->errorShown() = false;
+}
+
+UpdateEngine& State::engine() const {
+  if (!engine_) std::abort();  // used before any engine took it in
+  return *engine_;
+}
 
 void State::OnDownloadFinished(int, const std::string&, const std::string&) {}
 
@@ -35,12 +45,11 @@ void State::OnProbeFinished(int, const std::string&, bool, const std::string&) {
 void State::OnSpeed(double) {}
 
 std::string State::BuildPatchUrl(const std::string& path) const {
-  LauncherController* controller = LauncherController::GetInstance();
   std::string version;
   if (pass != 0) {
-    version = controller->versions().localGameVersion.Get();
+    version = engine().versions().localGameVersion.Get();
   } else {
-    version = controller->versions().launcherVersion.Get();
+    version = engine().versions().launcherVersion.Get();
     for (char& c : version) {
       if (c == '.') c = '_';
     }
@@ -70,18 +79,16 @@ std::wstring State::FailureText(int code) {
 
 void State::ReportError(const std::wstring& no_id, const std::wstring& yes_id,
                         ResultCallback callback) {
-  LauncherController* controller = LauncherController::GetInstance();
   // The content in the language in force now, not when the box appears.
   std::wstring content = FailureText(errorCode);
   std::wstring detail = ErrorDetail();
 
   std::string print_info;
   WideToMultiByte(detail, &print_info, kUtf8CodePage);
-  controller->TrackLauncherStep(print_info, "", "", "exception", "", true);
-  controller->errorShown = true;
+  engine().TrackLauncherStep(print_info, "", "", "exception", "", true);
+  engine().errorShown() = true;
 
   DetailMessageBoxRequest request;
-  request.controller = controller;
   request.titleId = L"STRING_ERROR_NOTICE";
   request.contentText = content;
   request.detailText = detail;
@@ -91,5 +98,5 @@ void State::ReportError(const std::wstring& no_id, const std::wstring& yes_id,
   // The pre-download's report keeps its state in the slot until the answer
   // comes: a box that cannot be shown must still answer.
   request.answerWhenDropped = true;
-  base::ThreadRegistry::Post(base::kUiThreadId, MakeMsgBoxTask(std::move(request)));
+  engine().PostErrorBox(std::move(request));
 }

@@ -1,21 +1,21 @@
 // LauncherDownloadDelegate: the download engine's view of the launcher. The
 // engine's events go to the main window, as the messages of the one table
-// below, to the controller's published snapshot (progress, speed, pause) and
-// to the tracking senders; the directory reply's "?t=" switch and the
-// download statistics record come from the controller.
+// below, to the published snapshot (progress, speed, pause) and to the
+// tracking senders; the directory reply's "?t=" switch and the download
+// statistics record come from the update engine.
 //
-// Each controller owns one over itself and hands it to the engine when the
-// engine starts (LauncherServices::InitDownloadEngine); tests make their own.
-// Its calls come from the engine's thread (1): the messages and reports are
-// posted on, and the record is read and written under the controller's lock.
-#ifndef APP_CONTROLLER_LAUNCHER_DOWNLOAD_DELEGATE_H_
-#define APP_CONTROLLER_LAUNCHER_DOWNLOAD_DELEGATE_H_
+// Each update engine owns one over itself and hands it to the download
+// engine when that starts (UpdateEngine::InitDownloadEngine). Its calls come
+// from the engine's thread (1): the messages and reports are posted on, and
+// the record is read and written under the controller's lock.
+#ifndef UPDATE_STATES_LAUNCHER_DOWNLOAD_DELEGATE_H_
+#define UPDATE_STATES_LAUNCHER_DOWNLOAD_DELEGATE_H_
 
 #include <cstdint>
 
 #include "update/download/download_delegate.h"
 
-class LauncherController;
+class UpdateEngine;
 
 // A main-window message with its parameters; message 0 when the event is not
 // one for the main window (the tracking reports).
@@ -31,7 +31,7 @@ MainWindowMessage MainWindowMessageOf(const DownloadEvent& event);
 
 class LauncherDownloadDelegate : public DownloadDelegate {
  public:
-  explicit LauncherDownloadDelegate(LauncherController* controller) : controller_(controller) {}
+  explicit LauncherDownloadDelegate(UpdateEngine* engine) : engine_(engine) {}
 
   void OnDownloadEvent(const DownloadEvent& event) override;
   bool UseWebExtraParam() override;
@@ -39,7 +39,7 @@ class LauncherDownloadDelegate : public DownloadDelegate {
   void SetDownloadRecord(const RecordValues& values) override;
 
  private:
-  LauncherController* controller_;
+  UpdateEngine* engine_;
 };
 
-#endif  // APP_CONTROLLER_LAUNCHER_DOWNLOAD_DELEGATE_H_
+#endif  // UPDATE_STATES_LAUNCHER_DOWNLOAD_DELEGATE_H_

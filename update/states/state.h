@@ -4,17 +4,19 @@
 // Enter, hears the download engine's answer through one of its reply
 // handlers (routed to it by update/states/state_routing.h), records the
 // outcome in `result` and, on a later Update, hands its successor to
-// LauncherController::SetState.
+// UpdateEngine::SetState.
 //
-// The controller's slots own the states; they are made, switched and
-// destroyed on the worker thread (kMiscThreadId) only. The concrete states
-// live in update/states.
-#ifndef APP_CONTROLLER_STATE_H_
-#define APP_CONTROLLER_STATE_H_
+// The engine's slots own the states; they are made, switched and destroyed
+// on the worker thread (kMiscThreadId) only. A state reaches what it may use
+// through the engine that took it in (engine()), never through a global.
+#ifndef UPDATE_STATES_STATE_H_
+#define UPDATE_STATES_STATE_H_
 
 #include <cstdint>
 #include <functional>
 #include <string>
+
+class UpdateEngine;
 
 // What State::GetType returns.
 enum StateType : int32_t {
@@ -36,8 +38,6 @@ class State {
   // anything else. Runs on the UI thread.
   using ResultCallback = std::function<void(int)>;
 
-  // Making any state clears the controller's errorShown, whether or not the
-  // state is ever installed.
   explicit State(int32_t pass);
   State();  // pass 1: the states that only the game pass has
   virtual ~State() = default;
@@ -46,6 +46,12 @@ class State {
   State& operator=(const State&) = delete;
 
   virtual int32_t GetType() const { return kStateBase; }
+  // The engine hands itself to each state it is given, before the state can
+  // be entered; a state that asks for its engine before has a fault.
+  // Handing a state in, whether or not it is then installed, clears the
+  // engine's errorShown.
+  void HandTo(UpdateEngine* engine);
+  UpdateEngine& engine() const;
   // Once, after this state became current; `previous` is the state it
   // replaced (still alive), null for the first.
   virtual void Enter(State* previous) = 0;
@@ -74,8 +80,7 @@ class State {
   // ids (an empty id hides its button). `callback` gets the answer on the UI
   // thread, and the close button's answer when the box cannot be shown,
   // since its callers wait for it.
-  void ReportError(const std::wstring& no_id, const std::wstring& yes_id,
-                   ResultCallback callback);
+  void ReportError(const std::wstring& no_id, const std::wstring& yes_id, ResultCallback callback);
   // The box's detail: the code (when not 0) and a line feed, the message,
   // and "(url)" when there is a URL.
   std::wstring ErrorDetail() const;
@@ -93,6 +98,9 @@ class State {
   int32_t errorCode = 0;
   std::string errorMessage;  // UTF-8
   std::string errorUrl;      // UTF-8
+
+ private:
+  UpdateEngine* engine_ = nullptr;
 };
 
-#endif  // APP_CONTROLLER_STATE_H_
+#endif  // UPDATE_STATES_STATE_H_

@@ -1,9 +1,9 @@
-#include "app/controller/launcher_download_delegate.h"
+#include "update/states/launcher_download_delegate.h"
 
 #include <windows.h>
 
-#include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_messages.h"
+#include "update/states/update_engine.h"
 
 namespace {
 
@@ -25,32 +25,31 @@ struct ToMainWindowMessage {
 
 // What the snapshot and the tracking senders make of each event.
 struct Dispatch {
-  LauncherController* controller;
+  UpdateEngine* engine;
 
   void operator()(const DownloadProgressEvent& e) const {
-    controller->PublishSnapshot([&e](LauncherController::Snapshot* next) {
+    engine->PublishSnapshot([&e](LauncherController::Snapshot* next) {
       next->totalBytes = e.total_bytes;
       next->doneBytes = e.done_bytes;
     });
   }
   void operator()(const DownloadSpeedEvent& e) const {
-    controller->PublishSnapshot([&e](LauncherController::Snapshot* next) {
+    engine->PublishSnapshot([&e](LauncherController::Snapshot* next) {
       next->secondsLeft = e.seconds_left;
       next->bytesPerSecond = e.bytes_per_second;
     });
   }
   void operator()(const DownloadPausedEvent& e) const {
-    controller->PublishSnapshot([&e](LauncherController::Snapshot* next) { next->paused = e.paused; });
+    engine->PublishSnapshot([&e](LauncherController::Snapshot* next) { next->paused = e.paused; });
   }
   void operator()(const DownloadStepReport& r) const {
-    controller->TrackLauncherStep(r.print_info, r.speed, r.size, r.action_type, r.step,
-                                  r.immediate);
+    engine->TrackLauncherStep(r.print_info, r.speed, r.size, r.action_type, r.step, r.immediate);
   }
   void operator()(const DownloadDetailReport& r) const {
-    controller->TrackLauncherDetail(r.action_id, r.speed, r.size, r.time);
+    engine->TrackLauncherDetail(r.action_id, r.speed, r.size, r.time);
   }
   void operator()(const DownloadActivityReport& r) const {
-    controller->TrackActivity(r.event_name, r.value1, r.value2, r.value3);
+    engine->TrackActivity(r.event_name, r.value1, r.value2, r.value3);
   }
 };
 
@@ -61,18 +60,18 @@ MainWindowMessage MainWindowMessageOf(const DownloadEvent& event) {
 }
 
 void LauncherDownloadDelegate::OnDownloadEvent(const DownloadEvent& event) {
-  std::visit(Dispatch{controller_}, event);
+  std::visit(Dispatch{engine_}, event);
   const MainWindowMessage message = MainWindowMessageOf(event);
   if (message.message != 0) {
-    controller_->NotifyMainWindow(message.message, static_cast<WPARAM>(message.wparam),
-                                  static_cast<LPARAM>(message.lparam));
+    engine_->NotifyMainWindow(message.message, static_cast<WPARAM>(message.wparam),
+                              static_cast<LPARAM>(message.lparam));
   }
 }
 
-bool LauncherDownloadDelegate::UseWebExtraParam() { return controller_->useWebExtraParam; }
+bool LauncherDownloadDelegate::UseWebExtraParam() { return engine_->useWebExtraParam; }
 
 DownloadDelegate::RecordValues LauncherDownloadDelegate::GetDownloadRecord() {
-  const DownloadRecord record = controller_->GetDownloadRecord();
+  const DownloadRecord record = engine_->GetDownloadRecord();
   RecordValues values;
   values.size = record.downloadSize;
   values.speed = record.downloadSpeed;
@@ -81,5 +80,5 @@ DownloadDelegate::RecordValues LauncherDownloadDelegate::GetDownloadRecord() {
 }
 
 void LauncherDownloadDelegate::SetDownloadRecord(const RecordValues& values) {
-  controller_->SetDownloadStatistics(values.size, values.speed, values.time);
+  engine_->SetDownloadStatistics(values.size, values.speed, values.time);
 }

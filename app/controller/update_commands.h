@@ -1,0 +1,36 @@
+// UpdateCommands: what the controller's side may ask of the update engine.
+// The engine (update/states/update_engine.h) lies above the controller's
+// library, so the controller knows it only through this face; the process
+// entry hands the engine to the controller (LauncherController::
+// SetUpdateEngine) before the worker starts.
+//
+// Every command carries its data and is posted to the engine's thread
+// (kMiscThreadId); it returns at once, and does nothing when that thread
+// does not exist. The results come back as before: in the controller's
+// snapshot and as messages to the main window.
+#ifndef APP_CONTROLLER_UPDATE_COMMANDS_H_
+#define APP_CONTROLLER_UPDATE_COMMANDS_H_
+
+#include <cstdint>
+
+#include "update/download/download_delegate.h"
+
+class UpdateCommands {
+ public:
+  virtual ~UpdateCommands() = default;
+
+  // A new pass (0 launcher, 1 game) that starts the game at its end when
+  // `enter_game`.
+  virtual void StartPass(int32_t pass, bool enter_game) = 0;
+  // A pre-download state in the pre-download slot, unless one is there.
+  virtual void StartPreDownload() = 0;
+  // The pre-download state's Exit, then its slot is emptied.
+  virtual void StopPreDownload() = 0;
+  // Pauses every download, or resumes them when they are paused.
+  virtual void TogglePauseDownloads() = 0;
+  // Any thread: the player's limit of mode 0 (game downloads) or 1 (the
+  // pre-download) becomes `setting` on the engine's thread.
+  virtual void ApplySpeedLimit(int32_t mode, SpeedSetting setting) = 0;
+};
+
+#endif  // APP_CONTROLLER_UPDATE_COMMANDS_H_

@@ -1,0 +1,175 @@
+#include "update/states/update_engine.h"
+
+#include <utility>
+
+#include "base/thread/thread_checker.h"
+#include "base/thread/thread_registry.h"
+#include "update/download/download_manager.h"
+#include "update/states/pre_download_state.h"
+#include "update/states/prepare_state.h"
+#include "update/states/state_routing.h"
+
+UpdateEngine::UpdateEngine(LauncherController* controller) : controller_(controller) {
+  RouteAnswersTo(this);
+}
+
+UpdateEngine::~UpdateEngine() {
+  if (RoutedEngine() == this) RouteAnswersTo(nullptr);
+}
+
+DownloadManager* UpdateEngine::downloads() const { return DownloadManager::GetInstance(); }
+
+void UpdateEngine::Start() {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
+  InitDownloadEngine();
+  // Thread 0 waits for this start-up, so the settings hold still here; later
+  // changes come with their values from ApplySettings.
+  const LauncherSettings settings = controller_->GetSettings();
+  ApplySpeedLimit(0, LauncherController::SpeedSettingOf(settings, 0));
+  ApplySpeedLimit(1, LauncherController::SpeedSettingOf(settings, 1));
+  restartPromptArmed = true;
+  controller_->InitVersionState();
+}
+
+void UpdateEngine::Shutdown() {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
+  StopDownloadEngine();
+
+  if (currentState) {
+    currentState->Exit(nullptr);
+    currentState.reset();
+    PublishCurrentState();
+  }
+  if (preDownloadState) {
+    preDownloadState.reset();
+    PublishPreDownloadStep(-1);
+  }
+  controller_->versions().Clear();
+}
+
+void UpdateEngine::Tick() {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
+  // Update may replace (and so delete) the state: look each slot up afresh.
+  if (currentState) currentState->Update();
+  if (preDownloadState) preDownloadState->Update();
+  PumpDownloadEngine();
+}
+
+bool UpdateEngine::SetState(std::unique_ptr<State> next) {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
+  if (next) next->HandTo(this);
+  State* current = currentState.get();
+  int32_t current_type = current ? current->GetType() : -1;
+  int32_t next_type = next ? next->GetType() : -1;
+  if (current_type == next_type &&
+      (!current || !next || (current->pass == 0) == (next->pass == 0))) {
+    return false;  // `next` is dropped unentered
+  }
+  if (current) current->Exit(next.get());
+  std::unique_ptr<State> old = std::move(currentState);
+  currentState = std::move(next);
+  // Published before Enter, which may block on a request for a long while.
+  PublishCurrentState();
+  if (currentState) currentState->Enter(old.get());
+  return true;
+}
+
+void UpdateEngine::PublishPreDownloadStep(int32_t step) {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
+  controller_->PublishSnapshot(
+      [step](LauncherController::Snapshot* next) { next->preDownloadStep = step; });
+}
+
+void UpdateEngine::InstallPreDownloadState(std::unique_ptr<State> state) {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
+  if (state) state->HandTo(this);
+  preDownloadState = std::move(state);
+  if (preDownloadState) preDownloadState->Enter(nullptr);
+}
+
+void UpdateEngine::PublishCurrentState() {
+  LauncherController::StateInfo info{-1, -1};
+  if (currentState)
+    info = LauncherController::StateInfo{currentState->GetType(), currentState->pass};
+  controller_->PublishSnapshot([info](LauncherController::Snapshot* next) { next->state = info; });
+}
+
+void UpdateEngine::PostErrorBox(DetailMessageBoxRequest request) {
+  request.controller = controller_;
+  base::ThreadRegistry::Post(base::kUiThreadId, MakeMsgBoxTask(std::move(request)));
+}
+
+void UpdateEngine::StartPass(int32_t pass, bool enter_game) {
+  base::ThreadRegistry::Post(base::kMiscThreadId,
+                             [this, pass, enter_game] { StartPassOnWorker(pass, enter_game); });
+}
+
+// A new pass, unless no state can be made: an empty slot would end the
+// current pass for nothing. A request that starts no pass (none can be made,
+// or one is being prepared already) still has the last word on entering the
+// game: the pass that goes on takes it.
+void UpdateEngine::StartPassOnWorker(int32_t pass, bool enter_game) {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
+  std::unique_ptr<State> state = MakePrepareState(pass);
+  if (state) state->enterGameAfter = enter_game;
+  if (state && SetState(std::move(state))) return;
+  if (currentState) currentState->enterGameAfter = enter_game;
+}
+
+void UpdateEngine::StartPreDownload() {
+  base::ThreadRegistry::Post(base::kMiscThreadId, [this] {
+    if (preDownloadState) return;
+    InstallPreDownloadState(MakePreDownloadState());
+  });
+}
+
+void UpdateEngine::StopPreDownload() {
+  base::ThreadRegistry::Post(base::kMiscThreadId, [this] {
+    if (!preDownloadState) return;
+    preDownloadState->Exit(nullptr);
+    preDownloadState.reset();
+    PublishPreDownloadStep(-1);
+  });
+}
+
+void UpdateEngine::TogglePauseDownloads() {
+  base::ThreadRegistry::Post(base::kMiscThreadId, [this] { PauseOrResumeDownloads(); });
+}
+
+void UpdateEngine::ApplySpeedLimit(int32_t mode, SpeedSetting setting) {
+  downloads()->ApplySpeedLimit(mode, setting);
+}
+
+void UpdateEngine::InitDownloadEngine() {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
+  const ServerOverrides& overrides = controller_->serverOverrides;
+  DownloadManager::ServerOverrides servers;
+  servers.gate_urls = overrides.GateURLs;
+  servers.dlc_urls = overrides.DlcURLs;
+  servers.track_url = overrides.TrackURL;
+  downloads()->Init(servers);
+  downloads()->set_delegate(&download_delegate_);
+}
+
+void UpdateEngine::StopDownloadEngine() { downloads()->Shutdown(); }
+
+void UpdateEngine::PumpDownloadEngine() { downloads()->Pump(); }
+
+void UpdateEngine::PauseOrResumeDownloads() {
+  DownloadManager* engine = downloads();
+  if (engine->paused()) {
+    engine->Resume();
+  } else {
+    engine->Pause();
+  }
+}
+
+void UpdateEngine::ClearDownloadEngineRunning() { downloads()->set_running(false); }
+
+std::unique_ptr<State> UpdateEngine::MakePrepareState(int32_t pass) {
+  return std::make_unique<PrepareState>(pass);
+}
+
+std::unique_ptr<State> UpdateEngine::MakePreDownloadState() {
+  return std::make_unique<PreDownloadState>();
+}

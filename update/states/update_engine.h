@@ -1,0 +1,209 @@
+// UpdateEngine: the update road on the worker thread (kMiscThreadId). It
+// owns the two state slots (the current pass's state and the pre-download
+// state), installs states (SetState), runs the tick, and is the context the
+// states are handed: what a state may use of the launcher goes through it
+// (the version store, the main window's and game windows' notices, message
+// boxes, tracking, the settings copy and the flags of the passes).
+//
+// What the windows show still comes from the controller: the engine
+// publishes into the controller's snapshot, and the fields that the windows
+// read too stay the controller's (reached here through accessors). The
+// controller reaches the engine only through UpdateCommands, whose commands
+// are posted to the worker with their data.
+//
+// Made by the process entry (or a test) before the worker starts, over the
+// controller, which must outlive it. Its entry points run on the worker and
+// check it in builds with thread checks; the commands may be called from any
+// thread.
+#ifndef UPDATE_STATES_UPDATE_ENGINE_H_
+#define UPDATE_STATES_UPDATE_ENGINE_H_
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/config/download_record.h"
+#include "app/config/launcher_settings.h"
+#include "app/config/server_overrides.h"
+#include "app/controller/launcher_controller.h"
+#include "app/controller/message_box_request.h"
+#include "app/controller/update_commands.h"
+#include "base/synchronization/locked_string.h"
+#include "update/states/launcher_download_delegate.h"
+#include "update/states/state.h"
+#include "update/versions/version_store.h"
+
+class DownloadManager;
+
+class UpdateEngine : public UpdateCommands {
+ public:
+  explicit UpdateEngine(LauncherController* controller);
+  ~UpdateEngine() override;
+  UpdateEngine(const UpdateEngine&) = delete;
+  UpdateEngine& operator=(const UpdateEngine&) = delete;
+
+  // Worker, once, after it enrolled: the download engine, the pass flags,
+  // the controller's version state.
+  void Start();
+  // Worker, at its end: stops the download engine, empties both slots and
+  // erases the version maps.
+  void Shutdown();
+  // Worker, every 2 ms: the current state's Update, the pre-download
+  // state's, then the download engine's pump.
+  void Tick();
+
+  // Worker: installs `next` as the current state (ownership passes in every
+  // case). A state of the same type and pass kind as the current one is
+  // dropped (false); otherwise the old state's Exit, the new one's Enter with
+  // the old one, then the old one is deleted. Handing a state in, installed
+  // or not, clears errorShown.
+  bool SetState(std::unique_ptr<State> next);
+  // Worker: the pre-download slot's step (-1 when empty) into the snapshot;
+  // the pre-download state calls it whenever its step changes.
+  void PublishPreDownloadStep(int32_t step);
+  // Worker: installs `state` in the empty pre-download slot and enters it.
+  void InstallPreDownloadState(std::unique_ptr<State> state);
+
+  // UpdateCommands, any thread.
+  void StartPass(int32_t pass, bool enter_game) override;
+  void StartPreDownload() override;
+  void StopPreDownload() override;
+  void TogglePauseDownloads() override;
+  void ApplySpeedLimit(int32_t mode, SpeedSetting setting) override;
+
+  // The download engine and the states the commands make. Virtual: tests
+  // watch these calls, or make states of their own.
+  // Worker: DownloadManager::Init with the overrides' servers, this engine's
+  // delegate hearing its events.
+  virtual void InitDownloadEngine();
+  // Worker: DownloadManager::Shutdown.
+  virtual void StopDownloadEngine();
+  // Worker: DownloadManager::Pump.
+  virtual void PumpDownloadEngine();
+  // Worker: DownloadManager::Resume when paused, else Pause.
+  virtual void PauseOrResumeDownloads();
+  // The UI thread at exit: clears the download engine's running flag, so
+  // blocking requests end after their current attempt.
+  virtual void ClearDownloadEngineRunning();
+  // Worker: the first state of a new pass, and a pre-download state at its
+  // first step. Null when none can be made: the command then starts nothing.
+  virtual std::unique_ptr<State> MakePrepareState(int32_t pass);
+  virtual std::unique_ptr<State> MakePreDownloadState();
+
+  // The download engine's view of this engine.
+  LauncherDownloadDelegate* download_delegate() { return &download_delegate_; }
+
+  // What the states use.
+  DownloadManager* downloads() const;
+  VersionStore& versions() { return controller_->versions(); }
+  const ServerOverrides& serverOverrides() const { return controller_->serverOverrides; }
+  LauncherSettings GetSettings() const { return controller_->GetSettings(); }
+  std::map<std::wstring, std::wstring> GetFileAliases() const {
+    return controller_->GetFileAliases();
+  }
+  std::shared_ptr<const LauncherController::Snapshot> GetSnapshot() const {
+    return controller_->GetSnapshot();
+  }
+  int32_t GetPreDownloadStep() const { return controller_->GetPreDownloadStep(); }
+  void PublishVersions() { controller_->PublishVersions(); }
+  template <typename Change>
+  void PublishSnapshot(Change change) {
+    controller_->PublishSnapshot(std::move(change));
+  }
+  void LoadLauncherVersion() { controller_->LoadLauncherVersion(); }
+  void LoadGameVersion() { controller_->LoadGameVersion(); }
+  bool LoadLocalGameVersionMap() { return controller_->LoadLocalGameVersionMap(); }
+
+  DownloadRecord GetDownloadRecord() const { return controller_->GetDownloadRecord(); }
+  void SetDownloadStatistics(int64_t size, int64_t speed, int64_t time) {
+    controller_->SetDownloadStatistics(size, speed, time);
+  }
+  void SaveDownloadRecord() { controller_->SaveDownloadRecord(); }
+  bool ClearFirstInstall() { return controller_->ClearFirstInstall(); }
+
+  HWND mainWindow() const { return controller_->mainWindow; }
+  void NotifyMainWindow(uint32_t message, WPARAM wparam, LPARAM lparam) {
+    controller_->NotifyMainWindow(message, wparam, lparam);
+  }
+  void FindGameWindows() { controller_->FindGameWindows(); }
+  void NotifyGameWindows(uint32_t message, WPARAM wparam, LPARAM lparam) {
+    controller_->NotifyGameWindows(message, wparam, lparam);
+  }
+  void RunGame(const std::string& arguments, int32_t slot) {
+    controller_->RunGame(arguments, slot);
+  }
+  bool CheckUpdateDiskSpace(MessageBoxCallback callback) {
+    return controller_->CheckUpdateDiskSpace(std::move(callback));
+  }
+  void ShowMessageBox(HWND owner, const std::wstring& title_id, const std::wstring& content_id,
+                      const std::wstring& no_id, const std::wstring& yes_id,
+                      MessageBoxCallback callback, bool swap_button_styles,
+                      bool answer_when_dropped = false) {
+    controller_->ShowMessageBox(owner, title_id, content_id, no_id, yes_id, std::move(callback),
+                                swap_button_styles, answer_when_dropped);
+  }
+  // Posts an error box request to thread 0 over the controller's boxes.
+  void PostErrorBox(DetailMessageBoxRequest request);
+  void ReloadResources(std::function<void()> continuation) {
+    controller_->ReloadResources(std::move(continuation));
+  }
+  // A game pass as the player's main button would start it.
+  void RestartGameCheck(bool auto_enter, bool honour_disable) {
+    controller_->RestartGameCheck(auto_enter, honour_disable);
+  }
+  void RestartLauncherCheck() { StartPass(0, false); }
+
+  void TrackLauncherDetail(const std::string& action_id, const std::string& speed,
+                           const std::string& size, const std::string& download_time) {
+    controller_->TrackLauncherDetail(action_id, speed, size, download_time);
+  }
+  void TrackActivity(const std::string& event_name, const std::string& value1,
+                     const std::string& value2, const std::string& value3) {
+    controller_->TrackActivity(event_name, value1, value2, value3);
+  }
+  void TrackLauncherStep(const std::string& print_info, const std::string& speed,
+                         const std::string& size, const std::string& action_type,
+                         const std::string& step, bool immediate) {
+    controller_->TrackLauncherStep(print_info, speed, size, action_type, step, immediate);
+  }
+
+  // The controller's flags that the windows or the process entry read too.
+  std::atomic<bool>& launcherReplaced() { return controller_->launcherReplaced; }
+  std::atomic<bool>& cefFilesStaged() { return controller_->cefFilesStaged; }
+  std::atomic<bool>& fontsStaged() { return controller_->fontsStaged; }
+  std::atomic<bool>& replacementStarted() { return controller_->replacementStarted; }
+  std::atomic<int32_t>& resourceReload() { return controller_->resourceReload; }
+  std::atomic<uint64_t>& preDownloadBytes() { return controller_->preDownloadBytes; }
+  std::atomic<bool>& resumeRequested() { return controller_->resumeRequested; }
+  std::atomic<bool>& pausedByUser() { return controller_->pausedByUser; }
+  std::atomic<bool>& errorShown() { return controller_->errorShown; }
+  LockedStringA& activityAddress() { return controller_->activityAddress; }
+  std::string& publicAddress() { return controller_->publicAddress; }  // worker only
+
+  // The slots (worker only).
+  std::unique_ptr<State> currentState;
+  std::unique_ptr<State> preDownloadState;
+
+  // The passes' own flags (worker only).
+  int32_t patchOption = 2;
+  std::atomic<bool> preDlcCheck{false};
+  std::atomic<bool> forceUpdateLauncher{false};
+  std::atomic<bool> restartPromptArmed{true};
+  // The directory reply's "?t=" switch, read by the download engine.
+  std::atomic<bool> useWebExtraParam{false};
+
+ private:
+  // A new pass, unless no state can be made.
+  void StartPassOnWorker(int32_t pass, bool enter_game);
+  void PublishCurrentState();
+
+  LauncherController* const controller_;
+  LauncherDownloadDelegate download_delegate_{this};
+};
+
+#endif  // UPDATE_STATES_UPDATE_ENGINE_H_
