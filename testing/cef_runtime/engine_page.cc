@@ -845,7 +845,7 @@ void EnginePage::OnSubframeEvent(const std::string& session, const EngineEvent& 
 // the launcher decides on its address, and the window itself goes without
 // ever loading it (the launcher has no place for one). The page's
 // window.open returns only once the window runs: it runs with every
-// request of its own held, and is closed.
+// request of its own failed, and is closed.
 void EnginePage::Held(const Json::Value& params) {
   const Json::Value& info = params["targetInfo"];
   std::string target = Text(info["targetId"]);
@@ -868,10 +868,11 @@ void EnginePage::Held(const Json::Value& params) {
   all["patterns"][0]["urlPattern"] = "*";
   std::string front = target_;
   std::string closed = name_ + " engine: pop-up closed before it loaded: " + url;
-  auto close = [target, front, closed, done = std::make_shared<bool>(false)] {
+  auto close = [target, session, front, closed, done = std::make_shared<bool>(false)] {
     if (*done) return;
     *done = true;
     Log(closed);
+    EngineUnlisten(session);
     EngineCloseTarget(target);
     // The window opened in front of the page, which then paints no
     // frames; its closing does not always bring the page back.
@@ -879,16 +880,33 @@ void EnginePage::Held(const Json::Value& params) {
     page["targetId"] = front;
     EngineSend("", "Target.activateTarget", page);
   };
+  // Each request of the window fails before it is sent, and the window
+  // goes once its first has: a request still held when its window goes is
+  // let through by the engine, and a window whose first request is held
+  // may not be said to run.
+  EngineListen(session, [session, close](const EngineEvent& event) {
+    if (event.method != "Fetch.requestPaused" || !event.params["requestId"].isString()) return;
+    Json::Value answer(Json::objectValue);
+    answer["requestId"] = event.params["requestId"];
+    answer["errorReason"] = "BlockedByClient";
+    EngineSend(session, "Fetch.failRequest", answer,
+               [close](const Json::Value&, const std::string&) { close(); });
+  });
   // The window runs only once the engine holds its requests: the engine
-  // may set that up after it has taken a command sent behind it.
+  // may set that up after it has taken a command sent behind it. A window
+  // with no web address sends no request: it goes once it runs.
+  const bool blank =
+      _strnicmp(url.c_str(), "http:", 5) != 0 && _strnicmp(url.c_str(), "https:", 6) != 0;
   EngineSend(session, "Fetch.enable", all,
-             [session, close](const Json::Value&, const std::string& error) {
+             [session, close, blank](const Json::Value&, const std::string& error) {
                if (!error.empty()) {
                  close();
                  return;
                }
                EngineSend(session, "Runtime.runIfWaitingForDebugger", Json::Value(),
-                          [close](const Json::Value&, const std::string&) { close(); });
+                          [close, blank](const Json::Value&, const std::string&) {
+                            if (blank) close();
+                          });
              });
   RunOnUiLater(kAnswerBoundMs, close);
 }
