@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "app/config/command_line_overrides.h"
+#include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_services.h"
+#include "app/main/default_launcher_services.h"
 #include "app/main/launch_mode.h"
 #include "app/main/main_thread.h"
 #include "app/main/single_instance.h"
@@ -59,7 +61,7 @@ void FinishReplacement(const std::vector<std::wstring>& arguments) {
 
 }  // namespace
 
-int RunLauncher(LauncherServices* services) {
+int RunLauncher(DefaultLauncherServices* services) {
   LauncherServices::SetDefault(services);
   SetCurrentDirectoryW(base::GetModuleDirectory().c_str());
 
@@ -92,6 +94,7 @@ int RunLauncher(LauncherServices* services) {
     CefSettings settings;
     cef_manager->Initialize(base::GetModuleDirectory() + L"cef_temp\\", settings);
   }
+  services->WireWindows(LauncherController::GetInstance(), cef_manager);
 
   {
     MainThread main_thread;

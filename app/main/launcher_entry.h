@@ -4,12 +4,13 @@
 //
 // Called once by the program's entry point on the process's main thread,
 // which becomes thread 0; `services` is installed as the default services
-// first and must outlive the call.
+// first, gets the windows' model and client wired once the browser runtime
+// is settled, and must outlive the call.
 #ifndef APP_MAIN_LAUNCHER_ENTRY_H_
 #define APP_MAIN_LAUNCHER_ENTRY_H_
 
-class LauncherServices;
+class DefaultLauncherServices;
 
-int RunLauncher(LauncherServices* services);
+int RunLauncher(DefaultLauncherServices* services);
 
 #endif  // APP_MAIN_LAUNCHER_ENTRY_H_
