@@ -7,7 +7,7 @@
 
 const LauncherSettings& LauncherModel::settings() const {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  return controller_->settings;
+  return controller_->SettingsInForce();
 }
 
 void LauncherModel::ApplySettings(const LauncherSettings& changed) {
@@ -32,13 +32,12 @@ void LauncherModel::ApplyPendingLanguageChange() {
 
 std::wstring LauncherModel::Title(const std::string& key) const {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  auto found = controller_->titles.find(key);
-  return found == controller_->titles.end() ? std::wstring() : found->second;
+  return controller_->GetTitle(key);
 }
 
 const std::vector<JumpLink>& LauncherModel::jump_links() const {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  return controller_->jumpLinks;
+  return controller_->GetJumpLinks();
 }
 
 bool LauncherModel::OpenLink(const std::string& key, bool lookup) {
@@ -53,7 +52,7 @@ std::string LauncherModel::ActivityAddress() const {
 
 std::string LauncherModel::ActivityUrlOverride() const {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  return controller_->serverOverrides.ActivityURL;
+  return controller_->GetServerOverrides().ActivityURL;
 }
 
 HWND LauncherModel::main_window() const {
@@ -136,17 +135,15 @@ bool LauncherModel::ErrorShown() const {
 
 bool LauncherModel::MessageBoxOpen() const {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  return controller_->messageBoxOpen;
+  return controller_->IsMessageBoxOpen();
 }
 
 bool LauncherModel::MessageBoxShown() const {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  return controller_->messageBoxShown;
+  return controller_->WasMessageBoxShown();
 }
 
 bool LauncherModel::TakeCloseQuestion() {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  if (!controller_->firstRun || !controller_->closeQuestionPending) return false;
-  controller_->closeQuestionPending = false;
-  return true;
+  return controller_->TakeCloseQuestion();
 }

@@ -256,8 +256,8 @@ Json::Value HandleDialogCommand(const std::string& cmd, const Json::Value& reque
   }
   if (cmd == "settings") {
     LauncherController* controller = LauncherController::GetInstance();
-    reply["gamePath"] = ui::WideToUtf8(controller->settings.gamePath.Get());
-    reply["language"] = controller->settings.languageCode.Get();
+    reply["gamePath"] = ui::WideToUtf8(controller->SettingsInForce().gamePath.Get());
+    reply["language"] = controller->SettingsInForce().languageCode.Get();
     return reply;
   }
   *known = false;
