@@ -308,9 +308,9 @@ class LauncherController {
   // Thread 0: the settings in force, read in place. Other threads use
   // GetSettings.
   const LauncherSettings& SettingsInForce() const { return settings; }
-  // Thread 0, before thread 1 starts (or under the settings' lock): the
-  // settings in force become `replacement` whole; nothing is saved, applied
-  // or recorded. The start-up's and tests' way to set them.
+  // Thread 0: the settings in force become `replacement` whole, under the
+  // settings' lock; nothing is saved, applied or recorded. The set-up of a
+  // controller that did not load them (tests, benches).
   void ReplaceSettings(const LauncherSettings& replacement);
   // The download record in force becomes `replacement` whole, unsaved.
   void ReplaceDownloadRecord(const DownloadRecord& replacement);
@@ -328,8 +328,8 @@ class LauncherController {
   // Windows (thread 0 only).
   HWND mainWindow = nullptr;
 
-  // The first run's close question: whether it waits, and its taking, true
-  // once (and never again) while it waits in a first run. Thread 0.
+  // The first run's close question, thread 0. TakeCloseQuestion is true
+  // once, when the question still waits in a first run, and clears it.
   bool IsFirstRun() const { return firstRun; }
   bool IsCloseQuestionPending() const { return closeQuestionPending; }
   bool TakeCloseQuestion();
@@ -387,6 +387,9 @@ class LauncherController {
   bool WasMessageBoxShown() const { return messageBoxShown; }
 
  private:
+  // These keep the names they had as public fields, so that the member
+  // functions in every file of the controller read them unchanged.
+
   // Player settings: thread 0 writes them, under settingsLock_ once thread 1
   // exists; other threads read GetSettings.
   LauncherSettings settings;
