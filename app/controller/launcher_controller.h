@@ -285,8 +285,83 @@ class LauncherController {
   void LoadGameVersion();
   bool LoadLocalGameVersionMap();
 
-  // Server overrides (fixed before thread 1 starts).
+  // Server overrides (fixed before thread 1 starts). The update states read
+  // the field itself still; everything else reads GetServerOverrides.
   ServerOverrides serverOverrides;
+  const ServerOverrides& GetServerOverrides() const { return serverOverrides; }
+
+  // Thread 0: the settings in force, read in place. Other threads use
+  // GetSettings.
+  const LauncherSettings& SettingsInForce() const { return settings; }
+  // Thread 0: the settings in force become `replacement` whole, under the
+  // settings' lock; nothing is saved, applied or recorded. The set-up of a
+  // controller that did not load them (tests, benches).
+  void ReplaceSettings(const LauncherSettings& replacement);
+  // The download record in force becomes `replacement` whole, unsaved.
+  void ReplaceDownloadRecord(const DownloadRecord& replacement);
+
+  // Identity, for the tracking records (fixed before thread 1 starts).
+  const std::string& GetGid() const { return gid; }
+  const std::string& GetInstallPackageType() const { return installPackageType; }
+  // Before thread 1 starts: the identity given, as LoadGid and the extra
+  // configuration would have set it.
+  void SetIdentity(const std::string& new_gid, const std::string& package_type);
+  // Before thread 1 starts: the game file `server_name` lives in the game
+  // folder as `local_name`.
+  void SetFileAlias(const std::wstring& server_name, const std::wstring& local_name);
+
+  // Windows (thread 0 only).
+  HWND mainWindow = nullptr;
+
+  // The first run's close question, thread 0. TakeCloseQuestion is true
+  // once, when the question still waits in a first run, and clears it.
+  bool IsFirstRun() const { return firstRun; }
+  bool IsCloseQuestionPending() const { return closeQuestionPending; }
+  bool TakeCloseQuestion();
+  // Whether the settings dialog chose a language that is not in force yet;
+  // MarkLanguageChangePending is what ApplySettings does on such a change.
+  bool IsLanguageChangePending() const { return languageChangePending; }
+  void MarkLanguageChangePending() { languageChangePending = true; }
+
+  // The skin configuration (thread 0 only): the titles, links and jump links
+  // of the common configuration, taken over whole.
+  void TakeSkinConfiguration(std::map<std::string, std::wstring> new_titles,
+                             std::map<std::string, std::string> new_links,
+                             std::vector<JumpLink> new_jump_links);
+  // The title of `key`; empty when there is none.
+  std::wstring GetTitle(const std::string& key) const;
+  const std::vector<JumpLink>& GetJumpLinks() const { return jumpLinks; }
+  // Opens the address kept under the key in the system's browser; only
+  // http and https addresses are opened. False when nothing was opened.
+  bool OpenLink(const std::string& key, bool lookup);
+
+  std::atomic<bool> launcherReplaced{false};
+  std::atomic<bool> cefFilesStaged{false};
+  std::atomic<bool> fontsStaged{false};
+  // The restart after a launcher update started the replacement already:
+  // the exit does not start a second one.
+  std::atomic<bool> replacementStarted{false};
+  std::atomic<int32_t> resourceReload{0};  // 1 replaced, -1 removed, 0 unchanged
+
+  // Pre-download.
+  std::atomic<uint64_t> preDownloadBytes{0};
+  std::atomic<bool> resumeRequested{false};
+  std::atomic<bool> pausedByUser{false};
+
+  // Directory reply options.
+  LockedStringA activityAddress;
+  std::string publicAddress;  // thread 1 only
+
+  // User-interface flags.
+  std::atomic<bool> errorShown{false};
+  // While a box of ShowMessageBox is open, and whether one was shown in this
+  // run.
+  bool IsMessageBoxOpen() const { return messageBoxOpen; }
+  bool WasMessageBoxShown() const { return messageBoxShown; }
+
+ private:
+  // These keep the names they had as public fields, so that the member
+  // functions in every file of the controller read them unchanged.
 
   // Player settings: thread 0 writes them, under settingsLock_ once thread 1
   // exists; other threads read GetSettings.
@@ -295,12 +370,9 @@ class LauncherController {
   // Download statistics: through the record operations once thread 1 exists.
   DownloadRecord downloadRecord;
 
-  // Identity, for the tracking records (fixed before thread 1 starts).
   std::string gid;
   std::string installPackageType;
 
-  // Windows (thread 0 only).
-  HWND mainWindow = nullptr;
   // Rebuilt on both threads and appended to by the main window: only under
   // gameWindowsLock, which is never held while a message is sent.
   std::vector<HWND> gameWindows;
@@ -310,42 +382,18 @@ class LauncherController {
   // thread 1 starts).
   std::map<std::wstring, std::wstring> fileAliases;
 
-  // Flags.
   std::atomic<bool> firstRun{false};
   std::atomic<bool> closeQuestionPending{false};
-  std::atomic<bool> launcherReplaced{false};
-  std::atomic<bool> cefFilesStaged{false};
-  std::atomic<bool> fontsStaged{false};
-  // The restart after a launcher update started the replacement already:
-  // the exit does not start a second one.
-  std::atomic<bool> replacementStarted{false};
-  std::atomic<int32_t> resourceReload{0};  // 1 replaced, -1 removed, 0 unchanged
   std::atomic<bool> languageChangePending{false};
 
-
-  // Pre-download.
-  std::atomic<uint64_t> preDownloadBytes{0};
-  std::atomic<bool> resumeRequested{false};
-  std::atomic<bool> pausedByUser{false};
-
   // Skin configuration (thread 0 only).
-  // Opens the address kept under the key in the system's browser; only
-  // http and https addresses are opened. False when nothing was opened.
-  bool OpenLink(const std::string& key, bool lookup);
   std::map<std::string, std::wstring> titles;
   std::map<std::string, std::string> links;
   std::vector<JumpLink> jumpLinks;
 
-  // Directory reply options.
-  LockedStringA activityAddress;
-  std::string publicAddress;  // thread 1 only
-
-  // User-interface flags.
-  std::atomic<bool> errorShown{false};
-  std::atomic<bool> messageBoxOpen{false};  // while a box of ShowMessageBox is open
+  std::atomic<bool> messageBoxOpen{false};
   std::atomic<bool> messageBoxShown{false};
 
- private:
   // Posts the request's Show to thread 0.
   void PostRequest(MessageBoxRequest request);
 

@@ -1,12 +1,27 @@
 // The controller's links: opening a configured address.
 #include <windows.h>
 
+#include <utility>
+
 #include "app/config/common_config.h"
 #include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_services.h"
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
 #include "update/download/download_manager.h"
+
+void LauncherController::TakeSkinConfiguration(std::map<std::string, std::wstring> new_titles,
+                                               std::map<std::string, std::string> new_links,
+                                               std::vector<JumpLink> new_jump_links) {
+  titles = std::move(new_titles);
+  links = std::move(new_links);
+  jumpLinks = std::move(new_jump_links);
+}
+
+std::wstring LauncherController::GetTitle(const std::string& key) const {
+  auto found = titles.find(key);
+  return found == titles.end() ? std::wstring() : found->second;
+}
 
 bool LauncherController::OpenLink(const std::string& key, bool lookup) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);

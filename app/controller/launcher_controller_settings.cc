@@ -73,6 +73,33 @@ void LauncherController::LoadGid() {
   ReadFileTextW(path, &gid);
 }
 
+void LauncherController::ReplaceSettings(const LauncherSettings& replacement) {
+  std::lock_guard<std::mutex> hold(settingsLock_);
+  settings = replacement;
+}
+
+void LauncherController::ReplaceDownloadRecord(const DownloadRecord& replacement) {
+  std::lock_guard<std::mutex> hold(recordLock_);
+  downloadRecord = replacement;
+}
+
+void LauncherController::SetIdentity(const std::string& new_gid,
+                                     const std::string& package_type) {
+  gid = new_gid;
+  installPackageType = package_type;
+}
+
+void LauncherController::SetFileAlias(const std::wstring& server_name,
+                                      const std::wstring& local_name) {
+  fileAliases[server_name] = local_name;
+}
+
+bool LauncherController::TakeCloseQuestion() {
+  if (!firstRun || !closeQuestionPending) return false;
+  closeQuestionPending = false;
+  return true;
+}
+
 void LauncherController::SetCloseToHide(bool close_to_hide) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   std::unique_lock<std::mutex> hold(settingsLock_);

@@ -19,6 +19,16 @@
 #include "windows/main/main_form.h"
 #include "windows/dialogs/options_box.h"
 
+void DefaultLauncherServices::WireWindows(LauncherController* controller,
+                                          comp::CefManager* browsers) {
+  model_ = std::make_unique<LauncherModel>(controller);
+  engine_ = std::make_unique<EngineClient>(controller);
+  windows_.model = model_.get();
+  windows_.engine = engine_.get();
+  windows_.services = this;
+  windows_.browsers = browsers;
+}
+
 bool DefaultLauncherServices::InstallFonts() { return ::InstallFonts(); }
 
 void DefaultLauncherServices::RemoveFonts() {
@@ -63,7 +73,7 @@ void DefaultLauncherServices::SwitchUiLanguage() {
 }
 
 bool DefaultLauncherServices::OpenMainWindow() {
-  const bool opened = MainForm::Open() != nullptr;
+  const bool opened = MainForm::Open(windows_) != nullptr;
   // Its skin files load others (child boxes) as it is built.
   TraceSkinProblems();
   return opened;

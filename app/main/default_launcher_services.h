@@ -18,10 +18,23 @@
 #include <memory>
 #include <string>
 
+#include "app/controller/engine_client.h"
+#include "app/controller/launcher_model.h"
 #include "app/controller/launcher_services.h"
+#include "windows/window_context.h"
+
+namespace comp {
+class CefManager;
+}
 
 class DefaultLauncherServices : public LauncherServices {
  public:
+  // The process entry, once, before thread 0 starts: the windows' model and
+  // client over `controller`, with these services and `browsers`, for every
+  // window to be handed.
+  void WireWindows(LauncherController* controller, comp::CefManager* browsers);
+  const WindowContext& window_context() const { return windows_; }
+
   bool InstallFonts() override;
   void RemoveFonts() override;
   void SetDefaultFontFaces() override;
@@ -47,6 +60,11 @@ class DefaultLauncherServices : public LauncherServices {
   [[noreturn]] void DeleteSelfAndExit() override;
 
   std::wstring GetLanguageText(const std::wstring& id) override;
+
+ private:
+  std::unique_ptr<LauncherModel> model_;
+  std::unique_ptr<EngineClient> engine_;
+  WindowContext windows_;
 };
 
 #endif  // APP_MAIN_DEFAULT_LAUNCHER_SERVICES_H_

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "app/config/command_line_overrides.h"
+#include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_services.h"
+#include "app/main/default_launcher_services.h"
 #include "app/main/launch_mode.h"
 #include "app/main/main_thread.h"
 #include "app/main/single_instance.h"
@@ -60,7 +62,7 @@ void FinishReplacement(const std::vector<std::wstring>& arguments) {
 
 }  // namespace
 
-int RunLauncher(LauncherServices* services, MainThread::EngineFactory make_engine) {
+int RunLauncher(DefaultLauncherServices* services, MainThread::EngineFactory make_engine) {
   LauncherServices::SetDefault(services);
   SetCurrentDirectoryW(base::GetModuleDirectory().c_str());
 
@@ -93,6 +95,7 @@ int RunLauncher(LauncherServices* services, MainThread::EngineFactory make_engin
     CefSettings settings;
     cef_manager->Initialize(base::GetModuleDirectory() + L"cef_temp\\", settings);
   }
+  services->WireWindows(LauncherController::GetInstance(), cef_manager);
 
   {
     MainThread main_thread(std::move(make_engine));

@@ -4,15 +4,17 @@
 //
 // Called once by the program's entry point on the process's main thread,
 // which becomes thread 0; `services` is installed as the default services
-// first and must outlive the call. `make_engine` makes the update engine
-// (MainThread's factory; null for the launcher's own).
+// first, gets the windows' model and client wired once the browser runtime
+// is settled, and must outlive the call. `make_engine` makes the update
+// engine (MainThread's factory; null for the launcher's own).
 #ifndef APP_MAIN_LAUNCHER_ENTRY_H_
 #define APP_MAIN_LAUNCHER_ENTRY_H_
 
 #include "app/main/main_thread.h"
 
-class LauncherServices;
+class DefaultLauncherServices;
 
-int RunLauncher(LauncherServices* services, MainThread::EngineFactory make_engine = nullptr);
+int RunLauncher(DefaultLauncherServices* services,
+                MainThread::EngineFactory make_engine = nullptr);
 
 #endif  // APP_MAIN_LAUNCHER_ENTRY_H_

@@ -140,13 +140,13 @@ bool LoadCommonConfig(LauncherController* controller) {
     return false;
   }
   CommonConfig config;
-  if (!ParseCommonConfig(text, controller->settings.languageCode.Get(), &config)) return false;
+  if (!ParseCommonConfig(text, controller->SettingsInForce().languageCode.Get(), &config))
+    return false;
   for (const auto& pair : config.overrides) {
     ui::LanguageTable::Instance().SetOverride(pair.first, pair.second);
   }
-  controller->titles = std::move(config.titles);
-  controller->links = std::move(config.links);
-  controller->jumpLinks = std::move(config.jumpLinks);
+  controller->TakeSkinConfiguration(std::move(config.titles), std::move(config.links),
+                                    std::move(config.jumpLinks));
   return true;
 }
 

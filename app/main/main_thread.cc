@@ -34,7 +34,7 @@ void MainThread::Init() {
   misc_thread_->StartWithLoop(base::MessageLoop::kDefaultLoop);
 
   std::wstring language;
-  MultiByteToWide(controller->settings.languageCode.Get(), &language, 0);
+  MultiByteToWide(controller->SettingsInForce().languageCode.Get(), &language, 0);
   services->LoadSkinArchive();
   services->StartUi(L"resources\\", L"themes\\default", language);
   services->LoadCommonConfig();

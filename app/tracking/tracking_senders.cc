@@ -45,10 +45,10 @@ TrackingInputs GatherTrackingInputs(LauncherController* controller, DownloadMana
   // The settings' own thread may be changing them.
   const LauncherSettings settings = controller->GetSettings();
   TrackingInputs in;
-  in.install_package_type = controller->installPackageType;
+  in.install_package_type = controller->GetInstallPackageType();
   in.machine_id = GetMachineId();
   in.machine_guid = ReadRegistryString(kCryptographyKey, "MachineGuid");
-  in.gid = controller->gid;
+  in.gid = controller->GetGid();
   in.language = settings.languageCode.Get();
   in.local_game_version = controller->versions().localGameVersion.Get();
   in.remote_game_version = controller->versions().remoteGameVersion.Get();

@@ -101,7 +101,9 @@ double TimeApply(const Release& release, const std::string& work) {
   SetCurrentDirectoryA(work.c_str());
   const std::string game = work + "\\game";
   LauncherController* controller = LauncherController::GetInstance();
-  controller->settings.gamePath.Set(std::wstring(game.begin(), game.end()));
+  LauncherSettings settings = controller->GetSettings();
+  settings.gamePath = std::wstring(game.begin(), game.end());
+  controller->ReplaceSettings(settings);
   controller->versions().maps[kUpdateGameVersionKey] = release.update;
   controller->versions().maps[kGamePatchVersionKey] = release.patches;
   controller->versions().remoteGameVersion.Set("3_2_0");

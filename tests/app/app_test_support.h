@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/config/command_line_overrides.h"
+#include "app/config/launcher_settings.h"
+#include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_services.h"
 #include "app/controller/update_commands.h"
 #include "base/thread/thread_registry.h"
@@ -16,6 +18,20 @@
 #include "test_support/temp_folder.h"
 
 namespace app_testing {
+
+// A test's set-up of the settings in force: `change` edits a copy, which
+// replaces them whole; nothing is saved, applied or recorded.
+template <typename Change>
+void ChangeSettings(LauncherController* controller, Change change) {
+  LauncherSettings settings = controller->GetSettings();
+  change(&settings);
+  controller->ReplaceSettings(settings);
+}
+
+// The same for a game folder alone.
+inline void UseGamePath(LauncherController* controller, const std::wstring& path) {
+  ChangeSettings(controller, [&path](LauncherSettings* settings) { settings->gamePath = path; });
+}
 
 // Makes a fresh temporary folder the working folder for the test's life, so
 // that "save" and "update" land there; the command-line overrides start

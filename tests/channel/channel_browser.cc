@@ -113,7 +113,7 @@ Json::Value HandleBrowserCommand(const std::string& cmd, const Json::Value& requ
     LauncherSettings changed = controller->GetSettings();
     changed.languageType = request["type"].asInt();
     controller->ApplySettings(changed);
-    reply["pending"] = controller->languageChangePending.load();
+    reply["pending"] = controller->IsLanguageChangePending();
     return reply;
   }
   *known = false;

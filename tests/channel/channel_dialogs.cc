@@ -187,13 +187,13 @@ Json::Value HandleDialogCommand(const std::string& cmd, const Json::Value& reque
   if (cmd == "setup") {
     const int token = NextToken();
     const std::vector<HWND> before = ThreadWindows();
-    SetupPathForm::Show(OwnerOf(request), RecorderOf(token));
+    SetupPathForm::Show(OwnerOf(request), services->window_context(), RecorderOf(token));
     return Opened(NewWindowOfClass(before, L"SetupPathForm"), token);
   }
   if (cmd == "predlc") {
     const int token = NextToken();
     const std::vector<HWND> before = ThreadWindows();
-    PreDlcForm::Show(OwnerOf(request), RecorderOf(token));
+    PreDlcForm::Show(OwnerOf(request), services->window_context(), RecorderOf(token));
     return Opened(NewWindowOfClass(before, L"PreDlcForm"), token);
   }
   if (cmd == "options") {
@@ -256,8 +256,8 @@ Json::Value HandleDialogCommand(const std::string& cmd, const Json::Value& reque
   }
   if (cmd == "settings") {
     LauncherController* controller = LauncherController::GetInstance();
-    reply["gamePath"] = ui::WideToUtf8(controller->settings.gamePath.Get());
-    reply["language"] = controller->settings.languageCode.Get();
+    reply["gamePath"] = ui::WideToUtf8(controller->SettingsInForce().gamePath.Get());
+    reply["language"] = controller->SettingsInForce().languageCode.Get();
     return reply;
   }
   *known = false;

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/controller/engine_client.h"
+#include "app/controller/launcher_controller.h"
+#include "app/controller/launcher_model.h"
 #include "base/thread/thread_registry.h"
 #include "test_support/enrolled_thread.h"
 #include "test_support/thread_violations.h"
@@ -27,6 +30,28 @@ TEST(WindowsThreadChecks, EntryPointsCalledBesideThreadZeroAreReported) {
 
   EXPECT_EQ(calls.size(), testing_support::CallBesideAndOn(base::kUiThreadId, calls));
   // Reported once each: from the other thread only.
+  EXPECT_EQ(names, recorder.operations());
+}
+
+// What the windows show and ask goes through the model and the client, which
+// thread 0 alone may use: a window reached from another thread is reported
+// at its first step there.
+TEST(WindowsThreadChecks, ModelAndClientBelongToThreadZero) {
+  if (!THREAD_CHECKS_ON) GTEST_SKIP() << "built without thread checks";
+  LauncherController controller;
+  LauncherModel model(&controller);
+  EngineClient engine(&controller);
+  testing_support::ThreadViolationRecorder recorder;
+  // Each reads or sets one field of a controller nobody else uses.
+  const std::vector<std::function<void()>> calls = {
+      [&model] { EXPECT_EQ(nullptr, model.main_window()); },
+      [&model] { EXPECT_FALSE(model.TakeCloseQuestion()); },
+      [&engine] { engine.RememberPreDownloadPause(false); },
+  };
+  const std::vector<std::string> names = {"main_window", "TakeCloseQuestion",
+                                          "RememberPreDownloadPause"};
+
+  EXPECT_EQ(calls.size(), testing_support::CallBesideAndOn(base::kUiThreadId, calls));
   EXPECT_EQ(names, recorder.operations());
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/controller/launcher_controller.h"
+#include "app/controller/launcher_model.h"
 #include "app/controller/launcher_services.h"
 #include "app/util/file_util.h"
 #include "app/util/string_util.h"
@@ -34,9 +34,9 @@ RECT WithoutShadow(ui::Window* window, RECT rect) {
 
 // ---- PreDlcForm ---------------------------------------------------------------------
 
-bool PreDlcForm::Show(HWND owner, DialogCallback callback) {
+bool PreDlcForm::Show(HWND owner, const WindowContext& context, DialogCallback callback) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  return OpenOver(new PreDlcForm(), owner, L"PreDlcForm", std::move(callback));
+  return OpenOver(new PreDlcForm(context), owner, L"PreDlcForm", std::move(callback));
 }
 
 void PreDlcForm::InitWindow() {
@@ -49,7 +49,7 @@ void PreDlcForm::InitWindow() {
   space_value_ = dynamic_cast<ui::Label*>(FindControlByName(L"text_space_value"));
   if (size_value_) size_value_->SetText(std::wstring());
   if (space_value_) space_value_->SetText(std::wstring());
-  if (LauncherController::GetInstance()->settings.languageType == kRightToLeftLanguage)
+  if (context_.model->settings().languageType == kRightToLeftLanguage)
     ArrangeRightToLeft();
   RefreshSizes();
 }
@@ -79,14 +79,14 @@ void PreDlcForm::ArrangeRightToLeft() {
 void PreDlcForm::RefreshSizes() {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (size_value_) {
-    size_value_->SetText(FormatByteSize(LauncherController::GetInstance()->preDownloadBytes));
+    size_value_->SetText(FormatByteSize(context_.model->PreDownloadBytes()));
   }
   if (space_value_) {
     std::wstring folder;
     MultiByteToWide(GetPreDownloadFolder(), &folder, CP_ACP);
     uint64_t total = 0;
     uint64_t available = 0;
-    if (LauncherServices::Get()->GetDriveSpace(folder, &total, &available))
+    if (context_.services->GetDriveSpace(folder, &total, &available))
       space_value_->SetText(FormatByteSize(available));
   }
 }

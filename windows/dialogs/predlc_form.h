@@ -22,6 +22,7 @@
 #include "ui/controls/label.h"
 #include "ui/core/window_impl_base.h"
 #include "windows/dialogs/modal_dialog.h"
+#include "windows/window_context.h"
 
 // The language whose rows read right to left: the value stands before its
 // title.
@@ -29,8 +30,9 @@ constexpr int32_t kRightToLeftLanguage = 13;
 
 class PreDlcForm : public ModalDialog {
  public:
-  // Over `owner` (the main window). False when the window could not be made.
-  static bool Show(HWND owner, DialogCallback callback);
+  // Over `owner` (the main window), reading and asking through `context`.
+  // False when the window could not be made.
+  static bool Show(HWND owner, const WindowContext& context, DialogCallback callback);
 
   std::wstring GetWindowClassName() const override { return L"PreDlcForm"; }
   std::wstring GetSkinFolder() override { return L"predlc"; }
@@ -42,13 +44,14 @@ class PreDlcForm : public ModalDialog {
   void RefreshSizes();
 
  private:
-  PreDlcForm() = default;
+  explicit PreDlcForm(const WindowContext& context) : context_(context) {}
   ~PreDlcForm() override = default;
 
   bool OnClick(ui::EventArgs* args);
   // Puts each row's value before its title, right-aligned.
   void ArrangeRightToLeft();
 
+  const WindowContext context_;
   ui::Label* size_value_ = nullptr;
   ui::Label* space_value_ = nullptr;
 };

@@ -3,7 +3,8 @@
 #include <vector>
 
 #include "app/controller/game_process.h"
-#include "app/controller/launcher_controller.h"
+#include "app/controller/engine_client.h"
+#include "app/controller/launcher_model.h"
 #include "app/controller/launcher_messages.h"
 #include "app/controller/launcher_services.h"
 #include "app/util/string_util.h"
@@ -70,9 +71,9 @@ const wchar_t* InstallPathRefusal(const std::wstring& path) {
   return nullptr;
 }
 
-bool SetupPathForm::Show(HWND owner, DialogCallback callback) {
+bool SetupPathForm::Show(HWND owner, const WindowContext& context, DialogCallback callback) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  return OpenOver(new SetupPathForm(), owner, L"SetupPathForm", std::move(callback));
+  return OpenOver(new SetupPathForm(context), owner, L"SetupPathForm", std::move(callback));
 }
 
 void SetupPathForm::InitWindow() {
@@ -84,7 +85,7 @@ void SetupPathForm::InitWindow() {
   path_label_ = dynamic_cast<ui::Label*>(FindControlByName(L"text_set_path"));
   need_label_ = dynamic_cast<ui::Label*>(FindControlByName(L"lable_need_space"));
   free_label_ = dynamic_cast<ui::Label*>(FindControlByName(L"lable_free_space"));
-  ShowPath(LauncherController::GetInstance()->GetSettings().gamePath.Get());
+  ShowPath(context_.model->settings().gamePath.Get());
 }
 
 bool SetupPathForm::OnClick(ui::EventArgs* args) {
@@ -112,8 +113,7 @@ void SetupPathForm::OnOk() {
   if (answered()) return;
   // A path too long to install into (the default below a deep launcher
   // folder, say), or one that cannot be written, is not confirmed.
-  if (const wchar_t* refusal =
-          InstallPathRefusal(LauncherController::GetInstance()->GetSettings().gamePath.Get())) {
+  if (const wchar_t* refusal = InstallPathRefusal(context_.model->settings().gamePath.Get())) {
     ShowError(refusal);
     return;
   }
@@ -148,16 +148,15 @@ void SetupPathForm::SetPath(const std::wstring& folder) {
     ShowError(refusal);
     return;
   }
-  LauncherController* controller = LauncherController::GetInstance();
-  controller->SetGamePath(path);
-  controller->LoadGameVersion();
-  controller->NotifyMainWindow(MsgRefreshVersion, 0, 0);
+  context_.model->SetGamePath(path);
+  context_.engine->LoadGameVersion();
+  context_.model->NotifyMainWindow(MsgRefreshVersion, 0, 0);
   ShowSpace(path, available);
 }
 
 bool SetupPathForm::ReadSpace(const std::wstring& folder, uint64_t* available) {
   uint64_t total = 0;
-  if (LauncherServices::Get()->GetDriveSpace(folder, &total, available)) return true;
+  if (context_.services->GetDriveSpace(folder, &total, available)) return true;
   ShowError(L"STRING_ERROR_INVALID_DISKSPACE");
   return false;
 }
@@ -179,6 +178,6 @@ void SetupPathForm::ShowSpace(const std::wstring& folder, uint64_t available) {
 }
 
 void SetupPathForm::ShowError(const wchar_t* content_id) {
-  LauncherController::GetInstance()->ShowMessageBox(nullptr, L"STRING_ERROR_NOTICE", content_id,
-                                                    L"", L"STRING_CONFIRM", nullptr, false);
+  context_.model->ShowMessageBox(nullptr, L"STRING_ERROR_NOTICE", content_id, L"",
+                                 L"STRING_CONFIRM", nullptr, false);
 }

@@ -23,6 +23,7 @@
 
 #include "ui/controls/label.h"
 #include "windows/dialogs/modal_dialog.h"
+#include "windows/window_context.h"
 
 // The sub-folder a chosen folder receives for the game.
 constexpr wchar_t kProductFolderName[] = L"Quorvel Game";
@@ -44,8 +45,9 @@ const wchar_t* InstallPathRefusal(const std::wstring& path);
 
 class SetupPathForm : public ModalDialog {
  public:
-  // Over `owner` (the main window). False when the window could not be made.
-  static bool Show(HWND owner, DialogCallback callback);
+  // Over `owner` (the main window), reading and asking through `context`.
+  // False when the window could not be made.
+  static bool Show(HWND owner, const WindowContext& context, DialogCallback callback);
 
   std::wstring GetWindowClassName() const override { return L"SetupPathForm"; }
   std::wstring GetSkinFolder() override { return L"setup"; }
@@ -58,7 +60,7 @@ class SetupPathForm : public ModalDialog {
   void SetPath(const std::wstring& folder);
 
  private:
-  SetupPathForm() = default;
+  explicit SetupPathForm(const WindowContext& context) : context_(context) {}
   ~SetupPathForm() override = default;
 
   bool OnClick(ui::EventArgs* args);
@@ -71,6 +73,7 @@ class SetupPathForm : public ModalDialog {
   // The error box over the main window, with one button.
   void ShowError(const wchar_t* content_id);
 
+  const WindowContext context_;
   ui::Label* path_label_ = nullptr;
   ui::Label* need_label_ = nullptr;
   ui::Label* free_label_ = nullptr;

@@ -1,6 +1,7 @@
 #include "windows/main/game_actions.h"
 
-#include "app/controller/launcher_controller.h"
+#include "app/controller/engine_client.h"
+#include "app/controller/launcher_model.h"
 #include "app/util/file_util.h"
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
@@ -21,30 +22,30 @@ const GameAction* GameActionOfTextId(const std::wstring& text_id) {
   return nullptr;
 }
 
-void TrackGameAction(const GameAction& action) {
+void TrackGameAction(EngineClient& engine, const GameAction& action) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  LauncherController* controller = LauncherController::GetInstance();
-  controller->TrackLauncherDetail(action.detail_id, "", "", "");
-  controller->TrackActivity(action.event, "", "", "");
-  controller->TrackUiClick("click_button", action.action);
-  controller->TrackLauncherStep("", "", "", "", action.step, false);
+  engine.TrackLauncherDetail(action.detail_id, "", "", "");
+  engine.TrackActivity(action.event, "", "", "");
+  engine.TrackUiClick("click_button", action.action);
+  engine.TrackLauncherStep("", "", "", "", action.step, false);
 }
 
-bool StartGameInstall(bool auto_enter) {
+bool StartGameInstall(const WindowContext& context, bool auto_enter) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  LauncherController* controller = LauncherController::GetInstance();
+  LauncherModel& model = *context.model;
+  EngineClient& engine = *context.engine;
   // The stored path may come from anywhere (a settings file written by
   // hand): checked here whatever road led to the install.
-  const std::wstring path = controller->GetSettings().gamePath.Get();
+  const std::wstring path = model.settings().gamePath.Get();
   const wchar_t* refusal = InstallPathRefusal(path);
   if (refusal) {
-    controller->ShowMessageBox(nullptr, L"STRING_ERROR_NOTICE", refusal, L"", L"STRING_CONFIRM",
-                               nullptr, false);
+    model.ShowMessageBox(nullptr, L"STRING_ERROR_NOTICE", refusal, L"", L"STRING_CONFIRM",
+                         nullptr, false);
     return false;
   }
-  if (!controller->CheckInstallDiskSpace(nullptr)) return false;
+  if (!engine.CheckInstallDiskSpace()) return false;
   CreateDirectoriesW(path);
-  controller->RestartGameCheck(auto_enter, false);
-  TrackGameAction(kInstallAction);
+  engine.RestartGameCheck(auto_enter, false);
+  TrackGameAction(engine, kInstallAction);
   return true;
 }

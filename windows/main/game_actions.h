@@ -7,6 +7,10 @@
 
 #include <string>
 
+#include "windows/window_context.h"
+
+class EngineClient;
+
 // What one action of the main button records.
 struct GameAction {
   const char* detail_id;   // the launcher-detail action id
@@ -24,13 +28,13 @@ extern const GameAction kUpdateAction;
 const GameAction* GameActionOfTextId(const std::wstring& text_id);
 
 // The four tracking records of an action, in their order.
-void TrackGameAction(const GameAction& action);
+void TrackGameAction(EngineClient& engine, const GameAction& action);
 
 // The install: the install path's check (too long, or a folder that cannot
 // be written: a message each), the disk-space check (which tells the player
 // itself when it refuses), the game folder with its parents, a game pass
 // (entering the game afterwards when `auto_enter`), then the install's
 // tracking. False, and nothing started or recorded, when a check refused.
-bool StartGameInstall(bool auto_enter);
+bool StartGameInstall(const WindowContext& context, bool auto_enter);
 
 #endif  // WINDOWS_MAIN_GAME_ACTIONS_H_

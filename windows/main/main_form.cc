@@ -2,7 +2,8 @@
 
 #include <vector>
 
-#include "app/controller/launcher_controller.h"
+#include "app/controller/engine_client.h"
+#include "app/controller/launcher_model.h"
 #include "app/controller/launcher_messages.h"
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
@@ -30,9 +31,8 @@ HICON LoadLauncherIcon(int cx_metric, int cy_metric) {
                                          ::GetSystemMetrics(cy_metric), LR_SHARED));
 }
 
-bool EngineIsIdle() {
-  const LauncherController::StateInfo state =
-      LauncherController::GetInstance()->GetCurrentStateInfo();
+bool EngineIsIdle(const LauncherModel& model) {
+  const LauncherModel::StateInfo state = model.state();
   return IsEngineIdle(state.type, state.pass);
 }
 
@@ -46,9 +46,9 @@ HWND FindOwnSettingsWindow() {
 
 }  // namespace
 
-MainForm* MainForm::Open() {
+MainForm* MainForm::Open(const WindowContext& context) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  auto* form = new MainForm();
+  auto* form = new MainForm(context);
   if (!form->Create(nullptr, L"Launcher", kMainWindowStyle, 0)) {
     // A window that never got a handle is not deleted by its base.
     if (!form->GetHWND()) delete form;
@@ -59,11 +59,12 @@ MainForm* MainForm::Open() {
   return form;
 }
 
+MainForm::MainForm(const WindowContext& context) : context_(context) {}
+
 MainForm::~MainForm() = default;
 
 LRESULT MainForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  LauncherController* controller = LauncherController::GetInstance();
   switch (message) {
     case WM_COPYDATA: OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lparam)); return 0;
     case WM_COMMAND:
@@ -89,7 +90,7 @@ LRESULT MainForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case MsgGamePreDlcStatusQuery:
     case MsgGamePreDlcProgressQuery:
     case MsgGamePreDlcSpeedQuery: OnGameQuery(message); return 0;
-    case MsgGamePreDlcNotify: controller->NotifyGameWindows(MsgGamePreDlcNotify, 0, 0); return 0;
+    case MsgGamePreDlcNotify: engine().NotifyGameWindows(MsgGamePreDlcNotify, 0, 0); return 0;
     case MsgWindowListChanged: ApplyPendingLanguage(); return 0;
     default: break;
   }
@@ -120,7 +121,7 @@ void MainForm::InitWindow() {
   jump_links_ = dynamic_cast<ui::HBox*>(FindControlByName(L"jump_links"));
   InitWebView();
   BuildJumpLinks();
-  LauncherController::GetInstance()->SetMainWindow(GetHWND());
+  model().SetMainWindow(GetHWND());
   CreateTrayIcon();
 }
 
@@ -128,7 +129,7 @@ ui::Control* MainForm::CreateControl(const std::wstring& name) {
   if (name != L"CefControl") return nullptr;
   // Without the browser runtime the web view's place is kept by a control
   // that shows nothing.
-  if (!comp::CefManager::GetInstance()->initialized) return new MainComponents::CefDummyControl();
+  if (!context_.browsers->initialized) return new MainComponents::CefDummyControl();
   return comp::CreateBrowserControl(name);
 }
 
@@ -142,22 +143,18 @@ void MainForm::BindTitleLabels() {
 
 void MainForm::RefreshTitles() {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  LauncherController* controller = LauncherController::GetInstance();
   if (title_label_) title_label_->SetTextId(L"STRING_GAME_TITLE", true);
-  if (version_label_) version_label_->SetTextUtf8(controller->versions().launcherVersion.Get());
-  auto title = [controller](const char* key) {
-    auto found = controller->titles.find(key);
-    return found == controller->titles.end() ? std::wstring() : found->second;
-  };
-  if (main_title_label_) main_title_label_->SetText(title("title_main"));
-  if (sub_title_label_) sub_title_label_->SetText(title("title_sub"));
+  if (version_label_) version_label_->SetTextUtf8(model().LauncherVersion());
+  if (main_title_label_) main_title_label_->SetText(model().Title("title_main"));
+  if (sub_title_label_) sub_title_label_->SetText(model().Title("title_sub"));
 }
 
 void MainForm::CreateTrayIcon() {
   ui::GlobalResources& resources = ui::GlobalResources::Instance();
   tray_icon_ = std::make_unique<TrayIconHelper>(
       GetHWND(), LoadLauncherIcon(SM_CXICON, SM_CYICON),
-      resources.GetText(L"STRING_NOTIFYTRAY_OPEN"), resources.GetText(L"STRING_NOTIFYTRAY_EXIT"));
+      resources.GetText(L"STRING_NOTIFYTRAY_OPEN"), resources.GetText(L"STRING_NOTIFYTRAY_EXIT"),
+      *context_.services, *context_.engine);
 }
 
 // ---- Closing, hiding, exiting ---------------------------------------------------------
@@ -178,16 +175,14 @@ bool MainForm::OnCloseButtonClick(ui::EventArgs* args) {
 
 void MainForm::RequestClose() {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  LauncherController* controller = LauncherController::GetInstance();
-  if (controller->settings.closeToHide ||
-      (EngineIsIdle() && controller->GetPreDownloadStep() < 0)) {
+  if (model().settings().closeToHide ||
+      (EngineIsIdle(model()) && model().pre_download_step() < 0)) {
     DoClose();
     return;
   }
-  controller->ShowMessageBox(nullptr, L"STRING_NOTICE", L"STRING_CLOSE_CONFIRM_FOR_DOWNLOAD",
-                             L"STRING_CANCEL", L"STRING_CONFIRM",
-                             ToWeakCallback([this](int result) { OnCloseConfirmed(result); }),
-                             true);
+  model().ShowMessageBox(nullptr, L"STRING_NOTICE", L"STRING_CLOSE_CONFIRM_FOR_DOWNLOAD",
+                         L"STRING_CANCEL", L"STRING_CONFIRM",
+                         ToWeakCallback([this](int result) { OnCloseConfirmed(result); }), true);
 }
 
 void MainForm::OnCloseConfirmed(int result) {
@@ -196,24 +191,21 @@ void MainForm::OnCloseConfirmed(int result) {
 
 void MainForm::DoClose() {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  LauncherController* controller = LauncherController::GetInstance();
-  if (!controller->firstRun || !controller->closeQuestionPending) {
-    ::SendMessageW(GetHWND(), controller->settings.closeToHide ? MsgHideToTray : MsgExitLauncher,
+  // Asked once per run; dismissing it leaves the stored choice in force.
+  if (!model().TakeCloseQuestion()) {
+    ::SendMessageW(GetHWND(), model().settings().closeToHide ? MsgHideToTray : MsgExitLauncher,
                    0, 0);
     return;
   }
-  // Asked once per run; dismissing it leaves the stored choice in force.
-  controller->closeQuestionPending = false;
-  controller->ShowOptionsBox(
+  model().ShowOptionsBox(
       L"STRING_SHUT_OPTION_NOTICE", L"shutdown_options",
       {L"STRING_SHUT_OPTION_TRAYICON", L"STRING_SHUT_OPTION_EXIT"}, 0, L"STRING_CONFIRM",
       ToWeakCallback([this](int index) { OnShutdownOptionChosen(index); }));
 }
 
 void MainForm::OnShutdownOptionChosen(int index) {
-  LauncherController* controller = LauncherController::GetInstance();
-  controller->SetCloseToHide(index != 1);
-  controller->NotifyMainWindow(MsgRefreshVersion, 0, 0);
+  model().SetCloseToHide(index != 1);
+  model().NotifyMainWindow(MsgRefreshVersion, 0, 0);
   ::SendMessageW(GetHWND(), index == 1 ? MsgExitLauncher : MsgHideToTray, 0, 0);
 }
 
@@ -252,7 +244,7 @@ LRESULT MainForm::OnClose(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled)
   }
   if (web_view_) web_view_->SetBeforePopupCallback(nullptr);
   web_view_ = nullptr;
-  comp::CefManager::GetInstance()->QuitWhenBrowsersClosed(0);
+  context_.browsers->QuitWhenBrowsersClosed(0);
   if (jump_links_) jump_links_->RemoveAll();
   jump_links_ = nullptr;
   if (tray_icon_) {
@@ -261,8 +253,7 @@ LRESULT MainForm::OnClose(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled)
     tray_icon_->Destroy();
     tray_icon_.reset();
   }
-  LauncherController* controller = LauncherController::GetInstance();
-  controller->SetMainWindow(nullptr);
+  model().SetMainWindow(nullptr);
   ::PostQuitMessage(0);
   // The window base goes on and destroys the window.
   handled = false;
@@ -301,12 +292,11 @@ void MainForm::OnShowMainWindow(WPARAM wparam, LPARAM lparam) {
     close_button_->SetHotAlpha(0);
     close_button_->Invalidate();
   }
-  if (!EngineIsIdle()) return;
-  LauncherController* controller = LauncherController::GetInstance();
+  if (!EngineIsIdle(model())) return;
   if (wparam == 1)
-    controller->RestartGameCheck(lparam == 1, false);
+    engine().RestartGameCheck(lparam == 1, false);
   else if (wparam == 2)
-    controller->RestartLauncherCheck();
+    engine().RestartLauncherCheck();
 }
 
 void MainForm::OnRefreshVersion() {
@@ -325,5 +315,5 @@ void MainForm::OnReloadAll() {
 }
 
 void MainForm::OnGameRegister(LPARAM window) {
-  LauncherController::GetInstance()->RegisterGameWindow(reinterpret_cast<HWND>(window));
+  engine().RegisterGameWindow(reinterpret_cast<HWND>(window));
 }

@@ -5,8 +5,9 @@
 // window messages into what the player sees, and closes, hides or exits as
 // the player and the settings ask. Closing it ends thread 0's loop.
 //
-// Made on the heap by Open on thread 0; it deletes itself when its native
-// window is gone (the window base's rule). Every operation runs on thread 0
+// Made on the heap by Open on thread 0 with the context it shows and asks
+// through; it deletes itself when its native window is gone (the window
+// base's rule). Every operation runs on thread 0
 // (checked in builds with thread checks, as in the other windows).
 #ifndef WINDOWS_MAIN_MAIN_FORM_H_
 #define WINDOWS_MAIN_MAIN_FORM_H_
@@ -21,7 +22,11 @@
 #include "ui/controls/label.h"
 #include "ui/controls/tab_box.h"
 #include "ui/core/window_impl_base.h"
+#include "windows/window_context.h"
 
+class EngineClient;
+class LauncherModel;
+class LauncherServices;
 class TrayIconHelper;
 namespace comp {
 class CefControlBase;
@@ -31,9 +36,9 @@ class MainForm : public ui::WindowImplBase {
  public:
   // Creates, centres and shows the main window; null when it could not be
   // created.
-  static MainForm* Open();
+  static MainForm* Open(const WindowContext& context);
 
-  MainForm() = default;
+  explicit MainForm(const WindowContext& context);
 
   std::wstring GetWindowClassName() const override { return L"Launcher"; }
   std::wstring GetSkinFolder() override { return L"main"; }
@@ -109,8 +114,10 @@ class MainForm : public ui::WindowImplBase {
   void RefreshWebViewUrlWhenChanged();
   void OnWebViewLoadEnd(int http_status_code);
   // A browser runtime thread: hands web addresses to the shell over
-  // `window`; always false, so the browser never opens the pop-up itself.
-  static bool OnWebViewBeforePopup(HWND window, const std::wstring& url);
+  // `window` (others go to the engine's trace); always false, so the
+  // browser never opens the pop-up itself.
+  static bool OnWebViewBeforePopup(HWND window, const std::wstring& url,
+                                   LauncherServices* services, EngineClient* engine);
   void BuildJumpLinks();
   bool OnJumpLinkClick(ui::EventArgs* args);
   void ApplyPendingLanguage();
@@ -118,6 +125,10 @@ class MainForm : public ui::WindowImplBase {
   template <typename T>
   T* CurrentAssetPage() const;
 
+  LauncherModel& model() const { return *context_.model; }
+  EngineClient& engine() const { return *context_.engine; }
+
+  const WindowContext context_;
   ui::Button* close_button_ = nullptr;
   ui::Label* title_label_ = nullptr;
   ui::Label* version_label_ = nullptr;

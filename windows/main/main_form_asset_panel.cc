@@ -3,7 +3,8 @@
 #include <vector>
 
 #include "app/controller/game_process.h"
-#include "app/controller/launcher_controller.h"
+#include "app/controller/engine_client.h"
+#include "app/controller/launcher_model.h"
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
 #include "ui/core/global_resources.h"
@@ -56,6 +57,7 @@ void MainForm::InitAssetPanel() {
   int index = 0;
   for (const PageKind& kind : kAssetPages) {
     MainComponents::TabAsset* page = kind.make();
+    page->set_context(context_);
     ui::GlobalResources::Instance().FillBoxFromFile(page, kind.skin, nullptr);
     asset_panel_->AddAt(page, index++);
     page->BindControls();
@@ -70,20 +72,19 @@ void MainForm::InitAssetPanel() {
 void MainForm::RefreshGameButton() {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!game_button_ || !asset_panel_) return;
-  LauncherController* controller = LauncherController::GetInstance();
-  const std::shared_ptr<const LauncherController::Snapshot> snapshot = controller->GetSnapshot();
+  const std::shared_ptr<const LauncherModel::Snapshot> snapshot = model().snapshot();
   GameButtonInput input;
   input.state_type = snapshot->state.type;
   input.state_pass = snapshot->state.pass;
   input.paused = snapshot->paused;
   if (IsEngineIdle(input.state_type, input.state_pass)) {
-    input.game_exe_exists = controller->GameExeExists(std::wstring());
-    input.unfinished_update = controller->HasUnfinishedUpdate();
-    input.version_changed = controller->versions().GameVersionChanged();
-    input.auto_update = controller->settings.autoUpdate;
-    input.error_shown = controller->errorShown;
-    input.message_box_open = controller->messageBoxOpen;
-    input.message_box_shown = controller->messageBoxShown;
+    input.game_exe_exists = engine().GameExeExists(std::wstring());
+    input.unfinished_update = engine().HasUnfinishedUpdate();
+    input.version_changed = model().GameVersionChanged();
+    input.auto_update = model().settings().autoUpdate;
+    input.error_shown = model().ErrorShown();
+    input.message_box_open = model().MessageBoxOpen();
+    input.message_box_shown = model().MessageBoxShown();
     input.game_running = IsGameRunning();
   }
   const GameButtonDecision decision = DecideGameButton(input);
@@ -91,8 +92,9 @@ void MainForm::RefreshGameButton() {
   game_button_->SetEnabled(decision.enabled);
   if (decision.start_game_pass) {
     // Continues or updates by itself, recorded as the click would be.
-    if (const GameAction* action = GameActionOfTextId(decision.text_id)) TrackGameAction(*action);
-    controller->RestartGameCheck(true, true);
+    if (const GameAction* action = GameActionOfTextId(decision.text_id))
+      TrackGameAction(engine(), *action);
+    engine().RestartGameCheck(true, true);
   }
   asset_panel_->SelectItem(decision.page);
   if (auto* page = CurrentAssetPage<MainComponents::TabAsset>()) page->Refresh(0);
@@ -100,22 +102,21 @@ void MainForm::RefreshGameButton() {
 
 bool MainForm::OnGameButtonClick(ui::EventArgs* args) {
   if (!game_button_ || args->sender != game_button_) return true;
-  LauncherController* controller = LauncherController::GetInstance();
   std::vector<int32_t> free_slots;
   if (CountRunningGameInstances(&free_slots) > 0) {
-    controller->ShowMessageBox(nullptr, L"STRING_ERROR_NOTICE",
-                               L"STRING_ERROR_EXCEED_MAX_GAME_INSTANCE", L"", L"STRING_CONFIRM",
-                               nullptr, false);
+    model().ShowMessageBox(nullptr, L"STRING_ERROR_NOTICE",
+                           L"STRING_ERROR_EXCEED_MAX_GAME_INSTANCE", L"", L"STRING_CONFIRM",
+                           nullptr, false);
     return true;
   }
   const GameAction* action = GameActionOfTextId(game_button_->GetTextId());
   if (!action) return true;
   if (action == &kInstallAction) {
-    StartGameInstall(true);
+    StartGameInstall(context_, true);
     return true;
   }
-  controller->RestartGameCheck(true, action != &kPlayAction);
-  TrackGameAction(*action);
+  engine().RestartGameCheck(true, action != &kPlayAction);
+  TrackGameAction(engine(), *action);
   return true;
 }
 
@@ -136,7 +137,7 @@ void MainForm::ShowCheckProgress(WPARAM counts, LPARAM percent) {
 }
 
 void MainForm::OnDownloadSpeed(WPARAM seconds_left, LPARAM bytes_per_second) {
-  if (LauncherController::GetInstance()->GetPreDownloadStep() == kPreDownloadStepDownload) {
+  if (model().pre_download_step() == kPreDownloadStepDownload) {
     OnPreDlcSpeed(seconds_left, bytes_per_second);
     return;
   }
@@ -147,7 +148,7 @@ void MainForm::OnDownloadSpeed(WPARAM seconds_left, LPARAM bytes_per_second) {
 }
 
 void MainForm::OnDownloadProgress(WPARAM total, LPARAM done) {
-  if (LauncherController::GetInstance()->GetPreDownloadStep() == kPreDownloadStepDownload) {
+  if (model().pre_download_step() == kPreDownloadStepDownload) {
     OnPreDlcProgress(total, done);
     return;
   }
@@ -158,7 +159,7 @@ void MainForm::OnDownloadProgress(WPARAM total, LPARAM done) {
 }
 
 void MainForm::OnDownloadPaused(LPARAM paused) {
-  if (LauncherController::GetInstance()->GetPreDownloadStep() == kPreDownloadStepDownload) {
+  if (model().pre_download_step() == kPreDownloadStepDownload) {
     OnPreDlcPaused(paused);
     return;
   }
@@ -177,14 +178,16 @@ bool MainForm::OnRootClick(ui::EventArgs* args) {
   if (!args->sender || args->sender->GetName() != L"btn_settings") return true;
   // The update the player may have allowed in the dialog starts when it
   // was not allowed before.
-  auto may_update_by_itself = [] {
-    LauncherController* controller = LauncherController::GetInstance();
-    return controller->settings.autoUpdate && !controller->errorShown &&
-           !controller->messageBoxOpen && !IsGameRunning();
+  LauncherModel* model = context_.model;
+  auto may_update_by_itself = [model] {
+    return model->settings().autoUpdate && !model->ErrorShown() && !model->MessageBoxOpen() &&
+           !IsGameRunning();
   };
   const bool could_before = may_update_by_itself();
-  SettingForm::Show(GetHWND(), ToWeakCallback([this, could_before, may_update_by_itself](int result) {
-    if (result != 0 && !could_before && may_update_by_itself()) RefreshGameButton();
-  }));
+  SettingForm::Show(GetHWND(), context_,
+                    ToWeakCallback([this, could_before, may_update_by_itself](int result) {
+                      if (result != 0 && !could_before && may_update_by_itself())
+                        RefreshGameButton();
+                    }));
   return true;
 }

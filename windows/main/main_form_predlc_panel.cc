@@ -1,7 +1,8 @@
 // MainForm's pre-download panel: building its pages, selecting them as the
 // engine asks, the engine's reports while the pre-download downloads, the
 // tick, and the answers to the game's questions.
-#include "app/controller/launcher_controller.h"
+#include "app/controller/engine_client.h"
+#include "app/controller/launcher_model.h"
 #include "app/controller/launcher_messages.h"
 #include "ui/animation/timer_manager.h"
 #include "ui/core/global_resources.h"
@@ -46,6 +47,7 @@ void MainForm::InitPreDlcPanel() {
   for (const PreDlcPageKind& kind : kPreDlcPages) {
     TabPreDlc* page = kind.make();
     page->set_panel(predlc_panel_);
+    page->set_context(context_);
     ui::GlobalResources::Instance().FillBoxFromFile(page, kind.skin, nullptr);
     predlc_panel_->AddAt(page, index++);
     page->BindControls();
@@ -97,35 +99,33 @@ void MainForm::OnPreDlcPaused(LPARAM paused) {
 }
 
 void MainForm::OnGameQuery(UINT message) {
-  LauncherController* controller = LauncherController::GetInstance();
   auto* download = CurrentPreDlcPage<TabPreDlcDownload>();
   switch (message) {
     case MsgGamePreDlcStatusQuery:
       if (auto* page = CurrentPreDlcPage<TabPreDlc>())
         page->ReportStatusToGame();
       else
-        controller->NotifyGameWindows(MsgGamePreDlcStatus, 0, 0);
+        engine().NotifyGameWindows(MsgGamePreDlcStatus, 0, 0);
       return;
     case MsgGamePreDlcProgressQuery:
       if (download) {
-        controller->NotifyGameWindows(MsgGamePreDlcProgress,
-                                      static_cast<WPARAM>(download->total_bytes()),
-                                      static_cast<LPARAM>(download->done_bytes()));
+        engine().NotifyGameWindows(MsgGamePreDlcProgress,
+                                   static_cast<WPARAM>(download->total_bytes()),
+                                   static_cast<LPARAM>(download->done_bytes()));
       } else {
-        controller->NotifyGameWindows(MsgGamePreDlcProgress, 0, 0);
+        engine().NotifyGameWindows(MsgGamePreDlcProgress, 0, 0);
       }
       return;
     case MsgGamePreDlcSpeedQuery: {
-      const std::shared_ptr<const LauncherController::Snapshot> snapshot =
-          controller->GetSnapshot();
+      const std::shared_ptr<const LauncherModel::Snapshot> snapshot = model().snapshot();
       const bool quiet = !download || MainComponents::IsPreDownloadBusy(snapshot->state.type) ||
                          snapshot->paused || download->status() < 0;
       if (quiet) {
-        controller->NotifyGameWindows(MsgGamePreDlcSpeed, 0, 0);
+        engine().NotifyGameWindows(MsgGamePreDlcSpeed, 0, 0);
       } else {
-        controller->NotifyGameWindows(MsgGamePreDlcSpeed,
-                                      static_cast<WPARAM>(download->seconds_left()),
-                                      static_cast<LPARAM>(download->bytes_per_second()));
+        engine().NotifyGameWindows(MsgGamePreDlcSpeed,
+                                   static_cast<WPARAM>(download->seconds_left()),
+                                   static_cast<LPARAM>(download->bytes_per_second()));
       }
       return;
     }

@@ -3,32 +3,34 @@
 // pop-up question, which a browser runtime thread asks.
 #include <memory>
 
-#include "app/controller/launcher_controller.h"
+#include "app/controller/engine_client.h"
+#include "app/controller/launcher_model.h"
 #include "app/controller/launcher_services.h"
-#include "base/thread/thread_registry.h"
 #include "base/util/text_convert.h"
 #include "browser/cef_control_base.h"
 #include "ui/controls/label.h"
 #include "ui/core/global_resources.h"
-#include "update/download/download_manager.h"
 #include "windows/main/main_form.h"
 #include "windows/main/web_links.h"
 
 void MainForm::InitWebView() {
-  LauncherController* controller = LauncherController::GetInstance();
   web_view_ = dynamic_cast<comp::CefControlBase*>(FindControlByName(L"webview"));
   if (web_view_) {
     web_view_->SetLoadEndCallback(
         ToWeakCallback([this](int http_status_code) { OnWebViewLoadEnd(http_status_code); }));
     // The question comes on a runtime thread, where this window may be
-    // going: the handle is all the answer needs, and it never changes.
+    // going: the handle and what outlives the window are all the answer
+    // needs, and they never change.
     const HWND window = GetHWND();
-    web_view_->SetBeforePopupCallback(
-        [window](const std::wstring& url) { return OnWebViewBeforePopup(window, url); });
+    LauncherServices* services = context_.services;
+    EngineClient* engine = context_.engine;
+    web_view_->SetBeforePopupCallback([window, services, engine](const std::wstring& url) {
+      return OnWebViewBeforePopup(window, url, services, engine);
+    });
     web_view_->SetFadeVisible(false);
   }
   auto* debug_view = dynamic_cast<comp::CefControlBase*>(FindControlByName(L"webview_debug"));
-  if (!controller->serverOverrides.ActivityURL.empty()) {
+  if (!model().ActivityUrlOverride().empty()) {
     if (debug_view && web_view_) web_view_->ShowDevTools(debug_view);
   } else if (debug_view) {
     // A developer's view: players never see its empty page.
@@ -39,10 +41,9 @@ void MainForm::InitWebView() {
 
 void MainForm::RefreshWebViewUrl() {
   if (!web_view_) return;
-  LauncherController* controller = LauncherController::GetInstance();
-  web_view_address_ = controller->activityAddress.Get();
-  const std::string url = ActivityUrl(controller->serverOverrides.ActivityURL, web_view_address_,
-                                      controller->settings.languageCode.Get());
+  web_view_address_ = model().ActivityAddress();
+  const std::string url = ActivityUrl(model().ActivityUrlOverride(), web_view_address_,
+                                      model().settings().languageCode.Get());
   // Every call loads again, the same address too: that is the refresh.
   web_view_->LoadUrl(base::Utf8ToWide(url));
 }
@@ -51,7 +52,7 @@ void MainForm::RefreshWebViewUrlWhenChanged() {
   // The idle state's news refresh may be hours away: an activity address
   // that came with the directory reply is shown when the engine moves on.
   // A new language waits for its own reload.
-  if (web_view_ && LauncherController::GetInstance()->activityAddress.Get() != web_view_address_)
+  if (web_view_ && model().ActivityAddress() != web_view_address_)
     RefreshWebViewUrl();
 }
 
@@ -60,24 +61,22 @@ void MainForm::OnWebViewLoadEnd(int /*http_status_code*/) {
   if (web_view_ && !web_view_->IsVisible()) web_view_->SetFadeVisible(true);
 }
 
-bool MainForm::OnWebViewBeforePopup(HWND window, const std::wstring& url) {
+bool MainForm::OnWebViewBeforePopup(HWND window, const std::wstring& url,
+                                    LauncherServices* services, EngineClient* engine) {
   const std::string address = base::WideToUtf8(url);
   if (!window || address.empty()) return false;
   if (!IsShellPopupAllowed(address)) {
-    const std::string line = DroppedPopupTraceLine(address);
-    // The trace file belongs to the engine's thread.
-    base::ThreadRegistry::Post(base::kMiscThreadId,
-                               [line] { DownloadManager::GetInstance()->AppendTrace(line); });
+    engine->AppendTrace(DroppedPopupTraceLine(address));
     return false;
   }
-  LauncherServices::Get()->OpenWebAddress(window, address);
+  services->OpenWebAddress(window, address);
   return false;
 }
 
 void MainForm::BuildJumpLinks() {
   if (!jump_links_) return;
   jump_links_->RemoveAll();
-  const std::vector<JumpLink>& links = LauncherController::GetInstance()->jumpLinks;
+  const std::vector<JumpLink>& links = model().jump_links();
   for (size_t i = 0; i < links.size(); ++i) {
     const JumpLink& link = links[i];
     auto button = std::make_unique<ui::Button>();
@@ -102,14 +101,13 @@ void MainForm::BuildJumpLinks() {
 bool MainForm::OnJumpLinkClick(ui::EventArgs* args) {
   if (!args->sender) return true;
   const std::string key = args->sender->GetDataIdUtf8();
-  LauncherController* controller = LauncherController::GetInstance();
-  controller->OpenLink(key, true);
-  controller->TrackUiClick("community", JumpLinkAction(key));
+  model().OpenLink(key, true);
+  engine().TrackUiClick("community", JumpLinkAction(key));
   return true;
 }
 
 void MainForm::ApplyPendingLanguage() {
   // Posts the switch when the settings dialog chose a language: it runs
   // after this message, once the dialog has gone.
-  LauncherController::GetInstance()->ApplyPendingLanguageChange();
+  model().ApplyPendingLanguageChange();
 }

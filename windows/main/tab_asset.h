@@ -2,7 +2,8 @@
 // browser runtime did not start.
 //
 // TabAsset is a vertical box that a page class fills from its skin file; the
-// main window binds its controls after adding it to "tab_assets", refreshes
+// main window hands it the window's context as it makes it, binds its
+// controls after adding it to its panel ("tab_assets", "tab_predlc"), refreshes
 // the page it selects, and releases the controls before the panel deletes
 // its pages. Owned by the tab box like any child. UI thread only.
 #ifndef WINDOWS_MAIN_TAB_ASSET_H_
@@ -14,18 +15,27 @@
 #include "ui/controls/box_kinds.h"
 #include "ui/core/control.h"
 #include "ui/core/window.h"
+#include "windows/window_context.h"
 
 namespace MainComponents {
 
 class TabAsset : public ui::VBox {
  public:
   TabAsset() = default;
+  // Before BindControls.
+  void set_context(const WindowContext& context) { context_ = context; }
   // Finds the page's controls by name; a missing one leaves its feature out.
   virtual void BindControls() {}
   // Forgets every control pointer.
   virtual void ReleaseControls() {}
   // Shows the page's current texts; the asset pages ignore the code.
   virtual void Refresh(int32_t code) {}
+
+ protected:
+  const WindowContext& context() const { return context_; }
+
+ private:
+  WindowContext context_;
 };
 
 // Keeps the web view's place in the layout and shows nothing.

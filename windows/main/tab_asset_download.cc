@@ -1,6 +1,7 @@
 #include "windows/main/tab_asset_download.h"
 
-#include "app/controller/launcher_controller.h"
+#include "app/controller/engine_client.h"
+#include "app/controller/launcher_model.h"
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
 #include "ui/core/global_resources.h"
@@ -48,7 +49,7 @@ void TabAssetDownload::Refresh(int32_t) {
   if (speed_label_) speed_label_->SetText(std::wstring());
   if (time_label_) time_label_->SetTextId(L"STRING_RESOURCE_WAITING", true);
   if (pause_button_) pause_button_->SetFadeVisible(true);
-  if (LauncherController::GetInstance()->GetSnapshot()->paused) {
+  if (context().model->snapshot()->paused) {
     // A paused download shows its last figures, not the waiting text.
     UpdateInfoText();
     UpdateSpeedText();
@@ -60,7 +61,7 @@ bool TabAssetDownload::OnPauseClick(ui::EventArgs* args) {
   if (!pause_button_ || args->sender != pause_button_) return true;
   // Enabled again when the engine reports its new state.
   pause_button_->SetEnabled(false);
-  LauncherController::GetInstance()->TogglePauseDownloads();
+  context().engine->TogglePauseDownloads();
   return true;
 }
 
@@ -106,9 +107,9 @@ void TabAssetDownload::SetSpeed(double bytes_per_second, int32_t seconds_left) {
 void TabAssetDownload::UpdateInfoText() {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!info_label_ || total_bytes_ <= 0) return;
-  LauncherController* controller = LauncherController::GetInstance();
-  const bool sign_first = controller->settings.languageType == kPercentSignFirstLanguage;
-  const LauncherController::StateInfo state = controller->GetCurrentStateInfo();
+  const LauncherModel& model = *context().model;
+  const bool sign_first = model.settings().languageType == kPercentSignFirstLanguage;
+  const LauncherModel::StateInfo state = model.state();
   const wchar_t* format_id =
       state.pass == 0 ? L"STRING_DOWNLOAD_LAUNCHER" : L"STRING_DOWNLOAD_ASSET";
   info_label_->SetText(ApplyLanguageFormat(

@@ -1,6 +1,6 @@
 #include "windows/main/tab_asset_setup.h"
 
-#include "app/controller/launcher_controller.h"
+#include "app/controller/launcher_model.h"
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
 #include "windows/dialogs/setup_path_form.h"
@@ -33,13 +33,13 @@ void TabAssetSetup::Refresh(int32_t) {
 }
 
 void TabAssetSetup::ShowGamePath() {
-  if (path_label_) path_label_->SetText(LauncherController::GetInstance()->settings.gamePath.Get());
+  if (path_label_) path_label_->SetText(context().model->settings().gamePath.Get());
 }
 
 bool TabAssetSetup::OnSetPathClick(ui::EventArgs* args) {
   if (!args->sender || args->sender->GetName() != L"btn_set_path") return true;
   // The page may be gone when the dialog answers (an exit from the tray).
-  SetupPathForm::Show(LauncherController::GetInstance()->mainWindow,
+  SetupPathForm::Show(context().model->main_window(), context(),
                       ToWeakCallback([this](int result) { OnSetupPathResult(result); }));
   return true;
 }
@@ -47,7 +47,7 @@ bool TabAssetSetup::OnSetPathClick(ui::EventArgs* args) {
 void TabAssetSetup::OnSetupPathResult(int32_t result) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (result == 0) return;
-  StartGameInstall(false);
+  StartGameInstall(context(), false);
 }
 
 }  // namespace MainComponents

@@ -1,6 +1,7 @@
 #include "windows/main/tab_predlc.h"
 
-#include "app/controller/launcher_controller.h"
+#include "app/controller/engine_client.h"
+#include "app/controller/launcher_model.h"
 #include "app/controller/launcher_messages.h"
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
@@ -20,20 +21,19 @@ constexpr size_t kMaxPageText = 63;
 
 std::wstring LanguageText(const wchar_t* id) { return ui::GlobalResources::Instance().GetText(id); }
 
-bool EngineBusy() {
-  return IsPreDownloadBusy(LauncherController::GetInstance()->GetCurrentStateInfo().type);
+bool EngineBusy(const WindowContext& context) {
+  return IsPreDownloadBusy(context.model->state().type);
 }
 
-bool DownloadsPaused() { return LauncherController::GetInstance()->GetSnapshot()->paused; }
+bool DownloadsPaused(const WindowContext& context) { return context.model->snapshot()->paused; }
 
-void ShowOccupiedNotice() {
-  LauncherController::GetInstance()->ShowMessageBox(
-      nullptr, L"STRING_ERROR_NOTICE", L"STRING_ERROR_DLC_OCCUPIED", L"", L"STRING_CONFIRM",
-      nullptr, false);
+void ShowOccupiedNotice(const WindowContext& context) {
+  context.model->ShowMessageBox(nullptr, L"STRING_ERROR_NOTICE", L"STRING_ERROR_DLC_OCCUPIED", L"",
+                                L"STRING_CONFIRM", nullptr, false);
 }
 
-void ReportToGame(int32_t status) {
-  LauncherController::GetInstance()->NotifyGameWindows(MsgGamePreDlcStatus, 0, status);
+void ReportToGame(const WindowContext& context, int32_t status) {
+  context.engine->NotifyGameWindows(MsgGamePreDlcStatus, 0, status);
 }
 
 bool IsWithin(const ui::Control* control, const ui::Control* ancestor) {
@@ -58,7 +58,7 @@ bool IsPreDownloadBusy(int32_t state_type) {
 
 void TabPreDlc::ReportStatusToGame() {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  ReportToGame(kPreDlcNone);
+  ReportToGame(context(), kPreDlcNone);
 }
 
 // ---- The next version on offer ------------------------------------------------------
@@ -90,14 +90,14 @@ void TabPreDlcBefore::Refresh(int32_t) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!info_label_ || !download_button_) return;
   download_button_->SetEnabled(true);
-  const bool unfinished = LauncherController::GetInstance()->versions().HasUnfinishedPreDownload();
+  const bool unfinished = context().model->HasUnfinishedPreDownload();
   ApplyClassKeepingSize(download_button_, unfinished ? kClassContinue : kClassDownload);
   info_label_->SetTextId(unfinished ? L"STRING_PREDLC_CONTINUE" : L"STRING_PREDLC_BEFORE", true);
 }
 
 void TabPreDlcBefore::ReportStatusToGame() {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  ReportToGame(kPreDlcAvailable);
+  ReportToGame(context(), kPreDlcAvailable);
 }
 
 bool TabPreDlcBefore::OnHintClick(ui::EventArgs* args) {
@@ -108,14 +108,13 @@ bool TabPreDlcBefore::OnHintClick(ui::EventArgs* args) {
 
 bool TabPreDlcBefore::OnDownloadClick(ui::EventArgs* args) {
   if (!download_button_ || args->sender != download_button_) return true;
-  LauncherController* controller = LauncherController::GetInstance();
-  if (EngineBusy()) {
-    ShowOccupiedNotice();
-  } else if (controller->versions().HasUnfinishedPreDownload()) {
+  if (EngineBusy(context())) {
+    ShowOccupiedNotice(context());
+  } else if (context().model->HasUnfinishedPreDownload()) {
     // An interrupted pre-download continues without asking again.
     StartDownload();
   } else {
-    PreDlcForm::Show(controller->mainWindow,
+    PreDlcForm::Show(context().model->main_window(), context(),
                      ToWeakCallback([this](int result) { OnPreDlcFormResult(result); }));
   }
   return true;
@@ -124,19 +123,17 @@ bool TabPreDlcBefore::OnDownloadClick(ui::EventArgs* args) {
 void TabPreDlcBefore::OnPreDlcFormResult(int32_t result) {
   if (result == 0) return;
   // A pass may have started while the dialog was open.
-  if (EngineBusy()) {
-    ShowOccupiedNotice();
+  if (EngineBusy(context())) {
+    ShowOccupiedNotice(context());
     return;
   }
   StartDownload();
-  LauncherController::GetInstance()->TrackLauncherStep("", "", "", "", "pre_install", false);
+  context().engine->TrackLauncherStep("", "", "", "", "pre_install", false);
 }
 
 void TabPreDlcBefore::StartDownload() {
-  LauncherController* controller = LauncherController::GetInstance();
   if (download_button_) download_button_->SetEnabled(false);
-  controller->resumeRequested = true;
-  controller->StartPreDownload();
+  context().engine->StartPreDownload(false);
 }
 
 // ---- The download running -----------------------------------------------------------
@@ -186,7 +183,7 @@ void TabPreDlcDownload::Refresh(int32_t code) {
     status_ = saved_status_ = code;
     pause_button_->SetEnabled(true);
   }
-  if (EngineBusy() || DownloadsPaused() || status_ < 0) {
+  if (EngineBusy(context()) || DownloadsPaused(context()) || status_ < 0) {
     ApplyClassKeepingSize(pause_button_, kClassContinue);
     if (title_label_) title_label_->SetText(LanguageText(L"STRING_PREDLC_PAUSE"));
   } else {
@@ -203,8 +200,9 @@ void TabPreDlcDownload::ShowStatusTitle() {
 
 void TabPreDlcDownload::ReportStatusToGame() {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  ReportToGame(EngineBusy() || DownloadsPaused() || status_ < 0 ? kPreDlcBusyOrPaused
-                                                                 : kPreDlcDownloading);
+  ReportToGame(context(), EngineBusy(context()) || DownloadsPaused(context()) || status_ < 0
+                              ? kPreDlcBusyOrPaused
+                              : kPreDlcDownloading);
 }
 
 bool TabPreDlcDownload::FromHintBox(const ui::EventArgs* args) const {
@@ -245,28 +243,25 @@ void TabPreDlcDownload::ClosePopup() {
 
 bool TabPreDlcDownload::OnPauseClick(ui::EventArgs* args) {
   if (!pause_button_ || args->sender != pause_button_) return true;
-  if (EngineBusy()) {
-    ShowOccupiedNotice();
+  if (EngineBusy(context())) {
+    ShowOccupiedNotice(context());
     return true;
   }
   // Enabled again when the engine answers.
   pause_button_->SetEnabled(false);
-  LauncherController* controller = LauncherController::GetInstance();
-  if (controller->GetPreDownloadStep() == kPreDownloadStepDownload) {
-    controller->TogglePauseDownloads();
+  if (context().model->pre_download_step() == kPreDownloadStepDownload) {
+    context().engine->TogglePauseDownloads();
   } else {
     // The pre-download was torn down (by an update pass, say): it starts
     // again where its files left off.
-    controller->pausedByUser = false;
-    controller->resumeRequested = true;
-    controller->StartPreDownload();
+    context().engine->StartPreDownload(true);
   }
   return true;
 }
 
 void TabPreDlcDownload::SetPaused(int32_t paused) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  LauncherController::GetInstance()->pausedByUser = DownloadsPaused();
+  context().engine->RememberPreDownloadPause(DownloadsPaused(context()));
   if (pause_button_) pause_button_->SetEnabled(true);
   int32_t report = kPreDlcDownloading;
   if (paused == 1) {
@@ -283,7 +278,7 @@ void TabPreDlcDownload::SetPaused(int32_t paused) {
     status_ = saved_status_;
     ShowStatusTitle();
   }
-  ReportToGame(report);
+  ReportToGame(context(), report);
 }
 
 void TabPreDlcDownload::UpdateProgress(int64_t total, int64_t done) {
@@ -317,7 +312,7 @@ void TabPreDlcDownload::UpdatePercentText() {
   const float ratio = static_cast<float>(done_bytes_) / static_cast<float>(total_bytes_);
   const int percent = static_cast<int>(ratio * 100.0f);
   const bool sign_first =
-      LauncherController::GetInstance()->settings.languageType == kPercentSignFirstLanguage;
+      context().model->settings().languageType == kPercentSignFirstLanguage;
   info_label_->SetText(sign_first ? L"%" + std::to_wstring(percent)
                                   : std::to_wstring(percent) + L"%");
 }
@@ -333,7 +328,7 @@ void TabPreDlcDownload::ResetTexts() {
 
 void TabPreDlcDownload::OnTick() {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  if (EngineBusy() || DownloadsPaused() || status_ < 0 || !title_label_) return;
+  if (EngineBusy(context()) || DownloadsPaused(context()) || status_ < 0 || !title_label_) return;
   static const wchar_t* const kDots[] = {L"", L".", L"..", L"..."};
   dots_ = (dots_ + 1) % 4;
   title_label_->SetText(
@@ -361,7 +356,7 @@ void TabPreDlcFinish::Refresh(int32_t) {
 
 void TabPreDlcFinish::ReportStatusToGame() {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  ReportToGame(kPreDlcFinished);
+  ReportToGame(context(), kPreDlcFinished);
 }
 
 }  // namespace MainComponents

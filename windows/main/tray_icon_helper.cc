@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/config/common_config.h"
+#include "app/controller/engine_client.h"
 #include "app/controller/launcher_messages.h"
 #include "app/controller/launcher_services.h"
 #include "base/file/path_util.h"
@@ -13,7 +14,6 @@
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
 #include "base/util/text_convert.h"
-#include "update/download/download_manager.h"
 
 namespace {
 
@@ -38,11 +38,8 @@ void CopyField(wchar_t (&field)[N], const std::wstring& text) {
   field[count] = L'\0';
 }
 
-// The trace file belongs to the engine's thread.
-void TraceBalloon(const std::string& text) {
-  const std::string line = text + "\n";
-  base::ThreadRegistry::Post(base::kMiscThreadId,
-                             [line] { DownloadManager::GetInstance()->AppendTrace(line); });
+void TraceBalloon(EngineClient& engine, const std::string& text) {
+  engine.AppendTrace(text + "\n");
 }
 
 // One icon's removal, on a thread of its own.
@@ -143,8 +140,9 @@ bool ReadBalloonRequest(const COPYDATASTRUCT* data, BalloonRequest* request) {
 }
 
 TrayIconHelper::TrayIconHelper(HWND owner, HICON icon, const std::wstring& open_text,
-                               const std::wstring& exit_text)
-    : owner_(owner) {
+                               const std::wstring& exit_text, LauncherServices& services,
+                               EngineClient& engine)
+    : services_(services), engine_(engine), owner_(owner) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   icon_data_ = std::make_unique<NOTIFYICONDATAW>();
   NOTIFYICONDATAW& data = *icon_data_;
@@ -155,10 +153,9 @@ TrayIconHelper::TrayIconHelper(HWND owner, HICON icon, const std::wstring& open_
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_INFO;
   data.uCallbackMessage = MsgTrayNotify;
   data.hIcon = icon;
-  LauncherServices* services = LauncherServices::Get();
-  services->NotifyIcon(NIM_ADD, &data);
+  services_.NotifyIcon(NIM_ADD, &data);
   data.uVersion = NOTIFYICON_VERSION_4;
-  services->NotifyIcon(NIM_SETVERSION, &data);
+  services_.NotifyIcon(NIM_SETVERSION, &data);
 
   if (menu_bar_ || popup_) ClearMenu();
   menu_bar_ = ::CreateMenu();
@@ -220,14 +217,14 @@ void TrayIconHelper::ShowBalloon(const COPYDATASTRUCT* data) {
   BalloonRequest request;
   if (!ReadBalloonRequest(data, &request)) {
     // Another process sent it: what it was is worth a line, no more.
-    TraceBalloon(data ? "balloon: request refused: kind " + std::to_string(data->dwData) + ", " +
-                            std::to_string(data->cbData) + " bytes" +
-                            (data->lpData ? "" : ", no data")
-                      : "balloon: request refused: no record");
+    TraceBalloon(engine_, data ? "balloon: request refused: kind " +
+                                     std::to_string(data->dwData) + ", " +
+                                     std::to_string(data->cbData) + " bytes" +
+                                     (data->lpData ? "" : ", no data")
+                               : "balloon: request refused: no record");
     return;
   }
   if (!icon_data_) return;
-  LauncherServices* services = LauncherServices::Get();
   NOTIFYICONDATAW& icon = *icon_data_;
   CopyField(icon.szInfoTitle, request.title);
   CopyField(icon.szInfo, request.text);
@@ -235,7 +232,7 @@ void TrayIconHelper::ShowBalloon(const COPYDATASTRUCT* data) {
   const DWORD info_flags = icon.dwInfoFlags;
   icon.uFlags = NIF_INFO;
   icon.dwInfoFlags = NIIF_RESPECT_QUIET_TIME;
-  const bool shown = services->NotifyIcon(NIM_MODIFY, &icon);
+  const bool shown = services_.NotifyIcon(NIM_MODIFY, &icon);
   icon.uFlags = flags;
   icon.dwInfoFlags = info_flags;
   if (!shown) return;
@@ -245,16 +242,16 @@ void TrayIconHelper::ShowBalloon(const COPYDATASTRUCT* data) {
     flash.hwnd = request.flash;
     flash.dwFlags = FLASHW_TRAY | FLASHW_TIMERNOFG;
     flash.uCount = kFlashCount;
-    services->FlashWindow(flash);
+    services_.FlashWindow(flash);
   } else if (request.flash) {
-    TraceBalloon("balloon: no window to flash: " +
-                 std::to_string(reinterpret_cast<uintptr_t>(request.flash)));
+    TraceBalloon(engine_, "balloon: no window to flash: " +
+                              std::to_string(reinterpret_cast<uintptr_t>(request.flash)));
   }
   if (request.sound.empty()) return;
   if (IsVouchedSound(request.sound, base::GetModuleDirectory())) {
-    services->PlayNotificationSound(request.sound);
+    services_.PlayNotificationSound(request.sound);
     return;
   }
-  TraceBalloon("balloon: sound not played: \"" +
-               TracedAddress(base::WideToUtf8(request.sound)) + "\"");
+  TraceBalloon(engine_, "balloon: sound not played: \"" +
+                            TracedAddress(base::WideToUtf8(request.sound)) + "\"");
 }

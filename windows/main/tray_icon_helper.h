@@ -3,7 +3,8 @@
 // balloons another process (the game) asks for with WM_COPYDATA.
 //
 // Owned by MainForm, made at the end of its InitWindow and removed in its
-// OnClose. UI thread only.
+// OnClose; the services that reach the shell and the client that keeps the
+// engine's trace outlive it. UI thread only.
 //
 // The removal returns at once: the shell is told on a thread of its own,
 // because the shell may take its time (Wine's stand-alone tray hides its
@@ -21,6 +22,9 @@
 #include <map>
 #include <memory>
 #include <string>
+
+class EngineClient;
+class LauncherServices;
 
 // The payload of a balloon request (dwData 0): UTF-16 fields, each ended by
 // a 0 unit inside its width, then the window to flash.
@@ -51,10 +55,12 @@ bool IsVouchedSound(const std::wstring& path, const std::wstring& folder);
 
 class TrayIconHelper {
  public:
-  // Adds the icon for `owner` (callback MsgTrayNotify) and builds the menu
-  // with the texts given.
+  // Adds the icon for `owner` (callback MsgTrayNotify) through `services`
+  // and builds the menu with the texts given; refused balloons are traced
+  // through `engine`.
   TrayIconHelper(HWND owner, HICON icon, const std::wstring& open_text,
-                 const std::wstring& exit_text);
+                 const std::wstring& exit_text, LauncherServices& services,
+                 EngineClient& engine);
   ~TrayIconHelper();
   TrayIconHelper(const TrayIconHelper&) = delete;
   TrayIconHelper& operator=(const TrayIconHelper&) = delete;
@@ -78,6 +84,8 @@ class TrayIconHelper {
   void ShowBalloon(const COPYDATASTRUCT* data);
 
  private:
+  LauncherServices& services_;
+  EngineClient& engine_;
   std::unique_ptr<NOTIFYICONDATAW> icon_data_;
   HWND owner_ = nullptr;
   HMENU menu_bar_ = nullptr;

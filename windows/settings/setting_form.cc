@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/controller/launcher_controller.h"
+#include "app/controller/launcher_model.h"
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
 #include "ui/core/box.h"
@@ -50,9 +50,9 @@ void TabLabel::Bind() {
 
 }  // namespace SettingComponents
 
-bool SettingForm::Show(HWND owner, DialogCallback callback) {
+bool SettingForm::Show(HWND owner, const WindowContext& context, DialogCallback callback) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  auto* form = new SettingForm();
+  auto* form = new SettingForm(context);
   if (!OpenOver(form, owner, L"SettingForm", std::move(callback))) return false;
   // The dialog dims the whole main window under its panel.
   RECT owner_rect = {};
@@ -71,8 +71,7 @@ void SettingForm::RefreshPagesOf(HWND window) {
 
 void SettingForm::InitWindow() {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  LauncherController* controller = LauncherController::GetInstance();
-  const LauncherSettings& current = controller->settings;
+  const LauncherSettings& current = context_.model->settings();
   settings_.languageType = current.languageType;
   settings_.languageCode = current.languageCode.Get();
   settings_.gamePath = current.gamePath.Get();
@@ -201,7 +200,7 @@ bool SettingForm::OnClick(ui::EventArgs* args) {
 void SettingForm::OnConfirm() {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (answered()) return;
-  LauncherController::GetInstance()->ApplySettings(settings_);
+  context_.model->ApplySettings(settings_);
   Answer(1);
 }
 

@@ -3,7 +3,7 @@
 // the three pages below each other (general, game files, version), and the
 // selected tab follows the scrolling as picking a tab scrolls its page into
 // view. The pages edit a copy of the player's settings: confirm hands it to
-// LauncherController::ApplySettings (which applies and saves what changed)
+// the model's ApplySettings (which applies and saves what changed)
 // and answers 1; cancel, Escape, the close button and the system close drop
 // it and answer 0. A few page actions take effect at once and close the
 // dialog themselves.
@@ -25,6 +25,7 @@
 #include "ui/controls/list_box.h"
 #include "ui/controls/label.h"
 #include "windows/dialogs/modal_dialog.h"
+#include "windows/window_context.h"
 
 namespace SettingComponents {
 
@@ -45,9 +46,9 @@ class SettingForm : public ModalDialog {
  public:
   static constexpr int kPageCount = 3;
 
-  // Over `owner` (the main window), covering it. False when the window
-  // could not be made.
-  static bool Show(HWND owner, DialogCallback callback);
+  // Over `owner` (the main window), covering it; it and its pages read and
+  // ask through `context`. False when the window could not be made.
+  static bool Show(HWND owner, const WindowContext& context, DialogCallback callback);
   // The open dialog of this process's framework at `window`: each page
   // shows the engine's state again (the main window's MsgRefreshVersion).
   static void RefreshPagesOf(HWND window);
@@ -65,9 +66,10 @@ class SettingForm : public ModalDialog {
 
   // The copy the pages edit.
   LauncherSettings& settings() { return settings_; }
+  const WindowContext& context() const { return context_; }
 
  private:
-  SettingForm() = default;
+  explicit SettingForm(const WindowContext& context) : context_(context) {}
   ~SettingForm() override = default;
 
   void OnSystemClose() override { OnCancel(); }
@@ -79,6 +81,7 @@ class SettingForm : public ModalDialog {
   void MarkTab(int32_t index);
   void RefreshPages();
 
+  const WindowContext context_;
   ui::ListBox* tab_list_ = nullptr;
   ui::ListBox* page_list_ = nullptr;
   int32_t current_page_ = -1;

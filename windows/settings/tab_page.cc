@@ -1,9 +1,10 @@
 #include "windows/settings/tab_page.h"
 
-#include "app/controller/launcher_controller.h"
+#include "app/controller/launcher_model.h"
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
 #include "windows/main/asset_texts.h"
+#include "windows/settings/setting_form.h"
 
 namespace SettingComponents {
 
@@ -11,12 +12,12 @@ void TabPage::Init(const std::wstring& name, SettingForm* dialog) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   SetName(name);
   dialog_ = dialog;
+  context_ = dialog->context();
 }
 
-bool EngineIdleNow() {
+bool EngineIdleNow(const LauncherModel& model) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  const LauncherController::StateInfo state =
-      LauncherController::GetInstance()->GetCurrentStateInfo();
+  const LauncherModel::StateInfo state = model.state();
   return IsEngineIdle(state.type, state.pass);
 }
 

@@ -1,6 +1,7 @@
 // The settings pages' base: a list element of the dialog's page list that a
 // page class fills from its skin file. Init names it and gives it the
-// dialog, whose settings copy it edits; Refresh shows the engine's state
+// dialog, whose settings copy it edits and whose context it reads and asks
+// through; Refresh shows the engine's state
 // again; CloseDropDown closes an open drop-down before the page scrolls.
 //
 // Owned by the page list; the dialog it points at outlives it. Thread 0
@@ -11,6 +12,9 @@
 #include <string>
 
 #include "ui/controls/list_box.h"
+#include "windows/window_context.h"
+
+class LauncherModel;
 
 class SettingForm;
 
@@ -33,11 +37,13 @@ class TabPage : public ui::ListContainerElement {
   }
 
   SettingForm* dialog_ = nullptr;
+  // Kept past ReleaseControls: the dialog's.
+  WindowContext context_;
 };
 
 // Whether the update engine does nothing now: no state, or a game-pass
 // state that neither checks nor downloads nor applies.
-bool EngineIdleNow();
+bool EngineIdleNow(const LauncherModel& model);
 
 }  // namespace SettingComponents
 

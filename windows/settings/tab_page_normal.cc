@@ -1,7 +1,7 @@
 #include "windows/settings/tab_page_normal.h"
 
 #include "app/config/languages.h"
-#include "app/controller/launcher_controller.h"
+#include "app/controller/launcher_model.h"
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
 #include "ui/controls/box_kinds.h"
@@ -49,7 +49,7 @@ void TabPageNormal::InitLanguageCombo() {
   language_combo_ = Find<ui::Combo>(L"combo_set_language");
   if (!language_combo_) return;
   ui::GlobalResources& resources = ui::GlobalResources::Instance();
-  const int32_t current = LauncherController::GetInstance()->settings.languageType;
+  const int32_t current = context_.model->settings().languageType;
   int selected = 0;
   for (int32_t index : kLanguageMenuOrder) {
     // Japanese is never offered.

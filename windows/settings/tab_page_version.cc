@@ -1,6 +1,7 @@
 #include "windows/settings/tab_page_version.h"
 
-#include "app/controller/launcher_controller.h"
+#include "app/controller/engine_client.h"
+#include "app/controller/launcher_model.h"
 #include "app/util/string_util.h"
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
@@ -60,44 +61,42 @@ void TabPageVersion::ReleaseControls() {
 
 void TabPageVersion::Refresh() {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  const bool idle = EngineIdleNow();
+  const bool idle = EngineIdleNow(*context_.model);
   if (launcher_update_button_) launcher_update_button_->SetEnabled(idle);
   if (game_update_button_) game_update_button_->SetEnabled(idle);
-  LauncherController* controller = LauncherController::GetInstance();
   if (launcher_version_label_)
-    launcher_version_label_->SetText(VersionText(controller->versions().launcherVersion.Get()));
+    launcher_version_label_->SetText(VersionText(context_.model->LauncherVersion()));
   if (game_version_label_)
-    game_version_label_->SetText(VersionText(controller->versions().displayGameVersion.Get()));
+    game_version_label_->SetText(VersionText(context_.model->DisplayGameVersion()));
 }
 
 bool TabPageVersion::OnLauncherUpdateClick(ui::EventArgs* args) {
   if (args->sender != launcher_update_button_ || !dialog_) return true;
-  LauncherController* controller = LauncherController::GetInstance();
-  controller->TrackLauncherDetail("21", "", "", "");
-  controller->TrackActivity("click_launch_update_launcher", "", "", "");
+  EngineClient& engine = *context_.engine;
+  engine.TrackLauncherDetail("21", "", "", "");
+  engine.TrackActivity("click_launch_update_launcher", "", "", "");
   launcher_update_button_->SetEnabled(false);
   dialog_->OnCancel();
-  controller->RestartLauncherCheck();
+  engine.RestartLauncherCheck();
   return true;
 }
 
 bool TabPageVersion::OnGameUpdateClick(ui::EventArgs* args) {
   if (args->sender != game_update_button_ || !dialog_) return true;
   if (StopForRunningGame(dialog_)) return true;
-  LauncherController* controller = LauncherController::GetInstance();
-  controller->TrackLauncherDetail("20", "", "", "");
-  controller->TrackActivity("click_launch_update_game", "", "", "");
+  EngineClient& engine = *context_.engine;
+  engine.TrackLauncherDetail("20", "", "", "");
+  engine.TrackActivity("click_launch_update_game", "", "", "");
   game_update_button_->SetEnabled(false);
   dialog_->OnCancel();
-  controller->RestartGameCheck(true, true);
+  engine.RestartGameCheck(true, true);
   return true;
 }
 
 bool TabPageVersion::OnLinkClick(const std::wstring& button, ui::EventArgs* args) {
   if (!args->sender || args->sender->GetName() != button) return true;
   // Only web addresses are opened (the controller checks).
-  LauncherController::GetInstance()->OpenLink(button == L"btn_agreement" ? "Service" : "Privacy",
-                                             true);
+  context_.model->OpenLink(button == L"btn_agreement" ? "Service" : "Privacy", true);
   return true;
 }
 

@@ -23,7 +23,7 @@ class ApplySettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     CreateDirectoriesA("save");
-    controller_.settings.gamePath = L"C:\\Game";
+    app_testing::UseGamePath(&controller_, L"C:\\Game");
     controller_.SetUpdateEngine(&engine_);
   }
   bool SettingsSaved() {
@@ -37,12 +37,12 @@ class ApplySettingsTest : public ::testing::Test {
 };
 
 TEST_F(ApplySettingsTest, AnIdenticalRecordChangesNothing) {
-  LauncherSettings same = controller_.settings;
+  LauncherSettings same = controller_.SettingsInForce();
   controller_.ApplySettings(same);
   EXPECT_FALSE(SettingsSaved());
   EXPECT_TRUE(engine_.speed_limit_modes.empty());
   EXPECT_TRUE(services_.tracked.empty());
-  EXPECT_FALSE(controller_.languageChangePending);
+  EXPECT_FALSE(controller_.IsLanguageChangePending());
   EXPECT_EQ(0, services_.run_writes + services_.run_deletes);
 }
 
@@ -84,9 +84,9 @@ TEST_F(ApplySettingsTest, EachChangeAppliesWhatItConcerns) {
     RecordingCommands engine;
     LauncherController controller;
     controller.SetUpdateEngine(&engine);
-    controller.settings.gamePath = L"C:\\Game";
+    app_testing::UseGamePath(&controller, L"C:\\Game");
     DeleteFileA(SaveFilePath("EnvConfig.json").c_str());
-    LauncherSettings changed = controller.settings;
+    LauncherSettings changed = controller.SettingsInForce();
     c.change(&changed);
     controller.ApplySettings(changed);
 
@@ -106,42 +106,42 @@ TEST_F(ApplySettingsTest, EachChangeAppliesWhatItConcerns) {
     EXPECT_EQ(c.close_text, services.tracked[0].close_text);
     EXPECT_EQ(c.game_limit, services.tracked[0].game_limit);
     EXPECT_EQ(c.predownload_limit, services.tracked[0].predownload_limit);
-    EXPECT_FALSE(controller.languageChangePending);
+    EXPECT_FALSE(controller.IsLanguageChangePending());
 
     LauncherController reloaded;
     ASSERT_TRUE(reloaded.LoadSettings());
-    EXPECT_EQ(changed.gamePath.Get(), reloaded.settings.gamePath.Get());
-    EXPECT_EQ(changed.closeToHide, reloaded.settings.closeToHide);
-    EXPECT_EQ(changed.predlcSpeed, reloaded.settings.predlcSpeed);
-    EXPECT_EQ(changed.downloadLimit, reloaded.settings.downloadLimit);
-    EXPECT_EQ(changed.autoUpdate, reloaded.settings.autoUpdate);
+    EXPECT_EQ(changed.gamePath.Get(), reloaded.SettingsInForce().gamePath.Get());
+    EXPECT_EQ(changed.closeToHide, reloaded.SettingsInForce().closeToHide);
+    EXPECT_EQ(changed.predlcSpeed, reloaded.SettingsInForce().predlcSpeed);
+    EXPECT_EQ(changed.downloadLimit, reloaded.SettingsInForce().downloadLimit);
+    EXPECT_EQ(changed.autoUpdate, reloaded.SettingsInForce().autoUpdate);
   }
 }
 
 TEST_F(ApplySettingsTest, ALanguageChangeIsMarkedForTheMainWindow) {
-  LauncherSettings changed = controller_.settings;
+  LauncherSettings changed = controller_.SettingsInForce();
   changed.languageType = 14;
   controller_.ApplySettings(changed);
-  EXPECT_TRUE(controller_.languageChangePending);
-  EXPECT_EQ("ru", controller_.settings.languageCode.Get());
+  EXPECT_TRUE(controller_.IsLanguageChangePending());
+  EXPECT_EQ("ru", controller_.SettingsInForce().languageCode.Get());
 
   changed.languageType = 40;
   controller_.ApplySettings(changed);
-  EXPECT_EQ(40, controller_.settings.languageType);
-  EXPECT_EQ("en", controller_.settings.languageCode.Get());
+  EXPECT_EQ(40, controller_.SettingsInForce().languageType);
+  EXPECT_EQ("en", controller_.SettingsInForce().languageCode.Get());
 }
 
 TEST_F(ApplySettingsTest, StartWithWindowsStaysOffWhenTheValueCannotBeWritten) {
   services_.run_write_result = -1;
-  LauncherSettings changed = controller_.settings;
+  LauncherSettings changed = controller_.SettingsInForce();
   changed.automaticStart = true;
   controller_.ApplySettings(changed);
-  EXPECT_FALSE(controller_.settings.automaticStart);
+  EXPECT_FALSE(controller_.SettingsInForce().automaticStart);
   ASSERT_EQ(1u, services_.tracked.size());
   EXPECT_EQ("0", services_.tracked[0].start_text);
   LauncherController reloaded;
   ASSERT_TRUE(reloaded.LoadSettings());
-  EXPECT_FALSE(reloaded.settings.automaticStart);
+  EXPECT_FALSE(reloaded.SettingsInForce().automaticStart);
 }
 
 std::wstring ReadRunValue() {
@@ -162,15 +162,15 @@ TEST_F(ApplySettingsTest, StartWithWindowsWritesAndDeletesTheRunValue) {
   wchar_t exe[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, exe, MAX_PATH);
 
-  LauncherSettings changed = controller_.settings;
+  LauncherSettings changed = controller_.SettingsInForce();
   changed.automaticStart = true;
   controller_.ApplySettings(changed);
-  EXPECT_TRUE(controller_.settings.automaticStart);
+  EXPECT_TRUE(controller_.SettingsInForce().automaticStart);
   EXPECT_EQ(std::wstring(exe), ReadRunValue());
 
   changed.automaticStart = false;
   controller_.ApplySettings(changed);
-  EXPECT_FALSE(controller_.settings.automaticStart);
+  EXPECT_FALSE(controller_.SettingsInForce().automaticStart);
   EXPECT_EQ(L"", ReadRunValue());
   ASSERT_EQ(2u, services_.tracked.size());
   EXPECT_EQ("1", services_.tracked[0].start_text);
@@ -185,8 +185,8 @@ TEST_F(ApplySettingsTest, TheShutdownAnswerAndAChosenFolderAreSavedWithoutARecor
   EXPECT_TRUE(services_.tracked.empty());
   LauncherController reloaded;
   ASSERT_TRUE(reloaded.LoadSettings());
-  EXPECT_FALSE(reloaded.settings.closeToHide);
-  EXPECT_EQ(L"D:\\Quorvel Game", reloaded.settings.gamePath.Get());
+  EXPECT_FALSE(reloaded.SettingsInForce().closeToHide);
+  EXPECT_EQ(L"D:\\Quorvel Game", reloaded.SettingsInForce().gamePath.Get());
 }
 
 }  // namespace

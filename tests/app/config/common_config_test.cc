@@ -118,17 +118,18 @@ TEST(CommonConfigTest, OpenLinkRefusesWhatIsNotAWebAddress) {
   LauncherController* controller = LauncherController::GetInstance();
   HWND saved = controller->mainWindow;
   controller->mainWindow = GetDesktopWindow();
-  controller->links["file"] = "file:///C:/Windows/notepad.exe";
-  controller->links["unc"] = "\\\\server\\share\\a.exe";
-  controller->links["custom"] = "quorvel://launch";
+  controller->TakeSkinConfiguration({}, {{"file", "file:///C:/Windows/notepad.exe"},
+                                         {"unc", "\\\\server\\share\\a.exe"},
+                                         {"custom", "quorvel://launch"},
+                                         {"web", "https://example.com"}},
+                                    {});
   for (const char* key : {"file", "unc", "custom", "missing", ""}) {
     EXPECT_FALSE(controller->OpenLink(key, true)) << key;
   }
   controller->mainWindow = nullptr;
-  controller->links["web"] = "https://example.com";
   EXPECT_FALSE(controller->OpenLink("web", true));  // no main window
   controller->mainWindow = saved;
-  controller->links.clear();
+  controller->TakeSkinConfiguration({}, {}, {});
 }
 
 }  // namespace

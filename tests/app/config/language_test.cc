@@ -76,8 +76,8 @@ class LanguageStartTest : public ::testing::Test {
 TEST_F(LanguageStartTest, AJapaneseFirstRunStartsInKorean) {
   services_.locale = 0x0411;
   controller_.Init();
-  EXPECT_EQ(3, controller_.settings.languageType);
-  EXPECT_EQ("ko", controller_.settings.languageCode.Get());
+  EXPECT_EQ(3, controller_.SettingsInForce().languageType);
+  EXPECT_EQ("ko", controller_.SettingsInForce().languageCode.Get());
 }
 
 TEST_F(LanguageStartTest, StoredIndexes) {
@@ -91,9 +91,9 @@ TEST_F(LanguageStartTest, StoredIndexes) {
     StoreLanguage(c.stored);
     LauncherController controller;
     controller.Init();
-    EXPECT_FALSE(controller.firstRun);
-    EXPECT_EQ(c.index, controller.settings.languageType);
-    EXPECT_EQ(c.code, controller.settings.languageCode.Get());
+    EXPECT_FALSE(controller.IsFirstRun());
+    EXPECT_EQ(c.index, controller.SettingsInForce().languageType);
+    EXPECT_EQ(c.code, controller.SettingsInForce().languageCode.Get());
   }
 }
 
@@ -101,20 +101,20 @@ TEST_F(LanguageStartTest, TheCommandLineLanguageWinsForThisRunOnly) {
   StoreLanguage(0);
   SetCommandLineLanguage(L"de");
   controller_.Init();
-  EXPECT_EQ(15, controller_.settings.languageType);
-  EXPECT_EQ("de", controller_.settings.languageCode.Get());
+  EXPECT_EQ(15, controller_.SettingsInForce().languageType);
+  EXPECT_EQ("de", controller_.SettingsInForce().languageCode.Get());
 
   // Another setting saved during the run keeps the player's language.
-  LauncherSettings changed = controller_.settings;
+  LauncherSettings changed = controller_.SettingsInForce();
   changed.closeToHide = true;
   controller_.ApplySettings(changed);
   EXPECT_EQ(0, SavedLanguage());
-  EXPECT_FALSE(controller_.languageChangePending);
+  EXPECT_FALSE(controller_.IsLanguageChangePending());
 
   // A language the player picks is theirs and is saved.
   changed.languageType = 6;
   controller_.ApplySettings(changed);
-  EXPECT_EQ("fr", controller_.settings.languageCode.Get());
+  EXPECT_EQ("fr", controller_.SettingsInForce().languageCode.Get());
   EXPECT_EQ(6, SavedLanguage());
 }
 
@@ -122,14 +122,14 @@ TEST_F(LanguageStartTest, CommandLineLanguagesThatDoNotCount) {
   StoreLanguage(4);
   SetCommandLineLanguage(L"xx");
   controller_.Init();
-  EXPECT_EQ(4, controller_.settings.languageType);
-  EXPECT_EQ("zh_TW", controller_.settings.languageCode.Get());
+  EXPECT_EQ(4, controller_.SettingsInForce().languageType);
+  EXPECT_EQ("zh_TW", controller_.SettingsInForce().languageCode.Get());
 
   // Japanese from the command line is Korean too.
   SetCommandLineLanguage(L"ja");
   LauncherController second;
   second.Init();
-  EXPECT_EQ(3, second.settings.languageType);
+  EXPECT_EQ(3, second.SettingsInForce().languageType);
   second.SaveSettings();
   EXPECT_EQ(4, SavedLanguage());
 }
@@ -138,8 +138,8 @@ TEST_F(LanguageStartTest, AFirstRunSavesTheLocaleLanguageNotTheCommandLineOne) {
   services_.locale = 0x040C;
   SetCommandLineLanguage(L"ru");
   controller_.Init();
-  EXPECT_TRUE(controller_.firstRun);
-  EXPECT_EQ(14, controller_.settings.languageType);
+  EXPECT_TRUE(controller_.IsFirstRun());
+  EXPECT_EQ(14, controller_.SettingsInForce().languageType);
   EXPECT_EQ(6, SavedLanguage());
 }
 

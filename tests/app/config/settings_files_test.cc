@@ -58,20 +58,20 @@ TEST_F(SettingsFilesTest, FirstRunTakesEveryDefaultAndWritesTheFiles) {
   controller_.Init();
 
   EXPECT_TRUE(IsDirectoryW(L"save"));
-  EXPECT_TRUE(controller_.firstRun);
-  EXPECT_TRUE(controller_.closeQuestionPending);
-  ExpectDefaultSettings(controller_.settings);
-  EXPECT_EQ("en", controller_.settings.languageCode.Get());
-  EXPECT_EQ(std::wstring(GetDefaultGamePath()), controller_.settings.gamePath.Get());
+  EXPECT_TRUE(controller_.IsFirstRun());
+  EXPECT_TRUE(controller_.IsCloseQuestionPending());
+  ExpectDefaultSettings(controller_.SettingsInForce());
+  EXPECT_EQ("en", controller_.SettingsInForce().languageCode.Get());
+  EXPECT_EQ(std::wstring(GetDefaultGamePath()), controller_.SettingsInForce().gamePath.Get());
 
-  EXPECT_TRUE(controller_.downloadRecord.firstInstall);
-  EXPECT_EQ(0, controller_.downloadRecord.downloadSize);
-  EXPECT_EQ(0, controller_.downloadRecord.downloadSpeed);
-  EXPECT_EQ(0, controller_.downloadRecord.downloadTime);
-  EXPECT_TRUE(controller_.downloadRecord.downloadVersion.empty());
+  EXPECT_TRUE(controller_.GetDownloadRecord().firstInstall);
+  EXPECT_EQ(0, controller_.GetDownloadRecord().downloadSize);
+  EXPECT_EQ(0, controller_.GetDownloadRecord().downloadSpeed);
+  EXPECT_EQ(0, controller_.GetDownloadRecord().downloadTime);
+  EXPECT_TRUE(controller_.GetDownloadRecord().downloadVersion.empty());
 
-  EXPECT_TRUE(controller_.gid.empty());
-  EXPECT_TRUE(controller_.installPackageType.empty());
+  EXPECT_TRUE(controller_.GetGid().empty());
+  EXPECT_TRUE(controller_.GetInstallPackageType().empty());
   const ServerOverrides& o = controller_.serverOverrides;
   EXPECT_TRUE(o.GateKey.empty() && o.GateURLs.empty() && o.DlcURLs.empty());
   EXPECT_TRUE(o.ActivityURL.empty() && o.TrackURL.empty());
@@ -81,7 +81,7 @@ TEST_F(SettingsFilesTest, FirstRunTakesEveryDefaultAndWritesTheFiles) {
 
   EXPECT_EQ(L"KR", services_.channel);
   EXPECT_EQ(1, services_.font_installs);
-  ASSERT_EQ(2u, controller_.fileAliases.size());
+  ASSERT_EQ(2u, controller_.GetFileAliases().size());
   EXPECT_EQ(L"TOLM_Data/Resources/unity default resources",
             controller_.GetFileAliases()[L"TOLM_Data/Resources/unity_default_resources"]);
 
@@ -107,11 +107,11 @@ TEST_F(SettingsFilesTest, FirstRunWithTheGameBesideTheLauncherUsesTheLauncherFol
   ASSERT_TRUE(WriteFileTextW(game, "MZ"));
   controller_.Init();
   DeleteFileW(game.c_str());
-  EXPECT_EQ(folder.substr(0, folder.size() - 1), controller_.settings.gamePath.Get());
+  EXPECT_EQ(folder.substr(0, folder.size() - 1), controller_.SettingsInForce().gamePath.Get());
 }
 
 TEST_F(SettingsFilesTest, EveryFieldSurvivesARoundTrip) {
-  LauncherSettings& s = controller_.settings;
+  LauncherSettings s = controller_.GetSettings();
   s.languageType = 15;
   s.gamePath = L"D:\\Spiele\\Quorvel \u00dcberall \uac8c\uc784";
   s.closeToHide = true;
@@ -121,12 +121,14 @@ TEST_F(SettingsFilesTest, EveryFieldSurvivesARoundTrip) {
   s.predlcLimit = true;
   s.predlcSpeed = 2147483647;
   s.automaticStart = true;
-  DownloadRecord& r = controller_.downloadRecord;
+  controller_.ReplaceSettings(s);
+  DownloadRecord r = controller_.GetDownloadRecord();
   r.firstInstall = false;
   r.downloadSize = 9000000000000LL;
   r.downloadSpeed = 1048576;
   r.downloadTime = 3601;
   r.downloadVersion = "10077_3_15";
+  controller_.ReplaceDownloadRecord(r);
   CreateDirectoriesA("save");
   controller_.SaveSettings();
   controller_.SaveDownloadRecord();
@@ -134,7 +136,7 @@ TEST_F(SettingsFilesTest, EveryFieldSurvivesARoundTrip) {
   LauncherController reloaded;
   ASSERT_TRUE(reloaded.LoadSettings());
   ASSERT_TRUE(reloaded.LoadDownloadRecord());
-  const LauncherSettings& t = reloaded.settings;
+  const LauncherSettings& t = reloaded.SettingsInForce();
   EXPECT_EQ(15, t.languageType);
   EXPECT_EQ(s.gamePath.Get(), t.gamePath.Get());
   EXPECT_TRUE(t.closeToHide);
@@ -144,7 +146,7 @@ TEST_F(SettingsFilesTest, EveryFieldSurvivesARoundTrip) {
   EXPECT_TRUE(t.predlcLimit);
   EXPECT_EQ(2147483647, t.predlcSpeed);
   EXPECT_TRUE(t.automaticStart);
-  const DownloadRecord& u = reloaded.downloadRecord;
+  const DownloadRecord& u = reloaded.GetDownloadRecord();
   EXPECT_FALSE(u.firstInstall);
   EXPECT_EQ(9000000000000LL, u.downloadSize);
   EXPECT_EQ(1048576, u.downloadSpeed);
@@ -160,8 +162,8 @@ TEST_F(SettingsFilesTest, UnreadableFilesLeaveEveryDefault) {
     LauncherController fresh;
     EXPECT_FALSE(fresh.LoadSettings());
     EXPECT_FALSE(fresh.LoadDownloadRecord());
-    ExpectDefaultSettings(fresh.settings);
-    EXPECT_TRUE(fresh.downloadRecord.firstInstall);
+    ExpectDefaultSettings(fresh.SettingsInForce());
+    EXPECT_TRUE(fresh.GetDownloadRecord().firstInstall);
   }
   LauncherController missing;
   DeleteFileA(SaveFilePath("EnvConfig.json").c_str());
@@ -175,7 +177,7 @@ TEST_F(SettingsFilesTest, WrongKeysKeepTheirDefaultsAndGoodKeysAreTaken) {
       "predlcSpeed": 3.5, "automaticStart": null, "autoUpdate": false,
       "unknown": [1, 2]})");
   ASSERT_TRUE(controller_.LoadSettings());
-  const LauncherSettings& s = controller_.settings;
+  const LauncherSettings& s = controller_.SettingsInForce();
   EXPECT_EQ(0, s.languageType);
   EXPECT_TRUE(s.gamePath.empty());
   EXPECT_FALSE(s.closeToHide);
@@ -191,11 +193,13 @@ TEST_F(SettingsFilesTest, WrongKeysKeepTheirDefaultsAndGoodKeysAreTaken) {
   EXPECT_EQ(3, s.languageType);
   EXPECT_EQ(3, s.downloadSpeed);  // out of range: kept
 
-  controller_.downloadRecord.downloadSize = 77;
+  DownloadRecord before = controller_.GetDownloadRecord();
+  before.downloadSize = 77;
+  controller_.ReplaceDownloadRecord(before);
   WriteSaveFile("Log.json", R"({"firstInstall": "false", "downloadSize": -5,
       "downloadSpeed": 1.5, "downloadTime": 7.0, "downloadVersion": 12})");
   ASSERT_TRUE(controller_.LoadDownloadRecord());
-  const DownloadRecord& r = controller_.downloadRecord;
+  const DownloadRecord& r = controller_.GetDownloadRecord();
   EXPECT_TRUE(r.firstInstall);
   EXPECT_EQ(77, r.downloadSize);
   EXPECT_EQ(0, r.downloadSpeed);
@@ -212,33 +216,33 @@ TEST_F(SettingsFilesTest, WrongKeysKeepTheirDefaultsAndGoodKeysAreTaken) {
 TEST_F(SettingsFilesTest, ASettingsFileWithOnlyTheGameFolderIsNoFirstRun) {
   WriteSaveFile("EnvConfig.json", R"({"gamePath": "E:\\Games\\Q"})");
   controller_.Init();
-  EXPECT_FALSE(controller_.firstRun);
-  EXPECT_FALSE(controller_.closeQuestionPending);
-  EXPECT_EQ(L"E:\\Games\\Q", controller_.settings.gamePath.Get());
-  ExpectDefaultSettings(controller_.settings);
+  EXPECT_FALSE(controller_.IsFirstRun());
+  EXPECT_FALSE(controller_.IsCloseQuestionPending());
+  EXPECT_EQ(L"E:\\Games\\Q", controller_.SettingsInForce().gamePath.Get());
+  ExpectDefaultSettings(controller_.SettingsInForce());
 
   // An empty stored folder becomes the default one at start-up.
   WriteSaveFile("EnvConfig.json", R"({"gamePath": ""})");
   LauncherController second;
   second.Init();
-  EXPECT_EQ(std::wstring(GetDefaultGamePath()), second.settings.gamePath.Get());
+  EXPECT_EQ(std::wstring(GetDefaultGamePath()), second.SettingsInForce().gamePath.Get());
 }
 
 TEST_F(SettingsFilesTest, ExtraConfigGivesTheInstallPackageType) {
   WriteSaveFile("extra_config.txt", R"({"install_package_type": "steam"})");
   controller_.Init();
-  EXPECT_EQ("steam", controller_.installPackageType);
+  EXPECT_EQ("steam", controller_.GetInstallPackageType());
 
   WriteSaveFile("extra_config.txt", R"({"install_package_type": 4})");
   EXPECT_TRUE(controller_.LoadExtraConfig());
-  EXPECT_EQ("steam", controller_.installPackageType);
+  EXPECT_EQ("steam", controller_.GetInstallPackageType());
 
   WriteSaveFile("extra_config.txt", "broken");
   EXPECT_FALSE(controller_.LoadExtraConfig());
   LauncherController fresh;
-  fresh.installPackageType = "stale";
+  fresh.SetIdentity(fresh.GetGid(), "stale");
   fresh.Init();
-  EXPECT_TRUE(fresh.installPackageType.empty());
+  EXPECT_TRUE(fresh.GetInstallPackageType().empty());
 }
 
 TEST_F(SettingsFilesTest, GidComesFromTheSaveFolderThenFromTheGameFolder) {
@@ -246,17 +250,17 @@ TEST_F(SettingsFilesTest, GidComesFromTheSaveFolderThenFromTheGameFolder) {
   ASSERT_TRUE(WriteFileTextA("game\\save\\gid.txt", "from-game"));
   WriteSaveFile("EnvConfig.json", R"({"gamePath": "game"})");
   controller_.Init();
-  EXPECT_EQ("from-game", controller_.gid);
+  EXPECT_EQ("from-game", controller_.GetGid());
 
   // Byte for byte, line break included.
   WriteSaveFile("gid.txt", "g-123\r\n");
   controller_.LoadGid();
-  EXPECT_EQ("g-123\r\n", controller_.gid);
+  EXPECT_EQ("g-123\r\n", controller_.GetGid());
 
   DeleteFileA(SaveFilePath("gid.txt").c_str());
   DeleteFileA("game\\save\\gid.txt");
   controller_.LoadGid();
-  EXPECT_TRUE(controller_.gid.empty());
+  EXPECT_TRUE(controller_.GetGid().empty());
 }
 
 }  // namespace

@@ -17,6 +17,12 @@
 
 namespace {
 
+void SetLanguageCode(LauncherController* controller, const std::string& code) {
+  LauncherSettings settings = controller->GetSettings();
+  settings.languageCode = code;
+  controller->ReplaceSettings(settings);
+}
+
 using engine_testing::EngineHarness;
 using engine_testing::EventLog;
 using engine_testing::TestState;
@@ -207,7 +213,7 @@ TEST(BridgesTest, LanguageChangeAppliesOnlyANewCode) {
   EngineHarness harness;
   LauncherController* controller = harness.controller();
   harness.ui_language = L"en";
-  controller->settings.languageCode = "en";
+  SetLanguageCode(controller, "en");
 
   // Nothing pending: the window-list message changes nothing.
   harness.OnUi([&] { controller->ApplyPendingLanguageChange(); });
@@ -215,15 +221,15 @@ TEST(BridgesTest, LanguageChangeAppliesOnlyANewCode) {
   EXPECT_TRUE(harness.Calls().empty());
 
   // Pending, but the code is in force already.
-  controller->languageChangePending = true;
+  controller->MarkLanguageChangePending();
   harness.OnUi([&] { controller->ApplyPendingLanguageChange(); });
   harness.Settle();
-  EXPECT_FALSE(controller->languageChangePending);
+  EXPECT_FALSE(controller->IsLanguageChangePending());
   EXPECT_TRUE(harness.Calls().empty());
   EXPECT_TRUE(harness.Messages().empty());
 
-  controller->settings.languageCode = "ko";
-  controller->languageChangePending = true;
+  SetLanguageCode(controller, "ko");
+  controller->MarkLanguageChangePending();
   harness.OnUi([&] { controller->ApplyPendingLanguageChange(); });
   harness.Settle();
   EXPECT_EQ(L"ko", harness.ui_language);
@@ -231,7 +237,7 @@ TEST(BridgesTest, LanguageChangeAppliesOnlyANewCode) {
                                       "SwitchUiLanguage@0", "LoadCommonConfig@0"}),
             harness.Calls());
   EXPECT_EQ(1u, harness.MessagesOf(MsgReloadAll).size());
-  controller->settings.languageCode = "en";
+  SetLanguageCode(controller, "en");
 }
 
 }  // namespace

@@ -60,7 +60,9 @@ TEST(EngineEventsTest, TheDelegateKeepsTheSnapshotAndTheRecord) {
   EXPECT_EQ(0, before->totalBytes);
   EXPECT_FALSE(before->paused);
 
-  controller.downloadRecord.downloadVersion = "10077_1_3";
+  DownloadRecord earlier = controller.GetDownloadRecord();
+  earlier.downloadVersion = "10077_1_3";
+  controller.ReplaceDownloadRecord(earlier);
   DownloadDelegate::RecordValues values;
   values.size = 7;
   values.speed = 8;

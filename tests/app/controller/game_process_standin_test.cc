@@ -79,7 +79,9 @@ TEST(StandinGameTest, RunGameStartsTheGameInItsFolderWithTheLaunchersEnvironment
   ASSERT_TRUE(CommandLineOverrides::Store(&CommandLineOverrides::Get().platformWord, L"win64"));
 
   LauncherController controller;
-  controller.settings.gamePath = game;
+  LauncherSettings settings = controller.GetSettings();
+  settings.gamePath = game;
+  controller.ReplaceSettings(settings);
   controller.versions().localGameVersion = "10077_1_2";
   controller.RunGame("0123456789abcdef0123456789abcdef", 0);
   CommandLineOverrides::Get() = CommandLineOverrides();

@@ -113,7 +113,7 @@ class DiskSpaceTest : public ::testing::Test {
     launcher_drive_ = GetDriveLetter(path);
     // A game drive other than the launcher's.
     game_drive_ = launcher_drive_ == L"Q" ? L"R" : L"Q";
-    controller_->settings.gamePath = game_drive_ + L":\\Games\\Quorvel Game";
+    app_testing::UseGamePath(controller_, game_drive_ + L":\\Games\\Quorvel Game");
     harness_.texts[L"STRING_ERROR_NEED_DISKSPACE_R"] = L"Drive {p1}: needs {p2}; {p1}!";
     harness_.texts[L"STRING_ERROR_NEED_DISKSPACE"] = L"Needs %ls.";
   }
@@ -168,8 +168,8 @@ TEST_F(DiskSpaceTest, FourGibibytesIsTheLine) {
     EXPECT_EQ(1, answered.load());
   }
   // The question marks no box as open or shown.
-  EXPECT_FALSE(controller_->messageBoxOpen);
-  EXPECT_FALSE(controller_->messageBoxShown);
+  EXPECT_FALSE(controller_->IsMessageBoxOpen());
+  EXPECT_FALSE(controller_->WasMessageBoxShown());
 }
 
 TEST_F(DiskSpaceTest, UnreadableDriveGivesANoticeAndPasses) {
@@ -183,8 +183,8 @@ TEST_F(DiskSpaceTest, UnreadableDriveGivesANoticeAndPasses) {
     EXPECT_EQ(L"", shown.box.noButton);
     EXPECT_EQ(L"STRING_CONFIRM", shown.box.yesButton);
   }
-  EXPECT_TRUE(controller_->messageBoxOpen);
-  EXPECT_TRUE(controller_->messageBoxShown);
+  EXPECT_TRUE(controller_->IsMessageBoxOpen());
+  EXPECT_TRUE(controller_->WasMessageBoxShown());
 }
 
 TEST_F(DiskSpaceTest, UpdateAsksAboutTheFirstShortDriveOnly) {
@@ -287,7 +287,7 @@ class PassEngine : public UpdateEngine {
 TEST(RunGameTest, EveryBuiltStartIsTrackedAndOtherSlotsDoNothing) {
   testing_support::TempFolder folder;  // no game here: the start fails
   LauncherController controller;
-  controller.settings.gamePath = folder.path();
+  app_testing::UseGamePath(&controller, folder.path());
   DownloadManager* engine = DownloadManager::GetInstance();
   DownloadManager::ServerOverrides servers;
   servers.track_url = "http://127.0.0.1:9/track";
@@ -318,9 +318,9 @@ TEST(RepairGameTest, DeletesAliasesAndTheMapInsideTheGameFolderOnly) {
   controller.Init();
   const std::wstring game = working.folder().Join(L"Quorvel Game");
   const std::wstring outside = working.folder().Join(L"outside.txt");
-  controller.settings.gamePath = game;
+  app_testing::UseGamePath(&controller, game);
   // A name that leads out of the folder is never followed.
-  controller.fileAliases[L"evil"] = L"../outside.txt";
+  controller.SetFileAlias(L"evil", L"../outside.txt");
 
   const wchar_t* deleted[] = {
       L"TOLM_Data\\Resources\\unity default resources",
@@ -370,7 +370,7 @@ TEST(GameFilesTest, ExecutableAndUnfinishedUpdateAreSeenInTheGameFolder) {
   const std::wstring game = folder.Join(L"Quorvel Game");
   ASSERT_TRUE(CreateDirectoriesW(game));
   LauncherController controller;
-  controller.settings.gamePath = game;
+  app_testing::UseGamePath(&controller, game);
   EXPECT_FALSE(controller.GameExeExists(L""));
   EXPECT_FALSE(controller.HasUnfinishedUpdate());
   ASSERT_TRUE(WriteFileTextW(game + L"\\TOLM.exe", "x"));
@@ -469,9 +469,10 @@ TEST(ActivateGameWindowTest, MarkedWindowFirstThenTheClassFallback) {
     TestWindow marked(L"QuorvelTestGame", true);
     HWND gone = CreateWindowExW(0, L"QuorvelTestGame", L"gone", 0, 0, 0, 10, 10, nullptr,
                                 nullptr, GetModuleHandleW(nullptr), nullptr);
-    DestroyWindow(gone);
     LauncherController controller;
-    controller.gameWindows = {gone, marked.get()};
+    controller.RegisterGameWindow(gone);
+    controller.RegisterGameWindow(marked.get());
+    DestroyWindow(gone);
     EXPECT_TRUE(controller.ActivateGameWindow());
     EXPECT_TRUE(IsWindowVisible(marked.get()));
     EXPECT_FALSE(IsWindowVisible(unity.get()));
@@ -523,9 +524,11 @@ TEST(GameWindowsTest, RegisterPrunesGoneWindowsAndAddsOnce) {
   TestWindow b(L"QuorvelTestGame", true);
   HWND gone = CreateWindowExW(0, L"QuorvelTestGame", L"gone", 0, 0, 0, 10, 10, nullptr, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
-  DestroyWindow(gone);
   LauncherController controller;
-  controller.gameWindows = {a.get(), gone};
+  controller.RegisterGameWindow(a.get());
+  controller.RegisterGameWindow(gone);
+  DestroyWindow(gone);
+  ASSERT_EQ((std::vector<HWND>{a.get(), gone}), controller.GetGameWindows());
   controller.RegisterGameWindow(a.get());
   EXPECT_EQ(std::vector<HWND>{a.get()}, controller.GetGameWindows());
   controller.RegisterGameWindow(b.get());

@@ -189,13 +189,13 @@ TEST(LauncherControllerTest, OneInstanceForEveryThread) {
 TEST(LauncherControllerTest, DefaultsOfANewController) {
   LauncherController c;
   UpdateEngine engine(&c);
-  EXPECT_TRUE(c.downloadRecord.firstInstall);
+  EXPECT_TRUE(c.GetDownloadRecord().firstInstall);
   EXPECT_TRUE(engine.restartPromptArmed);
   EXPECT_EQ("1.0.0", c.versions().launcherVersion.Get());
   EXPECT_EQ(2, engine.patchOption);
-  EXPECT_EQ("en", c.settings.languageCode.Get());
-  EXPECT_TRUE(c.settings.autoUpdate);
-  EXPECT_FALSE(c.launcherReplaced || c.errorShown || c.messageBoxShown);
+  EXPECT_EQ("en", c.SettingsInForce().languageCode.Get());
+  EXPECT_TRUE(c.SettingsInForce().autoUpdate);
+  EXPECT_FALSE(c.launcherReplaced || c.errorShown || c.WasMessageBoxShown());
   EXPECT_EQ(nullptr, c.mainWindow);
   EXPECT_EQ(-1, c.GetCurrentStateInfo().type);
   EXPECT_EQ(-1, c.GetPreDownloadStep());
@@ -215,14 +215,14 @@ TEST(LauncherControllerTest, VersionStateStartsTheEngineAndResetsTheFlags) {
   c.fontsStaged = true;
   engine.restartPromptArmed = false;
   c.resourceReload = -1;
-  c.languageChangePending = true;
+  c.MarkLanguageChangePending();
   engine.forceUpdateLauncher = true;
   c.versions().preDownloadFolders = {"stale"};
   c.versions().maps["_local_game_version_"]["a.dat"] = VersionMapEntry{"0123", 4};
   ASSERT_TRUE(WriteFileTextA("launcher_version_map.txt", R"({"version": "2_0_1", "list": {}})"));
   CreateDirectoriesA("game");
   ASSERT_TRUE(WriteFileTextA("game\\version_map.txt", R"({"version": "10077_3_15", "list": {}})"));
-  c.settings.gamePath = L"game";
+  app_testing::UseGamePath(&c, L"game");
   engine.Start();
 
   EXPECT_EQ(1, engine.engine_inits);
@@ -231,7 +231,7 @@ TEST(LauncherControllerTest, VersionStateStartsTheEngineAndResetsTheFlags) {
   EXPECT_FALSE(c.launcherReplaced || c.cefFilesStaged || c.fontsStaged);
   EXPECT_TRUE(engine.restartPromptArmed);
   EXPECT_EQ(0, c.resourceReload);
-  EXPECT_FALSE(c.languageChangePending);
+  EXPECT_FALSE(c.IsLanguageChangePending());
   EXPECT_TRUE(engine.forceUpdateLauncher);
   EXPECT_EQ(12u, c.versions().maps.size());
   for (const char* key : kVersionKeys) {

@@ -93,7 +93,7 @@ TEST(MessageBoxRequestTest, ABoxClosedTwiceAnswersOnce) {
   harness.Settle();
   EXPECT_EQ(std::vector<int>{1}, answers);
   EXPECT_EQ(1u, harness.MessagesOf(MsgRefreshVersion).size());
-  EXPECT_FALSE(harness.controller()->messageBoxOpen);
+  EXPECT_FALSE(harness.controller()->IsMessageBoxOpen());
 }
 
 TEST(MessageBoxRequestTest, NoWindowToShowOverDropsTheRequest) {
@@ -124,8 +124,8 @@ TEST(MessageBoxRequestTest, NoWindowToShowOverDropsTheRequest) {
     EXPECT_EQ(static_cast<size_t>(c.expected_answers), answers.size());
     for (int answer : answers) EXPECT_EQ(0, answer);
     // Whatever happened to it, the box holds the open flag no longer.
-    EXPECT_FALSE(controller->messageBoxOpen);
-    EXPECT_TRUE(controller->messageBoxShown);
+    EXPECT_FALSE(controller->IsMessageBoxOpen());
+    EXPECT_TRUE(controller->WasMessageBoxShown());
   }
 }
 
@@ -137,15 +137,15 @@ TEST(MessageBoxRequestTest, OpenFlagFollowsTheBoxesThatSetIt) {
   controller->ShowMessageBox(nullptr, L"", L"STRING_A", L"", L"STRING_CONFIRM", nullptr, false);
   controller->ShowMessageBox(nullptr, L"", L"STRING_C", L"", L"STRING_CONFIRM", nullptr, false);
   harness.Settle();
-  EXPECT_TRUE(controller->messageBoxOpen);
+  EXPECT_TRUE(controller->IsMessageBoxOpen());
   // The unrelated box closes first: the others are still open.
   ASSERT_TRUE(harness.AnswerOpenBox(0));  // B, posted only
-  EXPECT_TRUE(controller->messageBoxOpen);
+  EXPECT_TRUE(controller->IsMessageBoxOpen());
   ASSERT_TRUE(harness.AnswerOpenBox(0));  // A
-  EXPECT_TRUE(controller->messageBoxOpen);
+  EXPECT_TRUE(controller->IsMessageBoxOpen());
   ASSERT_TRUE(harness.AnswerOpenBox(1));  // C
-  EXPECT_FALSE(controller->messageBoxOpen);
-  EXPECT_TRUE(controller->messageBoxShown);
+  EXPECT_FALSE(controller->IsMessageBoxOpen());
+  EXPECT_TRUE(controller->WasMessageBoxShown());
 }
 
 TEST(OptionsBoxRequestTest, FirstOptionPreselectedAndTheChoiceComesBack) {

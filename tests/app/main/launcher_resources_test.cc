@@ -130,7 +130,7 @@ TEST(LauncherResourcesTest, CommonConfigPrefersTheChannelFileAndFeedsTheLanguage
   resources.CloseSkinArchive();
   resources.SetResourceRoot(folder.path());
   LauncherController* controller = LauncherController::GetInstance();
-  controller->titles.clear();
+  controller->TakeSkinConfiguration({}, {}, {});
   ui::LanguageTable& table = ui::LanguageTable::Instance();
   const std::string language = "STRING_GAME_TITLE = Original\n";
   table.LoadMemory(language.data(), language.size());
@@ -143,16 +143,16 @@ TEST(LauncherResourcesTest, CommonConfigPrefersTheChannelFileAndFeedsTheLanguage
       R"({"Titles": {"en": {"title_main": "channel"}},
           "OverwriteStrings": [{"key": "STRING_GAME_TITLE", "value": "Replaced"}]})"));
   ASSERT_TRUE(LoadCommonConfig(controller));
-  EXPECT_EQ(L"channel", controller->titles["title_main"]);
+  EXPECT_EQ(L"channel", controller->GetTitle("title_main"));
   EXPECT_EQ(L"Replaced", table.GetText(L"STRING_GAME_TITLE"));
 
   // A channel file that does not parse fails; the other is not tried and
   // nothing changes.
   ASSERT_TRUE(testing_support::WriteFileBytes(folder.Join(L"common_config_CHANNEL_KR.json"), "{"));
   EXPECT_FALSE(LoadCommonConfig(controller));
-  EXPECT_EQ(L"channel", controller->titles["title_main"]);
+  EXPECT_EQ(L"channel", controller->GetTitle("title_main"));
   table.Clear();
-  controller->titles.clear();
+  controller->TakeSkinConfiguration({}, {}, {});
 }
 
 // The update engine's worker asks the launcher's services for texts (error

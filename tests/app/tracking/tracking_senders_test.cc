@@ -81,11 +81,12 @@ class TrackingSendersTest : public testing_support::PublisherFolderTest {
     engine_.Init(overrides_);
     engine_.set_attribution_url_for_testing(publisher_.Url("gate") + "/v1/adjust");
 
-    controller_.installPackageType = "steam";
-    controller_.gid = "gid7";
-    controller_.settings.languageCode = "ko";
-    controller_.settings.downloadSpeed = 2048;
-    controller_.settings.gamePath = folder_.path();
+    controller_.SetIdentity("gid7", "steam");
+    app_testing::ChangeSettings(&controller_, [this](LauncherSettings* settings) {
+      settings->languageCode = "ko";
+      settings->downloadSpeed = 2048;
+      settings->gamePath = folder_.path();
+    });
     controller_.versions().localGameVersion = "10077_1_2";
     controller_.versions().remoteGameVersion = "10077_1_3";
     controller_.versions().downloadingVersion = "10077_1_3";

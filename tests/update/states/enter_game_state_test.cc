@@ -52,7 +52,9 @@ class IdleStateTest : public ::testing::Test {
     harness_->make_prepare_state = [this](int32_t pass) {
       return std::make_unique<TestState>(&log_, "prepare", kPrepareState, pass);
     };
-    controller_->settings.gamePath.Set(game_);
+    LauncherSettings settings = controller_->GetSettings();
+    settings.gamePath = game_;
+    controller_->ReplaceSettings(settings);
     controller_->serverOverrides = ServerOverrides();
     for (auto* flag : {&controller_->launcherReplaced, &controller_->cefFilesStaged,
                        &controller_->fontsStaged, &engine_->forceUpdateLauncher,
@@ -207,7 +209,9 @@ TEST_F(IdleStateTest, GameStartCarriesTheIdentityFilesAndClearsFirstInstall) {
   ASSERT_TRUE(WriteFileTextW(game_ + L"\\version_map.txt", "{\"version\": \"3_1_0\"}"));
   ASSERT_TRUE(WriteFileTextA(".\\save\\gid.txt", "gid"));
   ASSERT_TRUE(WriteFileTextA(".\\save\\TransToGame", "trans"));
-  controller_->downloadRecord.firstInstall = true;
+  DownloadRecord installed = controller_->GetDownloadRecord();
+  installed.firstInstall = true;
+  controller_->ReplaceDownloadRecord(installed);
   controller_->SetDownloadStatistics(5, 6, 7);
 
   harness_->Install(PlayingIdleState());

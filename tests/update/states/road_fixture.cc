@@ -46,7 +46,9 @@ void RoadTest::SetUp() {
   harness_ = std::make_unique<RoadHarness>();
   controller_ = harness_->controller();
   engine_ = harness_->engine();
-  controller_->settings.gamePath.Set(std::wstring(game_.begin(), game_.end()));
+  LauncherSettings settings = controller_->GetSettings();
+  settings.gamePath = std::wstring(game_.begin(), game_.end());
+  controller_->ReplaceSettings(settings);
   controller_->publicAddress = "127.0.0.1";  // no echo request to the real endpoint
   harness_->OnWorker([this] {
     // The controller outlives each test: what a pass reads starts afresh.

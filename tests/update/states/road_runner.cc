@@ -61,7 +61,9 @@ int main(int argc, char** argv) {
   {
     engine_testing::EngineHarness harness;
     LauncherController* controller = harness.controller();
-    controller->settings.gamePath.Set(std::wstring(game.begin(), game.end()));
+    LauncherSettings settings = controller->GetSettings();
+    settings.gamePath = std::wstring(game.begin(), game.end());
+    controller->ReplaceSettings(settings);
     controller->publicAddress = "127.0.0.1";
     harness.pump_engine = true;
     harness.OnWorker([&] {

@@ -216,7 +216,7 @@ TEST(StateErrorReportTest, TheBoxShowsTheErrorAndTheAnswerComesBack) {
   // The box's close refreshes the main window; the error report does not
   // touch the message-box flags.
   EXPECT_EQ(1u, harness.MessagesOf(MsgRefreshVersion).size());
-  EXPECT_FALSE(harness.controller()->messageBoxOpen);
+  EXPECT_FALSE(harness.controller()->IsMessageBoxOpen());
 
   // Handing the engine the next state clears the flag.
   harness.Install(std::make_unique<TestState>(&log, "next", kPrepareState, 1));

@@ -7,6 +7,9 @@
 
 #include <memory>
 
+#include "app/controller/engine_client.h"
+#include "app/controller/launcher_controller.h"
+#include "app/controller/launcher_services.h"
 #include "windows/main/tray_icon_helper.h"
 
 namespace {
@@ -23,6 +26,9 @@ bool ShellHoldsIcon(HWND owner) {
 }
 
 TEST(TrayIconTest, TheIconIsGoneOnceTheRemovalsWereWaitedFor) {
+  LauncherServices services;
+  LauncherController controller;
+  EngineClient engine(&controller);
   HWND owners[2] = {};
   std::unique_ptr<TrayIconHelper> icons[2];
   for (int i = 0; i < 2; ++i) {
@@ -30,7 +36,7 @@ TEST(TrayIconTest, TheIconIsGoneOnceTheRemovalsWereWaitedFor) {
                                   nullptr, nullptr);
     ASSERT_TRUE(owners[i]);
     icons[i] = std::make_unique<TrayIconHelper>(
-        owners[i], ::LoadIconW(nullptr, IDI_APPLICATION), L"open", L"exit");
+        owners[i], ::LoadIconW(nullptr, IDI_APPLICATION), L"open", L"exit", services, engine);
     ASSERT_TRUE(ShellHoldsIcon(owners[i]));
   }
   for (auto& icon : icons) {
