@@ -53,7 +53,8 @@ stop_publishers() {
 # The bench's own Wine server and display go with it.
 stop_all() {
   stop_publishers
-  [ -n "${QUORVEL_WINEPREFIX:-}" ] && WINEPREFIX=$QUORVEL_WINEPREFIX wineserver -k >/dev/null 2>&1
+  # A server already gone must not stop the display's end below (set -e).
+  [ -z "${QUORVEL_WINEPREFIX:-}" ] || WINEPREFIX=$QUORVEL_WINEPREFIX wineserver -k >/dev/null 2>&1 || true
   if [ -n "${own_display:-}" ] && [ -f "/tmp/.X${display#:}-lock" ]; then
     kill "$(tr -d ' ' < "/tmp/.X${display#:}-lock")" 2>/dev/null
   fi
