@@ -171,7 +171,7 @@ bool LauncherController::CheckDiskSpace(const std::wstring& path,
                                         MessageBoxCallback callback) {
   uint64_t total = 0;
   uint64_t available = 0;
-  if (!LauncherServices::Get()->GetDriveSpace(path, &total, &available)) {
+  if (!services_->GetDriveSpace(path, &total, &available)) {
     ShowMessageBox(nullptr, L"STRING_ERROR_NOTICE", L"STRING_ERROR_INVALID_DISKSPACE", L"",
                    L"STRING_CONFIRM", nullptr, false);
     return true;
@@ -184,7 +184,7 @@ bool LauncherController::CheckDiskSpace(const std::wstring& path,
 }
 
 bool LauncherController::CheckUpdateDiskSpace(MessageBoxCallback callback) {
-  LauncherServices* services = LauncherServices::Get();
+  LauncherServices* services = services_;
   std::wstring game_text = services->GetLanguageText(L"STRING_ERROR_NEED_DISKSPACE_R");
   std::wstring launcher_text = services->GetLanguageText(L"STRING_ERROR_NEED_DISKSPACE_R");
   std::wstring game_path = settings.gamePath.Get();
@@ -207,8 +207,7 @@ bool LauncherController::CheckInstallDiskSpace(MessageBoxCallback callback) {
   // The language text is written for printf ("%ls"), but it is never used as
   // a format: a stray "%n" or "%s" in it must not read the stack.
   std::wstring text = FillSizePlaceholder(
-      LauncherServices::Get()->GetLanguageText(L"STRING_ERROR_NEED_DISKSPACE"),
-      kNeededDiskSpaceText);
+      services_->GetLanguageText(L"STRING_ERROR_NEED_DISKSPACE"), kNeededDiskSpaceText);
   if (!CheckDiskSpace(settings.gamePath.Get(), text, L"", L"STRING_CONFIRM", callback)) {
     return false;
   }

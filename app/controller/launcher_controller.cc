@@ -23,12 +23,15 @@ LauncherController* LauncherController::GetInstance() {
   return &controller;
 }
 
-LauncherController::LauncherController() : snapshot_(std::make_shared<const Snapshot>()) {}
+LauncherController::LauncherController(LauncherServices* services)
+    : snapshot_(std::make_shared<const Snapshot>()) {
+  SetServices(services);
+}
 
 LauncherController::~LauncherController() = default;
 
 void LauncherController::Init() {
-  LauncherServices* services = LauncherServices::Get();
+  LauncherServices* services = services_;
 
   if (!IsDirectoryW(GetSaveFolderW())) CreateDirectoriesW(GetSaveFolderW());
   firstRun = false;

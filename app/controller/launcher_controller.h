@@ -44,6 +44,7 @@
 #include "app/config/jump_link.h"
 #include "app/config/launcher_settings.h"
 #include "app/config/server_overrides.h"
+#include "app/controller/launcher_services.h"
 #include "app/controller/message_box_request.h"
 #include "app/controller/update_commands.h"
 #include "base/synchronization/locked_string.h"
@@ -80,8 +81,9 @@ class LauncherController {
   // The process-wide controller; made on the first call, from any thread.
   static LauncherController* GetInstance();
 
-  // Every field at its default. Tests make controllers of their own.
-  LauncherController();
+  // Every field at its default, calling `services` (null: a base of its
+  // own, which reaches no layer above). Tests make controllers of their own.
+  explicit LauncherController(LauncherServices* services = nullptr);
   ~LauncherController();
   LauncherController(const LauncherController&) = delete;
   LauncherController& operator=(const LauncherController&) = delete;
@@ -98,6 +100,15 @@ class LauncherController {
   // The process entry (or a test), before thread 1 starts and after it
   // ended: the update engine that the bridges below post to; null forgets it.
   void SetUpdateEngine(UpdateCommands* engine) { engine_ = engine; }
+  // The process entry (or a test), once, before Init and before thread 1
+  // starts: the services this controller calls; null puts its own base back.
+  void SetServices(LauncherServices* services) {
+    services_ = services ? services : &baseServices_;
+  }
+  // The services handed in (never null), for what this controller hands on:
+  // its box requests and the update engine's states. Each call runs on the
+  // thread it names.
+  LauncherServices* services() const { return services_; }
 
   // A copy of fileAliases, for either thread to walk.
   std::map<std::wstring, std::wstring> GetFileAliases() const;
@@ -406,6 +417,8 @@ class LauncherController {
   std::shared_ptr<const Snapshot> snapshot_;
   VersionStore versions_;
   UpdateCommands* engine_ = nullptr;
+  LauncherServices baseServices_;
+  LauncherServices* services_ = &baseServices_;
 
   // A command-line language is in force for this run only: the settings file
   // keeps the player's own choice until the player picks a language.

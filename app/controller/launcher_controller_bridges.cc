@@ -53,7 +53,7 @@ void LauncherController::TogglePauseDownloads() {
 
 void LauncherController::ReloadResources(std::function<void()> continuation) {
   base::ThreadRegistry::Post(base::kUiThreadId, [this, continuation] {
-    LauncherServices* services = LauncherServices::Get();
+    LauncherServices* services = services_;
     services->LoadSkinArchive();
     services->SwitchUiLanguage();
     resourceReload = 0;
@@ -72,7 +72,7 @@ void LauncherController::ApplyPendingLanguageChange() {
 
 void LauncherController::ApplyLanguage(const std::wstring& code) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  LauncherServices* services = LauncherServices::Get();
+  LauncherServices* services = services_;
   if (code == services->GetUiLanguage()) return;
   services->SetUiLanguage(code);
   services->SetDefaultFontFaces();

@@ -42,6 +42,6 @@ bool LauncherController::OpenLink(const std::string& key, bool lookup) {
                                [line] { DownloadManager::GetInstance()->AppendTrace(line); });
     return false;
   }
-  LauncherServices::Get()->OpenWebAddress(mainWindow, url);
+  services_->OpenWebAddress(mainWindow, url);
   return true;
 }

@@ -118,7 +118,7 @@ void LauncherController::SetGamePath(const std::wstring& path) {
 
 void LauncherController::ApplySettings(const LauncherSettings& changed) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  LauncherServices* services = LauncherServices::Get();
+  LauncherServices* services = services_;
   bool language_changed = false;
   bool game_limit_changed = false;
   bool predownload_limit_changed = false;

@@ -14,8 +14,6 @@ constexpr wchar_t kRunKey[] = L"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\Curre
 constexpr wchar_t kRunFallbackKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr wchar_t kRunValueName[] = L"ZQVLauncher";
 
-LauncherServices* g_default_services = nullptr;
-
 bool DeleteValueIn(const wchar_t* key_path) {
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key_path, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) {
@@ -27,17 +25,6 @@ bool DeleteValueIn(const wchar_t* key_path) {
 }
 
 }  // namespace
-
-LauncherServices* LauncherServices::Get() {
-  static LauncherServices base_services;
-  return g_default_services ? g_default_services : &base_services;
-}
-
-LauncherServices* LauncherServices::SetDefault(LauncherServices* services) {
-  LauncherServices* previous = g_default_services;
-  g_default_services = services;
-  return previous;
-}
 
 void LauncherServices::TrackSettingChange(LauncherController* controller,
                                           const std::string& start_text,

@@ -8,10 +8,11 @@
 // layers can: tracking and the machine. Its calls into
 // the layers above do nothing (or report success); the launcher's own
 // services (app/main/default_launcher_services.h), where every layer meets,
-// carry them out. The process entry installs those with SetDefault; Get()
-// returns the installed services, else this base. Tests install a subclass
-// the same way (and put the previous one back) to watch the calls or to make
-// the machine fail.
+// carry them out. The process entry hands those to the controller once
+// (LauncherController::SetServices) and to the windows (WindowContext); the
+// update engine hands the controller's to its states. A controller handed
+// none uses a base of its own. Tests hand a subclass to what they build, to
+// watch the calls or to make the machine fail.
 //
 // Threads: each call runs on the thread its caller names: fonts, the UI,
 // tracking of settings and the registry on the UI thread; the "replace" mode
@@ -33,11 +34,6 @@ struct MessageBoxRequest;
 class LauncherServices {
  public:
   virtual ~LauncherServices() = default;
-
-  static LauncherServices* Get();
-  // The process entry, once, before any other thread exists. Null puts this
-  // base back. Returns the services installed before.
-  static LauncherServices* SetDefault(LauncherServices* services);
 
   // Fonts.
   virtual bool InstallFonts();

@@ -17,7 +17,7 @@ namespace {
 HWND OwnerOf(LauncherController* controller, HWND owner) {
   if (owner) return owner;
   HWND main_window = controller->mainWindow;
-  if (!main_window || !LauncherServices::Get()->IsOpenWindow(main_window)) return nullptr;
+  if (!main_window || !controller->services()->IsOpenWindow(main_window)) return nullptr;
   return main_window;
 }
 
@@ -51,7 +51,7 @@ void ShowRequest(const MessageBoxRequest& request, const BoxText& detail) {
   auto closed_once = std::make_shared<std::atomic<bool>>(false);
   bool holds_flag = request.holdsOpenFlag;
   MessageBoxCallback answer = request.callback;
-  LauncherServices::Get()->ShowMsgBox(
+  controller->services()->ShowMsgBox(
       shown_over, box, [closed_once, controller, holds_flag, answer](int result) {
         if (closed_once->exchange(true)) return;
         controller->MessageBoxClosed(holds_flag);
@@ -73,7 +73,7 @@ std::function<void()> MakeMsgBoxTask(DetailMessageBoxRequest request) {
 void OptionsBoxRequest::Show() {
   HWND shown_over = OwnerOf(controller, owner);
   if (!shown_over) return;
-  LauncherServices::Get()->ShowOptionsBox(shown_over, *this);
+  controller->services()->ShowOptionsBox(shown_over, *this);
 }
 
 void LauncherController::ShowMessageBox(HWND owner, const std::wstring& title_id,

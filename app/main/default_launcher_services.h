@@ -3,8 +3,8 @@
 // states and the self-replacement are wired here, in the launcher itself,
 // the one place where every library meets; the rest is LauncherServices' own.
 //
-// The process entry installs one with LauncherServices::SetDefault before
-// anything else runs.
+// The process entry hands one to the controller (SetServices) and wires the
+// windows' context with it (WireWindows), before thread 0 starts.
 //
 // PROVISIONAL: the bodies marked so in default_launcher_services.cc stand in
 // for pieces that are not in the tree yet and do nothing (or report

@@ -35,9 +35,8 @@ constexpr DWORD kFirstWindowWaitMs = 5000;
 // ended. Ends the process. Anything but the temporary copy (the installed
 // launcher started with "replace" by a wrong shortcut) ends at once,
 // touching nothing.
-void FinishReplacement(const std::vector<std::wstring>& arguments) {
+void FinishReplacement(const std::vector<std::wstring>& arguments, LauncherServices* services) {
   if (!IsTemporaryLauncher(base::GetModulePath(nullptr))) return;
-  LauncherServices* services = LauncherServices::Get();
   const std::wstring& source = arguments[0];
   const std::wstring& target = arguments[1];
   const std::wstring& command = arguments[2];
@@ -63,13 +62,12 @@ void FinishReplacement(const std::vector<std::wstring>& arguments) {
 }  // namespace
 
 int RunLauncher(DefaultLauncherServices* services, MainThread::EngineFactory make_engine) {
-  LauncherServices::SetDefault(services);
   SetCurrentDirectoryW(base::GetModuleDirectory().c_str());
 
   LaunchMode mode = LaunchMode::Read(LaunchMode::ProcessArguments(), &CommandLineOverrides::Get());
   switch (mode.kind) {
     case LaunchMode::kReplace:
-      FinishReplacement(mode.arguments);
+      FinishReplacement(mode.arguments, services);
       return 0;
     case LaunchMode::kMakeVersion:
       MakeVersionMap(mode.arguments[0]);
@@ -95,7 +93,11 @@ int RunLauncher(DefaultLauncherServices* services, MainThread::EngineFactory mak
     CefSettings settings;
     cef_manager->Initialize(base::GetModuleDirectory() + L"cef_temp\\", settings);
   }
-  services->WireWindows(LauncherController::GetInstance(), cef_manager);
+  // The controller calls these services from now on; the windows get them
+  // with their context.
+  LauncherController* controller = LauncherController::GetInstance();
+  controller->SetServices(services);
+  services->WireWindows(controller, cef_manager);
 
   {
     MainThread main_thread(std::move(make_engine));

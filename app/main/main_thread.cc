@@ -21,7 +21,7 @@ MainThread::~MainThread() {
 
 void MainThread::Init() {
   LauncherController* controller = LauncherController::GetInstance();
-  LauncherServices* services = LauncherServices::Get();
+  LauncherServices* services = controller->services();
 
   controller->Init();
   base::ThreadRegistry::Enroll(base::kUiThreadId);
@@ -44,7 +44,7 @@ void MainThread::Init() {
 
 void MainThread::Cleanup() {
   LauncherController* controller = LauncherController::GetInstance();
-  LauncherServices* services = LauncherServices::Get();
+  LauncherServices* services = controller->services();
 
   services->StopUi();
   controller->SaveDownloadRecord();

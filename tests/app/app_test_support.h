@@ -63,12 +63,10 @@ struct TrackedSettings {
   int32_t predownload_limit;
 };
 
-// Installed for its life. The registry calls answer as configured unless
-// real_registry is set.
+// Handed to the controller under test, which must not outlive it. The
+// registry calls answer as configured unless real_registry is set.
 class RecordingServices : public LauncherServices {
  public:
-  RecordingServices() : previous_(LauncherServices::SetDefault(this)) {}
-  ~RecordingServices() override { LauncherServices::SetDefault(previous_); }
 
   bool InstallFonts() override {
     ++font_installs;
@@ -98,9 +96,6 @@ class RecordingServices : public LauncherServices {
   int run_write_result = 1;
   int run_writes = 0;
   int run_deletes = 0;
-
- private:
-  LauncherServices* previous_;
 };
 
 // The update engine as the controller sees it: records the speed limits it

@@ -30,7 +30,7 @@ bool Exists(const std::wstring& path) {
 }
 
 void RestartLauncher(UpdateEngine& engine) {
-  LauncherServices* services = LauncherServices::Get();
+  LauncherServices* services = engine.services();
   HWND window = engine.mainWindow();
   if (!window || !services->IsOpenWindow(window)) return;
   const bool replaced = engine.launcherReplaced().exchange(false);

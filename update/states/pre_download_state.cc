@@ -40,9 +40,9 @@ State* SlotState() {
   return engine ? engine->preDownloadState.get() : nullptr;
 }
 
-std::string LanguageTextUtf8(const wchar_t* id) {
+std::string LanguageTextUtf8(LauncherServices* services, const wchar_t* id) {
   std::string text;
-  WideToMultiByte(LauncherServices::Get()->GetLanguageText(id), &text, kUtf8CodePage);
+  WideToMultiByte(services->GetLanguageText(id), &text, kUtf8CodePage);
   return text;
 }
 
@@ -240,13 +240,13 @@ void PreDownloadState::OnRemoteVersionMap(const std::string& reply) {
     std::string message;
     switch (verdict) {
       case -7:
-        message = LanguageTextUtf8(L"STRING_ERROR_DLC_OUTDATED");
+        message = LanguageTextUtf8(engine().services(), L"STRING_ERROR_DLC_OUTDATED");
         break;
       case -6:
-        message = LanguageTextUtf8(L"STRING_ERROR_DLC_LAST");
+        message = LanguageTextUtf8(engine().services(), L"STRING_ERROR_DLC_LAST");
         break;
       case -5:
-        message = LanguageTextUtf8(L"STRING_ERROR_DLC_FIRST");
+        message = LanguageTextUtf8(engine().services(), L"STRING_ERROR_DLC_FIRST");
         break;
       default:
         message = "PreDlc check failed:" + std::to_string(verdict);

@@ -65,8 +65,8 @@ std::wstring State::ErrorDetail() const {
   return detail;
 }
 
-std::wstring State::FailureText(int code) {
-  LauncherServices* services = LauncherServices::Get();
+std::wstring State::FailureText(int code) const {
+  LauncherServices* services = engine().services();
   // A failure on this machine is no connection problem: the player is sent
   // to the folder or the drive instead.
   if (code == kDownloadWriteFailed) return services->GetLanguageText(L"STRING_ERROR_WRITE_FAILED");

@@ -87,7 +87,7 @@ class State {
   // The box's content for a failure's code, in the language in force: a
   // file that could not be written or a drive without room has its own
   // text; anything else is the update's failure.
-  static std::wstring FailureText(int code);
+  std::wstring FailureText(int code) const;
 
   const int32_t pass;
   // The pass was started to play: its EnterGameState starts the game. Set on

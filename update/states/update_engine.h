@@ -100,6 +100,9 @@ class UpdateEngine : public UpdateCommands {
 
   // What the states use.
   DownloadManager* downloads() const;
+  // The services the controller was handed (the UI's texts, the windows,
+  // the self-replacement); each call runs on the thread it names.
+  LauncherServices* services() const { return controller_->services(); }
   VersionStore& versions() { return controller_->versions(); }
   const ServerOverrides& serverOverrides() const { return controller_->serverOverrides; }
   LauncherSettings GetSettings() const { return controller_->GetSettings(); }

@@ -33,7 +33,7 @@ class ApplySettingsTest : public ::testing::Test {
   ScopedWorkingFolder working_;
   RecordingServices services_;
   RecordingCommands engine_;
-  LauncherController controller_;
+  LauncherController controller_{&services_};
 };
 
 TEST_F(ApplySettingsTest, AnIdenticalRecordChangesNothing) {
@@ -82,7 +82,7 @@ TEST_F(ApplySettingsTest, EachChangeAppliesWhatItConcerns) {
     SCOPED_TRACE(c.name);
     RecordingServices services;
     RecordingCommands engine;
-    LauncherController controller;
+    LauncherController controller(&services);
     controller.SetUpdateEngine(&engine);
     app_testing::UseGamePath(&controller, L"C:\\Game");
     DeleteFileA(SaveFilePath("EnvConfig.json").c_str());
@@ -108,7 +108,7 @@ TEST_F(ApplySettingsTest, EachChangeAppliesWhatItConcerns) {
     EXPECT_EQ(c.predownload_limit, services.tracked[0].predownload_limit);
     EXPECT_FALSE(controller.IsLanguageChangePending());
 
-    LauncherController reloaded;
+    LauncherController reloaded(&services);
     ASSERT_TRUE(reloaded.LoadSettings());
     EXPECT_EQ(changed.gamePath.Get(), reloaded.SettingsInForce().gamePath.Get());
     EXPECT_EQ(changed.closeToHide, reloaded.SettingsInForce().closeToHide);
@@ -139,7 +139,7 @@ TEST_F(ApplySettingsTest, StartWithWindowsStaysOffWhenTheValueCannotBeWritten) {
   EXPECT_FALSE(controller_.SettingsInForce().automaticStart);
   ASSERT_EQ(1u, services_.tracked.size());
   EXPECT_EQ("0", services_.tracked[0].start_text);
-  LauncherController reloaded;
+  LauncherController reloaded(&services_);
   ASSERT_TRUE(reloaded.LoadSettings());
   EXPECT_FALSE(reloaded.SettingsInForce().automaticStart);
 }
@@ -183,7 +183,7 @@ TEST_F(ApplySettingsTest, TheShutdownAnswerAndAChosenFolderAreSavedWithoutARecor
   controller_.SetCloseToHide(false);
   controller_.SetGamePath(L"D:\\Quorvel Game");
   EXPECT_TRUE(services_.tracked.empty());
-  LauncherController reloaded;
+  LauncherController reloaded(&services_);
   ASSERT_TRUE(reloaded.LoadSettings());
   EXPECT_FALSE(reloaded.SettingsInForce().closeToHide);
   EXPECT_EQ(L"D:\\Quorvel Game", reloaded.SettingsInForce().gamePath.Get());

@@ -70,7 +70,7 @@ class LanguageStartTest : public ::testing::Test {
 
   ScopedWorkingFolder working_;
   RecordingServices services_;
-  LauncherController controller_;
+  LauncherController controller_{&services_};
 };
 
 TEST_F(LanguageStartTest, AJapaneseFirstRunStartsInKorean) {
@@ -89,7 +89,7 @@ TEST_F(LanguageStartTest, StoredIndexes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
     StoreLanguage(c.stored);
-    LauncherController controller;
+    LauncherController controller(&services_);
     controller.Init();
     EXPECT_FALSE(controller.IsFirstRun());
     EXPECT_EQ(c.index, controller.SettingsInForce().languageType);
@@ -127,7 +127,7 @@ TEST_F(LanguageStartTest, CommandLineLanguagesThatDoNotCount) {
 
   // Japanese from the command line is Korean too.
   SetCommandLineLanguage(L"ja");
-  LauncherController second;
+  LauncherController second(&services_);
   second.Init();
   EXPECT_EQ(3, second.SettingsInForce().languageType);
   second.SaveSettings();

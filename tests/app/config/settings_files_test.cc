@@ -51,7 +51,7 @@ class SettingsFilesTest : public ::testing::Test {
  protected:
   ScopedWorkingFolder working_;
   RecordingServices services_;
-  LauncherController controller_;
+  LauncherController controller_{&services_};
 };
 
 TEST_F(SettingsFilesTest, FirstRunTakesEveryDefaultAndWritesTheFiles) {
@@ -133,7 +133,7 @@ TEST_F(SettingsFilesTest, EveryFieldSurvivesARoundTrip) {
   controller_.SaveSettings();
   controller_.SaveDownloadRecord();
 
-  LauncherController reloaded;
+  LauncherController reloaded(&services_);
   ASSERT_TRUE(reloaded.LoadSettings());
   ASSERT_TRUE(reloaded.LoadDownloadRecord());
   const LauncherSettings& t = reloaded.SettingsInForce();
@@ -159,13 +159,13 @@ TEST_F(SettingsFilesTest, UnreadableFilesLeaveEveryDefault) {
     SCOPED_TRACE(text);
     WriteSaveFile("EnvConfig.json", text);
     WriteSaveFile("Log.json", text);
-    LauncherController fresh;
+    LauncherController fresh(&services_);
     EXPECT_FALSE(fresh.LoadSettings());
     EXPECT_FALSE(fresh.LoadDownloadRecord());
     ExpectDefaultSettings(fresh.SettingsInForce());
     EXPECT_TRUE(fresh.GetDownloadRecord().firstInstall);
   }
-  LauncherController missing;
+  LauncherController missing(&services_);
   DeleteFileA(SaveFilePath("EnvConfig.json").c_str());
   EXPECT_FALSE(missing.LoadSettings());
 }
@@ -223,7 +223,7 @@ TEST_F(SettingsFilesTest, ASettingsFileWithOnlyTheGameFolderIsNoFirstRun) {
 
   // An empty stored folder becomes the default one at start-up.
   WriteSaveFile("EnvConfig.json", R"({"gamePath": ""})");
-  LauncherController second;
+  LauncherController second(&services_);
   second.Init();
   EXPECT_EQ(std::wstring(GetDefaultGamePath()), second.SettingsInForce().gamePath.Get());
 }
@@ -239,7 +239,7 @@ TEST_F(SettingsFilesTest, ExtraConfigGivesTheInstallPackageType) {
 
   WriteSaveFile("extra_config.txt", "broken");
   EXPECT_FALSE(controller_.LoadExtraConfig());
-  LauncherController fresh;
+  LauncherController fresh(&services_);
   fresh.SetIdentity(fresh.GetGid(), "stale");
   fresh.Init();
   EXPECT_TRUE(fresh.GetInstallPackageType().empty());

@@ -287,6 +287,7 @@ class PassEngine : public UpdateEngine {
 TEST(RunGameTest, EveryBuiltStartIsTrackedAndOtherSlotsDoNothing) {
   testing_support::TempFolder folder;  // no game here: the start fails
   LauncherController controller;
+  PassEngine updates(&controller);  // the reports go through it
   app_testing::UseGamePath(&controller, folder.path());
   DownloadManager* engine = DownloadManager::GetInstance();
   DownloadManager::ServerOverrides servers;
@@ -303,7 +304,7 @@ TEST(RunGameTest, EveryBuiltStartIsTrackedAndOtherSlotsDoNothing) {
 
 TEST(RestartGameCheckTest, WithoutTheWorkerNoPassIsAskedFor) {
   RecordingServices recording;
-  LauncherController controller;
+  LauncherController controller(&recording);
   PassEngine services(&controller);
   controller.RestartGameCheck(true, false);
   controller.RestartGameCheck(false, true);
@@ -313,7 +314,7 @@ TEST(RestartGameCheckTest, WithoutTheWorkerNoPassIsAskedFor) {
 TEST(RepairGameTest, DeletesAliasesAndTheMapInsideTheGameFolderOnly) {
   ScopedWorkingFolder working;
   RecordingServices recording;
-  LauncherController controller;
+  LauncherController controller(&recording);
   PassEngine services(&controller);
   controller.Init();
   const std::wstring game = working.folder().Join(L"Quorvel Game");

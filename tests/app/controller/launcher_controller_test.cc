@@ -208,7 +208,7 @@ TEST(LauncherControllerTest, VersionStateStartsTheEngineAndResetsTheFlags) {
   CreateDirectoriesA("update\\predownload\\temp");
   ASSERT_TRUE(WriteFileTextA("update\\predownload\\not_a_folder", "x"));
 
-  LauncherController c;
+  LauncherController c(&services);
   RecordingEngine engine(&c);
   c.launcherReplaced = true;
   c.cefFilesStaged = true;
@@ -252,7 +252,7 @@ TEST(LauncherControllerTest, VersionStateStartsTheEngineAndResetsTheFlags) {
   EXPECT_EQ((std::vector<std::string>{"10077_3_16", "temp"}), folders);
 
   // Without a pre-download folder the list is empty.
-  LauncherController other;
+  LauncherController other(&services);
   other.versions().preDownloadFolders = {"stale"};
   RemoveDirectoryA("update\\predownload\\temp");
   RemoveDirectoryA("update\\predownload\\10077_3_16");
@@ -268,7 +268,7 @@ TEST(LauncherControllerTest, VersionStateStartsTheEngineAndResetsTheFlags) {
 TEST(LauncherControllerTest, ShutdownStopsTheEngineAndEmptiesBothSlots) {
   RecordingServices services;
   std::vector<std::string> log;
-  LauncherController c;
+  LauncherController c(&services);
   RecordingEngine engine(&c);
   engine.Start();
   engine.SetState(std::make_unique<LoggingState>(&log, "current", 7, 1));

@@ -198,7 +198,8 @@ TEST(LauncherResourcesTest, TheWorkerReadsLanguageTextsSafely) {
 TEST(LauncherResourcesTest, LanguageChangeSetsTheButtonFacesOnce) {
   testing_support::TempFolder folder;
   DefaultLauncherServices services;
-  LauncherServices* previous = LauncherServices::SetDefault(&services);
+  LauncherController* controller = LauncherController::GetInstance();
+  controller->SetServices(&services);
   ui::GlobalResources& resources = ui::GlobalResources::Instance();
   resources.CloseSkinArchive();
   resources.SetResourceRoot(folder.path());
@@ -208,7 +209,6 @@ TEST(LauncherResourcesTest, LanguageChangeSetsTheButtonFacesOnce) {
   resources.SetLanguage(L"en");
   for (ui::DefaultFace face : button) resources.SetDefaultFace(face, L"");
 
-  LauncherController* controller = LauncherController::GetInstance();
   controller->ApplyLanguage(L"en");
   EXPECT_EQ(L"", resources.GetDefaultFace(ui::kButtonRegularFace)) << "in force already";
 
@@ -220,7 +220,7 @@ TEST(LauncherResourcesTest, LanguageChangeSetsTheButtonFacesOnce) {
 
   for (ui::DefaultFace face : button) resources.SetDefaultFace(face, L"");
   resources.SetLanguage(old_language);
-  LauncherServices::SetDefault(previous);
+  controller->SetServices(nullptr);
 }
 
 }  // namespace

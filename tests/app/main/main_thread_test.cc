@@ -177,6 +177,8 @@ void RunMainThreadUntil(ThreadServices* services, Ready ready, std::atomic<bool>
     PostMessageW(window, WM_CLOSE, 0, 0);
     closed = true;
   });
+  // As the process entry does, before thread 0 starts.
+  LauncherController::GetInstance()->SetServices(services);
   {
     MainThread main_thread([services](LauncherController* controller) {
       return std::make_unique<ThreadEngine>(controller, services);
@@ -184,6 +186,7 @@ void RunMainThreadUntil(ThreadServices* services, Ready ready, std::atomic<bool>
     main_thread.RunOnCurrentThreadWithLoop(base::MessageLoop::kUILoop);
     EXPECT_EQ(nullptr, main_thread.misc_thread());
   }
+  LauncherController::GetInstance()->SetServices(nullptr);
   closer.join();
   EXPECT_TRUE(closed);
   // The loop posts its quit again for an enclosing loop; this thread's next

@@ -76,7 +76,7 @@ class EngineHarness::HarnessEngine : public UpdateEngine {
 
 EngineHarness::EngineHarness() {
   g_harness = this;
-  previous_services_ = LauncherServices::SetDefault(this);
+  controller()->SetServices(this);
   engine_ = std::make_unique<HarnessEngine>(this);
   controller()->SetUpdateEngine(engine_.get());
 
@@ -124,7 +124,7 @@ EngineHarness::~EngineHarness() {
   ui_thread_->Stop();
   controller()->SetUpdateEngine(nullptr);
   engine_.reset();
-  LauncherServices::SetDefault(previous_services_);
+  controller()->SetServices(nullptr);
   g_harness = nullptr;
 }
 

@@ -4,7 +4,7 @@
 // every message the controller sends it (NotifyMainWindow). Thread 1 is the
 // worker, whose update engine (engine()) ticks when the test says (Tick), so
 // a state advances exactly when the test says. The harness is the
-// launcher's services for its life: message boxes are answered from a
+// controller's services for its life: message boxes are answered from a
 // script, options boxes too, the language table is a map, the states the
 // engine's commands make come from the test's factories, and the calls into
 // the UI and the download engine are recorded as "<name>@<thread id>".
@@ -136,7 +136,6 @@ class EngineHarness : public LauncherServices {
   std::unique_ptr<HarnessThread> ui_thread_;
   std::unique_ptr<HarnessThread> worker_thread_;
   HWND main_window_ = nullptr;
-  LauncherServices* previous_services_ = nullptr;
 
   mutable std::mutex lock_;
   std::vector<WindowMessage> messages_;
