@@ -3,7 +3,6 @@
 #include "app/controller/launcher_controller.h"
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
-#include "update/download/download_manager.h"
 
 // For now every call is the controller's operation of the same meaning; the
 // flags set here are the engine's.
@@ -96,8 +95,4 @@ void EngineClient::TrackLauncherStep(const std::string& print_info, const std::s
   controller_->TrackLauncherStep(print_info, speed, size, action_type, step, immediate);
 }
 
-void EngineClient::AppendTrace(const std::string& line) {
-  // The trace file belongs to the engine's thread.
-  base::ThreadRegistry::Post(base::kMiscThreadId,
-                             [line] { DownloadManager::GetInstance()->AppendTrace(line); });
-}
+void EngineClient::AppendTrace(const std::string& line) { controller_->AppendTrace(line); }

@@ -253,10 +253,11 @@ class LauncherController {
   // Gives up one box's hold on messageBoxOpen; the last clears it.
   void ReleaseMessageBoxOpen();
 
-  // Tracking reports, from any thread: each copies its texts and posts the
-  // matching sender (app/tracking/tracking_senders.h) to thread 1, which
-  // reads this controller's shared fields when it runs and hands the report
-  // to the download engine; nothing is sent when thread 1 does not exist.
+  // Tracking reports, from any thread: each hands its texts to the update
+  // engine's command of the same name (UpdateCommands), which posts them to
+  // thread 1; there the matching sender (app/tracking/tracking_senders.h)
+  // reads this controller's shared fields and hands the report to the
+  // download engine. Nothing is sent without an engine or thread 1.
   void TrackUiClick(const std::string& uitype, const std::string& action);
   void TrackLauncherDetail(const std::string& action_id, const std::string& speed,
                            const std::string& size, const std::string& download_time);
@@ -267,6 +268,8 @@ class LauncherController {
                          const std::string& step, bool immediate);
   void TrackSettingChange(const std::string& autostart, const std::string& close,
                           int32_t install_speed_limit, int32_t pre_install_speed_limit);
+  // Any thread: `line` for the download engine's trace file, by the same way.
+  void AppendTrace(const std::string& line);
 
   // Any thread: the newest snapshot, and two of its parts.
   std::shared_ptr<const Snapshot> GetSnapshot() const;

@@ -8,7 +8,6 @@
 #include "app/controller/launcher_services.h"
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
-#include "update/download/download_manager.h"
 
 void LauncherController::TakeSkinConfiguration(std::map<std::string, std::wstring> new_titles,
                                                std::map<std::string, std::string> new_links,
@@ -37,9 +36,7 @@ bool LauncherController::OpenLink(const std::string& key, bool lookup) {
   if (!IsWebLink(url)) {
     const std::string line = "link not handed to the shell: " + TracedAddress(key) + " \"" +
                              TracedAddress(url) + "\"\n";
-    // The trace file belongs to the engine's thread.
-    base::ThreadRegistry::Post(base::kMiscThreadId,
-                               [line] { DownloadManager::GetInstance()->AppendTrace(line); });
+    AppendTrace(line);
     return false;
   }
   services_->OpenWebAddress(mainWindow, url);

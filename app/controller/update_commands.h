@@ -12,6 +12,7 @@
 #define APP_CONTROLLER_UPDATE_COMMANDS_H_
 
 #include <cstdint>
+#include <string>
 
 #include "update/download/download_delegate.h"
 
@@ -31,6 +32,25 @@ class UpdateCommands {
   // Any thread: the player's limit of mode 0 (game downloads) or 1 (the
   // pre-download) becomes `setting` on the engine's thread.
   virtual void ApplySpeedLimit(int32_t mode, SpeedSetting setting) = 0;
+
+  // Tracking reports, any thread: the engine's thread builds each record
+  // when it gets there (tracking_senders.h, from the controller's shared
+  // fields and the download engine's statistics of that moment) and hands
+  // it to the download engine, queued or sent at once as its sender says.
+  virtual void TrackUiClick(const std::string& uitype, const std::string& action) = 0;
+  virtual void TrackLauncherDetail(const std::string& action_id, const std::string& speed,
+                                   const std::string& size,
+                                   const std::string& download_time) = 0;
+  virtual void TrackActivity(const std::string& event_name, const std::string& value1,
+                             const std::string& value2, const std::string& value3) = 0;
+  virtual void TrackLauncherStep(const std::string& print_info, const std::string& speed,
+                                 const std::string& size, const std::string& action_type,
+                                 const std::string& step, bool immediate) = 0;
+  virtual void TrackSettingChange(const std::string& autostart, const std::string& close,
+                                  int32_t install_speed_limit,
+                                  int32_t pre_install_speed_limit) = 0;
+  // Any thread: `line` appended to the download engine's trace file.
+  virtual void AppendTrace(const std::string& line) = 0;
 };
 
 #endif  // APP_CONTROLLER_UPDATE_COMMANDS_H_

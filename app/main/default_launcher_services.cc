@@ -54,7 +54,7 @@ void DefaultLauncherServices::StartUi(const std::wstring& resource_root, const s
 bool DefaultLauncherServices::LoadCommonConfig() {
   const bool loaded = ::LoadCommonConfig(LauncherController::GetInstance());
   // The last step of every skin load: what went wrong in it is traced now.
-  TraceSkinProblems();
+  TraceSkinProblems(engine_.get());
   return loaded;
 }
 
@@ -75,7 +75,7 @@ void DefaultLauncherServices::SwitchUiLanguage() {
 bool DefaultLauncherServices::OpenMainWindow() {
   const bool opened = MainForm::Open(windows_) != nullptr;
   // Its skin files load others (child boxes) as it is built.
-  TraceSkinProblems();
+  TraceSkinProblems(engine_.get());
   return opened;
 }
 

@@ -8,16 +8,15 @@
 #include "app/config/command_line_overrides.h"
 #include "app/config/common_config.h"
 #include "app/config/save_files.h"
+#include "app/controller/engine_client.h"
 #include "app/controller/launcher_controller.h"
 #include "app/util/file_util.h"
 #include "app/util/fonts.h"
 #include "app/util/string_util.h"
-#include "base/thread/thread_registry.h"
 #include "ui/core/global_resources.h"
 #include "ui/skin/language_table.h"
 #include "ui/skin/markup_document.h"
 #include "ui/skin/skin_archive.h"
-#include "update/download/download_manager.h"
 
 namespace {
 
@@ -121,14 +120,11 @@ void LoadSkinArchive(const std::wstring& working_folder, const std::wstring& upd
   resources.SetArchive(std::move(embedded));
 }
 
-void TraceSkinProblems() {
+void TraceSkinProblems(EngineClient* engine) {
   for (const std::wstring& line : ui::GlobalResources::Instance().TakeSkinProblems()) {
     std::string utf8;
     WideToUtf8(line, &utf8);
-    const std::string text = "skin: " + utf8 + "\n";
-    // The trace file belongs to the engine's thread.
-    base::ThreadRegistry::Post(base::kMiscThreadId,
-                               [text] { DownloadManager::GetInstance()->AppendTrace(text); });
+    if (engine) engine->AppendTrace("skin: " + utf8 + "\n");
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+class EngineClient;
 class LauncherController;
 
 // Opens "resources.zip" of `working_folder` through its copy
@@ -16,9 +17,9 @@ class LauncherController;
 // whole, else to the executable's own archive; a skin problem says which.
 void LoadSkinArchive(const std::wstring& working_folder, const std::wstring& update_folder);
 
-// Writes the UI framework's new skin problems to the engine's trace file,
-// one line each.
-void TraceSkinProblems();
+// Hands the UI framework's new skin problems to `engine` for the download
+// engine's trace file, one line each; without an engine they are dropped.
+void TraceSkinProblems(EngineClient* engine);
 
 // Reads the skin's common configuration into the controller and the
 // language table's overrides; false (nothing changed) when no file can be

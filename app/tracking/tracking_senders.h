@@ -3,8 +3,8 @@
 // sending, build the record (tracking_records.h) and hand it to the download
 // engine: queued for its idle tick, or sent at once.
 //
-// The controller's posting operations (LauncherController::TrackUiClick and
-// its kin) post these to that thread; tests call them directly. Nothing here
+// The update engine's tracking commands (UpdateEngine::TrackUiClick and its
+// kin) post these to that thread; tests call them directly. Nothing here
 // is retried or shown to the player: a failed request is simply dropped.
 #ifndef APP_TRACKING_TRACKING_SENDERS_H_
 #define APP_TRACKING_TRACKING_SENDERS_H_

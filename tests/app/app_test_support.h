@@ -111,6 +111,15 @@ class RecordingCommands : public UpdateCommands {
     speed_limit_modes.push_back(mode);
     speed_limits.push_back(setting);
   }
+  void TrackUiClick(const std::string&, const std::string&) override {}
+  void TrackLauncherDetail(const std::string&, const std::string&, const std::string&,
+                           const std::string&) override {}
+  void TrackActivity(const std::string&, const std::string&, const std::string&,
+                     const std::string&) override {}
+  void TrackLauncherStep(const std::string&, const std::string&, const std::string&,
+                         const std::string&, const std::string&, bool) override {}
+  void TrackSettingChange(const std::string&, const std::string&, int32_t, int32_t) override {}
+  void AppendTrace(const std::string&) override {}
 
   std::vector<int32_t> speed_limit_modes;
   std::vector<SpeedSetting> speed_limits;  // beside the modes

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/tracking/tracking_senders.h"
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
 #include "update/download/download_manager.h"
@@ -138,6 +139,54 @@ void UpdateEngine::TogglePauseDownloads() {
 
 void UpdateEngine::ApplySpeedLimit(int32_t mode, SpeedSetting setting) {
   downloads()->ApplySpeedLimit(mode, setting);
+}
+
+void UpdateEngine::TrackUiClick(const std::string& uitype, const std::string& action) {
+  base::ThreadRegistry::Post(base::kMiscThreadId, [this, uitype, action] {
+    SendUiClickRecord(controller_, downloads(), uitype, action);
+  });
+}
+
+void UpdateEngine::TrackLauncherDetail(const std::string& action_id, const std::string& speed,
+                                       const std::string& size,
+                                       const std::string& download_time) {
+  base::ThreadRegistry::Post(base::kMiscThreadId, [this, action_id, speed, size, download_time] {
+    SendLauncherDetailRecord(controller_, downloads(), action_id, speed, size, download_time);
+  });
+}
+
+void UpdateEngine::TrackActivity(const std::string& event_name, const std::string& value1,
+                                 const std::string& value2, const std::string& value3) {
+  base::ThreadRegistry::Post(base::kMiscThreadId, [this, event_name, value1, value2, value3] {
+    SendActivityQuery(controller_, downloads(), event_name, value1, value2, value3);
+  });
+}
+
+void UpdateEngine::TrackLauncherStep(const std::string& print_info, const std::string& speed,
+                                     const std::string& size, const std::string& action_type,
+                                     const std::string& step, bool immediate) {
+  base::ThreadRegistry::Post(
+      base::kMiscThreadId, [this, print_info, speed, size, action_type, step, immediate] {
+        SendLauncherStepRecord(controller_, downloads(), print_info, speed, size, action_type,
+                               step, immediate);
+      });
+}
+
+void UpdateEngine::TrackSettingChange(const std::string& autostart, const std::string& close,
+                                      int32_t install_speed_limit,
+                                      int32_t pre_install_speed_limit) {
+  base::ThreadRegistry::Post(
+      base::kMiscThreadId,
+      [this, autostart, close, install_speed_limit, pre_install_speed_limit] {
+        SendSettingChangeRecord(controller_, downloads(), autostart, close, install_speed_limit,
+                                pre_install_speed_limit);
+      });
+}
+
+void UpdateEngine::AppendTrace(const std::string& line) {
+  // The trace file belongs to the engine's thread.
+  base::ThreadRegistry::Post(base::kMiscThreadId,
+                             [this, line] { downloads()->AppendTrace(line); });
 }
 
 void UpdateEngine::InitDownloadEngine() {

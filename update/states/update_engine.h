@@ -75,6 +75,19 @@ class UpdateEngine : public UpdateCommands {
   void StopPreDownload() override;
   void TogglePauseDownloads() override;
   void ApplySpeedLimit(int32_t mode, SpeedSetting setting) override;
+  // The states call these too: their reports reach the worker behind what
+  // was posted to it before, as every other thread's do.
+  void TrackUiClick(const std::string& uitype, const std::string& action) override;
+  void TrackLauncherDetail(const std::string& action_id, const std::string& speed,
+                           const std::string& size, const std::string& download_time) override;
+  void TrackActivity(const std::string& event_name, const std::string& value1,
+                     const std::string& value2, const std::string& value3) override;
+  void TrackLauncherStep(const std::string& print_info, const std::string& speed,
+                         const std::string& size, const std::string& action_type,
+                         const std::string& step, bool immediate) override;
+  void TrackSettingChange(const std::string& autostart, const std::string& close,
+                          int32_t install_speed_limit, int32_t pre_install_speed_limit) override;
+  void AppendTrace(const std::string& line) override;
 
   // The download engine and the states the commands make. Virtual: tests
   // watch these calls, or make states of their own.
@@ -160,20 +173,6 @@ class UpdateEngine : public UpdateCommands {
     controller_->RestartGameCheck(auto_enter, honour_disable);
   }
   void RestartLauncherCheck() { StartPass(0, false); }
-
-  void TrackLauncherDetail(const std::string& action_id, const std::string& speed,
-                           const std::string& size, const std::string& download_time) {
-    controller_->TrackLauncherDetail(action_id, speed, size, download_time);
-  }
-  void TrackActivity(const std::string& event_name, const std::string& value1,
-                     const std::string& value2, const std::string& value3) {
-    controller_->TrackActivity(event_name, value1, value2, value3);
-  }
-  void TrackLauncherStep(const std::string& print_info, const std::string& speed,
-                         const std::string& size, const std::string& action_type,
-                         const std::string& step, bool immediate) {
-    controller_->TrackLauncherStep(print_info, speed, size, action_type, step, immediate);
-  }
 
   // The controller's flags that the windows or the process entry read too.
   std::atomic<bool>& launcherReplaced() { return controller_->launcherReplaced; }

@@ -16,6 +16,7 @@
 
 #include "app/app_test_support.h"
 #include "app/controller/launcher_controller.h"
+#include "app/util/file_util.h"
 #include "app/util/machine_id.h"
 #include "app/util/registry_util.h"
 #include "base/thread/framework_thread.h"
@@ -25,6 +26,7 @@
 #include "test_support/pump_until.h"
 #include "test_support/temp_folder.h"
 #include "update/download/download_manager.h"
+#include "update/states/update_engine.h"
 
 namespace {
 
@@ -196,21 +198,28 @@ TEST_F(TrackingSendersTest, AttributionQueryReachesTheServer) {
   EXPECT_EQ(log[0]["query"].asString().find(' '), std::string::npos);
 }
 
-// The posting operations run the senders on thread 1, and only there.
+// The controller's reports and trace lines go through the update engine,
+// which runs the senders on thread 1, and only there.
 TEST_F(TrackingSendersTest, PostedToTheEngineThread) {
   DownloadManager* engine = DownloadManager::GetInstance();
   engine->Init(overrides_);
-  // No thread 1: dropped, not kept for later.
+  UpdateEngine updates(&controller_);
+  // No engine yet, then no thread 1: dropped, not kept for later.
+  controller_.TrackUiClick("click_button", "before the engine");
+  controller_.SetUpdateEngine(&updates);
   controller_.TrackLauncherDetail("11", "0", "0", "0");
   controller_.TrackUiClick("click_button", "install");
+  controller_.AppendTrace("dropped\n");
   EXPECT_EQ(engine->queued_report_count(), 0u);
 
   app_testing::MiscThread thread;
   ASSERT_TRUE(thread.StartWithLoop(base::MessageLoop::kDefaultLoop));
   controller_.TrackLauncherDetail("13", "0", "0", "0");
+  controller_.AppendTrace("routed\n");
   controller_.TrackLauncherStep("", "", "", "", "play", false);
   ASSERT_TRUE(WaitFor([&] { return publisher_.Log().size() >= 1; }));
   thread.Stop();
+  controller_.SetUpdateEngine(nullptr);
   // The thread's queue has run dry: what the publisher holds now is all that
   // was ever sent, and the dropped records are not among it.
   ASSERT_EQ(publisher_.Log().size(), 1u);
@@ -218,6 +227,10 @@ TEST_F(TrackingSendersTest, PostedToTheEngineThread) {
   EXPECT_EQ(record["action_id"].asString(), "13");
   EXPECT_EQ(record["channel"].asString(), "gid7");  // this controller's
   EXPECT_EQ(engine->queued_report_count(), 1u);
+  std::string trace;
+  ReadFileTextA(engine->trace_path(), &trace);
+  EXPECT_NE(trace.find("routed\n"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("dropped"), std::string::npos) << trace;
   engine->Shutdown();
 }
 
