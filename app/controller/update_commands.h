@@ -4,10 +4,10 @@
 // entry hands the engine to the controller (LauncherController::
 // SetUpdateEngine) before the worker starts.
 //
-// Every command carries its data and is posted to the engine's thread
-// (kMiscThreadId); it returns at once, and does nothing when that thread
-// does not exist. The results come back as before: in the controller's
-// snapshot and as messages to the main window.
+// Every command but LoadGameVersion carries its data and is posted to the
+// engine's thread (kMiscThreadId); it returns at once, and does nothing when
+// that thread does not exist. The results come back as before: in the
+// controller's snapshot and as messages to the main window.
 #ifndef APP_CONTROLLER_UPDATE_COMMANDS_H_
 #define APP_CONTROLLER_UPDATE_COMMANDS_H_
 
@@ -31,6 +31,11 @@ class UpdateCommands {
   // Any thread: the player's limit of mode 0 (game downloads) or 1 (the
   // pre-download) becomes `setting` on the engine's thread.
   virtual void ApplySpeedLimit(int32_t mode, SpeedSetting setting) = 0;
+  // Thread 0, not posted: the game's versions from the game folder of the
+  // settings into the engine's store, published in the snapshot before it
+  // returns, so that the window that changed the folder shows them at once.
+  // Only the store's locked texts are touched, never its maps.
+  virtual void LoadGameVersion() = 0;
 };
 
 #endif  // APP_CONTROLLER_UPDATE_COMMANDS_H_

@@ -53,7 +53,3 @@ int VersionStore::PrunePreDownloads() {
   CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
   return ::PrunePreDownloads(PreDownloadRoot(), localGameVersion.Get(), &preDownloadFolders);
 }
-
-bool VersionStore::HasUnfinishedPreDownload() const {
-  return ::HasUnfinishedPreDownload(PreDownloadRoot(), preDownloadVersion.Get());
-}
