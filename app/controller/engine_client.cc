@@ -1,10 +1,13 @@
 #include "app/controller/engine_client.h"
 
+#include "app/config/save_files.h"
+#include "app/controller/game_process.h"
 #include "app/controller/launcher_controller.h"
+#include "app/util/file_util.h"
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
 
-// For now every call is the controller's operation of the same meaning; the
+// For now most calls are the controller's operation of the same meaning; the
 // flags set here are the engine's.
 
 void EngineClient::RestartGameCheck(bool enter_game, bool honour_disable) {
@@ -51,7 +54,8 @@ bool EngineClient::GameExeExists(const std::wstring& path) const {
 
 bool EngineClient::HasUnfinishedUpdate() const {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  return controller_->HasUnfinishedUpdate();
+  return FileOpensForReading(NormalizePathW(controller_->SettingsInForce().gamePath.Get(), true) +
+                             kUnfinishedVersionMapFile);
 }
 
 void EngineClient::LoadGameVersion() {

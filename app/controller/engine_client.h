@@ -45,8 +45,11 @@ class EngineClient {
 
   // The game's files and windows.
   bool GameExeExists(const std::wstring& path) const;
+  // Whether an install or update of the game in the settings' game folder
+  // was cut short after the remote version map was stored there.
   bool HasUnfinishedUpdate() const;
-  // Loads the game's versions from the game folder of the settings.
+  // The engine loads the game's versions from the game folder of the
+  // settings, and has published them when this returns.
   void LoadGameVersion();
   bool ActivateGameWindow();
   void NotifyGameWindows(uint32_t message, WPARAM wparam, LPARAM lparam);

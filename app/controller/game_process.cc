@@ -106,7 +106,7 @@ void LauncherController::RunGame(const std::string& arguments, int32_t slot) {
   // The executable and its arguments stay apart, so that a folder with blanks
   // ("Quorvel Game") is quoted and runs the right program.
   RunProgram(NormalizePathW(game_path, true) + kGameExecutable,
-             BuildGameArguments(arguments, versions_.localGameVersion.Get(), platform_word, slot),
+             BuildGameArguments(arguments, GetSnapshot()->localGameVersion, platform_word, slot),
              game_path);
   TrackLauncherStep("rungame", "", "", "", "pre_install", false);
 }
@@ -145,11 +145,6 @@ bool LauncherController::ActivateGameWindow() {
 bool LauncherController::GameExeExists(const std::wstring& path) const {
   std::wstring folder = path.empty() ? settings.gamePath.Get() : path;
   return FileOpensForReading(NormalizePathW(folder, true) + kGameExecutable);
-}
-
-bool LauncherController::HasUnfinishedUpdate() const {
-  return FileOpensForReading(NormalizePathW(settings.gamePath.Get(), true) +
-                             kUnfinishedVersionMapFile);
 }
 
 void LauncherController::RepairGame() {

@@ -94,7 +94,7 @@ void LauncherController::Init() {
       L"TOLM_Data/Plugins/x86_64/VuplexWebViewChromium/Vuplex WebView.vuplex";
 }
 
-void LauncherController::InitVersionState() {
+void LauncherController::ResetUpdateFlags() {
   CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
   launcherReplaced = false;
   cefFilesStaged = false;
@@ -102,9 +102,6 @@ void LauncherController::InitVersionState() {
   replacementStarted = false;
   resourceReload = 0;
   languageChangePending = false;
-
-  versions_.Reset(settings.gamePath.Get());
-  PublishVersions();
 }
 
 std::map<std::wstring, std::wstring> LauncherController::GetFileAliases() const {
@@ -114,23 +111,6 @@ std::map<std::wstring, std::wstring> LauncherController::GetFileAliases() const 
 std::shared_ptr<const LauncherController::Snapshot> LauncherController::GetSnapshot() const {
   std::lock_guard<std::mutex> hold(snapshotLock_);
   return snapshot_;
-}
-
-void LauncherController::PublishVersions() {
-  std::string launcher = versions_.launcherVersion.Get();
-  std::string local = versions_.localGameVersion.Get();
-  std::string remote = versions_.remoteGameVersion.Get();
-  std::string display = versions_.displayGameVersion.Get();
-  std::string downloading = versions_.downloadingVersion.Get();
-  std::string pre_download = versions_.preDownloadVersion.Get();
-  PublishSnapshot([&](Snapshot* next) {
-    next->launcherVersion = std::move(launcher);
-    next->localGameVersion = std::move(local);
-    next->remoteGameVersion = std::move(remote);
-    next->displayGameVersion = std::move(display);
-    next->downloadingVersion = std::move(downloading);
-    next->preDownloadVersion = std::move(pre_download);
-  });
 }
 
 LauncherSettings LauncherController::GetSettings() const {
@@ -162,18 +142,4 @@ void LauncherController::SetDownloadStatistics(int64_t size, int64_t speed, int6
   downloadRecord.downloadSize = size;
   downloadRecord.downloadSpeed = speed;
   downloadRecord.downloadTime = time;
-}
-
-void LauncherController::LoadLauncherVersion() {
-  versions_.LoadLauncherVersion();
-  PublishVersions();
-}
-
-void LauncherController::LoadGameVersion() {
-  versions_.LoadGameVersion(settings.gamePath.Get());
-  PublishVersions();
-}
-
-bool LauncherController::LoadLocalGameVersionMap() {
-  return versions_.LoadLocalGameVersionMap(settings.gamePath.Get());
 }

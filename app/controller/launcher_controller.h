@@ -1,12 +1,13 @@
 // LauncherController: the one process-wide object through which the UI
 // thread (0) and the update engine's worker thread (1) share the launcher's
 // state: settings and server overrides, download statistics and identity
-// texts, the main window and the game's windows, the version store (maps,
-// versions, pre-download folders), the update flags that the windows read
-// too, the skin's titles and links, and the options of the directory reply.
-// The update road itself (the state slots, the pass flags, the download
-// engine) is the update engine's (update/states/update_engine.h), which
-// this controller reaches only through UpdateCommands.
+// texts, the main window and the game's windows, the update flags that the
+// windows read too, the skin's titles and links, and the options of the
+// directory reply. The update road itself (the state slots, the version
+// store, the pass flags, the download engine) is the update engine's
+// (update/states/update_engine.h), which this controller reaches only
+// through UpdateCommands; what the windows see of versions is the snapshot
+// the engine publishes here.
 //
 // Made on first use by GetInstance and destroyed at process exit, after both
 // threads have ended. A field that two threads touch is one of:
@@ -14,10 +15,10 @@
 //    thread 1's UpdateEngine::Start): serverOverrides, gid, installPackageType,
 //    fileAliases;
 //  - atomic: the flags, preDownloadBytes;
-//  - locked: the store's version texts and the activity address; the
-//    settings, which thread 0 changes under settingsLock_ (ApplySettings) and
-//    other threads read whole with GetSettings; the download record, which
-//    both threads read and write through the record operations below;
+//  - locked: the activity address; the settings, which thread 0 changes
+//    under settingsLock_ (ApplySettings) and other threads read whole with
+//    GetSettings; the download record, which both threads read and write
+//    through the record operations below;
 //  - in the snapshot that thread 1 publishes for the windows (GetSnapshot):
 //    the current state's type and pass, the pre-download step, the versions,
 //    the download progress, speed and pause.
@@ -49,8 +50,6 @@
 #include "app/controller/update_commands.h"
 #include "base/synchronization/locked_string.h"
 #include "update/download/download_delegate.h"
-#include "update/versions/version_map.h"
-#include "update/versions/version_store.h"
 
 class LauncherController {
  public:
@@ -94,9 +93,8 @@ class LauncherController {
   // the fonts and the game-file aliases.
   void Init();
   // Thread 1, once, after it enrolled (UpdateEngine::Start, after the
-  // download engine): the flags, the version maps, the pre-download folders
-  // and the local versions.
-  void InitVersionState();
+  // download engine, before the engine's version state): the flags.
+  void ResetUpdateFlags();
   // The process entry (or a test), before thread 1 starts and after it
   // ended: the update engine that the bridges below post to; null forgets it.
   void SetUpdateEngine(UpdateCommands* engine) { engine_ = engine; }
@@ -179,9 +177,6 @@ class LauncherController {
   // Whether the game's executable is in `path`, or in the game folder when
   // `path` is empty.
   bool GameExeExists(const std::wstring& path) const;
-  // Whether an install or update of the game was cut short after the remote
-  // version map was stored.
-  bool HasUnfinishedUpdate() const;
   // Thread 0: deletes the aliased game files and the game's version map,
   // then starts a game pass that hashes every file.
   void RepairGame();
@@ -275,8 +270,9 @@ class LauncherController {
   std::shared_ptr<const Snapshot> GetSnapshot() const;
   StateInfo GetCurrentStateInfo() const { return GetSnapshot()->state; }
   int32_t GetPreDownloadStep() const { return GetSnapshot()->preDownloadStep; }
-  // Thread 1 (and the version loads below): replaces the snapshot by a copy
-  // that `change` has altered. Publishers never interleave.
+  // Thread 1 (and the engine's version loads on thread 0): replaces the
+  // snapshot by a copy that `change` has altered. Publishers never
+  // interleave.
   template <typename Change>
   void PublishSnapshot(Change change) {
     std::lock_guard<std::mutex> hold(snapshotLock_);
@@ -284,20 +280,11 @@ class LauncherController {
     change(next.get());
     snapshot_ = std::move(next);
   }
-  // Copies the six version texts into the snapshot; whoever changes a version
-  // text calls it.
-  void PublishVersions();
-
-  // The engine's version maps, versions and pre-download folders
-  // (update/versions/version_store.h).
-  VersionStore& versions() { return versions_; }
-  const VersionStore& versions() const { return versions_; }
-  // Loads into the store and publishes: the launcher's version, and the
-  // game's versions and local map from the game folder of the settings.
-  // Thread 1; the windows load the game's versions too.
-  void LoadLauncherVersion();
+  // Thread 0: the engine loads the game's versions from the game folder of
+  // the settings at once, into its store and the snapshot (the windows do so
+  // as the player picks a game folder, and show them right after). Nothing
+  // without an engine.
   void LoadGameVersion();
-  bool LoadLocalGameVersionMap();
 
   // Server overrides (fixed before thread 1 starts). The update states read
   // the field itself still; everything else reads GetServerOverrides.
@@ -418,7 +405,6 @@ class LauncherController {
   mutable std::mutex recordLock_;
   mutable std::mutex snapshotLock_;
   std::shared_ptr<const Snapshot> snapshot_;
-  VersionStore versions_;
   UpdateCommands* engine_ = nullptr;
   LauncherServices baseServices_;
   LauncherServices* services_ = &baseServices_;

@@ -51,6 +51,11 @@ void LauncherController::TogglePauseDownloads() {
   if (engine_) engine_->TogglePauseDownloads();
 }
 
+void LauncherController::LoadGameVersion() {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
+  if (engine_) engine_->LoadGameVersion();
+}
+
 void LauncherController::ReloadResources(std::function<void()> continuation) {
   base::ThreadRegistry::Post(base::kUiThreadId, [this, continuation] {
     LauncherServices* services = services_;

@@ -2,6 +2,8 @@
 
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
+#include "update/versions/pre_download_folders.h"
+#include "update/versions/version_keys.h"
 
 // The one place where the windows' view meets the controller's fields.
 
@@ -105,22 +107,24 @@ int32_t LauncherModel::pre_download_step() const {
 
 std::string LauncherModel::LauncherVersion() const {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  return controller_->versions().launcherVersion.Get();
+  return controller_->GetSnapshot()->launcherVersion;
 }
 
 std::string LauncherModel::DisplayGameVersion() const {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  return controller_->versions().displayGameVersion.Get();
+  return controller_->GetSnapshot()->displayGameVersion;
 }
 
 bool LauncherModel::GameVersionChanged() const {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  return controller_->versions().GameVersionChanged();
+  const std::shared_ptr<const Snapshot> published = controller_->GetSnapshot();
+  return ::GameVersionChanged(published->localGameVersion, published->remoteGameVersion);
 }
 
 bool LauncherModel::HasUnfinishedPreDownload() const {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  return controller_->versions().HasUnfinishedPreDownload();
+  return ::HasUnfinishedPreDownload(PreDownloadRoot(),
+                                    controller_->GetSnapshot()->preDownloadVersion);
 }
 
 uint64_t LauncherModel::PreDownloadBytes() const {

@@ -70,7 +70,7 @@ class LauncherModel {
   StateInfo state() const;
   int32_t pre_download_step() const;
 
-  // Version texts and questions of the version store.
+  // Version texts and questions, over the versions the engine published.
   std::string LauncherVersion() const;
   std::string DisplayGameVersion() const;
   bool GameVersionChanged() const;

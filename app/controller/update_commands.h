@@ -4,10 +4,10 @@
 // entry hands the engine to the controller (LauncherController::
 // SetUpdateEngine) before the worker starts.
 //
-// Every command carries its data and is posted to the engine's thread
-// (kMiscThreadId); it returns at once, and does nothing when that thread
-// does not exist. The results come back as before: in the controller's
-// snapshot and as messages to the main window.
+// Every command but LoadGameVersion carries its data and is posted to the
+// engine's thread (kMiscThreadId); it returns at once, and does nothing when
+// that thread does not exist. The results come back as before: in the
+// controller's snapshot and as messages to the main window.
 #ifndef APP_CONTROLLER_UPDATE_COMMANDS_H_
 #define APP_CONTROLLER_UPDATE_COMMANDS_H_
 
@@ -51,6 +51,11 @@ class UpdateCommands {
                                   int32_t pre_install_speed_limit) = 0;
   // Any thread: `line` appended to the download engine's trace file.
   virtual void AppendTrace(const std::string& line) = 0;
+  // Thread 0, not posted: the game's versions from the game folder of the
+  // settings into the engine's store, published in the snapshot before it
+  // returns, so that the window that changed the folder shows them at once.
+  // Only the store's locked texts are touched, never its maps.
+  virtual void LoadGameVersion() = 0;
 };
 
 #endif  // APP_CONTROLLER_UPDATE_COMMANDS_H_

@@ -50,10 +50,12 @@ TrackingInputs GatherTrackingInputs(LauncherController* controller, DownloadMana
   in.machine_guid = ReadRegistryString(kCryptographyKey, "MachineGuid");
   in.gid = controller->GetGid();
   in.language = settings.languageCode.Get();
-  in.local_game_version = controller->versions().localGameVersion.Get();
-  in.remote_game_version = controller->versions().remoteGameVersion.Get();
-  in.downloading_version = controller->versions().downloadingVersion.Get();
-  in.pre_download_version = controller->versions().preDownloadVersion.Get();
+  // The versions as the engine last published them.
+  const std::shared_ptr<const LauncherController::Snapshot> published = controller->GetSnapshot();
+  in.local_game_version = published->localGameVersion;
+  in.remote_game_version = published->remoteGameVersion;
+  in.downloading_version = published->downloadingVersion;
+  in.pre_download_version = published->preDownloadVersion;
   in.public_address = controller->publicAddress;
   in.cpu = GetCpuName();
   in.windows_version = GetWindowsVersion();

@@ -104,10 +104,10 @@ double TimeApply(const Release& release, const std::string& work) {
   LauncherSettings settings = controller->GetSettings();
   settings.gamePath = std::wstring(game.begin(), game.end());
   controller->ReplaceSettings(settings);
-  controller->versions().maps[kUpdateGameVersionKey] = release.update;
-  controller->versions().maps[kGamePatchVersionKey] = release.patches;
-  controller->versions().remoteGameVersion.Set("3_2_0");
   UpdateEngine engine(controller);
+  engine.versions().maps[kUpdateGameVersionKey] = release.update;
+  engine.versions().maps[kGamePatchVersionKey] = release.patches;
+  engine.versions().remoteGameVersion.Set("3_2_0");
   engine.patchOption = 2;
 
   const auto start = std::chrono::steady_clock::now();
@@ -118,7 +118,7 @@ double TimeApply(const Release& release, const std::string& work) {
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   const bool ok = engine.currentState && engine.currentState->GetType() == kEnterGameState &&
-                  controller->versions().localGameVersion.Get() == "3_2_0";
+                  engine.versions().localGameVersion.Get() == "3_2_0";
   return ok ? ms : -1;
 }
 

@@ -107,6 +107,7 @@ class RecordingCommands : public UpdateCommands {
   void StartPreDownload() override {}
   void StopPreDownload() override {}
   void TogglePauseDownloads() override {}
+  void LoadGameVersion() override {}
   void ApplySpeedLimit(int32_t mode, SpeedSetting setting) override {
     speed_limit_modes.push_back(mode);
     speed_limits.push_back(setting);

@@ -13,11 +13,15 @@
 namespace {
 
 // The launcher's engine, whose pre-download start and pause toggle the
-// channel may turn into records (ChannelServices::SetFakePreDownload).
+// channel may turn into records (ChannelServices::SetFakePreDownload), and
+// whose versions the channel sets.
 class ChannelEngine : public UpdateEngine {
  public:
-  ChannelEngine(LauncherController* controller, ChannelServices* services)
-      : UpdateEngine(controller), services_(services) {}
+  ChannelEngine(LauncherController* controller, ChannelServices* services, TestChannel* channel)
+      : UpdateEngine(controller), services_(services), channel_(channel) {
+    channel_->UseEngine(this);
+  }
+  ~ChannelEngine() override { channel_->UseEngine(nullptr); }
 
   std::unique_ptr<State> MakePreDownloadState() override {
     if (services_->RecordPreDownloadStart()) return nullptr;
@@ -29,6 +33,7 @@ class ChannelEngine : public UpdateEngine {
 
  private:
   ChannelServices* services_;
+  TestChannel* channel_;
 };
 
 }  // namespace
@@ -38,6 +43,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   static TestChannel channel(&services);
   channel.Open();
   return RunLauncher(&services, [](LauncherController* controller) {
-    return std::make_unique<ChannelEngine>(controller, &services);
+    return std::make_unique<ChannelEngine>(controller, &services, &channel);
   });
 }

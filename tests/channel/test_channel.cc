@@ -15,6 +15,7 @@
 #include "ui/core/control.h"
 #include "ui/core/window.h"
 #include "ui/skin/skin_text.h"
+#include "update/states/update_engine.h"
 
 namespace {
 
@@ -251,13 +252,22 @@ Json::Value TestChannel::SetEngine(const Json::Value& request) {
   });
   if (request.isMember("preDownloadBytes"))
     controller->preDownloadBytes = static_cast<uint64_t>(Int64Of(request["preDownloadBytes"]));
-  if (request["preDownloadVersion"].isString())
-    controller->versions().preDownloadVersion.Set(request["preDownloadVersion"].asString());
   if (request["paused"].isBool()) controller->pausedByUser = request["paused"].asBool();
-  if (request["localVersion"].isString())
-    controller->versions().localGameVersion.Set(request["localVersion"].asString());
-  if (request["remoteVersion"].isString())
-    controller->versions().remoteGameVersion.Set(request["remoteVersion"].asString());
+  const bool sets_versions = request["preDownloadVersion"].isString() ||
+                             request["localVersion"].isString() ||
+                             request["remoteVersion"].isString();
+  if (sets_versions) {
+    if (!engine_) return ChannelError("no update engine to set the versions of");
+    // Only the store's locked texts, as the windows' own version load.
+    VersionStore& versions = engine_->versions();
+    if (request["preDownloadVersion"].isString())
+      versions.preDownloadVersion.Set(request["preDownloadVersion"].asString());
+    if (request["localVersion"].isString())
+      versions.localGameVersion.Set(request["localVersion"].asString());
+    if (request["remoteVersion"].isString())
+      versions.remoteGameVersion.Set(request["remoteVersion"].asString());
+    engine_->PublishVersions();
+  }
   Json::Value reply = Ok();
   if (request.isMember("message")) {
     controller->NotifyMainWindow(static_cast<uint32_t>(Int64Of(request["message"])),

@@ -54,8 +54,9 @@
 //    "preDownloadStep":S, "preDownloadBytes":N, "preDownloadVersion":V,
 //    "message":M, "wparam":W, "lparam":L}
 //       publishes a fake engine snapshot (every member optional; the
-//       pre-download's size and version go to the controller), sets the
-//       paused flag and the installed and served game versions, then sends
+//       pre-download's size goes to the controller), sets the paused flag,
+//       sets the pre-download's, the installed and the served game versions
+//       in the engine's store and publishes its versions, then sends
 //       message M (when given) to the main window as the engine does, later,
 //       from the UI thread's task queue -> "message": its number.
 //   {"cmd":"delivered"} -> "message": the number of the last engine message
@@ -119,12 +120,16 @@
 #include <string>
 
 class ChannelServices;
+class UpdateEngine;
 
 class TestChannel {
  public:
   explicit TestChannel(ChannelServices* services) : services_(services) {}
   // Creates the channel's window on the calling thread.
   bool Open();
+  // The launcher's update engine, whose versions "engine" sets; null
+  // forgets it. Thread 0, as the engine is made and deleted.
+  void UseEngine(UpdateEngine* engine) { engine_ = engine; }
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -138,6 +143,7 @@ class TestChannel {
 
   HWND window_ = nullptr;
   ChannelServices* services_;
+  UpdateEngine* engine_ = nullptr;
   // Engine messages sent and handled; thread 0's alone.
   int64_t engine_messages_ = 0;
   int64_t engine_messages_handled_ = 0;

@@ -78,11 +78,14 @@ void NoteRemoteMapVersions(UpdateEngine& engine, int32_t pass, const VersionMap&
   if (pass != 0) engine.versions().remoteGameVersion.Set(GetMapVersion(remote));
   Json::Value root;
   std::string error;
-  if (!ParseJson(text, &root, &error) || !root.isObject() || !root.isMember("version")) return;
-  const Json::Value& version = root["version"];
-  if (version.isString()) {
-    engine.versions().downloadingVersion.Set(version.asString());
-  } else if (version.isObject() && version["md5"].isString()) {
-    engine.versions().downloadingVersion.Set(version["md5"].asString());
+  if (ParseJson(text, &root, &error) && root.isObject() && root.isMember("version")) {
+    const Json::Value& version = root["version"];
+    if (version.isString()) {
+      engine.versions().downloadingVersion.Set(version.asString());
+    } else if (version.isObject() && version["md5"].isString()) {
+      engine.versions().downloadingVersion.Set(version["md5"].asString());
+    }
   }
+  // The tracking reports read the versions from the snapshot.
+  engine.PublishVersions();
 }

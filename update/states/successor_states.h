@@ -34,7 +34,7 @@ void RecordFailure(State* state, int code, const std::string& message, const std
 
 // A remote game map has been taken (from the download servers or the
 // directory's "CDN"): remoteGameVersion := its version (game pass), and
-// downloadingVersion := the version `text` names.
+// downloadingVersion := the version `text` names; both are published.
 void NoteRemoteMapVersions(UpdateEngine& engine, int32_t pass, const VersionMap& remote,
                            const std::string& text);
 

@@ -29,7 +29,9 @@ void UpdateEngine::Start() {
   ApplySpeedLimit(0, LauncherController::SpeedSettingOf(settings, 0));
   ApplySpeedLimit(1, LauncherController::SpeedSettingOf(settings, 1));
   restartPromptArmed = true;
-  controller_->InitVersionState();
+  controller_->ResetUpdateFlags();
+  versions_.Reset(settings.gamePath.Get());
+  PublishVersions();
 }
 
 void UpdateEngine::Shutdown() {
@@ -45,7 +47,7 @@ void UpdateEngine::Shutdown() {
     preDownloadState.reset();
     PublishPreDownloadStep(-1);
   }
-  controller_->versions().Clear();
+  versions_.Clear();
 }
 
 void UpdateEngine::Tick() {
@@ -73,6 +75,37 @@ bool UpdateEngine::SetState(std::unique_ptr<State> next) {
   PublishCurrentState();
   if (currentState) currentState->Enter(old.get());
   return true;
+}
+
+void UpdateEngine::PublishVersions() {
+  std::string launcher = versions_.launcherVersion.Get();
+  std::string local = versions_.localGameVersion.Get();
+  std::string remote = versions_.remoteGameVersion.Get();
+  std::string display = versions_.displayGameVersion.Get();
+  std::string downloading = versions_.downloadingVersion.Get();
+  std::string pre_download = versions_.preDownloadVersion.Get();
+  PublishSnapshot([&](LauncherController::Snapshot* next) {
+    next->launcherVersion = std::move(launcher);
+    next->localGameVersion = std::move(local);
+    next->remoteGameVersion = std::move(remote);
+    next->displayGameVersion = std::move(display);
+    next->downloadingVersion = std::move(downloading);
+    next->preDownloadVersion = std::move(pre_download);
+  });
+}
+
+void UpdateEngine::LoadLauncherVersion() {
+  versions_.LoadLauncherVersion();
+  PublishVersions();
+}
+
+void UpdateEngine::LoadGameVersion() {
+  versions_.LoadGameVersion(GetSettings().gamePath.Get());
+  PublishVersions();
+}
+
+bool UpdateEngine::LoadLocalGameVersionMap() {
+  return versions_.LoadLocalGameVersionMap(GetSettings().gamePath.Get());
 }
 
 void UpdateEngine::PublishPreDownloadStep(int32_t step) {

@@ -1,15 +1,17 @@
 // UpdateEngine: the update road on the worker thread (kMiscThreadId). It
 // owns the two state slots (the current pass's state and the pre-download
-// state), installs states (SetState), runs the tick, and is the context the
-// states are handed: what a state may use of the launcher goes through it
-// (the version store, the main window's and game windows' notices, message
-// boxes, tracking, the settings copy and the flags of the passes).
+// state) and the version store, installs states (SetState), runs the tick,
+// and is the context the states are handed: what a state may use of the
+// launcher goes through it (the version store, the main window's and game
+// windows' notices, message boxes, tracking, the settings copy and the flags
+// of the passes).
 //
 // What the windows show still comes from the controller: the engine
-// publishes into the controller's snapshot, and the fields that the windows
-// read too stay the controller's (reached here through accessors). The
-// controller reaches the engine only through UpdateCommands, whose commands
-// are posted to the worker with their data.
+// publishes into the controller's snapshot (the version texts among it), and
+// the fields that the windows read too stay the controller's (reached here
+// through accessors). The controller reaches the engine only through
+// UpdateCommands, whose commands are posted to the worker with their data
+// (all but the game's version load, which runs at once).
 //
 // Made by the process entry (or a test) before the worker starts, over the
 // controller, which must outlive it. Its entry points run on the worker and
@@ -48,7 +50,9 @@ class UpdateEngine : public UpdateCommands {
   UpdateEngine& operator=(const UpdateEngine&) = delete;
 
   // Worker, once, after it enrolled: the download engine, the pass flags,
-  // the controller's version state.
+  // the controller's flags, then the version store: every key's map empty,
+  // the pre-download folders listed, the local versions loaded and
+  // published.
   void Start();
   // Worker, at its end: stops the download engine, empties both slots and
   // erases the version maps.
@@ -88,6 +92,8 @@ class UpdateEngine : public UpdateCommands {
   void TrackSettingChange(const std::string& autostart, const std::string& close,
                           int32_t install_speed_limit, int32_t pre_install_speed_limit) override;
   void AppendTrace(const std::string& line) override;
+  // Any thread (thread 0 through UpdateCommands, the states on the worker).
+  void LoadGameVersion() override;
 
   // The download engine and the states the commands make. Virtual: tests
   // watch these calls, or make states of their own.
@@ -116,7 +122,9 @@ class UpdateEngine : public UpdateCommands {
   // The services the controller was handed (the UI's texts, the windows,
   // the self-replacement); each call runs on the thread it names.
   LauncherServices* services() const { return controller_->services(); }
-  VersionStore& versions() { return controller_->versions(); }
+  // The version maps belong to the worker (the store's operations check
+  // it); its texts are locked.
+  VersionStore& versions() { return versions_; }
   const ServerOverrides& serverOverrides() const { return controller_->serverOverrides; }
   LauncherSettings GetSettings() const { return controller_->GetSettings(); }
   std::map<std::wstring, std::wstring> GetFileAliases() const {
@@ -126,14 +134,18 @@ class UpdateEngine : public UpdateCommands {
     return controller_->GetSnapshot();
   }
   int32_t GetPreDownloadStep() const { return controller_->GetPreDownloadStep(); }
-  void PublishVersions() { controller_->PublishVersions(); }
+  // Copies the store's six version texts into the snapshot; whoever changes
+  // a version text calls it.
+  void PublishVersions();
   template <typename Change>
   void PublishSnapshot(Change change) {
     controller_->PublishSnapshot(std::move(change));
   }
-  void LoadLauncherVersion() { controller_->LoadLauncherVersion(); }
-  void LoadGameVersion() { controller_->LoadGameVersion(); }
-  bool LoadLocalGameVersionMap() { return controller_->LoadLocalGameVersionMap(); }
+  // Loads into the store and publishes the launcher's version (any thread);
+  // loads the game folder's map of the settings into the local game key's
+  // map (worker).
+  void LoadLauncherVersion();
+  bool LoadLocalGameVersionMap();
 
   DownloadRecord GetDownloadRecord() const { return controller_->GetDownloadRecord(); }
   void SetDownloadStatistics(int64_t size, int64_t speed, int64_t time) {
@@ -205,6 +217,7 @@ class UpdateEngine : public UpdateCommands {
   void PublishCurrentState();
 
   LauncherController* const controller_;
+  VersionStore versions_;
   LauncherDownloadDelegate download_delegate_{this};
 };
 

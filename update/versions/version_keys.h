@@ -1,4 +1,4 @@
-// The controller's version-key map: the twelve named slots in which the
+// The update engine's version-key map: the twelve named slots in which the
 // engine keeps the local, remote, to-fetch and patch maps of the launcher, the
 // game and the pre-download, and the loading of the launcher's and the game's
 // installed versions.

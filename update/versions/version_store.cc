@@ -38,7 +38,9 @@ bool VersionStore::GameVersionChanged() const {
 
 bool VersionStore::LoadLocalGameVersionMap(const std::wstring& game_path) {
   CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
-  return ::LoadLocalGameVersionMap(game_path, &maps[kLocalGameVersionKey], nullptr);
+  // The callers act on false alone; the reason still needs a place to go.
+  std::string error;
+  return ::LoadLocalGameVersionMap(game_path, &maps[kLocalGameVersionKey], &error);
 }
 
 int VersionStore::GetPreDownloadStatus() {
@@ -50,8 +52,4 @@ int VersionStore::GetPreDownloadStatus() {
 int VersionStore::PrunePreDownloads() {
   CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
   return ::PrunePreDownloads(PreDownloadRoot(), localGameVersion.Get(), &preDownloadFolders);
-}
-
-bool VersionStore::HasUnfinishedPreDownload() const {
-  return ::HasUnfinishedPreDownload(PreDownloadRoot(), preDownloadVersion.Get());
 }

@@ -4,10 +4,11 @@
 // over them (the functions of version_keys.h and pre_download_folders.h
 // applied to this store's own data).
 //
-// The launcher controller owns one. The maps and the folder list belong to
-// the engine thread (1); the texts are locked, so the windows read them and
-// load the game's version too. Whoever changes a text publishes it to the
-// windows' snapshot: the store does not know the snapshot.
+// The update engine owns one. The maps and the folder list belong to the
+// engine thread (1); the texts are locked, so thread 0 may load the game's
+// version into them too. Whoever changes a text publishes it to the windows'
+// snapshot, which is all that the windows and the tracking reports read of
+// versions: the store does not know the snapshot.
 #ifndef UPDATE_VERSIONS_VERSION_STORE_H_
 #define UPDATE_VERSIONS_VERSION_STORE_H_
 
@@ -45,8 +46,6 @@ class VersionStore {
   int GetPreDownloadStatus();
   // Drops the folders of versions not above the installed game. Thread 1.
   int PrunePreDownloads();
-  // The pre-download version's folder is unfinished. Any thread.
-  bool HasUnfinishedPreDownload() const;
 
   // Thread 1 only.
   std::map<std::string, VersionMap> maps;

@@ -82,7 +82,9 @@ TEST(StandinGameTest, RunGameStartsTheGameInItsFolderWithTheLaunchersEnvironment
   LauncherSettings settings = controller.GetSettings();
   settings.gamePath = game;
   controller.ReplaceSettings(settings);
-  controller.versions().localGameVersion = "10077_1_2";
+  // The game's version as the engine published it.
+  controller.PublishSnapshot(
+      [](LauncherController::Snapshot* next) { next->localGameVersion = "10077_1_2"; });
   controller.RunGame("0123456789abcdef0123456789abcdef", 0);
   CommandLineOverrides::Get() = CommandLineOverrides();
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/app_test_support.h"
+#include "app/controller/engine_client.h"
 #include "app/controller/game_process.h"
 #include "app/controller/launcher_controller.h"
 #include "update/states/update_engine.h"
@@ -371,15 +372,16 @@ TEST(GameFilesTest, ExecutableAndUnfinishedUpdateAreSeenInTheGameFolder) {
   const std::wstring game = folder.Join(L"Quorvel Game");
   ASSERT_TRUE(CreateDirectoriesW(game));
   LauncherController controller;
+  EngineClient client(&controller);
   app_testing::UseGamePath(&controller, game);
   EXPECT_FALSE(controller.GameExeExists(L""));
-  EXPECT_FALSE(controller.HasUnfinishedUpdate());
+  EXPECT_FALSE(client.HasUnfinishedUpdate());
   ASSERT_TRUE(WriteFileTextW(game + L"\\TOLM.exe", "x"));
   ASSERT_TRUE(WriteFileTextW(game + L"\\tmp_version_map.txt", "{}"));
   EXPECT_TRUE(controller.GameExeExists(L""));
   EXPECT_TRUE(controller.GameExeExists(game + L"\\"));
   EXPECT_FALSE(controller.GameExeExists(folder.path()));
-  EXPECT_TRUE(controller.HasUnfinishedUpdate());
+  EXPECT_TRUE(client.HasUnfinishedUpdate());
 }
 
 TEST(GameMutexTest, ProbesSeeTheGamesMutexAndNeverMakeIt) {

@@ -191,7 +191,7 @@ TEST(LauncherControllerTest, DefaultsOfANewController) {
   UpdateEngine engine(&c);
   EXPECT_TRUE(c.GetDownloadRecord().firstInstall);
   EXPECT_TRUE(engine.restartPromptArmed);
-  EXPECT_EQ("1.0.0", c.versions().launcherVersion.Get());
+  EXPECT_EQ("1.0.0", engine.versions().launcherVersion.Get());
   EXPECT_EQ(2, engine.patchOption);
   EXPECT_EQ("en", c.SettingsInForce().languageCode.Get());
   EXPECT_TRUE(c.SettingsInForce().autoUpdate);
@@ -217,8 +217,8 @@ TEST(LauncherControllerTest, VersionStateStartsTheEngineAndResetsTheFlags) {
   c.resourceReload = -1;
   c.MarkLanguageChangePending();
   engine.forceUpdateLauncher = true;
-  c.versions().preDownloadFolders = {"stale"};
-  c.versions().maps["_local_game_version_"]["a.dat"] = VersionMapEntry{"0123", 4};
+  engine.versions().preDownloadFolders = {"stale"};
+  engine.versions().maps["_local_game_version_"]["a.dat"] = VersionMapEntry{"0123", 4};
   ASSERT_TRUE(WriteFileTextA("launcher_version_map.txt", R"({"version": "2_0_1", "list": {}})"));
   CreateDirectoriesA("game");
   ASSERT_TRUE(WriteFileTextA("game\\version_map.txt", R"({"version": "10077_3_15", "list": {}})"));
@@ -233,36 +233,64 @@ TEST(LauncherControllerTest, VersionStateStartsTheEngineAndResetsTheFlags) {
   EXPECT_EQ(0, c.resourceReload);
   EXPECT_FALSE(c.IsLanguageChangePending());
   EXPECT_TRUE(engine.forceUpdateLauncher);
-  EXPECT_EQ(12u, c.versions().maps.size());
+  EXPECT_EQ(12u, engine.versions().maps.size());
   for (const char* key : kVersionKeys) {
-    ASSERT_EQ(1u, c.versions().maps.count(key)) << key;
-    EXPECT_TRUE(c.versions().maps[key].empty()) << key;
+    ASSERT_EQ(1u, engine.versions().maps.count(key)) << key;
+    EXPECT_TRUE(engine.versions().maps[key].empty()) << key;
   }
-  EXPECT_EQ("2_0_1", c.versions().launcherVersion.Get());
-  EXPECT_EQ("10077_3_15", c.versions().localGameVersion.Get());
-  EXPECT_EQ("10077_3_15", c.versions().remoteGameVersion.Get());
-  EXPECT_EQ("1.0.77.15.3", c.versions().displayGameVersion.Get());
+  EXPECT_EQ("2_0_1", engine.versions().launcherVersion.Get());
+  EXPECT_EQ("10077_3_15", engine.versions().localGameVersion.Get());
+  EXPECT_EQ("10077_3_15", engine.versions().remoteGameVersion.Get());
+  EXPECT_EQ("1.0.77.15.3", engine.versions().displayGameVersion.Get());
   std::shared_ptr<const LauncherController::Snapshot> published = c.GetSnapshot();
   EXPECT_EQ("2_0_1", published->launcherVersion);
   EXPECT_EQ("10077_3_15", published->localGameVersion);
   EXPECT_EQ("1.0.77.15.3", published->displayGameVersion);
-  EXPECT_FALSE(c.versions().GameVersionChanged());
-  std::vector<std::string> folders = c.versions().preDownloadFolders;
+  EXPECT_FALSE(engine.versions().GameVersionChanged());
+  std::vector<std::string> folders = engine.versions().preDownloadFolders;
   std::sort(folders.begin(), folders.end());
   EXPECT_EQ((std::vector<std::string>{"10077_3_16", "temp"}), folders);
 
   // Without a pre-download folder the list is empty.
   LauncherController other(&services);
-  other.versions().preDownloadFolders = {"stale"};
+  RecordingEngine other_engine(&other);
+  other_engine.versions().preDownloadFolders = {"stale"};
   RemoveDirectoryA("update\\predownload\\temp");
   RemoveDirectoryA("update\\predownload\\10077_3_16");
   DeleteFileA("update\\predownload\\not_a_folder");
   RemoveDirectoryA("update\\predownload");
   DeleteFileA("launcher_version_map.txt");
-  other.InitVersionState();
-  EXPECT_TRUE(other.versions().preDownloadFolders.empty());
-  EXPECT_EQ("1.0.0", other.versions().launcherVersion.Get());
-  EXPECT_TRUE(other.versions().localGameVersion.empty());
+  other_engine.Start();
+  EXPECT_TRUE(other_engine.versions().preDownloadFolders.empty());
+  EXPECT_EQ("1.0.0", other_engine.versions().launcherVersion.Get());
+  EXPECT_TRUE(other_engine.versions().localGameVersion.empty());
+}
+
+// A game folder picked in a window: the window loads its versions on thread 0
+// and shows them at once, so they are published before the load returns;
+// the worker's maps stay as they were.
+TEST(LauncherControllerTest, TheWindowsGameVersionLoadIsPublishedBeforeItReturns) {
+  ScopedWorkingFolder working;
+  CreateDirectoriesA("game");
+  ASSERT_TRUE(WriteFileTextA("game\\version_map.txt", R"({"version": "10077_3_15", "list": {}})"));
+  LauncherController c;
+  RecordingEngine engine(&c);
+  engine.versions().maps[kLocalGameVersionKey]["a.dat"] = VersionMapEntry{"0123", 4};
+  engine.versions().remoteGameVersion = "10077_3_16";
+  app_testing::UseGamePath(&c, L"game");
+
+  c.LoadGameVersion();  // no engine yet: nothing loaded
+  EXPECT_TRUE(c.GetSnapshot()->localGameVersion.empty());
+
+  c.SetUpdateEngine(&engine);
+  c.LoadGameVersion();
+  c.SetUpdateEngine(nullptr);
+  std::shared_ptr<const LauncherController::Snapshot> published = c.GetSnapshot();
+  EXPECT_EQ("10077_3_15", published->localGameVersion);
+  EXPECT_EQ("10077_3_15", published->remoteGameVersion);
+  EXPECT_EQ("1.0.77.15.3", published->displayGameVersion);
+  EXPECT_EQ("1.0.0", published->launcherVersion);
+  EXPECT_EQ(1u, engine.versions().maps[kLocalGameVersionKey].count("a.dat"));
 }
 
 TEST(LauncherControllerTest, ShutdownStopsTheEngineAndEmptiesBothSlots) {
@@ -274,7 +302,7 @@ TEST(LauncherControllerTest, ShutdownStopsTheEngineAndEmptiesBothSlots) {
   engine.SetState(std::make_unique<LoggingState>(&log, "current", 7, 1));
   engine.preDownloadState = std::make_unique<LoggingState>(&log, "predownload", 9, 1);
   engine.PublishPreDownloadStep(2);
-  c.versions().maps["other"];
+  engine.versions().maps["other"];
   log.clear();
 
   engine.Shutdown();
@@ -287,8 +315,8 @@ TEST(LauncherControllerTest, ShutdownStopsTheEngineAndEmptiesBothSlots) {
   EXPECT_EQ(-1, c.GetCurrentStateInfo().type);
   EXPECT_EQ(-1, c.GetPreDownloadStep());
   // Only the twelve keys go.
-  EXPECT_EQ(1u, c.versions().maps.size());
-  EXPECT_EQ(1u, c.versions().maps.count("other"));
+  EXPECT_EQ(1u, engine.versions().maps.size());
+  EXPECT_EQ(1u, engine.versions().maps.count("other"));
 }
 
 }  // namespace

@@ -89,9 +89,12 @@ class TrackingSendersTest : public testing_support::PublisherFolderTest {
       settings->downloadSpeed = 2048;
       settings->gamePath = folder_.path();
     });
-    controller_.versions().localGameVersion = "10077_1_2";
-    controller_.versions().remoteGameVersion = "10077_1_3";
-    controller_.versions().downloadingVersion = "10077_1_3";
+    // The versions as the update engine publishes them.
+    controller_.PublishSnapshot([](LauncherController::Snapshot* next) {
+      next->localGameVersion = "10077_1_2";
+      next->remoteGameVersion = "10077_1_3";
+      next->downloadingVersion = "10077_1_3";
+    });
     controller_.publicAddress = "203.0.113.9";
   }
   void TearDown() override { PublisherFolderTest::TearDown(); }

@@ -94,9 +94,9 @@ class ApplyUpdateTest : public road_testing::RoadTest {
     }
     CopyFileMakingFolders(Release2("version_map.txt"), game_ + "\\tmp_version_map.txt");
     harness_->OnWorker([&] {
-      controller_->versions().maps[kUpdateGameVersionKey] = update_;
-      controller_->versions().maps[kGamePatchVersionKey] = patches;
-      controller_->versions().remoteGameVersion.Set("3_2_0");
+      engine_->versions().maps[kUpdateGameVersionKey] = update_;
+      engine_->versions().maps[kGamePatchVersionKey] = patches;
+      engine_->versions().remoteGameVersion.Set("3_2_0");
       engine_->patchOption = patch_option;
     });
   }
@@ -111,7 +111,7 @@ class ApplyUpdateTest : public road_testing::RoadTest {
     EXPECT_TRUE(ReadFileTextA(game_ + "\\version_map.txt", &promoted));
     EXPECT_TRUE(ReadFileTextA(Release2("version_map.txt"), &served));
     EXPECT_EQ(served, promoted);
-    EXPECT_EQ("3_2_0", controller_->versions().localGameVersion.Get());
+    EXPECT_EQ("3_2_0", engine_->versions().localGameVersion.Get());
     // Nothing left behind: staged files, patches, the apply list, the tmp map.
     EXPECT_EQ((std::map<std::string, std::string>{}), StagedFiles());
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES,
@@ -190,7 +190,7 @@ TEST_F(ApplyUpdateTest, PassCutShortGoesOnFromItsApplyList) {
   // The next pass leaves out what the list names, as the version check does.
   for (const std::string& done : list.files) update_.erase(done);
   ASSERT_EQ(4u, update_.size());
-  harness_->OnWorker([&] { controller_->versions().maps[kUpdateGameVersionKey] = update_; });
+  harness_->OnWorker([&] { engine_->versions().maps[kUpdateGameVersionKey] = update_; });
   harness_->ClearMessages();
   harness_->Install(std::make_unique<ApplyUpdateState>(1));
   TickWhile(kApplyUpdateState);
@@ -292,8 +292,8 @@ class LauncherApplyTest : public ApplyUpdateTest {
     }
     CopyFileMakingFolders(Release2("launcher_version_map.txt"), ".\\tmp_launcher_version_map.txt");
     harness_->OnWorker([&] {
-      controller_->versions().maps[kUpdateLauncherVersionKey] = update;
-      controller_->versions().maps[kLauncherPatchVersionKey].clear();
+      engine_->versions().maps[kUpdateLauncherVersionKey] = update;
+      engine_->versions().maps[kLauncherPatchVersionKey].clear();
       engine_->restartPromptArmed = false;
     });
   }
@@ -336,7 +336,7 @@ TEST_F(LauncherApplyTest, OwnFilesStayStagedAndListedTheRestIsCopiedAndTheSkinRe
   EXPECT_TRUE(controller_->launcherReplaced);
   EXPECT_TRUE(controller_->cefFilesStaged);
   EXPECT_TRUE(controller_->fontsStaged);
-  EXPECT_EQ("1_0_1", controller_->versions().launcherVersion.Get());
+  EXPECT_EQ("1_0_1", engine_->versions().launcherVersion.Get());
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("tmp_launcher_version_map.txt"));
   // The restart is asked once, and the game is not started.
   ASSERT_EQ(1u, harness_->MsgBoxes().size());
@@ -374,7 +374,7 @@ TEST_F(LauncherApplyTest, ALaterPassKeepsWhatStillWaitsForTheReplacement) {
         controller_->fontsStaged = false;
       }
       // The running executable is still the old one: only it differs.
-      controller_->versions().maps[kUpdateLauncherVersionKey] = {
+      engine_->versions().maps[kUpdateLauncherVersionKey] = {
           {"launcher.exe", new_tree.at("launcher.exe")}};
     });
     if (c.lists_lost) {
@@ -402,7 +402,7 @@ TEST_F(LauncherApplyTest, ALaterPassKeepsWhatStillWaitsForTheReplacement) {
   // Once in place, nothing is listed again.
   harness_->OnWorker([&] {
     controller_->cefFilesStaged = false;
-    controller_->versions().maps[kUpdateLauncherVersionKey].clear();
+    engine_->versions().maps[kUpdateLauncherVersionKey].clear();
   });
   CopyFileMakingFolders(Release2("launcher_version_map.txt"), ".\\tmp_launcher_version_map.txt");
   harness_->Install(std::make_unique<ApplyUpdateState>(0));

@@ -123,9 +123,9 @@ TEST_F(ProbeTest, OffersWhatTheServersHave) {
     Restart();
     ServeGameAndNext(c.game_root, c.pre_root);
     EXPECT_EQ(0, ProbeOnce());  // the whole chain ran inside the tick
-    EXPECT_EQ(c.remote, controller_->versions().remoteGameVersion.Get());
+    EXPECT_EQ(c.remote, engine_->versions().remoteGameVersion.Get());
     EXPECT_EQ(c.refresh_button, !harness_->MessagesOf(MsgRefreshGameButton).empty());
-    EXPECT_EQ(c.pre_version, controller_->versions().preDownloadVersion.Get());
+    EXPECT_EQ(c.pre_version, engine_->versions().preDownloadVersion.Get());
     EXPECT_EQ(c.pages, Pages());
     if (c.pages == std::vector<WindowMessage>{Page(1)}) {
       EXPECT_EQ(static_cast<uint64_t>(bytes_2_to_3), controller_->preDownloadBytes.load());
@@ -156,7 +156,7 @@ TEST_F(ProbeTest, FailingServersEndItSilentlyUntilItIsDueAgain) {
   ASSERT_TRUE(publisher_.AddFault(down));
   EXPECT_EQ(0, ProbeOnce());
   EXPECT_TRUE(Pages().empty());
-  EXPECT_EQ("", controller_->versions().preDownloadVersion.Get());
+  EXPECT_EQ("", engine_->versions().preDownloadVersion.Get());
   EXPECT_EQ((std::vector<std::string>{"/pre_download", "/get/urls"}), DistinctPaths());
 
   // Nothing more until the period has passed, then the chain again.
@@ -188,7 +188,7 @@ TEST_F(ProbeTest, PrunesOlderFoldersAndKnowsACompleteOne) {
   EXPECT_TRUE(FileExistsA("update\\predownload\\3_3_0\\kept.txt"));
   EXPECT_TRUE(FileExistsA("update\\predownload\\temp\\kept.txt"));
   std::vector<std::string> folders;
-  harness_->OnWorker([&] { folders = controller_->versions().preDownloadFolders; });
+  harness_->OnWorker([&] { folders = engine_->versions().preDownloadFolders; });
   EXPECT_EQ(std::vector<std::string>{"3_3_0"}, folders);
   EXPECT_EQ(std::vector<WindowMessage>{Page(1)}, Pages());  // 3_3_0 has no map yet
 

@@ -62,7 +62,7 @@ class IdleStateTest : public ::testing::Test {
       *flag = false;
     }
     engine_->restartPromptArmed = true;
-    controller_->versions().localGameVersion.Set("3_1_0");
+    engine_->versions().localGameVersion.Set("3_1_0");
   }
 
   void TearDown() override {
@@ -118,7 +118,7 @@ TEST_F(IdleStateTest, ClocksReloadTheNewsAndRecheckTheLauncher) {
   controller_->serverOverrides.UpdateInterval = 5;
   // No pre-download probe (due at once in a new idle state, it needs a game
   // version): its requests would wait for an engine this harness does not run.
-  controller_->versions().localGameVersion.Set("");
+  engine_->versions().localGameVersion.Set("");
   // The refresh clock lives as long as the process; no other test moves the
   // time past the start, so a minute later the news are due.
   const int64_t start = kStartMs + 60000;

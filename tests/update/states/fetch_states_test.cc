@@ -282,7 +282,7 @@ TEST_F(RoadTest, NothingChangedPromotesTheMapAndGoesIdle) {
   EXPECT_EQ(served, kept);
   EXPECT_FALSE(Exists(game_ + "\\tmp_version_map.txt"));
   EXPECT_FALSE(Exists(ApplyListPath()));
-  EXPECT_EQ("3_2_0", controller_->versions().localGameVersion.Get());
+  EXPECT_EQ("3_2_0", engine_->versions().localGameVersion.Get());
   EXPECT_TRUE(FilesRequested(RequestedPaths()).empty());
 }
 
@@ -544,9 +544,9 @@ TEST_F(RoadTest, PreDownloadedTwinsAreAllTakenFromOneCopy) {
   const VersionMapEntry entry{md5, static_cast<int64_t>(bytes.size())};
   harness_->OnWorker([&] {
     DownloadManager::GetInstance()->SetDownloadUrls({publisher_.Url("dl0") + "/"});
-    controller_->versions().remoteGameVersion.Set("3_2_0");
+    engine_->versions().remoteGameVersion.Set("3_2_0");
     engine_->patchOption = 0;
-    controller_->versions().maps[kUpdateGameVersionKey] = {
+    engine_->versions().maps[kUpdateGameVersionKey] = {
         {"Tolm_Data/new_in_2.bin", entry}, {"Tolm_Data/twin_a.bin", entry},
         {"twin_b.bin", entry}};
   });
@@ -581,9 +581,9 @@ TEST_F(RoadTest, PreDownloadedFilesAreCheckedOffTheTickWithProgress) {
   ServeFrom("release-1");
   harness_->OnWorker([&] {
     DownloadManager::GetInstance()->SetDownloadUrls({publisher_.Url("dl0") + "/release-1/"});
-    controller_->versions().remoteGameVersion.Set("3_1_0");
+    engine_->versions().remoteGameVersion.Set("3_1_0");
     engine_->patchOption = 0;
-    controller_->versions().maps[kUpdateGameVersionKey] = update;
+    engine_->versions().maps[kUpdateGameVersionKey] = update;
   });
   harness_->ClearMessages();
   harness_->pump_engine = true;
@@ -651,10 +651,10 @@ TEST_P(PreDownloadSealTest, OnlyFilesVerifiedAndUntouchedSkipTheCheck) {
   ServeFrom("release-1");
   harness_->OnWorker([&] {
     DownloadManager::GetInstance()->SetDownloadUrls({publisher_.Url("dl0") + "/release-1/"});
-    controller_->versions().remoteGameVersion.Set("3_1_0");
+    engine_->versions().remoteGameVersion.Set("3_1_0");
     engine_->patchOption = 0;
     engine_->preDlcCheck = c.check_option;
-    controller_->versions().maps[kUpdateGameVersionKey] = {
+    engine_->versions().maps[kUpdateGameVersionKey] = {
         {name, VersionMapEntry{md5, static_cast<int64_t>(bytes.size())}}};
   });
   harness_->ClearMessages();

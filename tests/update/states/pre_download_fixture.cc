@@ -60,11 +60,11 @@ void PreDownloadFixture::PrepareHarness() {
   harness_->make_pre_download_state = [] { return std::make_unique<PreDownloadState>(); };
   harness_->pump_engine = true;
   harness_->OnWorker([this] {
-    controller_->versions().preDownloadVersion.Set("");
+    engine_->versions().preDownloadVersion.Set("");
     controller_->resumeRequested = false;
     controller_->pausedByUser = false;
-    controller_->versions().preDownloadFolders = ListPreDownloadFolders(PreDownloadRoot());
-    controller_->LoadGameVersion();
+    engine_->versions().preDownloadFolders = ListPreDownloadFolders(PreDownloadRoot());
+    engine_->LoadGameVersion();
   });
 }
 

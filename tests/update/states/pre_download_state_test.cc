@@ -81,10 +81,10 @@ TEST_F(PreDownloadTest, FetchesTheNextVersionBesideTheInstalledOne) {
   std::map<std::string, std::string> installed = TreeDigests(game_);
   installed.erase("version_map.txt");
   EXPECT_EQ(TreeOf("game-2"), installed) << "the installed game is untouched";
-  EXPECT_EQ("3_3_0", controller_->versions().preDownloadVersion.Get());
+  EXPECT_EQ("3_3_0", engine_->versions().preDownloadVersion.Get());
   EXPECT_FALSE(controller_->resumeRequested);
   std::vector<std::string> folders;
-  harness_->OnWorker([&] { folders = controller_->versions().preDownloadFolders; });
+  harness_->OnWorker([&] { folders = engine_->versions().preDownloadFolders; });
   EXPECT_EQ(std::vector<std::string>{"3_3_0"}, folders);
   EXPECT_EQ((std::vector<WindowMessage>{Page(2, 0), Page(2, 1), Page(3, 0)}), Pages());
 
@@ -192,7 +192,7 @@ TEST_F(PreDownloadTest, PausedStoppedAndStartedAgainThenTheUpdateTakesItAllOver)
   std::map<std::string, std::string> installed = TreeDigests(game_);
   installed.erase("version_map.txt");
   EXPECT_EQ(TreeOf("game-3"), installed);
-  EXPECT_EQ("3_3_0", controller_->versions().localGameVersion.Get());
+  EXPECT_EQ("3_3_0", engine_->versions().localGameVersion.Get());
 }
 
 // Two files of one content are one download into one file named by it.

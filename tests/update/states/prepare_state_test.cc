@@ -56,7 +56,7 @@ TEST_F(FirstStatesTest, GamePassWithoutMapHashesTheGameAndFetchesTheRemoteMap) {
   expected["Save/kept.dat"] = {"", 6};
   std::map<std::string, std::pair<std::string, int64_t>> local;
   harness_->OnWorker([&] {
-    for (const auto& entry : controller_->versions().maps["_local_game_version_"]) {
+    for (const auto& entry : engine_->versions().maps["_local_game_version_"]) {
       local[entry.first] = {entry.first == "Save/kept.dat" ? "" : entry.second.md5,
                             entry.second.size};
     }
@@ -82,8 +82,11 @@ TEST_F(FirstStatesTest, GamePassWithoutMapHashesTheGameAndFetchesTheRemoteMap) {
   ASSERT_TRUE(ReadFileTextA(release_ + "\\release-2\\version_map.txt", &served));
   ASSERT_TRUE(ReadFileTextA(game_ + "\\tmp_version_map.txt", &kept));
   EXPECT_EQ(served, kept);
-  EXPECT_EQ("3_2_0", controller_->versions().remoteGameVersion.Get());
-  EXPECT_EQ("3_2_0", controller_->versions().downloadingVersion.Get());
+  EXPECT_EQ("3_2_0", engine_->versions().remoteGameVersion.Get());
+  EXPECT_EQ("3_2_0", engine_->versions().downloadingVersion.Get());
+  // Published at once: the tracking reports read them there.
+  EXPECT_EQ("3_2_0", controller_->GetSnapshot()->remoteGameVersion);
+  EXPECT_EQ("3_2_0", controller_->GetSnapshot()->downloadingVersion);
   EXPECT_EQ(kCheckVersionState, Current().type);
   EXPECT_EQ(1, Current().pass);
 
@@ -158,8 +161,8 @@ TEST_F(FirstStatesTest, TheDirectorysOwnMapSkipsTheRemoteRequestAndNamesItsVersi
   ASSERT_TRUE(publisher_.SetConfig(config));
   RunGamePass(1);
   EXPECT_EQ(kCheckVersionState, Current().type);
-  EXPECT_EQ("3_2_0", controller_->versions().remoteGameVersion.Get());
-  EXPECT_EQ("3_2_0", controller_->versions().downloadingVersion.Get());
+  EXPECT_EQ("3_2_0", engine_->versions().remoteGameVersion.Get());
+  EXPECT_EQ("3_2_0", engine_->versions().downloadingVersion.Get());
   const std::vector<std::string> paths = RequestedPaths();
   EXPECT_EQ(std::vector<std::string>{"/get/urls"}, paths);
 }

@@ -49,7 +49,7 @@ class EndToEndTest : public RoadTest {
     std::vector<std::string> folders;
     EXPECT_EQ(0, ListSubfolders(base_ + "\\update", &folders))
         << (folders.empty() ? "" : folders[0]);
-    EXPECT_EQ(version, controller_->versions().localGameVersion.Get());
+    EXPECT_EQ(version, engine_->versions().localGameVersion.Get());
   }
 };
 

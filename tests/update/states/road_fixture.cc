@@ -52,15 +52,15 @@ void RoadTest::SetUp() {
   controller_->publicAddress = "127.0.0.1";  // no echo request to the real endpoint
   harness_->OnWorker([this] {
     // The controller outlives each test: what a pass reads starts afresh.
-    controller_->versions().maps.clear();
+    engine_->versions().maps.clear();
     engine_->patchOption = 2;
     controller_->resourceReload = 0;
     engine_->preDlcCheck = false;
     controller_->errorShown = false;
-    controller_->versions().localGameVersion.Set("");
-    controller_->versions().remoteGameVersion.Set("");
-    controller_->versions().downloadingVersion.Set("");
-    controller_->versions().launcherVersion.Set("1.0.0");
+    engine_->versions().localGameVersion.Set("");
+    engine_->versions().remoteGameVersion.Set("");
+    engine_->versions().downloadingVersion.Set("");
+    engine_->versions().launcherVersion.Set("1.0.0");
     PatchSuffixMode = 0;
     DownloadManager::ServerOverrides overrides;
     overrides.gate_urls = {publisher_.Url("gate") + "/"};
@@ -89,7 +89,7 @@ void RoadTest::ServeFrom(const std::string& folder, bool cdn) {
 
 void RoadTest::InstallGame(const std::string& tree) {
   CopyTree(release_ + "\\installed\\" + tree, game_);
-  harness_->OnWorker([this] { controller_->LoadGameVersion(); });
+  harness_->OnWorker([this] { engine_->LoadGameVersion(); });
 }
 
 int32_t RoadTest::RunPass(int32_t pass, int max_ticks, bool enter_game) {

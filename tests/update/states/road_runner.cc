@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
       engine->Init(overrides);
       if (piece > 0) engine->SetPieceSizeForTesting(piece);
       if (speed > 0) engine->ApplySpeedLimit(0, SpeedSetting{true, speed});
-      controller->LoadGameVersion();
+      harness.engine()->LoadGameVersion();
     });
     harness.Install(std::make_unique<PrepareState>(1));
     int32_t shown = -1;

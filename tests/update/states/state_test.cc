@@ -131,20 +131,19 @@ TEST(StateRequestPathsTest, DirectoryAndRegionPaths) {
     SCOPED_TRACE(c.name);
     controller->serverOverrides.GateKey = c.gate_key;
     controller->serverOverrides.QaGate = c.qa;
-    controller->versions().localGameVersion = c.local_version;
+    engine.versions().localGameVersion = c.local_version;
     EXPECT_EQ(c.expected, BuildGateUrl(engine));
   }
   controller->serverOverrides = ServerOverrides();
-  controller->versions().localGameVersion = "";
   EXPECT_EQ("pre_download?channel=KOREA&udid=" + id, BuildPreDownloadUrl());
 }
 
 TEST(StateRequestPathsTest, PatchPathFollowsThePass) {
   EventLog log;
   LauncherController* controller = LauncherController::GetInstance();
-  controller->versions().launcherVersion = "1.0.0";
-  controller->versions().localGameVersion = "1_2_3";
   UpdateEngine engine(controller);
+  engine.versions().launcherVersion = "1.0.0";
+  engine.versions().localGameVersion = "1_2_3";
   auto patch_url = [&](int32_t pass, const std::string& path) {
     TestState state(&log, "s", kRequestPatchState, pass);
     state.HandTo(&engine);
@@ -154,7 +153,6 @@ TEST(StateRequestPathsTest, PatchPathFollowsThePass) {
   EXPECT_EQ("patchs/1_2_3/patch_list.txt", patch_url(1, "patch_list.txt"));
   // The path goes as it is: nothing escaped or removed.
   EXPECT_EQ("patchs/1_2_3/a b/c.pak", patch_url(1, "a b/c.pak"));
-  controller->versions().localGameVersion = "";
 }
 
 TEST(StateErrorReportTest, DetailText) {

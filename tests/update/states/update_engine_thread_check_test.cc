@@ -46,4 +46,22 @@ TEST(UpdateEngineThreadChecks, EntryPointsBesideTheWorkerAreReported) {
   EXPECT_EQ(names, recorder.operations());
 }
 
+// The version maps are the worker's; the game's versions (locked texts) may
+// be loaded from the windows' thread.
+TEST(UpdateEngineThreadChecks, VersionMapsBesideTheWorkerAreReported) {
+  if (!THREAD_CHECKS_ON) GTEST_SKIP() << "built without thread checks";
+  testing_support::ThreadViolationRecorder recorder;
+  LauncherController controller;
+  QuietEngine engine(&controller);
+  const std::vector<std::function<void()>> calls = {
+      [&engine] { engine.LoadGameVersion(); },  // texts only: never reported
+      [&engine] { engine.versions().ResetVersionMap("key"); },
+      [&engine] { engine.LoadLocalGameVersionMap(); },
+  };
+  const std::vector<std::string> names = {"ResetVersionMap", "LoadLocalGameVersionMap"};
+
+  EXPECT_EQ(calls.size(), testing_support::CallBesideAndOn(base::kMiscThreadId, calls));
+  EXPECT_EQ(names, recorder.operations());
+}
+
 }  // namespace

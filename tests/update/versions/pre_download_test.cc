@@ -12,6 +12,7 @@
 #include "test_support/file_bytes.h"
 #include "test_support/temp_folder.h"
 #include "update/versions/version_keys.h"
+#include "update/versions/version_store.h"
 
 namespace {
 
@@ -126,6 +127,33 @@ TEST(VersionKeysTest, ResetAndLoad) {
   WriteFile("launcher_version_map.txt", R"({"version": "3_4_5", "list": null})");
   EXPECT_EQ(LoadLauncherVersion(), "3_4_5");
   SetCurrentDirectoryW(previous);
+}
+
+// The store's load of the installed map: a missing or broken map is a plain
+// false with the map left empty, never a crash.
+TEST(VersionStoreTest, LocalGameMapLoadsOrFails) {
+  const struct Case {
+    const char* name;
+    const char* text;  // null: no map at all
+    bool loads;
+  } cases[] = {
+      {"no map", nullptr, false},
+      {"not json", "{\"version\": ", false},
+      {"whole",
+       R"({"version": "101_2_3", "list": {"TOLM.exe": {"md5": "0123456789abcdef0123456789abcdef", "size": 3}}})",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempFolder game;
+    if (c.text) WriteFile(Narrow(game.Join(L"version_map.txt")), c.text);
+    VersionStore store;
+    store.maps[kLocalGameVersionKey]["stale"] = {"x", 1};
+    EXPECT_EQ(c.loads, store.LoadLocalGameVersionMap(game.path()));
+    const VersionMap& map = store.maps[kLocalGameVersionKey];
+    EXPECT_EQ(0u, map.count("stale"));
+    EXPECT_EQ(c.loads ? 1u : 0u, map.count("TOLM.exe"));
+  }
 }
 
 }  // namespace
