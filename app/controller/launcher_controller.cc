@@ -93,15 +93,33 @@ void LauncherController::Init() {
 
 void LauncherController::InitVersionState() {
   CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
-  launcherReplaced = false;
-  cefFilesStaged = false;
-  fontsStaged = false;
-  replacementStarted = false;
-  resourceReload = 0;
+  ResetUpdateFlags();
   languageChangePending = false;
 
   versions_.Reset(settings.gamePath.Get());
   PublishVersions();
+}
+
+void LauncherController::ClearStagedReplacement() {
+  launcherReplaced = false;
+  cefFilesStaged = false;
+  fontsStaged = false;
+}
+
+void LauncherController::ResetUpdateFlags() {
+  ClearStagedReplacement();
+  replacementStarted = false;
+  resourceReload = 0;
+}
+
+void LauncherController::SetPublicAddress(const std::string& address) {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
+  publicAddress = address;
+}
+
+std::string LauncherController::GetPublicAddress() const {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
+  return publicAddress;
 }
 
 std::map<std::wstring, std::wstring> LauncherController::GetFileAliases() const {

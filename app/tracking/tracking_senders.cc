@@ -54,7 +54,7 @@ TrackingInputs GatherTrackingInputs(LauncherController* controller, DownloadMana
   in.remote_game_version = controller->versions().remoteGameVersion.Get();
   in.downloading_version = controller->versions().downloadingVersion.Get();
   in.pre_download_version = controller->versions().preDownloadVersion.Get();
-  in.public_address = controller->publicAddress;
+  in.public_address = controller->GetPublicAddress();
   in.cpu = GetCpuName();
   in.windows_version = GetWindowsVersion();
   wchar_t country[260] = {};

@@ -250,10 +250,10 @@ Json::Value TestChannel::SetEngine(const Json::Value& request) {
       next->preDownloadStep = static_cast<int32_t>(Int64Of(request["preDownloadStep"]));
   });
   if (request.isMember("preDownloadBytes"))
-    controller->preDownloadBytes = static_cast<uint64_t>(Int64Of(request["preDownloadBytes"]));
+    controller->SetPreDownloadBytes(static_cast<uint64_t>(Int64Of(request["preDownloadBytes"])));
   if (request["preDownloadVersion"].isString())
     controller->versions().preDownloadVersion.Set(request["preDownloadVersion"].asString());
-  if (request["paused"].isBool()) controller->pausedByUser = request["paused"].asBool();
+  if (request["paused"].isBool()) controller->RememberPreDownloadPause(request["paused"].asBool());
   if (request["localVersion"].isString())
     controller->versions().localGameVersion.Set(request["localVersion"].asString());
   if (request["remoteVersion"].isString())

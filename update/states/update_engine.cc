@@ -142,7 +142,7 @@ void UpdateEngine::ApplySpeedLimit(int32_t mode, SpeedSetting setting) {
 
 void UpdateEngine::InitDownloadEngine() {
   CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
-  const ServerOverrides& overrides = controller_->serverOverrides;
+  const ServerOverrides& overrides = controller_->GetServerOverrides();
   DownloadManager::ServerOverrides servers;
   servers.gate_urls = overrides.GateURLs;
   servers.dlc_urls = overrides.DlcURLs;

@@ -101,7 +101,7 @@ class UpdateEngine : public UpdateCommands {
   // What the states use.
   DownloadManager* downloads() const;
   VersionStore& versions() { return controller_->versions(); }
-  const ServerOverrides& serverOverrides() const { return controller_->serverOverrides; }
+  ServerOverrides serverOverrides() const { return controller_->GetServerOverrides(); }
   LauncherSettings GetSettings() const { return controller_->GetSettings(); }
   std::map<std::wstring, std::wstring> GetFileAliases() const {
     return controller_->GetFileAliases();
@@ -126,7 +126,7 @@ class UpdateEngine : public UpdateCommands {
   void SaveDownloadRecord() { controller_->SaveDownloadRecord(); }
   bool ClearFirstInstall() { return controller_->ClearFirstInstall(); }
 
-  HWND mainWindow() const { return controller_->mainWindow; }
+  HWND mainWindow() const { return controller_->GetMainWindow(); }
   void NotifyMainWindow(uint32_t message, WPARAM wparam, LPARAM lparam) {
     controller_->NotifyMainWindow(message, wparam, lparam);
   }
@@ -172,18 +172,34 @@ class UpdateEngine : public UpdateCommands {
     controller_->TrackLauncherStep(print_info, speed, size, action_type, step, immediate);
   }
 
-  // The controller's flags that the windows or the process entry read too.
-  std::atomic<bool>& launcherReplaced() { return controller_->launcherReplaced; }
-  std::atomic<bool>& cefFilesStaged() { return controller_->cefFilesStaged; }
-  std::atomic<bool>& fontsStaged() { return controller_->fontsStaged; }
-  std::atomic<bool>& replacementStarted() { return controller_->replacementStarted; }
-  std::atomic<int32_t>& resourceReload() { return controller_->resourceReload; }
-  std::atomic<uint64_t>& preDownloadBytes() { return controller_->preDownloadBytes; }
-  std::atomic<bool>& resumeRequested() { return controller_->resumeRequested; }
-  std::atomic<bool>& pausedByUser() { return controller_->pausedByUser; }
-  std::atomic<bool>& errorShown() { return controller_->errorShown; }
-  LockedStringA& activityAddress() { return controller_->activityAddress; }
-  std::string& publicAddress() { return controller_->publicAddress; }  // worker only
+  // The controller's flags that the windows or the process entry read too
+  // (launcher_controller.h says what each means).
+  void MarkLauncherReplaced() { controller_->MarkLauncherReplaced(); }
+  bool IsLauncherReplaced() const { return controller_->IsLauncherReplaced(); }
+  bool TakeLauncherReplaced() { return controller_->TakeLauncherReplaced(); }
+  void MarkCefFilesStaged() { controller_->MarkCefFilesStaged(); }
+  void MarkFontsStaged() { controller_->MarkFontsStaged(); }
+  bool IsReplacementWaiting() const { return controller_->IsReplacementWaiting(); }
+  void ClearStagedReplacement() { controller_->ClearStagedReplacement(); }
+  void MarkReplacementStarted() { controller_->MarkReplacementStarted(); }
+  void MarkResourcesReplaced() { controller_->MarkResourcesReplaced(); }
+  void MarkResourcesRemoved() { controller_->MarkResourcesRemoved(); }
+  void ClearResourceReload() { controller_->ClearResourceReload(); }
+  bool IsResourceReloadPending() const { return controller_->IsResourceReloadPending(); }
+  void SetPreDownloadBytes(uint64_t bytes) { controller_->SetPreDownloadBytes(bytes); }
+  void RequestPreDownloadResume() { controller_->RequestPreDownloadResume(); }
+  void ClearPreDownloadResume() { controller_->ClearPreDownloadResume(); }
+  bool IsPreDownloadResumeRequested() const {
+    return controller_->IsPreDownloadResumeRequested();
+  }
+  bool IsPreDownloadPausedByPlayer() const { return controller_->IsPreDownloadPausedByPlayer(); }
+  void MarkErrorShown() { controller_->MarkErrorShown(); }
+  void ClearErrorShown() { controller_->ClearErrorShown(); }
+  void SetActivityAddress(const std::string& address) {
+    controller_->SetActivityAddress(address);
+  }
+  void SetPublicAddress(const std::string& address) { controller_->SetPublicAddress(address); }
+  std::string GetPublicAddress() const { return controller_->GetPublicAddress(); }
 
   // The slots (worker only).
   std::unique_ptr<State> currentState;

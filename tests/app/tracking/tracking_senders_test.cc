@@ -90,7 +90,7 @@ class TrackingSendersTest : public testing_support::PublisherFolderTest {
     controller_.versions().localGameVersion = "10077_1_2";
     controller_.versions().remoteGameVersion = "10077_1_3";
     controller_.versions().downloadingVersion = "10077_1_3";
-    controller_.publicAddress = "203.0.113.9";
+    controller_.SetPublicAddress("203.0.113.9");
   }
   void TearDown() override { PublisherFolderTest::TearDown(); }
 

@@ -61,8 +61,8 @@ void PreDownloadFixture::PrepareHarness() {
   harness_->pump_engine = true;
   harness_->OnWorker([this] {
     controller_->versions().preDownloadVersion.Set("");
-    controller_->resumeRequested = false;
-    controller_->pausedByUser = false;
+    controller_->ClearPreDownloadResume();
+    controller_->RememberPreDownloadPause(false);
     controller_->versions().preDownloadFolders = ListPreDownloadFolders(PreDownloadRoot());
     controller_->LoadGameVersion();
   });
