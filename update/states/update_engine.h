@@ -175,7 +175,6 @@ class UpdateEngine : public UpdateCommands {
   // The controller's flags that the windows or the process entry read too
   // (launcher_controller.h says what each means).
   void MarkLauncherReplaced() { controller_->MarkLauncherReplaced(); }
-  bool IsLauncherReplaced() const { return controller_->IsLauncherReplaced(); }
   bool TakeLauncherReplaced() { return controller_->TakeLauncherReplaced(); }
   void MarkCefFilesStaged() { controller_->MarkCefFilesStaged(); }
   void MarkFontsStaged() { controller_->MarkFontsStaged(); }
