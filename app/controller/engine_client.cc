@@ -27,14 +27,14 @@ void EngineClient::RepairGame() {
 
 void EngineClient::StartPreDownload(bool forget_player_pause) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  if (forget_player_pause) controller_->pausedByUser = false;
-  controller_->resumeRequested = true;
+  if (forget_player_pause) controller_->RememberPreDownloadPause(false);
+  controller_->RequestPreDownloadResume();
   controller_->StartPreDownload();
 }
 
 void EngineClient::RememberPreDownloadPause(bool paused) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  controller_->pausedByUser = paused;
+  controller_->RememberPreDownloadPause(paused);
 }
 
 void EngineClient::TogglePauseDownloads() {

@@ -94,14 +94,32 @@ void LauncherController::Init() {
       L"TOLM_Data/Plugins/x86_64/VuplexWebViewChromium/Vuplex WebView.vuplex";
 }
 
-void LauncherController::ResetUpdateFlags() {
+void LauncherController::BeginEngineRun() {
   CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
+  ResetUpdateFlags();
+  languageChangePending = false;
+}
+
+void LauncherController::ClearStagedReplacement() {
   launcherReplaced = false;
   cefFilesStaged = false;
   fontsStaged = false;
+}
+
+void LauncherController::ResetUpdateFlags() {
+  ClearStagedReplacement();
   replacementStarted = false;
   resourceReload = 0;
-  languageChangePending = false;
+}
+
+void LauncherController::SetPublicAddress(const std::string& address) {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
+  publicAddress = address;
+}
+
+std::string LauncherController::GetPublicAddress() const {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
+  return publicAddress;
 }
 
 std::map<std::wstring, std::wstring> LauncherController::GetFileAliases() const {

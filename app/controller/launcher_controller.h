@@ -93,8 +93,9 @@ class LauncherController {
   // the fonts and the game-file aliases.
   void Init();
   // Thread 1, once, after it enrolled (UpdateEngine::Start, after the
-  // download engine, before the engine's version state): the flags.
-  void ResetUpdateFlags();
+  // download engine, before the engine's version state): the update flags
+  // reset and no language change pending.
+  void BeginEngineRun();
   // The process entry (or a test), before thread 1 starts and after it
   // ended: the update engine that the bridges below post to; null forgets it.
   void SetUpdateEngine(UpdateCommands* engine) { engine_ = engine; }
@@ -286,10 +287,11 @@ class LauncherController {
   // without an engine.
   void LoadGameVersion();
 
-  // Server overrides (fixed before thread 1 starts). The update states read
-  // the field itself still; everything else reads GetServerOverrides.
-  ServerOverrides serverOverrides;
-  const ServerOverrides& GetServerOverrides() const { return serverOverrides; }
+  // Server overrides, fixed before thread 1 starts: LoadServerOverrides at
+  // start-up, or a test's own through SetServerOverrides. A copy: a test may
+  // set its own between passes.
+  ServerOverrides GetServerOverrides() const { return serverOverrides; }
+  void SetServerOverrides(const ServerOverrides& overrides);
 
   // Thread 0: the settings in force, read in place. Other threads use
   // GetSettings.
@@ -311,8 +313,8 @@ class LauncherController {
   // folder as `local_name`.
   void SetFileAlias(const std::wstring& server_name, const std::wstring& local_name);
 
-  // Windows (thread 0 only).
-  HWND mainWindow = nullptr;
+  // Thread 0: the window SetMainWindow remembered; null when there is none.
+  HWND GetMainWindow() const;
 
   // The first run's close question, thread 0. TakeCloseQuestion is true
   // once, when the question still waits in a first run, and clears it.
@@ -336,11 +338,78 @@ class LauncherController {
   // http and https addresses are opened. False when nothing was opened.
   bool OpenLink(const std::string& key, bool lookup);
 
+  // What a launcher pass leaves for the replacement at exit, any thread: the
+  // launcher itself replaced, browser-runtime files or fonts staged. The
+  // update states mark them; the restart prompt and the process exit read
+  // them. ClearStagedReplacement forgets all three as a pass applies afresh.
+  void MarkLauncherReplaced() { launcherReplaced = true; }
+  bool IsLauncherReplaced() const { return launcherReplaced; }
+  // Whether the launcher was replaced, forgetting it: the restart that
+  // takes it over.
+  bool TakeLauncherReplaced() { return launcherReplaced.exchange(false); }
+  void MarkCefFilesStaged() { cefFilesStaged = true; }
+  bool AreCefFilesStaged() const { return cefFilesStaged; }
+  void MarkFontsStaged() { fontsStaged = true; }
+  bool AreFontsStaged() const { return fontsStaged; }
+  bool IsReplacementWaiting() const {
+    return launcherReplaced || cefFilesStaged || fontsStaged;
+  }
+  void ClearStagedReplacement();
+  // The restart after a launcher update started the replacement already:
+  // the exit does not start a second one. Any thread.
+  void MarkReplacementStarted() { replacementStarted = true; }
+  bool IsReplacementStarted() const { return replacementStarted; }
+  // Whether the skin archive was replaced or removed by the pass, so the
+  // UI's resources are loaded again (ReloadResources forgets it). Any thread.
+  void MarkResourcesReplaced() { resourceReload = 1; }
+  void MarkResourcesRemoved() { resourceReload = -1; }
+  void ClearResourceReload() { resourceReload = 0; }
+  bool IsResourceReloadPending() const { return resourceReload != 0; }
+  // What a new run of the update engine starts from: nothing staged or
+  // started, no reload pending. BeginEngineRun begins with it.
+  void ResetUpdateFlags();
+
+  // Pre-download, any thread: the bytes the next version still needs, the
+  // player's wish that the pre-download runs (not only checks), and the
+  // player's own pause, which a new launcher pass keeps.
+  void SetPreDownloadBytes(uint64_t bytes) { preDownloadBytes = bytes; }
+  uint64_t GetPreDownloadBytes() const { return preDownloadBytes; }
+  void RequestPreDownloadResume() { resumeRequested = true; }
+  void ClearPreDownloadResume() { resumeRequested = false; }
+  bool IsPreDownloadResumeRequested() const { return resumeRequested; }
+  void RememberPreDownloadPause(bool paused) { pausedByUser = paused; }
+  bool IsPreDownloadPausedByPlayer() const { return pausedByUser; }
+
+  // Directory reply options: the activity page's address (any thread), and
+  // the player's public address for the tracking records (thread 1).
+  void SetActivityAddress(const std::string& address) { activityAddress.Set(address); }
+  std::string GetActivityAddress() const { return activityAddress.Get(); }
+  void SetPublicAddress(const std::string& address);
+  std::string GetPublicAddress() const;
+
+  // Whether the current pass showed an error box; a new state clears it.
+  // Any thread.
+  void MarkErrorShown() { errorShown = true; }
+  void ClearErrorShown() { errorShown = false; }
+  bool WasErrorShown() const { return errorShown; }
+  // While a box of ShowMessageBox is open, and whether one was shown in this
+  // run.
+  bool IsMessageBoxOpen() const { return messageBoxOpen; }
+  bool WasMessageBoxShown() const { return messageBoxShown; }
+
+ private:
+  // These keep the names they had as public fields, so that the member
+  // functions in every file of the controller read them unchanged.
+
+  // Server overrides (fixed before thread 1 starts).
+  ServerOverrides serverOverrides;
+
+  // Windows (thread 0 only).
+  HWND mainWindow = nullptr;
+
   std::atomic<bool> launcherReplaced{false};
   std::atomic<bool> cefFilesStaged{false};
   std::atomic<bool> fontsStaged{false};
-  // The restart after a launcher update started the replacement already:
-  // the exit does not start a second one.
   std::atomic<bool> replacementStarted{false};
   std::atomic<int32_t> resourceReload{0};  // 1 replaced, -1 removed, 0 unchanged
 
@@ -353,16 +422,7 @@ class LauncherController {
   LockedStringA activityAddress;
   std::string publicAddress;  // thread 1 only
 
-  // User-interface flags.
   std::atomic<bool> errorShown{false};
-  // While a box of ShowMessageBox is open, and whether one was shown in this
-  // run.
-  bool IsMessageBoxOpen() const { return messageBoxOpen; }
-  bool WasMessageBoxShown() const { return messageBoxShown; }
-
- private:
-  // These keep the names they had as public fields, so that the member
-  // functions in every file of the controller read them unchanged.
 
   // Player settings: thread 0 writes them, under settingsLock_ once thread 1
   // exists; other threads read GetSettings.

@@ -22,6 +22,11 @@ void LauncherController::SetMainWindow(HWND window) {
   }
 }
 
+HWND LauncherController::GetMainWindow() const {
+  CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
+  return mainWindow;
+}
+
 void LauncherController::NotifyMainWindow(uint32_t message, WPARAM wparam, LPARAM lparam) {
   base::ThreadRegistry::Post(base::kUiThreadId, [this, message, wparam, lparam] {
     if (mainWindow) SendMessageW(mainWindow, message, wparam, lparam);

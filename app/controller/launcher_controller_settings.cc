@@ -89,6 +89,10 @@ void LauncherController::SetIdentity(const std::string& new_gid,
   installPackageType = package_type;
 }
 
+void LauncherController::SetServerOverrides(const ServerOverrides& overrides) {
+  serverOverrides = overrides;
+}
+
 void LauncherController::SetFileAlias(const std::wstring& server_name,
                                       const std::wstring& local_name) {
   fileAliases[server_name] = local_name;

@@ -49,7 +49,7 @@ bool LauncherModel::OpenLink(const std::string& key, bool lookup) {
 
 std::string LauncherModel::ActivityAddress() const {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  return controller_->activityAddress.Get();
+  return controller_->GetActivityAddress();
 }
 
 std::string LauncherModel::ActivityUrlOverride() const {
@@ -59,7 +59,7 @@ std::string LauncherModel::ActivityUrlOverride() const {
 
 HWND LauncherModel::main_window() const {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  return controller_->mainWindow;
+  return controller_->GetMainWindow();
 }
 
 void LauncherModel::SetMainWindow(HWND window) {
@@ -129,12 +129,12 @@ bool LauncherModel::HasUnfinishedPreDownload() const {
 
 uint64_t LauncherModel::PreDownloadBytes() const {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  return controller_->preDownloadBytes;
+  return controller_->GetPreDownloadBytes();
 }
 
 bool LauncherModel::ErrorShown() const {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  return controller_->errorShown;
+  return controller_->WasErrorShown();
 }
 
 bool LauncherModel::MessageBoxOpen() const {

@@ -16,7 +16,7 @@ namespace {
 // The window a request's box is modal to, or null when it is dropped.
 HWND OwnerOf(LauncherController* controller, HWND owner) {
   if (owner) return owner;
-  HWND main_window = controller->mainWindow;
+  HWND main_window = controller->GetMainWindow();
   if (!main_window || !controller->services()->IsOpenWindow(main_window)) return nullptr;
   return main_window;
 }

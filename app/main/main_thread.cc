@@ -59,11 +59,11 @@ void MainThread::Cleanup() {
   update_engine_.reset();
   base::ThreadRegistry::Withdraw();
 
-  if (controller->launcherReplaced || controller->cefFilesStaged || controller->fontsStaged) {
+  if (controller->IsReplacementWaiting()) {
     // The replacement copies the new fonts over the installed ones.
-    if (controller->fontsStaged) services->RemoveFonts();
-    if (!controller->replacementStarted) {
-      services->RelaunchForSelfUpdate(L"", controller->launcherReplaced);
+    if (controller->AreFontsStaged()) services->RemoveFonts();
+    if (!controller->IsReplacementStarted()) {
+      services->RelaunchForSelfUpdate(L"", controller->IsLauncherReplaced());
     }
   }
 }

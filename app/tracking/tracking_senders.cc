@@ -56,7 +56,7 @@ TrackingInputs GatherTrackingInputs(LauncherController* controller, DownloadMana
   in.remote_game_version = published->remoteGameVersion;
   in.downloading_version = published->downloadingVersion;
   in.pre_download_version = published->preDownloadVersion;
-  in.public_address = controller->publicAddress;
+  in.public_address = controller->GetPublicAddress();
   in.cpu = GetCpuName();
   in.windows_version = GetWindowsVersion();
   wchar_t country[260] = {};

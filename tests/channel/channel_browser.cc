@@ -14,7 +14,7 @@ namespace {
 
 // The named browser control of the main window, or null.
 comp::CefControlBase* MainWindowView(const Json::Value& request, Json::Value* error) {
-  HWND main = LauncherController::GetInstance()->mainWindow;
+  HWND main = LauncherController::GetInstance()->GetMainWindow();
   ui::Window* window = ::IsWindow(main) ? ui::Window::FromHWND(main) : nullptr;
   if (!window) {
     *error = ChannelError("there is no main window");

@@ -65,7 +65,7 @@ HWND NewWindowOfClass(const std::vector<HWND>& before, const wchar_t* class_name
 
 HWND OwnerOf(const Json::Value& request) {
   HWND owner = HandleOf(request["owner"]);
-  return owner ? owner : LauncherController::GetInstance()->mainWindow;
+  return owner ? owner : LauncherController::GetInstance()->GetMainWindow();
 }
 
 BoxText BoxTextOf(const Json::Value& value) {

@@ -37,8 +37,8 @@ bool ChannelServices::RecordPreDownloadStart() {
   if (!fake_pre_download_) return false;
   LauncherController* controller = LauncherController::GetInstance();
   engine_calls_.push_back(std::string("start resume=") +
-                          (controller->resumeRequested ? "1" : "0") +
-                          " paused=" + (controller->pausedByUser ? "1" : "0"));
+                          (controller->IsPreDownloadResumeRequested() ? "1" : "0") +
+                          " paused=" + (controller->IsPreDownloadPausedByPlayer() ? "1" : "0"));
   return true;
 }
 

@@ -251,8 +251,8 @@ Json::Value TestChannel::SetEngine(const Json::Value& request) {
       next->preDownloadStep = static_cast<int32_t>(Int64Of(request["preDownloadStep"]));
   });
   if (request.isMember("preDownloadBytes"))
-    controller->preDownloadBytes = static_cast<uint64_t>(Int64Of(request["preDownloadBytes"]));
-  if (request["paused"].isBool()) controller->pausedByUser = request["paused"].asBool();
+    controller->SetPreDownloadBytes(static_cast<uint64_t>(Int64Of(request["preDownloadBytes"])));
+  if (request["paused"].isBool()) controller->RememberPreDownloadPause(request["paused"].asBool());
   const bool sets_versions = request["preDownloadVersion"].isString() ||
                              request["localVersion"].isString() ||
                              request["remoteVersion"].isString();

@@ -48,7 +48,8 @@ TEST(WindowsThreadChecks, ModelAndClientBelongToThreadZero) {
       [&model] { EXPECT_FALSE(model.TakeCloseQuestion()); },
       [&engine] { engine.RememberPreDownloadPause(false); },
   };
-  const std::vector<std::string> names = {"main_window", "TakeCloseQuestion",
+  // The main window is thread 0's in the controller too: its check follows.
+  const std::vector<std::string> names = {"main_window", "GetMainWindow", "TakeCloseQuestion",
                                           "RememberPreDownloadPause"};
 
   EXPECT_EQ(calls.size(), testing_support::CallBesideAndOn(base::kUiThreadId, calls));

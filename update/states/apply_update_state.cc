@@ -243,7 +243,7 @@ void ApplyUpdateState::Update() {
     if (refetching_.empty()) FinishLauncherPass();
     return;
   }
-  if (engine().resourceReload() != 0) {
+  if (engine().IsResourceReloadPending()) {
     result = 0;
     reloading_ = true;
     engine().ReloadResources([engine = &engine(), enter_game = enterGameAfter] {
@@ -383,9 +383,7 @@ void ApplyUpdateState::ApplyLauncherUpdate() {
   CarryWaitingFiles(kStagedFontListName, update_map, &fontFiles_);
   carriedCef_ = cefFiles_.size();
   carriedFonts_ = fontFiles_.size();
-  engine().launcherReplaced() = false;
-  engine().cefFilesStaged() = false;
-  engine().fontsStaged() = false;
+  engine().ClearStagedReplacement();
   const std::string update = UpdateFolderA();
   DeleteFileA((update + kStagedCefListName).c_str());
   DeleteFileA((update + kStagedFontListName).c_str());
@@ -434,7 +432,7 @@ ApplyUpdateState::Outcome ApplyUpdateState::ApplyLauncherFile(const std::string&
     return FailLocally(path);
   }
   DeleteFileW(staged.c_str());
-  if (path == "resources.zip") engine().resourceReload() = 1;
+  if (path == "resources.zip") engine().MarkResourcesReplaced();
   return Outcome::kApplied;
 }
 
@@ -462,10 +460,10 @@ void ApplyUpdateState::FinishLauncherPass() {
     cefFiles_.resize(carriedCef_);
     fontFiles_.resize(carriedFonts_);
     if (!cefFiles_.empty() && WriteJsonFileList(update + kStagedCefListName, cefFiles_)) {
-      engine().cefFilesStaged() = true;
+      engine().MarkCefFilesStaged();
     }
     if (!fontFiles_.empty() && WriteJsonFileList(update + kStagedFontListName, fontFiles_)) {
-      engine().fontsStaged() = true;
+      engine().MarkFontsStaged();
     }
     errorCode = failureCode_;
     errorMessage = "Apply Failed";
@@ -476,11 +474,11 @@ void ApplyUpdateState::FinishLauncherPass() {
   DeleteInterruptedWritesOfPass(engine(), pass);
   engine().LoadLauncherVersion();
   if (launcherStaged_) {
-    engine().launcherReplaced() = true;
+    engine().MarkLauncherReplaced();
     engine().restartPromptArmed = true;
   }
-  if (!cefFiles_.empty()) engine().cefFilesStaged() = true;
-  if (!fontFiles_.empty()) engine().fontsStaged() = true;
+  if (!cefFiles_.empty()) engine().MarkCefFilesStaged();
+  if (!fontFiles_.empty()) engine().MarkFontsStaged();
   for (const std::wstring& patch : usedPatches_) DeleteFileW(patch.c_str());
   result = 1;
 }

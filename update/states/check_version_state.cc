@@ -123,7 +123,7 @@ void CheckVersionState::DropSkinArchive() {
   const std::string archive = NormalizePathA(GetBaseFolderA(), true) + kSkinArchive;
   if (GetFileAttributesA(archive.c_str()) == INVALID_FILE_ATTRIBUTES) return;
   DeleteFileA(archive.c_str());
-  engine().resourceReload() = -1;
+  engine().MarkResourcesRemoved();
 }
 
 void CheckVersionState::StartFetching() {
@@ -136,7 +136,7 @@ void CheckVersionState::StartFetching() {
     auto resume = [engine = &engine(), version, enter_game = enterGameAfter](int answer) {
       if (answer == 0) return;
       base::ThreadRegistry::Post(base::kMiscThreadId, [engine, version, enter_game] {
-        engine->errorShown() = false;
+        engine->ClearErrorShown();
         engine->SetState(MakeFetchingState(*engine, 1, enter_game, version));
       });
     };
@@ -170,7 +170,7 @@ void CheckVersionState::FinishWithoutFetching() {
                         engine().versions().maps[kRemoteLauncherVersionKey]);
   }
   DeleteInterruptedWritesOfPass(engine(), pass);
-  if (engine().resourceReload() != 0) {
+  if (engine().IsResourceReloadPending()) {
     result = 0;
     engine().ReloadResources([engine = &engine(), enter_game = enterGameAfter] {
       engine->SetState(MakeStateOfPass(kEnterGameState, 1, enter_game));

@@ -137,7 +137,7 @@ void EnterGameState::OnRemoteGameVersion(const std::string& reply) {
     engine().NotifyMainWindow(MsgRefreshGameButton, 0, 0);
 
   // A pre-download that runs, or that the player paused, is left alone.
-  if (engine().preDownloadState || engine().pausedByUser()) return;
+  if (engine().preDownloadState || engine().IsPreDownloadPausedByPlayer()) return;
   if (!engine().versions().preDownloadFolders.empty() &&
       engine().versions().PrunePreDownloads() <= 0) {
     ShowPage(engine(), kPageNothing);
@@ -194,7 +194,7 @@ void EnterGameState::SummarizePreDownload() {
     ShowPage(engine(), kPageComplete);
     return;
   }
-  if (engine().resumeRequested()) {  // the player wanted it: go on with it
+  if (engine().IsPreDownloadResumeRequested()) {  // the player wanted it: go on with it
     engine().StartPreDownload();
     return;
   }
@@ -218,6 +218,6 @@ void EnterGameState::SummarizePreDownload() {
     const int64_t size = patch != patches.end() ? patch->second.size : entry.second.size;
     if (size > 0) bytes += static_cast<uint64_t>(size);
   }
-  engine().preDownloadBytes() = bytes;
+  engine().SetPreDownloadBytes(bytes);
   ShowPage(engine(), kPageAvailable);
 }

@@ -33,8 +33,8 @@ void RestartLauncher(UpdateEngine& engine) {
   LauncherServices* services = engine.services();
   HWND window = engine.mainWindow();
   if (!window || !services->IsOpenWindow(window)) return;
-  const bool replaced = engine.launcherReplaced().exchange(false);
-  engine.replacementStarted() = true;
+  const bool replaced = engine.TakeLauncherReplaced();
+  engine.MarkReplacementStarted();
   services->CloseMainWindow(window);
   services->RelaunchForSelfUpdate(L".\\launcher.exe", replaced);
 }
@@ -55,8 +55,7 @@ void EnterGameState::Enter(State*) {
   g_update_clock = StateClockNow();
   g_probe_clock = g_update_clock - probePeriod;
 
-  if ((engine().launcherReplaced() || engine().cefFilesStaged() || engine().fontsStaged()) &&
-      engine().restartPromptArmed) {
+  if (engine().IsReplacementWaiting() && engine().restartPromptArmed) {
     engine().restartPromptArmed = false;
     engine().NotifyMainWindow(MsgShowMainWindow, 0, 0);
     if (engine().forceUpdateLauncher) {
@@ -150,7 +149,7 @@ ExceptionState::ExceptionState(int32_t error_code, const std::string& message,
 
 void ExceptionState::Enter(State*) {
   engine().NotifyMainWindow(MsgRefreshVersion, 0, 0);
-  engine().errorShown() = true;
+  engine().MarkErrorShown();
   if (!retryable) return;
   ReportError(L"STRING_CANCEL", L"STRING_ERROR_RETRY", [engine = &engine()](int answer) {
     if (answer == 1) engine->RestartGameCheck(true, true);

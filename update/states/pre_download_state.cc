@@ -260,7 +260,7 @@ void PreDownloadState::OnRemoteVersionMap(const std::string& reply) {
   engine().PublishVersions();
   versionFolder_ = PreDownloadFolderOf(version);
   if (!IsDirectoryA(versionFolder_)) CreateDirectoriesA(versionFolder_);
-  if (engine().resumeRequested()) {
+  if (engine().IsPreDownloadResumeRequested()) {
     WriteFileTextA(NormalizePathA(versionFolder_, true) + kTempPreDownloadVersionMapFile, reply);
   }
 
@@ -280,7 +280,7 @@ void PreDownloadState::OnRemoteVersionMap(const std::string& reply) {
     return;
   }
   hasFiles = true;
-  if (!engine().resumeRequested()) {  // a check only
+  if (!engine().IsPreDownloadResumeRequested()) {  // a check only
     SetStep(6);
     result = 6;
     return;
@@ -408,7 +408,7 @@ void PreDownloadState::Complete() {
     engine().NotifyMainWindow(MsgPreDlcPage, kPageComplete, 0);
     engine().NotifyGameWindows(MsgGamePreDlcStatus, 0, kGameStatusComplete);
   }
-  engine().resumeRequested() = false;
+  engine().ClearPreDownloadResume();
   LeaveSlot();
 }
 
@@ -423,7 +423,7 @@ void PreDownloadState::FailWith(int32_t code, const std::string& message, const 
 void PreDownloadState::Fail() {
   SetStep(0);
   engine().NotifyMainWindow(MsgPreDlcPage, kPageNothing, 0);
-  engine().resumeRequested() = false;
+  engine().ClearPreDownloadResume();
   CancelTransfers();
   if (errorMessage.empty()) {
     LeaveSlot();

@@ -97,14 +97,18 @@ PrepareState::PrepareState(int32_t pass) : State(pass) {}
 
 void PrepareState::Enter(State*) {
   DownloadManager* downloads = engine().downloads();
-  if (pass == 0 && engine().publicAddress().empty()) {
+  if (pass == 0 && engine().GetPublicAddress().empty()) {
     downloads->FetchOnce(kPublicAddressUrl, "", OnPublicIpReply, 1);
   }
   if (engine().preDownloadState) {
     if (engine().GetPreDownloadStep() == 5) {
       downloads->ReportSpeed("pause");
       downloads->CancelAll(kDownloadModeGame);
-      engine().resumeRequested() = !engine().pausedByUser();
+      if (engine().IsPreDownloadPausedByPlayer()) {
+        engine().ClearPreDownloadResume();
+      } else {
+        engine().RequestPreDownloadResume();
+      }
       engine().NotifyMainWindow(MsgPreDlcPage, static_cast<WPARAM>(-1), -1);
       engine().NotifyGameWindows(MsgGamePreDlcStatus, 0, 2);
     }
@@ -134,7 +138,7 @@ void PrepareState::PrepareLauncher() {
   const std::wstring base = GetBaseFolderW();
   localMapPath_ = FolderFileW(base, L"launcher_version_map.txt");
   tmpMapPath_ = FolderFileW(base, L"tmp_launcher_version_map.txt");
-  engine().resourceReload() = 0;
+  engine().ClearResourceReload();
   VersionMap& local = engine().versions().ResetVersionMap(localKey_);
   std::string error;
   if (!LoadVersionMapFile(localMapPath_, &local, &error)) {
@@ -246,7 +250,7 @@ void PrepareState::OnLauncherGateReply(int code, const char* data, int length) {
   if (!ServerList(others["DlcAddr"], &servers)) return;
   downloads->SetDownloadUrls(servers);
   if (others["ActivityAddr"].isString()) {
-    engine().activityAddress().Set(others["ActivityAddr"].asString());
+    engine().SetActivityAddress(others["ActivityAddr"].asString());
   }
   std::string force;
   if (others.isMember("ForceUpdateLauncher") &&
@@ -304,7 +308,7 @@ void OnPublicIpReply(int, int code, const std::string&, const char* data, int le
   UpdateEngine* engine = RoutedEngine();
   if (!engine) return;
   if (code < 0 || data == nullptr || length <= 0) {
-    engine->publicAddress() = GetLocalIpAddress();
+    engine->SetPublicAddress(GetLocalIpAddress());
   } else {
     std::string address;
     for (int i = 0; i < length; ++i) {
@@ -313,7 +317,7 @@ void OnPublicIpReply(int, int code, const std::string&, const char* data, int le
         address.push_back(c);
       }
     }
-    engine->publicAddress() = address;
+    engine->SetPublicAddress(address);
   }
   engine->TrackLauncherDetail("13", "0", "0", "0");
   engine->TrackActivity("click_launch_start_open", "0", "0", "0");

@@ -28,7 +28,7 @@ State::State() : State(1) {}
 
 void State::HandTo(UpdateEngine* engine) {
   engine_ = engine;
-  engine_->errorShown() = false;
+  engine_->ClearErrorShown();
 }
 
 UpdateEngine& State::engine() const {
@@ -86,7 +86,7 @@ void State::ReportError(const std::wstring& no_id, const std::wstring& yes_id,
   std::string print_info;
   WideToMultiByte(detail, &print_info, kUtf8CodePage);
   engine().TrackLauncherStep(print_info, "", "", "exception", "", true);
-  engine().errorShown() = true;
+  engine().MarkErrorShown();
 
   DetailMessageBoxRequest request;
   request.titleId = L"STRING_ERROR_NOTICE";

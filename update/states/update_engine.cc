@@ -29,7 +29,7 @@ void UpdateEngine::Start() {
   ApplySpeedLimit(0, LauncherController::SpeedSettingOf(settings, 0));
   ApplySpeedLimit(1, LauncherController::SpeedSettingOf(settings, 1));
   restartPromptArmed = true;
-  controller_->ResetUpdateFlags();
+  controller_->BeginEngineRun();
   versions_.Reset(settings.gamePath.Get());
   PublishVersions();
 }
@@ -224,7 +224,7 @@ void UpdateEngine::AppendTrace(const std::string& line) {
 
 void UpdateEngine::InitDownloadEngine() {
   CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
-  const ServerOverrides& overrides = controller_->serverOverrides;
+  const ServerOverrides& overrides = controller_->GetServerOverrides();
   DownloadManager::ServerOverrides servers;
   servers.gate_urls = overrides.GateURLs;
   servers.dlc_urls = overrides.DlcURLs;

@@ -125,7 +125,7 @@ class UpdateEngine : public UpdateCommands {
   // The version maps belong to the worker (the store's operations check
   // it); its texts are locked.
   VersionStore& versions() { return versions_; }
-  const ServerOverrides& serverOverrides() const { return controller_->serverOverrides; }
+  ServerOverrides serverOverrides() const { return controller_->GetServerOverrides(); }
   LauncherSettings GetSettings() const { return controller_->GetSettings(); }
   std::map<std::wstring, std::wstring> GetFileAliases() const {
     return controller_->GetFileAliases();
@@ -154,7 +154,7 @@ class UpdateEngine : public UpdateCommands {
   void SaveDownloadRecord() { controller_->SaveDownloadRecord(); }
   bool ClearFirstInstall() { return controller_->ClearFirstInstall(); }
 
-  HWND mainWindow() const { return controller_->mainWindow; }
+  HWND mainWindow() const { return controller_->GetMainWindow(); }
   void NotifyMainWindow(uint32_t message, WPARAM wparam, LPARAM lparam) {
     controller_->NotifyMainWindow(message, wparam, lparam);
   }
@@ -186,18 +186,33 @@ class UpdateEngine : public UpdateCommands {
   }
   void RestartLauncherCheck() { StartPass(0, false); }
 
-  // The controller's flags that the windows or the process entry read too.
-  std::atomic<bool>& launcherReplaced() { return controller_->launcherReplaced; }
-  std::atomic<bool>& cefFilesStaged() { return controller_->cefFilesStaged; }
-  std::atomic<bool>& fontsStaged() { return controller_->fontsStaged; }
-  std::atomic<bool>& replacementStarted() { return controller_->replacementStarted; }
-  std::atomic<int32_t>& resourceReload() { return controller_->resourceReload; }
-  std::atomic<uint64_t>& preDownloadBytes() { return controller_->preDownloadBytes; }
-  std::atomic<bool>& resumeRequested() { return controller_->resumeRequested; }
-  std::atomic<bool>& pausedByUser() { return controller_->pausedByUser; }
-  std::atomic<bool>& errorShown() { return controller_->errorShown; }
-  LockedStringA& activityAddress() { return controller_->activityAddress; }
-  std::string& publicAddress() { return controller_->publicAddress; }  // worker only
+  // The controller's flags that the windows or the process entry read too
+  // (launcher_controller.h says what each means).
+  void MarkLauncherReplaced() { controller_->MarkLauncherReplaced(); }
+  bool TakeLauncherReplaced() { return controller_->TakeLauncherReplaced(); }
+  void MarkCefFilesStaged() { controller_->MarkCefFilesStaged(); }
+  void MarkFontsStaged() { controller_->MarkFontsStaged(); }
+  bool IsReplacementWaiting() const { return controller_->IsReplacementWaiting(); }
+  void ClearStagedReplacement() { controller_->ClearStagedReplacement(); }
+  void MarkReplacementStarted() { controller_->MarkReplacementStarted(); }
+  void MarkResourcesReplaced() { controller_->MarkResourcesReplaced(); }
+  void MarkResourcesRemoved() { controller_->MarkResourcesRemoved(); }
+  void ClearResourceReload() { controller_->ClearResourceReload(); }
+  bool IsResourceReloadPending() const { return controller_->IsResourceReloadPending(); }
+  void SetPreDownloadBytes(uint64_t bytes) { controller_->SetPreDownloadBytes(bytes); }
+  void RequestPreDownloadResume() { controller_->RequestPreDownloadResume(); }
+  void ClearPreDownloadResume() { controller_->ClearPreDownloadResume(); }
+  bool IsPreDownloadResumeRequested() const {
+    return controller_->IsPreDownloadResumeRequested();
+  }
+  bool IsPreDownloadPausedByPlayer() const { return controller_->IsPreDownloadPausedByPlayer(); }
+  void MarkErrorShown() { controller_->MarkErrorShown(); }
+  void ClearErrorShown() { controller_->ClearErrorShown(); }
+  void SetActivityAddress(const std::string& address) {
+    controller_->SetActivityAddress(address);
+  }
+  void SetPublicAddress(const std::string& address) { controller_->SetPublicAddress(address); }
+  std::string GetPublicAddress() const { return controller_->GetPublicAddress(); }
 
   // The slots (worker only).
   std::unique_ptr<State> currentState;

@@ -115,21 +115,18 @@ TEST(CommonConfigTest, OnlyWebAddressesAreLinks) {
 }
 
 TEST(CommonConfigTest, OpenLinkRefusesWhatIsNotAWebAddress) {
-  LauncherController* controller = LauncherController::GetInstance();
-  HWND saved = controller->mainWindow;
-  controller->mainWindow = GetDesktopWindow();
-  controller->TakeSkinConfiguration({}, {{"file", "file:///C:/Windows/notepad.exe"},
-                                         {"unc", "\\\\server\\share\\a.exe"},
-                                         {"custom", "quorvel://launch"},
-                                         {"web", "https://example.com"}},
-                                    {});
+  LauncherController controller;
+  controller.SetMainWindow(GetDesktopWindow());
+  controller.TakeSkinConfiguration({}, {{"file", "file:///C:/Windows/notepad.exe"},
+                                        {"unc", "\\\\server\\share\\a.exe"},
+                                        {"custom", "quorvel://launch"},
+                                        {"web", "https://example.com"}},
+                                   {});
   for (const char* key : {"file", "unc", "custom", "missing", ""}) {
-    EXPECT_FALSE(controller->OpenLink(key, true)) << key;
+    EXPECT_FALSE(controller.OpenLink(key, true)) << key;
   }
-  controller->mainWindow = nullptr;
-  EXPECT_FALSE(controller->OpenLink("web", true));  // no main window
-  controller->mainWindow = saved;
-  controller->TakeSkinConfiguration({}, {}, {});
+  controller.SetMainWindow(nullptr);
+  EXPECT_FALSE(controller.OpenLink("web", true));  // no main window
 }
 
 }  // namespace

@@ -122,19 +122,19 @@ TEST(ServerOverridesTest, TheControllerReadsTheFileOnceAndSurvivesABrokenOne) {
   CreateDirectoriesA("save");
   LauncherController missing;
   missing.LoadServerOverrides();
-  EXPECT_TRUE(missing.serverOverrides.GateURLs.empty());
+  EXPECT_TRUE(missing.GetServerOverrides().GateURLs.empty());
 
   ASSERT_TRUE(WriteFileTextA(SaveFilePath("setting.json"), "{\"GateURLs\": [\"a\""));
   LauncherController broken;
   broken.LoadServerOverrides();
-  EXPECT_TRUE(broken.serverOverrides.GateURLs.empty());
+  EXPECT_TRUE(broken.GetServerOverrides().GateURLs.empty());
 
   ASSERT_TRUE(WriteFileTextA(SaveFilePath("setting.json"),
                              R"({"GateURLs": ["a", "b"], "UpdateInterval": 7})"));
   LauncherController good;
   good.LoadServerOverrides();
-  EXPECT_EQ((Strings{"a", "b"}), good.serverOverrides.GateURLs);
-  EXPECT_EQ(7, good.serverOverrides.UpdateInterval);
+  EXPECT_EQ((Strings{"a", "b"}), good.GetServerOverrides().GateURLs);
+  EXPECT_EQ(7, good.GetServerOverrides().UpdateInterval);
 }
 
 }  // namespace

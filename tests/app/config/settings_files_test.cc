@@ -72,7 +72,7 @@ TEST_F(SettingsFilesTest, FirstRunTakesEveryDefaultAndWritesTheFiles) {
 
   EXPECT_TRUE(controller_.GetGid().empty());
   EXPECT_TRUE(controller_.GetInstallPackageType().empty());
-  const ServerOverrides& o = controller_.serverOverrides;
+  const ServerOverrides& o = controller_.GetServerOverrides();
   EXPECT_TRUE(o.GateKey.empty() && o.GateURLs.empty() && o.DlcURLs.empty());
   EXPECT_TRUE(o.ActivityURL.empty() && o.TrackURL.empty());
   EXPECT_FALSE(o.QaGate || o.DisableAutoEnterGame);

@@ -114,7 +114,9 @@ TEST(BridgesTest, TheRequestCarriesWhetherThePassEntersTheGame) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(can_make_state) + std::to_string(c.auto_enter) +
                    std::to_string(c.honour_disable) + std::to_string(c.disabled));
-      controller->serverOverrides.DisableAutoEnterGame = c.disabled;
+      ServerOverrides overrides;
+      overrides.DisableAutoEnterGame = c.disabled;
+      controller->SetServerOverrides(overrides);
       controller->RestartGameCheck(c.auto_enter, c.honour_disable);
       harness.Settle();
       EXPECT_EQ(kPrepareState, controller->GetCurrentStateInfo().type);
@@ -129,7 +131,7 @@ TEST(BridgesTest, TheRequestCarriesWhetherThePassEntersTheGame) {
   harness.Settle();
   EXPECT_EQ(0, controller->GetCurrentStateInfo().pass);
   EXPECT_FALSE(current_enters_game());
-  controller->serverOverrides = ServerOverrides();
+  controller->SetServerOverrides(ServerOverrides());
 }
 
 TEST(BridgesTest, PreDownloadStartsOnceAndStops) {
@@ -194,7 +196,7 @@ TEST(BridgesTest, ResourceReloadRunsOnThreadZeroThenContinuesOnTheWorker) {
     EngineHarness harness;
     harness.common_config_changed = changed;
     LauncherController* controller = harness.controller();
-    controller->resourceReload = 1;
+    controller->MarkResourcesReplaced();
     int continued_on = -2;
     harness.OnWorker([&] {
       controller->ReloadResources([&] { continued_on = base::ThreadRegistry::CurrentId(); });
@@ -203,7 +205,7 @@ TEST(BridgesTest, ResourceReloadRunsOnThreadZeroThenContinuesOnTheWorker) {
     EXPECT_EQ((std::vector<std::string>{"LoadSkinArchive@0", "SwitchUiLanguage@0",
                                         "LoadCommonConfig@0"}),
               harness.Calls());
-    EXPECT_EQ(0, controller->resourceReload);
+    EXPECT_FALSE(controller->IsResourceReloadPending());
     EXPECT_EQ(changed ? 1u : 0u, harness.MessagesOf(MsgReloadAll).size());
     EXPECT_EQ(base::kMiscThreadId, continued_on);
   }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +15,8 @@
 #include "app/app_test_support.h"
 #include "app/controller/launcher_controller.h"
 #include "app/util/file_util.h"
+#include "test_support/enrolled_thread.h"
+#include "test_support/thread_violations.h"
 #include "update/states/update_engine.h"
 #include "update/versions/version_keys.h"
 
@@ -140,9 +143,9 @@ TEST(SetStateTest, HandingAStateInClearsTheErrorShownFlag) {
   // Installed, and dropped as a second state of the same step.
   for (const char* name : {"installed", "dropped"}) {
     SCOPED_TRACE(name);
-    controller.errorShown = true;
+    controller.MarkErrorShown();
     engine.SetState(std::make_unique<LoggingState>(&log, name, 8, 1));
-    EXPECT_FALSE(controller.errorShown);
+    EXPECT_FALSE(controller.WasErrorShown());
   }
   engine.SetState(nullptr);
 }
@@ -195,10 +198,27 @@ TEST(LauncherControllerTest, DefaultsOfANewController) {
   EXPECT_EQ(2, engine.patchOption);
   EXPECT_EQ("en", c.SettingsInForce().languageCode.Get());
   EXPECT_TRUE(c.SettingsInForce().autoUpdate);
-  EXPECT_FALSE(c.launcherReplaced || c.errorShown || c.WasMessageBoxShown());
-  EXPECT_EQ(nullptr, c.mainWindow);
+  EXPECT_FALSE(c.IsReplacementWaiting() || c.WasErrorShown() || c.WasMessageBoxShown());
+  EXPECT_EQ(nullptr, c.GetMainWindow());
   EXPECT_EQ(-1, c.GetCurrentStateInfo().type);
   EXPECT_EQ(-1, c.GetPreDownloadStep());
+}
+
+// The public address is the worker's and the main window thread 0's: either
+// touched beside its thread while that thread runs is reported.
+TEST(LauncherControllerTest, OneThreadFieldsAreReportedBesideTheirThread) {
+  if (!THREAD_CHECKS_ON) GTEST_SKIP() << "built without thread checks";
+  testing_support::ThreadViolationRecorder recorder;
+  LauncherController c;
+  const std::vector<std::function<void()>> worker_calls = {
+      [&c] { c.SetPublicAddress("203.0.113.9"); },
+      [&c] { c.GetPublicAddress(); },
+  };
+  EXPECT_EQ(worker_calls.size(),
+            testing_support::CallBesideAndOn(base::kMiscThreadId, worker_calls));
+  EXPECT_EQ(1u, testing_support::CallBesideAndOn(base::kUiThreadId, {[&c] { c.GetMainWindow(); }}));
+  EXPECT_EQ((std::vector<std::string>{"SetPublicAddress", "GetPublicAddress", "GetMainWindow"}),
+            recorder.operations());
 }
 
 TEST(LauncherControllerTest, VersionStateStartsTheEngineAndResetsTheFlags) {
@@ -210,11 +230,12 @@ TEST(LauncherControllerTest, VersionStateStartsTheEngineAndResetsTheFlags) {
 
   LauncherController c(&services);
   RecordingEngine engine(&c);
-  c.launcherReplaced = true;
-  c.cefFilesStaged = true;
-  c.fontsStaged = true;
+  c.MarkLauncherReplaced();
+  c.MarkCefFilesStaged();
+  c.MarkFontsStaged();
+  c.MarkReplacementStarted();
   engine.restartPromptArmed = false;
-  c.resourceReload = -1;
+  c.MarkResourcesRemoved();
   c.MarkLanguageChangePending();
   engine.forceUpdateLauncher = true;
   engine.versions().preDownloadFolders = {"stale"};
@@ -228,9 +249,10 @@ TEST(LauncherControllerTest, VersionStateStartsTheEngineAndResetsTheFlags) {
   EXPECT_EQ(1, engine.engine_inits);
   // The engine starts with the player's limits, handed over with their values.
   EXPECT_EQ((std::vector<int32_t>{0, 1}), engine.speed_limit_modes);
-  EXPECT_FALSE(c.launcherReplaced || c.cefFilesStaged || c.fontsStaged);
+  EXPECT_FALSE(c.IsLauncherReplaced() || c.AreCefFilesStaged() || c.AreFontsStaged());
+  EXPECT_FALSE(c.IsReplacementStarted());
   EXPECT_TRUE(engine.restartPromptArmed);
-  EXPECT_EQ(0, c.resourceReload);
+  EXPECT_FALSE(c.IsResourceReloadPending());
   EXPECT_FALSE(c.IsLanguageChangePending());
   EXPECT_TRUE(engine.forceUpdateLauncher);
   EXPECT_EQ(12u, engine.versions().maps.size());

@@ -121,7 +121,7 @@ class ThreadServices : public app_testing::RecordingServices {
 void TickState::Enter(State*) { services_->Log("StateEnter"); }
 void TickState::Update() {
   if (base::ThreadRegistry::CurrentId() != base::kMiscThreadId) return;
-  if (services_->stage_fonts) LauncherController::GetInstance()->fontsStaged = true;
+  if (services_->stage_fonts) LauncherController::GetInstance()->MarkFontsStaged();
   ++services_->updates;
   if (services_->long_patch) {
     // Stands for a streamed patch of a large file: it looks at the cancel
@@ -251,7 +251,7 @@ TEST_F(MainThreadTest, StartsInOrderTicksAndShutsDownCleanly) {
   EXPECT_EQ(nullptr, base::ThreadRegistry::Find(base::kMiscThreadId));
   LauncherController* controller = LauncherController::GetInstance();
   EXPECT_EQ(-1, controller->GetCurrentStateInfo().type);
-  EXPECT_EQ(nullptr, controller->mainWindow);
+  EXPECT_EQ(nullptr, controller->GetMainWindow());
   EXPECT_EQ(nullptr, OwnMainWindow());
   EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(L"save\\Log.json"));
 }
@@ -269,7 +269,7 @@ TEST_F(MainThreadTest, StagedFontsAreRemovedAndTheReplacementStartedAtExit) {
   ASSERT_GE(remove, 0) << log;
   EXPECT_LT(remove, relaunch);
   EXPECT_LT(services_.IndexOf("StopDownloadEngine@1"), remove);
-  LauncherController::GetInstance()->fontsStaged = false;
+  LauncherController::GetInstance()->ClearStagedReplacement();
 }
 
 TEST_F(MainThreadTest, ExitStopsARunningPatch) {

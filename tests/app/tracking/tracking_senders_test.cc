@@ -95,7 +95,7 @@ class TrackingSendersTest : public testing_support::PublisherFolderTest {
       next->remoteGameVersion = "10077_1_3";
       next->downloadingVersion = "10077_1_3";
     });
-    controller_.publicAddress = "203.0.113.9";
+    controller_.SetPublicAddress("203.0.113.9");
   }
   void TearDown() override { PublisherFolderTest::TearDown(); }
 

@@ -314,7 +314,7 @@ TEST_F(LauncherApplyTest, OwnFilesStayStagedAndListedTheRestIsCopiedAndTheSkinRe
   // The skin archive changed: the pass ended through the skin reload.
   const std::vector<std::string> calls = harness_->Calls();
   EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "LoadSkinArchive@0"));
-  EXPECT_EQ(0, controller_->resourceReload);
+  EXPECT_FALSE(controller_->IsResourceReloadPending());
 
   const VersionMap old_tree = Entries("launcher-1.0.0");
   const VersionMap new_tree = Entries("launcher-1.0.1");
@@ -333,9 +333,9 @@ TEST_F(LauncherApplyTest, OwnFilesStayStagedAndListedTheRestIsCopiedAndTheSkinRe
   EXPECT_EQ("new resources.zip", text);
   EXPECT_TRUE(ReadFileTextA("fonts\\a.ttf.bak", &text));
   EXPECT_EQ("new fonts/a.ttf.bak", text);
-  EXPECT_TRUE(controller_->launcherReplaced);
-  EXPECT_TRUE(controller_->cefFilesStaged);
-  EXPECT_TRUE(controller_->fontsStaged);
+  EXPECT_TRUE(controller_->IsLauncherReplaced());
+  EXPECT_TRUE(controller_->AreCefFilesStaged());
+  EXPECT_TRUE(controller_->AreFontsStaged());
   EXPECT_EQ("1_0_1", engine_->versions().launcherVersion.Get());
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("tmp_launcher_version_map.txt"));
   // The restart is asked once, and the game is not started.
@@ -353,7 +353,7 @@ TEST_F(LauncherApplyTest, ALaterPassKeepsWhatStillWaitsForTheReplacement) {
   StageLauncherUpdate();
   harness_->Install(std::make_unique<ApplyUpdateState>(0));
   TickWhile(kApplyUpdateState);
-  ASSERT_TRUE(controller_->cefFilesStaged);
+  ASSERT_TRUE(controller_->AreCefFilesStaged());
   const VersionMap new_tree = Entries("launcher-1.0.1");
 
   struct Case {
@@ -368,11 +368,7 @@ TEST_F(LauncherApplyTest, ALaterPassKeepsWhatStillWaitsForTheReplacement) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     harness_->OnWorker([&] {
-      if (c.restarted) {
-        controller_->launcherReplaced = false;
-        controller_->cefFilesStaged = false;
-        controller_->fontsStaged = false;
-      }
+      if (c.restarted) controller_->ClearStagedReplacement();
       // The running executable is still the old one: only it differs.
       engine_->versions().maps[kUpdateLauncherVersionKey] = {
           {"launcher.exe", new_tree.at("launcher.exe")}};
@@ -388,9 +384,9 @@ TEST_F(LauncherApplyTest, ALaterPassKeepsWhatStillWaitsForTheReplacement) {
     EXPECT_EQ(kEnterGameState, Current().type);
     EXPECT_EQ(std::vector<std::string>{"cef/locales/en-US.pak"}, List(kStagedCefListName));
     EXPECT_EQ(std::vector<std::string>{"SourceHanSansCNRegular.ttf"}, List(kStagedFontListName));
-    EXPECT_TRUE(controller_->launcherReplaced);
-    EXPECT_TRUE(controller_->cefFilesStaged);
-    EXPECT_TRUE(controller_->fontsStaged);
+    EXPECT_TRUE(controller_->IsLauncherReplaced());
+    EXPECT_TRUE(controller_->AreCefFilesStaged());
+    EXPECT_TRUE(controller_->AreFontsStaged());
   }
 
   // The replacement then puts every file of the map in place.
@@ -401,15 +397,15 @@ TEST_F(LauncherApplyTest, ALaterPassKeepsWhatStillWaitsForTheReplacement) {
                              &digest, &size));
   // Once in place, nothing is listed again.
   harness_->OnWorker([&] {
-    controller_->cefFilesStaged = false;
+    controller_->ClearStagedReplacement();
     engine_->versions().maps[kUpdateLauncherVersionKey].clear();
   });
   CopyFileMakingFolders(Release2("launcher_version_map.txt"), ".\\tmp_launcher_version_map.txt");
   harness_->Install(std::make_unique<ApplyUpdateState>(0));
   TickWhile(kApplyUpdateState);
   EXPECT_EQ((std::vector<std::string>{"<none>"}), List(kStagedCefListName));
-  EXPECT_FALSE(controller_->cefFilesStaged);
-  EXPECT_TRUE(controller_->fontsStaged);
+  EXPECT_FALSE(controller_->AreCefFilesStaged());
+  EXPECT_TRUE(controller_->AreFontsStaged());
 }
 
 TEST_F(LauncherApplyTest, AFailedCopyFailsThePassAndStagesNothing) {
@@ -428,9 +424,9 @@ TEST_F(LauncherApplyTest, AFailedCopyFailsThePassAndStagesNothing) {
   TickWhile(kApplyUpdateState);
 
   EXPECT_EQ(kEnterGameState, Current().type);
-  EXPECT_FALSE(controller_->launcherReplaced);
-  EXPECT_FALSE(controller_->cefFilesStaged);
-  EXPECT_FALSE(controller_->fontsStaged);
+  EXPECT_FALSE(controller_->IsLauncherReplaced());
+  EXPECT_FALSE(controller_->AreCefFilesStaged());
+  EXPECT_FALSE(controller_->AreFontsStaged());
   EXPECT_EQ((std::vector<std::string>{"<none>"}), List(kStagedCefListName));
   std::string kept, installed;
   EXPECT_TRUE(ReadFileTextA("launcher_version_map.txt", &kept));

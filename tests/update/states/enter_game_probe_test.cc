@@ -128,7 +128,7 @@ TEST_F(ProbeTest, OffersWhatTheServersHave) {
     EXPECT_EQ(c.pre_version, engine_->versions().preDownloadVersion.Get());
     EXPECT_EQ(c.pages, Pages());
     if (c.pages == std::vector<WindowMessage>{Page(1)}) {
-      EXPECT_EQ(static_cast<uint64_t>(bytes_2_to_3), controller_->preDownloadBytes.load());
+      EXPECT_EQ(static_cast<uint64_t>(bytes_2_to_3), controller_->GetPreDownloadBytes());
     }
     // At most five requests, each asked once (a missing patch list is asked
     // on each attempt).
@@ -193,7 +193,7 @@ TEST_F(ProbeTest, PrunesOlderFoldersAndKnowsACompleteOne) {
   EXPECT_EQ(std::vector<WindowMessage>{Page(1)}, Pages());  // 3_3_0 has no map yet
 
   // The player asked for it before: the probe starts it instead of offering.
-  controller_->resumeRequested = true;
+  controller_->RequestPreDownloadResume();
   harness_->ClearCalls();
   EXPECT_EQ(0, ProbeOnce());
   EXPECT_TRUE(Pages().empty() || Pages().front() == (WindowMessage{MsgPreDlcPage, 2, 0}));

@@ -55,12 +55,10 @@ class IdleStateTest : public ::testing::Test {
     LauncherSettings settings = controller_->GetSettings();
     settings.gamePath = game_;
     controller_->ReplaceSettings(settings);
-    controller_->serverOverrides = ServerOverrides();
-    for (auto* flag : {&controller_->launcherReplaced, &controller_->cefFilesStaged,
-                       &controller_->fontsStaged, &engine_->forceUpdateLauncher,
-                       &controller_->errorShown}) {
-      *flag = false;
-    }
+    controller_->SetServerOverrides(ServerOverrides());
+    controller_->ResetUpdateFlags();
+    controller_->ClearErrorShown();
+    engine_->forceUpdateLauncher = false;
     engine_->restartPromptArmed = true;
     engine_->versions().localGameVersion.Set("3_1_0");
   }
@@ -100,8 +98,10 @@ TEST_F(IdleStateTest, PeriodsFollowTheServerOverrides) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.refresh_minutes);
-    controller_->serverOverrides.RefreshInterval = c.refresh_minutes;
-    controller_->serverOverrides.UpdateInterval = c.update_minutes;
+    ServerOverrides overrides;
+    overrides.RefreshInterval = c.refresh_minutes;
+    overrides.UpdateInterval = c.update_minutes;
+    controller_->SetServerOverrides(overrides);
     harness_->Install(std::make_unique<TestState>(&log_, "other", kPrepareState, 1));
     harness_->Install(std::make_unique<EnterGameState>());
     harness_->OnWorker([&] {
@@ -114,8 +114,10 @@ TEST_F(IdleStateTest, PeriodsFollowTheServerOverrides) {
 }
 
 TEST_F(IdleStateTest, ClocksReloadTheNewsAndRecheckTheLauncher) {
-  controller_->serverOverrides.RefreshInterval = 1;
-  controller_->serverOverrides.UpdateInterval = 5;
+  ServerOverrides overrides;
+  overrides.RefreshInterval = 1;
+  overrides.UpdateInterval = 5;
+  controller_->SetServerOverrides(overrides);
   // No pre-download probe (due at once in a new idle state, it needs a game
   // version): its requests would wait for an engine this harness does not run.
   engine_->versions().localGameVersion.Set("");
@@ -168,11 +170,11 @@ TEST_F(IdleStateTest, RestartQuestionOncePerArmedPromptAndItsAnswers) {
     harness_->ClearCalls();
     harness_->ClearMessages();
     const size_t boxes = harness_->MsgBoxes().size();
-    controller_->fontsStaged = true;
-    controller_->launcherReplaced = c.replaced;
+    controller_->ResetUpdateFlags();
+    controller_->MarkFontsStaged();
+    if (c.replaced) controller_->MarkLauncherReplaced();
     engine_->forceUpdateLauncher = c.force;
     engine_->restartPromptArmed = true;
-    controller_->replacementStarted = false;
     harness_->ScriptBoxAnswers({c.answer});
     harness_->Install(PlayingIdleState());
     harness_->Settle();
@@ -191,10 +193,10 @@ TEST_F(IdleStateTest, RestartQuestionOncePerArmedPromptAndItsAnswers) {
         std::string("RelaunchForSelfUpdate(.\\launcher.exe,") + (c.replaced ? "1" : "0") + ")@0";
     EXPECT_EQ(c.restarts, Called(relaunch));
     // The exit that follows starts no second replacement.
-    EXPECT_EQ(c.restarts, controller_->replacementStarted.load());
+    EXPECT_EQ(c.restarts, controller_->IsReplacementStarted());
     // The restart takes the executable's flag; the lists' flags stay.
-    EXPECT_EQ(c.replaced && !c.restarts, controller_->launcherReplaced.load());
-    EXPECT_TRUE(controller_->fontsStaged);
+    EXPECT_EQ(c.replaced && !c.restarts, controller_->IsLauncherReplaced());
+    EXPECT_TRUE(controller_->AreFontsStaged());
 
     // The next idle state does not ask again (and, to play, tries the game).
     harness_->Install(std::make_unique<TestState>(&log_, "pass", kApplyUpdateState, 0));
@@ -251,11 +253,13 @@ TEST_F(IdleStateTest, ExceptionOffersTheRetryOnlyWhenRetryable) {
   // A refused disk question was the message already: nothing more is shown.
   harness_->Install(std::make_unique<ExceptionState>(0, "disk", "", false));
   harness_->Settle();
-  EXPECT_TRUE(controller_->errorShown);
+  EXPECT_TRUE(controller_->WasErrorShown());
   EXPECT_TRUE(harness_->MsgBoxes().empty());
   EXPECT_EQ(kExceptionState, controller_->GetSnapshot()->state.type);
 
-  controller_->serverOverrides.DisableAutoEnterGame = true;
+  ServerOverrides overrides;
+  overrides.DisableAutoEnterGame = true;
+  controller_->SetServerOverrides(overrides);
   harness_->Install(std::make_unique<TestState>(&log_, "pass", kApplyUpdateState, 1));
   harness_->ScriptBoxAnswers({1});
   harness_->Install(std::make_unique<ExceptionState>(-3, "Apply Failed", " a.dll ", true));

@@ -261,7 +261,7 @@ TEST_F(RoadTest, LauncherWithoutSkinArchiveDropsOursAndReloadsBeforeIdling) {
   harness_->Settle();
   EXPECT_FALSE(Exists(base_ + "\\resources.zip"));
   EXPECT_TRUE(Exists(base_ + "\\launcher.exe"));  // other files are not acted on
-  EXPECT_EQ(0, controller_->resourceReload.load());
+  EXPECT_FALSE(controller_->IsResourceReloadPending());
   const std::vector<std::string> calls = harness_->Calls();
   EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "LoadSkinArchive@0"));
   std::string kept;
@@ -370,7 +370,7 @@ TEST_F(RoadTest, TooLittleRoomAsksAndOnlyAYesFetches) {
   bool enter_game = false;
   harness_->OnWorker([&] { enter_game = engine_->currentState->enterGameAfter; });
   EXPECT_TRUE(enter_game);
-  EXPECT_FALSE(controller_->errorShown.load());
+  EXPECT_FALSE(controller_->WasErrorShown());
   EXPECT_EQ(ExpectedFetch(TreeOf("game-1"), TreeOf("game-2"), TreeOf("patches-3_1_0"), ".patch"),
             StagedFiles());
 }

@@ -61,8 +61,8 @@ void PreDownloadFixture::PrepareHarness() {
   harness_->pump_engine = true;
   harness_->OnWorker([this] {
     engine_->versions().preDownloadVersion.Set("");
-    controller_->resumeRequested = false;
-    controller_->pausedByUser = false;
+    controller_->ClearPreDownloadResume();
+    controller_->RememberPreDownloadPause(false);
     engine_->versions().preDownloadFolders = ListPreDownloadFolders(PreDownloadRoot());
     engine_->LoadGameVersion();
   });

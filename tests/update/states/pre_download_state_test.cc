@@ -42,7 +42,11 @@ class PreDownloadTest : public PreDownloadFixture {
 
   // The player asks for the pre-download (or the idle probe starts it).
   void StartPreDownload(bool wanted) {
-    controller_->resumeRequested = wanted;
+    if (wanted) {
+      controller_->RequestPreDownloadResume();
+    } else {
+      controller_->ClearPreDownloadResume();
+    }
     controller_->StartPreDownload();
     harness_->Settle();
   }
@@ -82,7 +86,7 @@ TEST_F(PreDownloadTest, FetchesTheNextVersionBesideTheInstalledOne) {
   installed.erase("version_map.txt");
   EXPECT_EQ(TreeOf("game-2"), installed) << "the installed game is untouched";
   EXPECT_EQ("3_3_0", engine_->versions().preDownloadVersion.Get());
-  EXPECT_FALSE(controller_->resumeRequested);
+  EXPECT_FALSE(controller_->IsPreDownloadResumeRequested());
   std::vector<std::string> folders;
   harness_->OnWorker([&] { folders = engine_->versions().preDownloadFolders; });
   EXPECT_EQ(std::vector<std::string>{"3_3_0"}, folders);
@@ -284,7 +288,7 @@ TEST_F(PreDownloadTest, RunsThatEndEarly) {
     StartPreDownload(c.wanted);
     RunPreDownloadUntil([&] { return harness_->MsgBoxes().size() > boxes; });
     EXPECT_EQ(c.pages, Pages());
-    EXPECT_FALSE(controller_->resumeRequested);
+    EXPECT_FALSE(controller_->IsPreDownloadResumeRequested());
     if (c.box.empty()) {
       EXPECT_EQ(boxes, harness_->MsgBoxes().size());
       EXPECT_FALSE(PreDownloadRunning());

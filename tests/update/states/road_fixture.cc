@@ -49,14 +49,14 @@ void RoadTest::SetUp() {
   LauncherSettings settings = controller_->GetSettings();
   settings.gamePath = std::wstring(game_.begin(), game_.end());
   controller_->ReplaceSettings(settings);
-  controller_->publicAddress = "127.0.0.1";  // no echo request to the real endpoint
   harness_->OnWorker([this] {
+    controller_->SetPublicAddress("127.0.0.1");  // no echo request to the real endpoint
     // The controller outlives each test: what a pass reads starts afresh.
     engine_->versions().maps.clear();
     engine_->patchOption = 2;
-    controller_->resourceReload = 0;
+    controller_->ClearResourceReload();
     engine_->preDlcCheck = false;
-    controller_->errorShown = false;
+    controller_->ClearErrorShown();
     engine_->versions().localGameVersion.Set("");
     engine_->versions().remoteGameVersion.Set("");
     engine_->versions().downloadingVersion.Set("");

@@ -64,9 +64,9 @@ int main(int argc, char** argv) {
     LauncherSettings settings = controller->GetSettings();
     settings.gamePath = std::wstring(game.begin(), game.end());
     controller->ReplaceSettings(settings);
-    controller->publicAddress = "127.0.0.1";
     harness.pump_engine = true;
     harness.OnWorker([&] {
+      controller->SetPublicAddress("127.0.0.1");
       DownloadManager::ServerOverrides overrides;
       overrides.gate_urls = {gate};
       DownloadManager* engine = DownloadManager::GetInstance();

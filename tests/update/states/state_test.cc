@@ -129,12 +129,15 @@ TEST(StateRequestPathsTest, DirectoryAndRegionPaths) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    controller->serverOverrides.GateKey = c.gate_key;
-    controller->serverOverrides.QaGate = c.qa;
+    ServerOverrides overrides;
+    overrides.GateKey = c.gate_key;
+    overrides.QaGate = c.qa;
+    controller->SetServerOverrides(overrides);
     engine.versions().localGameVersion = c.local_version;
     EXPECT_EQ(c.expected, BuildGateUrl(engine));
   }
-  controller->serverOverrides = ServerOverrides();
+  controller->SetServerOverrides(ServerOverrides());
+  engine.versions().localGameVersion = "";
   EXPECT_EQ("pre_download?channel=KOREA&udid=" + id, BuildPreDownloadUrl());
 }
 
@@ -198,7 +201,7 @@ TEST(StateErrorReportTest, TheBoxShowsTheErrorAndTheAnswerComesBack) {
   };
   harness.Install(std::move(failed));
 
-  EXPECT_TRUE(harness.controller()->errorShown);
+  EXPECT_TRUE(harness.controller()->WasErrorShown());
   ASSERT_EQ(1u, harness.MsgBoxes().size());
   const engine_testing::ShownMsgBox shown = harness.MsgBoxes()[0];
   EXPECT_EQ(harness.main_window(), shown.owner);
@@ -218,7 +221,7 @@ TEST(StateErrorReportTest, TheBoxShowsTheErrorAndTheAnswerComesBack) {
 
   // Handing the engine the next state clears the flag.
   harness.Install(std::make_unique<TestState>(&log, "next", kPrepareState, 1));
-  EXPECT_FALSE(harness.controller()->errorShown);
+  EXPECT_FALSE(harness.controller()->WasErrorShown());
 }
 
 // The pre-download's report waits in its slot for the answer: with no main
@@ -237,7 +240,7 @@ TEST(StateErrorReportTest, ADroppedReportAnswersAsTheCloseButton) {
   harness.Settle();
   EXPECT_TRUE(harness.MsgBoxes().empty());
   EXPECT_EQ(std::vector<int>{0}, answers);
-  EXPECT_TRUE(harness.controller()->errorShown);
+  EXPECT_TRUE(harness.controller()->WasErrorShown());
 }
 
 }  // namespace
