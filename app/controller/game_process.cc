@@ -102,7 +102,7 @@ void LauncherController::RunGame(const std::string& arguments, int32_t slot) {
   if (slot != 0) return;
   const CommandLineOverrides::Text& platform = CommandLineOverrides::Get().platformWord;
   std::wstring platform_word = platform.set ? platform.value : kDefaultPlatformWord;
-  std::wstring game_path = settings.gamePath.Get();
+  std::wstring game_path = settings_.gamePath.Get();
   // The executable and its arguments stay apart, so that a folder with blanks
   // ("Quorvel Game") is quoted and runs the right program.
   RunProgram(NormalizePathW(game_path, true) + kGameExecutable,
@@ -143,13 +143,13 @@ bool LauncherController::ActivateGameWindow() {
 }
 
 bool LauncherController::GameExeExists(const std::wstring& path) const {
-  std::wstring folder = path.empty() ? settings.gamePath.Get() : path;
+  std::wstring folder = path.empty() ? settings_.gamePath.Get() : path;
   return FileOpensForReading(NormalizePathW(folder, true) + kGameExecutable);
 }
 
 void LauncherController::RepairGame() {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  std::wstring game_path = settings.gamePath.Get();
+  std::wstring game_path = settings_.gamePath.Get();
   // An empty folder would name the drive's root.
   if (!game_path.empty()) {
     std::wstring folder = NormalizePathW(game_path, true);
@@ -182,7 +182,7 @@ bool LauncherController::CheckUpdateDiskSpace(MessageBoxCallback callback) {
   LauncherServices* services = services_;
   std::wstring game_text = services->GetLanguageText(L"STRING_ERROR_NEED_DISKSPACE_R");
   std::wstring launcher_text = services->GetLanguageText(L"STRING_ERROR_NEED_DISKSPACE_R");
-  std::wstring game_path = settings.gamePath.Get();
+  std::wstring game_path = settings_.gamePath.Get();
   std::wstring launcher_path = LauncherExecutablePath();
   if (!game_text.empty()) {
     ReplaceAllW(L"{p2}", kNeededDiskSpaceText, &game_text);
@@ -203,7 +203,7 @@ bool LauncherController::CheckInstallDiskSpace(MessageBoxCallback callback) {
   // a format: a stray "%n" or "%s" in it must not read the stack.
   std::wstring text = FillSizePlaceholder(
       services_->GetLanguageText(L"STRING_ERROR_NEED_DISKSPACE"), kNeededDiskSpaceText);
-  if (!CheckDiskSpace(settings.gamePath.Get(), text, L"", L"STRING_CONFIRM", callback)) {
+  if (!CheckDiskSpace(settings_.gamePath.Get(), text, L"", L"STRING_CONFIRM", callback)) {
     return false;
   }
   return CheckDiskSpace(LauncherExecutablePath(), text, L"", L"STRING_CONFIRM", callback);

@@ -28,26 +28,26 @@ std::vector<HWND> MarkedTopLevelWindows() {
 
 void LauncherController::FindGameWindows() {
   std::vector<HWND> found = MarkedTopLevelWindows();
-  std::lock_guard<std::mutex> hold(gameWindowsLock);
-  gameWindows.swap(found);
+  std::lock_guard<std::mutex> hold(game_windows_lock_);
+  game_windows_.swap(found);
 }
 
 std::vector<HWND> LauncherController::GetGameWindows() const {
-  std::lock_guard<std::mutex> hold(gameWindowsLock);
-  return gameWindows;
+  std::lock_guard<std::mutex> hold(game_windows_lock_);
+  return game_windows_;
 }
 
 void LauncherController::RegisterGameWindow(HWND window) {
-  std::lock_guard<std::mutex> hold(gameWindowsLock);
+  std::lock_guard<std::mutex> hold(game_windows_lock_);
   std::vector<HWND> kept;
   bool listed = false;
-  for (HWND known : gameWindows) {
+  for (HWND known : game_windows_) {
     if (!IsWindow(known)) continue;
     if (known == window) listed = true;
     kept.push_back(known);
   }
   if (!listed && IsWindow(window)) kept.push_back(window);
-  gameWindows.swap(kept);
+  game_windows_.swap(kept);
 }
 
 void LauncherController::NotifyGameWindows(uint32_t message, WPARAM wparam, LPARAM lparam) {

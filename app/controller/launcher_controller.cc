@@ -34,36 +34,36 @@ void LauncherController::Init() {
   LauncherServices* services = services_;
 
   if (!IsDirectoryW(GetSaveFolderW())) CreateDirectoriesW(GetSaveFolderW());
-  firstRun = false;
-  closeQuestionPending = false;
+  first_run_ = false;
+  close_question_pending_ = false;
 
-  if (!LoadExtraConfig()) installPackageType.clear();
+  if (!LoadExtraConfig()) install_package_type_.clear();
 
   if (!LoadSettings()) {
-    firstRun = true;
-    closeQuestionPending = true;
-    settings.languageType = LanguageIndexOfLocale(services->GetUserLocale());
+    first_run_ = true;
+    close_question_pending_ = true;
+    settings_.languageType = LanguageIndexOfLocale(services->GetUserLocale());
     std::wstring launcher_folder = base::GetModuleDirectory();
     if (FileOpensForReading(launcher_folder + kGameExecutable)) {
-      settings.gamePath = NormalizePathW(launcher_folder, false);
+      settings_.gamePath = NormalizePathW(launcher_folder, false);
     } else {
-      settings.gamePath = GetDefaultGamePath();
+      settings_.gamePath = GetDefaultGamePath();
     }
     SaveSettings();
   }
 
   if (!LoadDownloadRecord()) {
-    downloadRecord.firstInstall = true;
-    downloadRecord.downloadSize = 0;
-    downloadRecord.downloadSpeed = 0;
-    downloadRecord.downloadTime = 0;
-    downloadRecord.downloadVersion = "";
+    download_record_.firstInstall = true;
+    download_record_.downloadSize = 0;
+    download_record_.downloadSpeed = 0;
+    download_record_.downloadTime = 0;
+    download_record_.downloadVersion = "";
     SaveDownloadRecord();
   }
 
   LoadGid();
 
-  if (settings.gamePath.empty()) settings.gamePath = GetDefaultGamePath();
+  if (settings_.gamePath.empty()) settings_.gamePath = GetDefaultGamePath();
 
   // A language given on the command line is in force for this run only.
   const CommandLineOverrides::Text& language = CommandLineOverrides::Get().languageCode;
@@ -72,68 +72,70 @@ void LauncherController::Init() {
     WideToUtf8(language.value, &code);
     int32_t index = FindLanguageCode(code);
     if (index >= 0) {
-      playerLanguageType_ = settings.languageType;
-      commandLineLanguageInForce_ = true;
-      settings.languageType = index;
+      player_language_type_ = settings_.languageType;
+      command_line_language_in_force_ = true;
+      settings_.languageType = index;
     }
   }
 
   services->SetUiChannel(L"KR");
 
   // Japanese is never in force, wherever it came from.
-  if (settings.languageType == kJapaneseLanguageIndex) settings.languageType = kKoreanLanguageIndex;
-  settings.languageCode = LanguageCodeOfIndex(settings.languageType);
+  if (settings_.languageType == kJapaneseLanguageIndex) {
+    settings_.languageType = kKoreanLanguageIndex;
+  }
+  settings_.languageCode = LanguageCodeOfIndex(settings_.languageType);
 
   LoadServerOverrides();
   services->InstallFonts();
 
-  fileAliases.clear();
-  fileAliases[L"TOLM_Data/Resources/unity_default_resources"] =
+  file_aliases_.clear();
+  file_aliases_[L"TOLM_Data/Resources/unity_default_resources"] =
       L"TOLM_Data/Resources/unity default resources";
-  fileAliases[L"TOLM_Data/Plugins/x86_64/VuplexWebViewChromium/Vuplex_WebView.vuplex"] =
+  file_aliases_[L"TOLM_Data/Plugins/x86_64/VuplexWebViewChromium/Vuplex_WebView.vuplex"] =
       L"TOLM_Data/Plugins/x86_64/VuplexWebViewChromium/Vuplex WebView.vuplex";
 }
 
 void LauncherController::BeginEngineRun() {
   CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
   ResetUpdateFlags();
-  languageChangePending = false;
+  language_change_pending_ = false;
 }
 
 void LauncherController::ClearStagedReplacement() {
-  launcherReplaced = false;
-  cefFilesStaged = false;
-  fontsStaged = false;
+  launcher_replaced_ = false;
+  cef_files_staged_ = false;
+  fonts_staged_ = false;
 }
 
 void LauncherController::ResetUpdateFlags() {
   ClearStagedReplacement();
-  replacementStarted = false;
-  resourceReload = 0;
+  replacement_started_ = false;
+  resource_reload_ = 0;
 }
 
 void LauncherController::SetPublicAddress(const std::string& address) {
   CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
-  publicAddress = address;
+  public_address_ = address;
 }
 
 std::string LauncherController::GetPublicAddress() const {
   CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
-  return publicAddress;
+  return public_address_;
 }
 
 std::map<std::wstring, std::wstring> LauncherController::GetFileAliases() const {
-  return fileAliases;
+  return file_aliases_;
 }
 
 std::shared_ptr<const LauncherController::Snapshot> LauncherController::GetSnapshot() const {
-  std::lock_guard<std::mutex> hold(snapshotLock_);
+  std::lock_guard<std::mutex> hold(snapshot_lock_);
   return snapshot_;
 }
 
 LauncherSettings LauncherController::GetSettings() const {
-  std::lock_guard<std::mutex> hold(settingsLock_);
-  return settings;
+  std::lock_guard<std::mutex> hold(settings_lock_);
+  return settings_;
 }
 
 SpeedSetting LauncherController::SpeedSettingOf(const LauncherSettings& settings, int32_t mode) {
@@ -144,20 +146,20 @@ SpeedSetting LauncherController::SpeedSettingOf(const LauncherSettings& settings
 }
 
 DownloadRecord LauncherController::GetDownloadRecord() const {
-  std::lock_guard<std::mutex> hold(recordLock_);
-  return downloadRecord;
+  std::lock_guard<std::mutex> hold(record_lock_);
+  return download_record_;
 }
 
 bool LauncherController::ClearFirstInstall() {
-  std::lock_guard<std::mutex> hold(recordLock_);
-  const bool was = downloadRecord.firstInstall;
-  downloadRecord.firstInstall = false;
+  std::lock_guard<std::mutex> hold(record_lock_);
+  const bool was = download_record_.firstInstall;
+  download_record_.firstInstall = false;
   return was;
 }
 
 void LauncherController::SetDownloadStatistics(int64_t size, int64_t speed, int64_t time) {
-  std::lock_guard<std::mutex> hold(recordLock_);
-  downloadRecord.downloadSize = size;
-  downloadRecord.downloadSpeed = speed;
-  downloadRecord.downloadTime = time;
+  std::lock_guard<std::mutex> hold(record_lock_);
+  download_record_.downloadSize = size;
+  download_record_.downloadSpeed = speed;
+  download_record_.downloadTime = time;
 }

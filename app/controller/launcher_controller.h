@@ -12,11 +12,11 @@
 // Made on first use by GetInstance and destroyed at process exit, after both
 // threads have ended. A field that two threads touch is one of:
 //  - fixed before thread 1 starts (Init on thread 0, which then waits for
-//    thread 1's UpdateEngine::Start): serverOverrides, gid, installPackageType,
-//    fileAliases;
-//  - atomic: the flags, preDownloadBytes;
+//    thread 1's UpdateEngine::Start): server_overrides_, gid_,
+//    install_package_type_, file_aliases_;
+//  - atomic: the flags, pre_download_bytes_;
 //  - locked: the activity address; the settings, which thread 0 changes
-//    under settingsLock_ (ApplySettings) and other threads read whole with
+//    under settings_lock_ (ApplySettings) and other threads read whole with
 //    GetSettings; the download record, which both threads read and write
 //    through the record operations below;
 //  - in the snapshot that thread 1 publishes for the windows (GetSnapshot):
@@ -102,14 +102,14 @@ class LauncherController {
   // The process entry (or a test), once, before Init and before thread 1
   // starts: the services this controller calls; null puts its own base back.
   void SetServices(LauncherServices* services) {
-    services_ = services ? services : &baseServices_;
+    services_ = services ? services : &base_services_;
   }
   // The services handed in (never null), for what this controller hands on:
   // its box requests and the update engine's states. Each call runs on the
   // thread it names.
   LauncherServices* services() const { return services_; }
 
-  // A copy of fileAliases, for either thread to walk.
+  // A copy of file_aliases_, for either thread to walk.
   std::map<std::wstring, std::wstring> GetFileAliases() const;
 
   // Settings files, thread 0 (SaveDownloadRecord also on thread 1).
@@ -154,7 +154,7 @@ class LauncherController {
   // The game's windows (game_windows.cc). A game window carries the property
   // kGameWindowProperty with its own handle as value; only such windows get
   // the launcher's messages. Any thread.
-  // Rebuilds gameWindows from the top-level windows that carry the property.
+  // Rebuilds game_windows_ from the top-level windows that carry the property.
   void FindGameWindows();
   // Posts the sending of the message to every live game window to thread 1;
   // dropped when thread 1 does not exist. The list is searched again when it
@@ -166,7 +166,7 @@ class LauncherController {
   // The main window's answer to MsgGameRegister: forgets windows that no
   // longer exist and appends `window` when it is a window not yet listed.
   void RegisterGameWindow(HWND window);
-  // A copy of gameWindows.
+  // A copy of game_windows_.
   std::vector<HWND> GetGameWindows() const;
 
   // The game's process and the disk-space questions (game_process.cc).
@@ -212,7 +212,7 @@ class LauncherController {
   // Pauses every download, or resumes them when they are paused.
   void TogglePauseDownloads();
   // Any thread: on thread 0, the skin archive and the UI's resources again,
-  // resourceReload := 0, the common configuration again (MsgReloadAll when it
+  // resource_reload_ := 0, the common configuration again (MsgReloadAll when it
   // changed); then `continuation` is posted to thread 1.
   void ReloadResources(std::function<void()> continuation);
   // Thread 0, the main window on MsgWindowListChanged: when a language
@@ -246,7 +246,7 @@ class LauncherController {
   // Thread 0, as a message box closes: the open flag when this box held it,
   // and MsgRefreshVersion to the main window.
   void MessageBoxClosed(bool held_open_flag);
-  // Gives up one box's hold on messageBoxOpen; the last clears it.
+  // Gives up one box's hold on message_box_open_; the last clears it.
   void ReleaseMessageBoxOpen();
 
   // Tracking reports, from any thread: each hands its texts to the update
@@ -276,7 +276,7 @@ class LauncherController {
   // interleave.
   template <typename Change>
   void PublishSnapshot(Change change) {
-    std::lock_guard<std::mutex> hold(snapshotLock_);
+    std::lock_guard<std::mutex> hold(snapshot_lock_);
     auto next = std::make_shared<Snapshot>(*snapshot_);
     change(next.get());
     snapshot_ = std::move(next);
@@ -290,12 +290,12 @@ class LauncherController {
   // Server overrides, fixed before thread 1 starts: LoadServerOverrides at
   // start-up, or a test's own through SetServerOverrides. A copy: a test may
   // set its own between passes.
-  ServerOverrides GetServerOverrides() const { return serverOverrides; }
+  ServerOverrides GetServerOverrides() const { return server_overrides_; }
   void SetServerOverrides(const ServerOverrides& overrides);
 
   // Thread 0: the settings in force, read in place. Other threads use
   // GetSettings.
-  const LauncherSettings& SettingsInForce() const { return settings; }
+  const LauncherSettings& SettingsInForce() const { return settings_; }
   // Thread 0: the settings in force become `replacement` whole, under the
   // settings' lock; nothing is saved, applied or recorded. The set-up of a
   // controller that did not load them (tests, benches).
@@ -304,8 +304,8 @@ class LauncherController {
   void ReplaceDownloadRecord(const DownloadRecord& replacement);
 
   // Identity, for the tracking records (fixed before thread 1 starts).
-  const std::string& GetGid() const { return gid; }
-  const std::string& GetInstallPackageType() const { return installPackageType; }
+  const std::string& GetGid() const { return gid_; }
+  const std::string& GetInstallPackageType() const { return install_package_type_; }
   // Before thread 1 starts: the identity given, as LoadGid and the extra
   // configuration would have set it.
   void SetIdentity(const std::string& new_gid, const std::string& package_type);
@@ -318,13 +318,13 @@ class LauncherController {
 
   // The first run's close question, thread 0. TakeCloseQuestion is true
   // once, when the question still waits in a first run, and clears it.
-  bool IsFirstRun() const { return firstRun; }
-  bool IsCloseQuestionPending() const { return closeQuestionPending; }
+  bool IsFirstRun() const { return first_run_; }
+  bool IsCloseQuestionPending() const { return close_question_pending_; }
   bool TakeCloseQuestion();
   // Whether the settings dialog chose a language that is not in force yet;
   // MarkLanguageChangePending is what ApplySettings does on such a change.
-  bool IsLanguageChangePending() const { return languageChangePending; }
-  void MarkLanguageChangePending() { languageChangePending = true; }
+  bool IsLanguageChangePending() const { return language_change_pending_; }
+  void MarkLanguageChangePending() { language_change_pending_ = true; }
 
   // The skin configuration (thread 0 only): the titles, links and jump links
   // of the common configuration, taken over whole.
@@ -333,7 +333,7 @@ class LauncherController {
                              std::vector<JumpLink> new_jump_links);
   // The title of `key`; empty when there is none.
   std::wstring GetTitle(const std::string& key) const;
-  const std::vector<JumpLink>& GetJumpLinks() const { return jumpLinks; }
+  const std::vector<JumpLink>& GetJumpLinks() const { return jump_links_; }
   // Opens the address kept under the key in the system's browser; only
   // http and https addresses are opened. False when nothing was opened.
   bool OpenLink(const std::string& key, bool lookup);
@@ -342,29 +342,29 @@ class LauncherController {
   // launcher itself replaced, browser-runtime files or fonts staged. The
   // update states mark them; the restart prompt and the process exit read
   // them. ClearStagedReplacement forgets all three as a pass applies afresh.
-  void MarkLauncherReplaced() { launcherReplaced = true; }
-  bool IsLauncherReplaced() const { return launcherReplaced; }
+  void MarkLauncherReplaced() { launcher_replaced_ = true; }
+  bool IsLauncherReplaced() const { return launcher_replaced_; }
   // Whether the launcher was replaced, forgetting it: the restart that
   // takes it over.
-  bool TakeLauncherReplaced() { return launcherReplaced.exchange(false); }
-  void MarkCefFilesStaged() { cefFilesStaged = true; }
-  bool AreCefFilesStaged() const { return cefFilesStaged; }
-  void MarkFontsStaged() { fontsStaged = true; }
-  bool AreFontsStaged() const { return fontsStaged; }
+  bool TakeLauncherReplaced() { return launcher_replaced_.exchange(false); }
+  void MarkCefFilesStaged() { cef_files_staged_ = true; }
+  bool AreCefFilesStaged() const { return cef_files_staged_; }
+  void MarkFontsStaged() { fonts_staged_ = true; }
+  bool AreFontsStaged() const { return fonts_staged_; }
   bool IsReplacementWaiting() const {
-    return launcherReplaced || cefFilesStaged || fontsStaged;
+    return launcher_replaced_ || cef_files_staged_ || fonts_staged_;
   }
   void ClearStagedReplacement();
   // The restart after a launcher update started the replacement already:
   // the exit does not start a second one. Any thread.
-  void MarkReplacementStarted() { replacementStarted = true; }
-  bool IsReplacementStarted() const { return replacementStarted; }
+  void MarkReplacementStarted() { replacement_started_ = true; }
+  bool IsReplacementStarted() const { return replacement_started_; }
   // Whether the skin archive was replaced or removed by the pass, so the
   // UI's resources are loaded again (ReloadResources forgets it). Any thread.
-  void MarkResourcesReplaced() { resourceReload = 1; }
-  void MarkResourcesRemoved() { resourceReload = -1; }
-  void ClearResourceReload() { resourceReload = 0; }
-  bool IsResourceReloadPending() const { return resourceReload != 0; }
+  void MarkResourcesReplaced() { resource_reload_ = 1; }
+  void MarkResourcesRemoved() { resource_reload_ = -1; }
+  void ClearResourceReload() { resource_reload_ = 0; }
+  bool IsResourceReloadPending() const { return resource_reload_ != 0; }
   // What a new run of the update engine starts from: nothing staged or
   // started, no reload pending. BeginEngineRun begins with it.
   void ResetUpdateFlags();
@@ -372,107 +372,104 @@ class LauncherController {
   // Pre-download, any thread: the bytes the next version still needs, the
   // player's wish that the pre-download runs (not only checks), and the
   // player's own pause, which a new launcher pass keeps.
-  void SetPreDownloadBytes(uint64_t bytes) { preDownloadBytes = bytes; }
-  uint64_t GetPreDownloadBytes() const { return preDownloadBytes; }
-  void RequestPreDownloadResume() { resumeRequested = true; }
-  void ClearPreDownloadResume() { resumeRequested = false; }
-  bool IsPreDownloadResumeRequested() const { return resumeRequested; }
-  void RememberPreDownloadPause(bool paused) { pausedByUser = paused; }
-  bool IsPreDownloadPausedByPlayer() const { return pausedByUser; }
+  void SetPreDownloadBytes(uint64_t bytes) { pre_download_bytes_ = bytes; }
+  uint64_t GetPreDownloadBytes() const { return pre_download_bytes_; }
+  void RequestPreDownloadResume() { resume_requested_ = true; }
+  void ClearPreDownloadResume() { resume_requested_ = false; }
+  bool IsPreDownloadResumeRequested() const { return resume_requested_; }
+  void RememberPreDownloadPause(bool paused) { paused_by_user_ = paused; }
+  bool IsPreDownloadPausedByPlayer() const { return paused_by_user_; }
 
   // Directory reply options: the activity page's address (any thread), and
   // the player's public address for the tracking records (thread 1).
-  void SetActivityAddress(const std::string& address) { activityAddress.Set(address); }
-  std::string GetActivityAddress() const { return activityAddress.Get(); }
+  void SetActivityAddress(const std::string& address) { activity_address_.Set(address); }
+  std::string GetActivityAddress() const { return activity_address_.Get(); }
   void SetPublicAddress(const std::string& address);
   std::string GetPublicAddress() const;
 
   // Whether the current pass showed an error box; a new state clears it.
   // Any thread.
-  void MarkErrorShown() { errorShown = true; }
-  void ClearErrorShown() { errorShown = false; }
-  bool WasErrorShown() const { return errorShown; }
+  void MarkErrorShown() { error_shown_ = true; }
+  void ClearErrorShown() { error_shown_ = false; }
+  bool WasErrorShown() const { return error_shown_; }
   // While a box of ShowMessageBox is open, and whether one was shown in this
   // run.
-  bool IsMessageBoxOpen() const { return messageBoxOpen; }
-  bool WasMessageBoxShown() const { return messageBoxShown; }
+  bool IsMessageBoxOpen() const { return message_box_open_; }
+  bool WasMessageBoxShown() const { return message_box_shown_; }
 
  private:
-  // These keep the names they had as public fields, so that the member
-  // functions in every file of the controller read them unchanged.
-
   // Server overrides (fixed before thread 1 starts).
-  ServerOverrides serverOverrides;
+  ServerOverrides server_overrides_;
 
   // Windows (thread 0 only).
-  HWND mainWindow = nullptr;
+  HWND main_window_ = nullptr;
 
-  std::atomic<bool> launcherReplaced{false};
-  std::atomic<bool> cefFilesStaged{false};
-  std::atomic<bool> fontsStaged{false};
-  std::atomic<bool> replacementStarted{false};
-  std::atomic<int32_t> resourceReload{0};  // 1 replaced, -1 removed, 0 unchanged
+  std::atomic<bool> launcher_replaced_{false};
+  std::atomic<bool> cef_files_staged_{false};
+  std::atomic<bool> fonts_staged_{false};
+  std::atomic<bool> replacement_started_{false};
+  std::atomic<int32_t> resource_reload_{0};  // 1 replaced, -1 removed, 0 unchanged
 
   // Pre-download.
-  std::atomic<uint64_t> preDownloadBytes{0};
-  std::atomic<bool> resumeRequested{false};
-  std::atomic<bool> pausedByUser{false};
+  std::atomic<uint64_t> pre_download_bytes_{0};
+  std::atomic<bool> resume_requested_{false};
+  std::atomic<bool> paused_by_user_{false};
 
   // Directory reply options.
-  LockedStringA activityAddress;
-  std::string publicAddress;  // thread 1 only
+  LockedStringA activity_address_;
+  std::string public_address_;  // thread 1 only
 
-  std::atomic<bool> errorShown{false};
+  std::atomic<bool> error_shown_{false};
 
-  // Player settings: thread 0 writes them, under settingsLock_ once thread 1
+  // Player settings: thread 0 writes them, under settings_lock_ once thread 1
   // exists; other threads read GetSettings.
-  LauncherSettings settings;
+  LauncherSettings settings_;
 
   // Download statistics: through the record operations once thread 1 exists.
-  DownloadRecord downloadRecord;
+  DownloadRecord download_record_;
 
-  std::string gid;
-  std::string installPackageType;
+  std::string gid_;
+  std::string install_package_type_;
 
   // Rebuilt on both threads and appended to by the main window: only under
-  // gameWindowsLock, which is never held while a message is sent.
-  std::vector<HWND> gameWindows;
-  mutable std::mutex gameWindowsLock;
+  // game_windows_lock_, which is never held while a message is sent.
+  std::vector<HWND> game_windows_;
+  mutable std::mutex game_windows_lock_;
 
   // Game file name on the servers -> name in the game folder (fixed before
   // thread 1 starts).
-  std::map<std::wstring, std::wstring> fileAliases;
+  std::map<std::wstring, std::wstring> file_aliases_;
 
-  std::atomic<bool> firstRun{false};
-  std::atomic<bool> closeQuestionPending{false};
-  std::atomic<bool> languageChangePending{false};
+  std::atomic<bool> first_run_{false};
+  std::atomic<bool> close_question_pending_{false};
+  std::atomic<bool> language_change_pending_{false};
 
   // Skin configuration (thread 0 only).
-  std::map<std::string, std::wstring> titles;
-  std::map<std::string, std::string> links;
-  std::vector<JumpLink> jumpLinks;
+  std::map<std::string, std::wstring> titles_;
+  std::map<std::string, std::string> links_;
+  std::vector<JumpLink> jump_links_;
 
-  std::atomic<bool> messageBoxOpen{false};
-  std::atomic<bool> messageBoxShown{false};
+  std::atomic<bool> message_box_open_{false};
+  std::atomic<bool> message_box_shown_{false};
 
   // Posts the request's Show to thread 0.
   void PostRequest(MessageBoxRequest request);
 
-  std::mutex messageBoxLock_;
-  int32_t openFlagHolders_ = 0;  // boxes of ShowMessageBox not yet closed
+  std::mutex message_box_lock_;
+  int32_t open_flag_holders_ = 0;  // boxes of ShowMessageBox not yet closed
 
-  mutable std::mutex settingsLock_;
-  mutable std::mutex recordLock_;
-  mutable std::mutex snapshotLock_;
+  mutable std::mutex settings_lock_;
+  mutable std::mutex record_lock_;
+  mutable std::mutex snapshot_lock_;
   std::shared_ptr<const Snapshot> snapshot_;
   UpdateCommands* engine_ = nullptr;
-  LauncherServices baseServices_;
-  LauncherServices* services_ = &baseServices_;
+  LauncherServices base_services_;
+  LauncherServices* services_ = &base_services_;
 
   // A command-line language is in force for this run only: the settings file
   // keeps the player's own choice until the player picks a language.
-  bool commandLineLanguageInForce_ = false;
-  int32_t playerLanguageType_ = 0;
+  bool command_line_language_in_force_ = false;
+  int32_t player_language_type_ = 0;
 };
 
 #endif  // APP_CONTROLLER_LAUNCHER_CONTROLLER_H_

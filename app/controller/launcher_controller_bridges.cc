@@ -14,22 +14,22 @@
 void LauncherController::SetMainWindow(HWND window) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (window) {
-    mainWindow = window;
+    main_window_ = window;
     SetPropW(window, kLauncherInstanceName, window);
   } else {
-    if (mainWindow) RemovePropW(mainWindow, kLauncherInstanceName);
-    mainWindow = nullptr;
+    if (main_window_) RemovePropW(main_window_, kLauncherInstanceName);
+    main_window_ = nullptr;
   }
 }
 
 HWND LauncherController::GetMainWindow() const {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  return mainWindow;
+  return main_window_;
 }
 
 void LauncherController::NotifyMainWindow(uint32_t message, WPARAM wparam, LPARAM lparam) {
   base::ThreadRegistry::Post(base::kUiThreadId, [this, message, wparam, lparam] {
-    if (mainWindow) SendMessageW(mainWindow, message, wparam, lparam);
+    if (main_window_) SendMessageW(main_window_, message, wparam, lparam);
   });
 }
 
@@ -40,7 +40,7 @@ void LauncherController::RestartLauncherCheck() {
 void LauncherController::RestartGameCheck(bool auto_enter, bool honour_disable) {
   // The word is taken here and travels with the command.
   const bool enter_game =
-      auto_enter && !(honour_disable && serverOverrides.DisableAutoEnterGame);
+      auto_enter && !(honour_disable && server_overrides_.DisableAutoEnterGame);
   if (engine_) engine_->StartPass(1, enter_game);
 }
 
@@ -66,7 +66,7 @@ void LauncherController::ReloadResources(std::function<void()> continuation) {
     LauncherServices* services = services_;
     services->LoadSkinArchive();
     services->SwitchUiLanguage();
-    resourceReload = 0;
+    resource_reload_ = 0;
     if (services->LoadCommonConfig()) NotifyMainWindow(MsgReloadAll, 0, 0);
     base::ThreadRegistry::Post(base::kMiscThreadId, continuation);
   });
@@ -74,9 +74,9 @@ void LauncherController::ReloadResources(std::function<void()> continuation) {
 
 void LauncherController::ApplyPendingLanguageChange() {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  if (!languageChangePending.exchange(false)) return;
+  if (!language_change_pending_.exchange(false)) return;
   std::wstring code;
-  MultiByteToWide(settings.languageCode.Get(), &code, 0);
+  MultiByteToWide(settings_.languageCode.Get(), &code, 0);
   base::ThreadRegistry::Post(base::kUiThreadId, [this, code] { ApplyLanguage(code); });
 }
 

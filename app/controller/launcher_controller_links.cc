@@ -12,23 +12,23 @@
 void LauncherController::TakeSkinConfiguration(std::map<std::string, std::wstring> new_titles,
                                                std::map<std::string, std::string> new_links,
                                                std::vector<JumpLink> new_jump_links) {
-  titles = std::move(new_titles);
-  links = std::move(new_links);
-  jumpLinks = std::move(new_jump_links);
+  titles_ = std::move(new_titles);
+  links_ = std::move(new_links);
+  jump_links_ = std::move(new_jump_links);
 }
 
 std::wstring LauncherController::GetTitle(const std::string& key) const {
-  auto found = titles.find(key);
-  return found == titles.end() ? std::wstring() : found->second;
+  auto found = titles_.find(key);
+  return found == titles_.end() ? std::wstring() : found->second;
 }
 
 bool LauncherController::OpenLink(const std::string& key, bool lookup) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  if (!mainWindow || key.empty()) return false;
+  if (!main_window_ || key.empty()) return false;
   std::string url = key;
   if (lookup) {
-    auto it = links.find(key);
-    if (it == links.end()) return false;
+    auto it = links_.find(key);
+    if (it == links_.end()) return false;
     url = it->second;
   }
   // The address comes from a file anyone can replace beside the launcher:
@@ -39,6 +39,6 @@ bool LauncherController::OpenLink(const std::string& key, bool lookup) {
     AppendTrace(line);
     return false;
   }
-  services_->OpenWebAddress(mainWindow, url);
+  services_->OpenWebAddress(main_window_, url);
   return true;
 }

@@ -25,21 +25,21 @@ constexpr wchar_t kGidFile[] = L"gid.txt";
 bool LauncherController::LoadSettings() {
   Json::Value root;
   if (!ReadSaveFileJson(kSettingsFile, &root)) return false;
-  ReadLauncherSettings(root, &settings);
+  ReadLauncherSettings(root, &settings_);
   return true;
 }
 
 void LauncherController::SaveSettings() {
-  Json::Value root = LauncherSettingsToJson(settings);
-  if (commandLineLanguageInForce_) root["languageType"] = playerLanguageType_;
+  Json::Value root = LauncherSettingsToJson(settings_);
+  if (command_line_language_in_force_) root["languageType"] = player_language_type_;
   WriteSaveFileJson(kSettingsFile, root);
 }
 
 bool LauncherController::LoadDownloadRecord() {
   Json::Value root;
   if (!ReadSaveFileJson(kDownloadRecordFile, &root)) return false;
-  std::lock_guard<std::mutex> hold(recordLock_);
-  ReadDownloadRecord(root, &downloadRecord);
+  std::lock_guard<std::mutex> hold(record_lock_);
+  ReadDownloadRecord(root, &download_record_);
   return true;
 }
 
@@ -49,73 +49,73 @@ void LauncherController::SaveDownloadRecord() {
 
 void LauncherController::LoadServerOverrides() {
   Json::Value root;
-  if (ReadSaveFileJson(kServerOverridesFile, &root)) ReadServerOverrides(root, &serverOverrides);
+  if (ReadSaveFileJson(kServerOverridesFile, &root)) ReadServerOverrides(root, &server_overrides_);
 }
 
 bool LauncherController::LoadExtraConfig() {
   Json::Value root;
   if (!ReadSaveFileJson(kExtraConfigFile, &root)) return false;
-  ReadJsonString(root, "install_package_type", &installPackageType);
+  ReadJsonString(root, "install_package_type", &install_package_type_);
   return true;
 }
 
 void LauncherController::LoadGid() {
-  gid.clear();
+  gid_.clear();
   std::wstring path = NormalizePathW(GetSaveFolderW(), true) + kGidFile;
   if (!FileOpensForReading(path)) {
     // Without a game folder there is no second place: its "save" would
     // resolve against the drive's root.
-    std::wstring game_path = settings.gamePath.Get();
+    std::wstring game_path = settings_.gamePath.Get();
     if (game_path.empty()) return;
     path = NormalizePathW(game_path, true) + L"save\\" + kGidFile;
     if (!FileOpensForReading(path)) return;
   }
-  ReadFileTextW(path, &gid);
+  ReadFileTextW(path, &gid_);
 }
 
 void LauncherController::ReplaceSettings(const LauncherSettings& replacement) {
-  std::lock_guard<std::mutex> hold(settingsLock_);
-  settings = replacement;
+  std::lock_guard<std::mutex> hold(settings_lock_);
+  settings_ = replacement;
 }
 
 void LauncherController::ReplaceDownloadRecord(const DownloadRecord& replacement) {
-  std::lock_guard<std::mutex> hold(recordLock_);
-  downloadRecord = replacement;
+  std::lock_guard<std::mutex> hold(record_lock_);
+  download_record_ = replacement;
 }
 
 void LauncherController::SetIdentity(const std::string& new_gid,
                                      const std::string& package_type) {
-  gid = new_gid;
-  installPackageType = package_type;
+  gid_ = new_gid;
+  install_package_type_ = package_type;
 }
 
 void LauncherController::SetServerOverrides(const ServerOverrides& overrides) {
-  serverOverrides = overrides;
+  server_overrides_ = overrides;
 }
 
 void LauncherController::SetFileAlias(const std::wstring& server_name,
                                       const std::wstring& local_name) {
-  fileAliases[server_name] = local_name;
+  file_aliases_[server_name] = local_name;
 }
 
 bool LauncherController::TakeCloseQuestion() {
-  if (!firstRun || !closeQuestionPending) return false;
-  closeQuestionPending = false;
+  if (!first_run_ || !close_question_pending_) return false;
+  close_question_pending_ = false;
   return true;
 }
 
 void LauncherController::SetCloseToHide(bool close_to_hide) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  std::unique_lock<std::mutex> hold(settingsLock_);
-  settings.closeToHide = close_to_hide;
+  std::unique_lock<std::mutex> hold(settings_lock_);
+  settings_.closeToHide = close_to_hide;
   hold.unlock();
   SaveSettings();
 }
 
 void LauncherController::SetGamePath(const std::wstring& path) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  std::unique_lock<std::mutex> hold(settingsLock_);
-  settings.gamePath = path;
+  std::unique_lock<std::mutex> hold(settings_lock_);
+  settings_.gamePath = path;
   hold.unlock();
   SaveSettings();
 }
@@ -131,48 +131,49 @@ void LauncherController::ApplySettings(const LauncherSettings& changed) {
   std::string close_text;
 
   // Other threads read the settings whole, through GetSettings.
-  std::unique_lock<std::mutex> hold(settingsLock_);
-  if (changed.languageType != settings.languageType) {
-    settings.languageType = changed.languageType;
-    settings.languageCode = LanguageCodeOfIndex(changed.languageType);
+  std::unique_lock<std::mutex> hold(settings_lock_);
+  if (changed.languageType != settings_.languageType) {
+    settings_.languageType = changed.languageType;
+    settings_.languageCode = LanguageCodeOfIndex(changed.languageType);
     // From now on the language in force is the player's choice.
-    commandLineLanguageInForce_ = false;
+    command_line_language_in_force_ = false;
     language_changed = anything_changed = true;
   }
   std::wstring game_path = changed.gamePath.Get();
-  if (game_path != settings.gamePath.Get()) {
-    settings.gamePath = game_path;
+  if (game_path != settings_.gamePath.Get()) {
+    settings_.gamePath = game_path;
     anything_changed = true;
   }
-  if (changed.closeToHide != settings.closeToHide) {
-    settings.closeToHide = changed.closeToHide;
-    close_text = settings.closeToHide ? "1" : "2";
+  if (changed.closeToHide != settings_.closeToHide) {
+    settings_.closeToHide = changed.closeToHide;
+    close_text = settings_.closeToHide ? "1" : "2";
     anything_changed = true;
   }
-  if (changed.downloadSpeed != settings.downloadSpeed ||
-      changed.downloadLimit != settings.downloadLimit) {
-    settings.downloadSpeed = changed.downloadSpeed;
-    settings.downloadLimit = changed.downloadLimit;
+  if (changed.downloadSpeed != settings_.downloadSpeed ||
+      changed.downloadLimit != settings_.downloadLimit) {
+    settings_.downloadSpeed = changed.downloadSpeed;
+    settings_.downloadLimit = changed.downloadLimit;
     game_limit_changed = anything_changed = true;
   }
-  if (changed.predlcSpeed != settings.predlcSpeed || changed.predlcLimit != settings.predlcLimit) {
-    settings.predlcSpeed = changed.predlcSpeed;
-    settings.predlcLimit = changed.predlcLimit;
+  if (changed.predlcSpeed != settings_.predlcSpeed ||
+      changed.predlcLimit != settings_.predlcLimit) {
+    settings_.predlcSpeed = changed.predlcSpeed;
+    settings_.predlcLimit = changed.predlcLimit;
     predownload_limit_changed = anything_changed = true;
   }
-  if (changed.automaticStart != settings.automaticStart) {
+  if (changed.automaticStart != settings_.automaticStart) {
     if (changed.automaticStart) {
       // Stays off when the value could not be written.
-      settings.automaticStart = services->WriteRunValue() >= 0;
+      settings_.automaticStart = services->WriteRunValue() >= 0;
     } else {
-      settings.automaticStart = false;
+      settings_.automaticStart = false;
       services->DeleteRunValue();
     }
-    start_text = settings.automaticStart ? "1" : "0";
+    start_text = settings_.automaticStart ? "1" : "0";
     anything_changed = true;
   }
-  if (changed.autoUpdate != settings.autoUpdate) {
-    settings.autoUpdate = changed.autoUpdate;
+  if (changed.autoUpdate != settings_.autoUpdate) {
+    settings_.autoUpdate = changed.autoUpdate;
     anything_changed = true;
   }
 
@@ -180,14 +181,14 @@ void LauncherController::ApplySettings(const LauncherSettings& changed) {
 
   if (anything_changed) SaveSettings();
   // The engine's thread gets the new limits themselves, never these fields.
-  if (engine_ && game_limit_changed) engine_->ApplySpeedLimit(0, SpeedSettingOf(settings, 0));
+  if (engine_ && game_limit_changed) engine_->ApplySpeedLimit(0, SpeedSettingOf(settings_, 0));
   if (engine_ && predownload_limit_changed) {
-    engine_->ApplySpeedLimit(1, SpeedSettingOf(settings, 1));
+    engine_->ApplySpeedLimit(1, SpeedSettingOf(settings_, 1));
   }
-  if (language_changed) languageChangePending = true;
+  if (language_changed) language_change_pending_ = true;
   if (anything_changed) {
     services->TrackSettingChange(this, start_text, close_text,
-                                 settings.downloadLimit ? settings.downloadSpeed : 0,
-                                 settings.predlcLimit ? settings.predlcSpeed : 0);
+                                 settings_.downloadLimit ? settings_.downloadSpeed : 0,
+                                 settings_.predlcLimit ? settings_.predlcSpeed : 0);
   }
 }

@@ -82,11 +82,11 @@ void LauncherController::ShowMessageBox(HWND owner, const std::wstring& title_id
                                         MessageBoxCallback callback, bool swap_button_styles,
                                         bool answer_when_dropped) {
   {
-    std::lock_guard<std::mutex> hold(messageBoxLock_);
-    ++openFlagHolders_;
-    messageBoxOpen = true;
+    std::lock_guard<std::mutex> hold(message_box_lock_);
+    ++open_flag_holders_;
+    message_box_open_ = true;
   }
-  messageBoxShown = true;
+  message_box_shown_ = true;
   MessageBoxRequest request;
   request.owner = owner;
   request.titleId = title_id;
@@ -155,6 +155,6 @@ void LauncherController::MessageBoxClosed(bool held_open_flag) {
 }
 
 void LauncherController::ReleaseMessageBoxOpen() {
-  std::lock_guard<std::mutex> hold(messageBoxLock_);
-  if (openFlagHolders_ > 0 && --openFlagHolders_ == 0) messageBoxOpen = false;
+  std::lock_guard<std::mutex> hold(message_box_lock_);
+  if (open_flag_holders_ > 0 && --open_flag_holders_ == 0) message_box_open_ = false;
 }
