@@ -108,16 +108,16 @@ double TimeApply(const Release& release, const std::string& work) {
   engine.versions().maps[kUpdateGameVersionKey] = release.update;
   engine.versions().maps[kGamePatchVersionKey] = release.patches;
   engine.versions().remoteGameVersion.Set("3_2_0");
-  engine.patchOption = 2;
+  engine.set_patch_option(2);
 
   const auto start = std::chrono::steady_clock::now();
   engine.SetState(std::make_unique<ApplyUpdateState>(1));
-  while (engine.currentState && engine.currentState->GetType() == kApplyUpdateState) {
-    engine.currentState->Update();
+  while (engine.current_state() && engine.current_state()->GetType() == kApplyUpdateState) {
+    engine.current_state()->Update();
   }
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  const bool ok = engine.currentState && engine.currentState->GetType() == kEnterGameState &&
+  const bool ok = engine.current_state() && engine.current_state()->GetType() == kEnterGameState &&
                   engine.versions().localGameVersion.Get() == "3_2_0";
   return ok ? ms : -1;
 }

@@ -267,7 +267,7 @@ bool ApplyUpdateState::MakePatchJob(const std::string& path, PatchJob* job) cons
   job->patch_path = PatchPath(path);
   job->expected.md5 = expected->md5;
   job->expected.size = expected->size;
-  job->in_memory = engine().patchOption == 1;
+  job->in_memory = engine().patch_option() == 1;
   return true;
 }
 
@@ -390,7 +390,7 @@ void ApplyUpdateState::ApplyLauncherUpdate() {
   usedPatches_.clear();
   failureText_.clear();
   patching_ =
-      engine().patchOption > 0 && !engine().versions().maps[kLauncherPatchVersionKey].empty();
+      engine().patch_option() > 0 && !engine().versions().maps[kLauncherPatchVersionKey].empty();
   for (const auto& entry : engine().versions().maps[kUpdateLauncherVersionKey]) {
     ApplyLauncherFile(entry.first);
   }
@@ -475,7 +475,7 @@ void ApplyUpdateState::FinishLauncherPass() {
   engine().LoadLauncherVersion();
   if (launcherStaged_) {
     engine().MarkLauncherReplaced();
-    engine().restartPromptArmed = true;
+    engine().set_restart_prompt_armed(true);
   }
   if (!cefFiles_.empty()) engine().MarkCefFilesStaged();
   if (!fontFiles_.empty()) engine().MarkFontsStaged();
@@ -486,7 +486,7 @@ void ApplyUpdateState::FinishLauncherPass() {
 void ApplyUpdateState::ApplyGameBatch() {
   const int64_t start = StateClockNow();
   const VersionMap& patches = engine().versions().maps[kGamePatchVersionKey];
-  patching_ = engine().patchOption > 0 && !patches.empty();
+  patching_ = engine().patch_option() > 0 && !patches.empty();
   // Files fetched whole go first, in the order they came.
   while (!refetched_.empty()) {
     pending.push_front(refetched_.back());

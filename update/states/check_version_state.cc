@@ -44,7 +44,7 @@ std::string ApplyListPath() {
 
 std::unique_ptr<State> MakeFetchingState(UpdateEngine& engine, int32_t pass, bool enter_game,
                                          const std::string& version) {
-  const bool patches = engine.patchOption > 0 && !version.empty();
+  const bool patches = engine.patch_option() > 0 && !version.empty();
   return MakeStateOfPass(patches ? kRequestPatchState : kDownloadFilesState, pass, enter_game);
 }
 

@@ -54,7 +54,7 @@ std::vector<FetchJob> MakeJobs(const State& state) {
       engine.versions().maps[state.pass == 0 ? kUpdateLauncherVersionKey : kUpdateGameVersionKey];
   const VersionMap& patches =
       engine.versions().maps[state.pass == 0 ? kLauncherPatchVersionKey : kGamePatchVersionKey];
-  const bool use_patches = engine.patchOption > 0 && !patches.empty();
+  const bool use_patches = engine.patch_option() > 0 && !patches.empty();
   std::vector<FetchJob> jobs;
   for (const auto& item : update) {
     jobs.push_back(MakeJob(state, item.first, item.second, use_patches ? &patches : nullptr));
@@ -160,7 +160,7 @@ void DownloadFilesState::QueueDownloads() {
   // verified by their download or changed since.
   std::vector<std::pair<std::string, std::string>> whole;
   if (!cache_folder_.empty()) {
-    const bool check_all = engine().preDlcCheck.load();
+    const bool check_all = engine().pre_dlc_check();
     std::set<std::string> seen;
     for (const FetchJob& job : MakeJobs(*this)) {
       if (!IsMd5Text(job.entry.md5) || !seen.insert(job.entry.md5).second) continue;

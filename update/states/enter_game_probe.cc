@@ -137,7 +137,7 @@ void EnterGameState::OnRemoteGameVersion(const std::string& reply) {
     engine().NotifyMainWindow(MsgRefreshGameButton, 0, 0);
 
   // A pre-download that runs, or that the player paused, is left alone.
-  if (engine().preDownloadState || engine().IsPreDownloadPausedByPlayer()) return;
+  if (engine().pre_download_state() || engine().IsPreDownloadPausedByPlayer()) return;
   if (!engine().versions().preDownloadFolders.empty() &&
       engine().versions().PrunePreDownloads() <= 0) {
     ShowPage(engine(), kPageNothing);
@@ -166,7 +166,7 @@ void EnterGameState::OnPreDownloadVersionMap(const std::string& reply) {
     ShowPage(engine(), kPageNothing);
     return;
   }
-  if (engine().patchOption > 0) {
+  if (engine().patch_option() > 0) {
     DownloadManager* downloads = engine().downloads();
     downloads->SetDownloadUrls(preDlcAddresses);
     probeStep = 5;
@@ -211,7 +211,7 @@ void EnterGameState::SummarizePreDownload() {
     return;
   }
   const VersionMap& patches = engine().versions().maps[kPreDownloadPatchVersionKey];
-  const bool patching = engine().patchOption > 0 && !patches.empty();
+  const bool patching = engine().patch_option() > 0 && !patches.empty();
   uint64_t bytes = 0;
   for (const auto& entry : fetch) {
     auto patch = patching ? patches.find(entry.first) : patches.end();

@@ -55,10 +55,10 @@ void EnterGameState::Enter(State*) {
   g_update_clock = StateClockNow();
   g_probe_clock = g_update_clock - probePeriod;
 
-  if (engine().IsReplacementWaiting() && engine().restartPromptArmed) {
-    engine().restartPromptArmed = false;
+  if (engine().IsReplacementWaiting() && engine().restart_prompt_armed()) {
+    engine().set_restart_prompt_armed(false);
     engine().NotifyMainWindow(MsgShowMainWindow, 0, 0);
-    if (engine().forceUpdateLauncher) {
+    if (engine().force_update_launcher()) {
       engine().ShowMessageBox(
           nullptr, L"STRING_UPDATE_NOTICE", L"STRING_UPDATE_LAUNCHER", L"", L"STRING_CONFIRM",
           [engine = &engine()](int answer) { OnForcedRestartAnswer(engine, answer); }, false);

@@ -68,7 +68,7 @@ void LauncherDownloadDelegate::OnDownloadEvent(const DownloadEvent& event) {
   }
 }
 
-bool LauncherDownloadDelegate::UseWebExtraParam() { return engine_->useWebExtraParam; }
+bool LauncherDownloadDelegate::UseWebExtraParam() { return engine_->use_web_extra_param(); }
 
 DownloadDelegate::RecordValues LauncherDownloadDelegate::GetDownloadRecord() {
   const DownloadRecord record = engine_->GetDownloadRecord();

@@ -37,7 +37,7 @@ constexpr LPARAM kGameStatusComplete = 4;
 
 State* SlotState() {
   UpdateEngine* engine = RoutedEngine();
-  return engine ? engine->preDownloadState.get() : nullptr;
+  return engine ? engine->pre_download_state() : nullptr;
 }
 
 std::string LanguageTextUtf8(LauncherServices* services, const wchar_t* id) {
@@ -286,7 +286,7 @@ void PreDownloadState::OnRemoteVersionMap(const std::string& reply) {
     return;
   }
   engine().versions().ResetVersionMap(kPreDownloadPatchVersionKey);
-  if (engine().patchOption > 0 && !engine().versions().localGameVersion.Get().empty()) {
+  if (engine().patch_option() > 0 && !engine().versions().localGameVersion.Get().empty()) {
     SetStep(4);
     result = 4;
   } else {
@@ -314,7 +314,7 @@ void PreDownloadState::QueueDownloads() {
 
   const VersionMap& fetch = engine().versions().maps[kUpdatePreDownloadVersionKey];
   const VersionMap& patches = engine().versions().maps[kPreDownloadPatchVersionKey];
-  const bool patching = engine().patchOption > 0 && !patches.empty();
+  const bool patching = engine().patch_option() > 0 && !patches.empty();
   const std::string folder = NormalizePathA(versionFolder_, true);
 
   struct Job {
@@ -443,7 +443,7 @@ void PreDownloadState::CancelTransfers() {
 
 void PreDownloadState::LeaveSlot() {
   Exit(nullptr);
-  std::unique_ptr<State> self = std::move(engine().preDownloadState);
+  std::unique_ptr<State> self = engine().TakePreDownloadState();
   engine().PublishPreDownloadStep(-1);
   // `self` is this object: it is deleted as the function returns.
 }

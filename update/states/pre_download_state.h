@@ -2,7 +2,7 @@
 // background while the installed game stays playable, so that the update on
 // release day only moves files into place.
 //
-// It lives in the update engine's second slot (preDownloadState), beside the
+// It lives in the update engine's second slot (the pre-download slot), beside the
 // current state; the tick calls its Update after the current state's. Its
 // steps: 1 the region request, 2 the directory request (both for the
 // pre-download servers), 3 the next version's map, 4 its patch list, 5 the

@@ -100,7 +100,7 @@ void PrepareState::Enter(State*) {
   if (pass == 0 && engine().GetPublicAddress().empty()) {
     downloads->FetchOnce(kPublicAddressUrl, "", OnPublicIpReply, 1);
   }
-  if (engine().preDownloadState) {
+  if (engine().pre_download_state()) {
     if (engine().GetPreDownloadStep() == 5) {
       downloads->ReportSpeed("pause");
       downloads->CancelAll(kDownloadModeGame);
@@ -112,9 +112,7 @@ void PrepareState::Enter(State*) {
       engine().NotifyMainWindow(MsgPreDlcPage, static_cast<WPARAM>(-1), -1);
       engine().NotifyGameWindows(MsgGamePreDlcStatus, 0, 2);
     }
-    engine().preDownloadState->Exit(nullptr);
-    engine().preDownloadState.reset();
-    engine().PublishPreDownloadStep(-1);
+    engine().EndPreDownloadState();
   }
   engine().NotifyMainWindow(MsgRefreshVersion, 0, 0);
   engine().FindGameWindows();
@@ -236,16 +234,16 @@ void PrepareState::OnLauncherGateReply(int code, const char* data, int length) {
     return;
   }
   const Json::Value& patch = others["PatchOption"];
-  if (patch.isInt()) engine().patchOption = patch.asInt();
+  if (patch.isInt()) engine().set_patch_option(patch.asInt());
   if (others["UseWebExtraParam"].isBool()) {
-    engine().useWebExtraParam = others["UseWebExtraParam"].asBool();
+    engine().set_use_web_extra_param(others["UseWebExtraParam"].asBool());
   }
-  if (others["PreDlcCheck"].isBool()) engine().preDlcCheck = others["PreDlcCheck"].asBool();
+  if (others["PreDlcCheck"].isBool()) engine().set_pre_dlc_check(others["PreDlcCheck"].asBool());
   if (others.isMember("TransToGame")) {
     WriteJsonFile(FolderFile(GetSaveFolderA(), "TransToGame"), others["TransToGame"]);
   }
   if (!others.isMember("DlcAddr")) return;
-  engine().forceUpdateLauncher = false;
+  engine().set_force_update_launcher(false);
   std::vector<std::string> servers;
   if (!ServerList(others["DlcAddr"], &servers)) return;
   downloads->SetDownloadUrls(servers);
@@ -255,7 +253,7 @@ void PrepareState::OnLauncherGateReply(int code, const char* data, int length) {
   std::string force;
   if (others.isMember("ForceUpdateLauncher") &&
       ValueText(others["ForceUpdateLauncher"], &force) && !force.empty()) {
-    engine().forceUpdateLauncher = true;
+    engine().set_force_update_launcher(true);
   }
   result = 1;
 }

@@ -14,7 +14,7 @@ UpdateEngine* g_routed_engine = nullptr;
 // The current state when it is of `type`, else null.
 State* StateOfType(int type) {
   if (!g_routed_engine) return nullptr;
-  State* current = g_routed_engine->currentState.get();
+  State* current = g_routed_engine->current_state();
   if (!current || current->GetType() != type) return nullptr;
   return current;
 }

@@ -28,7 +28,7 @@ void UpdateEngine::Start() {
   const LauncherSettings settings = controller_->GetSettings();
   ApplySpeedLimit(0, LauncherController::SpeedSettingOf(settings, 0));
   ApplySpeedLimit(1, LauncherController::SpeedSettingOf(settings, 1));
-  restartPromptArmed = true;
+  restart_prompt_armed_ = true;
   controller_->BeginEngineRun();
   versions_.Reset(settings.gamePath.Get());
   PublishVersions();
@@ -38,13 +38,13 @@ void UpdateEngine::Shutdown() {
   CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
   StopDownloadEngine();
 
-  if (currentState) {
-    currentState->Exit(nullptr);
-    currentState.reset();
+  if (current_state_) {
+    current_state_->Exit(nullptr);
+    current_state_.reset();
     PublishCurrentState();
   }
-  if (preDownloadState) {
-    preDownloadState.reset();
+  if (pre_download_state_) {
+    pre_download_state_.reset();
     PublishPreDownloadStep(-1);
   }
   versions_.Clear();
@@ -53,15 +53,15 @@ void UpdateEngine::Shutdown() {
 void UpdateEngine::Tick() {
   CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
   // Update may replace (and so delete) the state: look each slot up afresh.
-  if (currentState) currentState->Update();
-  if (preDownloadState) preDownloadState->Update();
+  if (current_state_) current_state_->Update();
+  if (pre_download_state_) pre_download_state_->Update();
   PumpDownloadEngine();
 }
 
 bool UpdateEngine::SetState(std::unique_ptr<State> next) {
   CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
   if (next) next->HandTo(this);
-  State* current = currentState.get();
+  State* current = current_state_.get();
   int32_t current_type = current ? current->GetType() : -1;
   int32_t next_type = next ? next->GetType() : -1;
   if (current_type == next_type &&
@@ -69,11 +69,11 @@ bool UpdateEngine::SetState(std::unique_ptr<State> next) {
     return false;  // `next` is dropped unentered
   }
   if (current) current->Exit(next.get());
-  std::unique_ptr<State> old = std::move(currentState);
-  currentState = std::move(next);
+  std::unique_ptr<State> old = std::move(current_state_);
+  current_state_ = std::move(next);
   // Published before Enter, which may block on a request for a long while.
   PublishCurrentState();
-  if (currentState) currentState->Enter(old.get());
+  if (current_state_) current_state_->Enter(old.get());
   return true;
 }
 
@@ -117,14 +117,14 @@ void UpdateEngine::PublishPreDownloadStep(int32_t step) {
 void UpdateEngine::InstallPreDownloadState(std::unique_ptr<State> state) {
   CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
   if (state) state->HandTo(this);
-  preDownloadState = std::move(state);
-  if (preDownloadState) preDownloadState->Enter(nullptr);
+  pre_download_state_ = std::move(state);
+  if (pre_download_state_) pre_download_state_->Enter(nullptr);
 }
 
 void UpdateEngine::PublishCurrentState() {
   LauncherController::StateInfo info{-1, -1};
-  if (currentState)
-    info = LauncherController::StateInfo{currentState->GetType(), currentState->pass};
+  if (current_state_)
+    info = LauncherController::StateInfo{current_state_->GetType(), current_state_->pass};
   controller_->PublishSnapshot([info](LauncherController::Snapshot* next) { next->state = info; });
 }
 
@@ -147,22 +147,27 @@ void UpdateEngine::StartPassOnWorker(int32_t pass, bool enter_game) {
   std::unique_ptr<State> state = MakePrepareState(pass);
   if (state) state->enterGameAfter = enter_game;
   if (state && SetState(std::move(state))) return;
-  if (currentState) currentState->enterGameAfter = enter_game;
+  if (current_state_) current_state_->enterGameAfter = enter_game;
 }
 
 void UpdateEngine::StartPreDownload() {
   base::ThreadRegistry::Post(base::kMiscThreadId, [this] {
-    if (preDownloadState) return;
+    if (pre_download_state_) return;
     InstallPreDownloadState(MakePreDownloadState());
   });
 }
 
+void UpdateEngine::EndPreDownloadState() {
+  CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
+  pre_download_state_->Exit(nullptr);
+  pre_download_state_.reset();
+  PublishPreDownloadStep(-1);
+}
+
 void UpdateEngine::StopPreDownload() {
   base::ThreadRegistry::Post(base::kMiscThreadId, [this] {
-    if (!preDownloadState) return;
-    preDownloadState->Exit(nullptr);
-    preDownloadState.reset();
-    PublishPreDownloadStep(-1);
+    if (!pre_download_state_) return;
+    EndPreDownloadState();
   });
 }
 

@@ -214,19 +214,37 @@ class UpdateEngine : public UpdateCommands {
   void SetPublicAddress(const std::string& address) { controller_->SetPublicAddress(address); }
   std::string GetPublicAddress() const { return controller_->GetPublicAddress(); }
 
-  // The slots (worker only).
-  std::unique_ptr<State> currentState;
-  std::unique_ptr<State> preDownloadState;
+  // The slots (worker only): what each holds, null when empty.
+  State* current_state() const { return current_state_.get(); }
+  State* pre_download_state() const { return pre_download_state_.get(); }
+  // Worker, with the pre-download slot full: its state's Exit, then the
+  // slot is emptied and the step -1 published.
+  void EndPreDownloadState();
+  // Worker: the pre-download slot's state handed over, the slot left empty.
+  std::unique_ptr<State> TakePreDownloadState() { return std::move(pre_download_state_); }
 
-  // The passes' own flags (worker only).
-  int32_t patchOption = 2;
-  std::atomic<bool> preDlcCheck{false};
-  std::atomic<bool> forceUpdateLauncher{false};
-  std::atomic<bool> restartPromptArmed{true};
-  // The directory reply's "?t=" switch, read by the download engine.
-  std::atomic<bool> useWebExtraParam{false};
+  // The passes' own flags (worker only; the directory reply's "?t=" switch
+  // is read by the download engine too).
+  int32_t patch_option() const { return patch_option_; }
+  void set_patch_option(int32_t option) { patch_option_ = option; }
+  bool pre_dlc_check() const { return pre_dlc_check_; }
+  void set_pre_dlc_check(bool check) { pre_dlc_check_ = check; }
+  bool force_update_launcher() const { return force_update_launcher_; }
+  void set_force_update_launcher(bool force) { force_update_launcher_ = force; }
+  bool restart_prompt_armed() const { return restart_prompt_armed_; }
+  void set_restart_prompt_armed(bool armed) { restart_prompt_armed_ = armed; }
+  bool use_web_extra_param() const { return use_web_extra_param_; }
+  void set_use_web_extra_param(bool use) { use_web_extra_param_ = use; }
 
  private:
+  std::unique_ptr<State> current_state_;
+  std::unique_ptr<State> pre_download_state_;
+  int32_t patch_option_ = 2;
+  std::atomic<bool> pre_dlc_check_{false};
+  std::atomic<bool> force_update_launcher_{false};
+  std::atomic<bool> restart_prompt_armed_{true};
+  std::atomic<bool> use_web_extra_param_{false};
+
   // A new pass, unless no state can be made.
   void StartPassOnWorker(int32_t pass, bool enter_game);
   void PublishCurrentState();

@@ -103,7 +103,7 @@ TEST(BridgesTest, TheRequestCarriesWhetherThePassEntersTheGame) {
   LauncherController* controller = harness.controller();
   auto current_enters_game = [&] {
     bool enter_game = false;
-    harness.OnWorker([&] { enter_game = harness.engine()->currentState->enterGameAfter; });
+    harness.OnWorker([&] { enter_game = harness.engine()->current_state()->enterGameAfter; });
     return enter_game;
   };
   for (bool can_make_state : {true, false}) {

@@ -99,19 +99,19 @@ TEST(SetStateTest, SwitchingRules) {
     std::vector<std::string> log;
     LauncherController controller;
     UpdateEngine engine(&controller);
-    engine.currentState =
-        std::make_unique<LoggingState>(&log, "old", c.current_type, c.current_pass);
+    engine.SetState(std::make_unique<LoggingState>(&log, "old", c.current_type, c.current_pass));
+    log.clear();
     auto next = std::make_unique<LoggingState>(&log, "new", c.next_type, c.next_pass, &controller);
     LoggingState* next_raw = next.get();
     engine.SetState(std::move(next));
     EXPECT_EQ(c.log, log);
     if (c.replaced) {
-      EXPECT_EQ(next_raw, engine.currentState.get());
+      EXPECT_EQ(next_raw, engine.current_state());
       // Published before Enter ran.
       EXPECT_EQ(c.next_type, next_raw->seen_type_on_enter);
       EXPECT_EQ(c.next_pass, next_raw->seen_pass_on_enter);
     }
-    engine.currentState.reset();
+    engine.SetState(nullptr);
   }
 }
 
@@ -131,7 +131,7 @@ TEST(SetStateTest, EmptySlotsAndEmptyRequests) {
   log.clear();
   engine.SetState(nullptr);
   EXPECT_EQ((std::vector<std::string>{"first:exit(none)", "first:deleted"}), log);
-  EXPECT_EQ(nullptr, engine.currentState.get());
+  EXPECT_EQ(nullptr, engine.current_state());
   EXPECT_EQ(-1, controller.GetCurrentStateInfo().type);
   EXPECT_EQ(-1, controller.GetCurrentStateInfo().pass);
 }
@@ -193,9 +193,9 @@ TEST(LauncherControllerTest, DefaultsOfANewController) {
   LauncherController c;
   UpdateEngine engine(&c);
   EXPECT_TRUE(c.GetDownloadRecord().firstInstall);
-  EXPECT_TRUE(engine.restartPromptArmed);
+  EXPECT_TRUE(engine.restart_prompt_armed());
   EXPECT_EQ("1.0.0", engine.versions().launcherVersion.Get());
-  EXPECT_EQ(2, engine.patchOption);
+  EXPECT_EQ(2, engine.patch_option());
   EXPECT_EQ("en", c.SettingsInForce().languageCode.Get());
   EXPECT_TRUE(c.SettingsInForce().autoUpdate);
   EXPECT_FALSE(c.IsReplacementWaiting() || c.WasErrorShown() || c.WasMessageBoxShown());
@@ -234,10 +234,10 @@ TEST(LauncherControllerTest, VersionStateStartsTheEngineAndResetsTheFlags) {
   c.MarkCefFilesStaged();
   c.MarkFontsStaged();
   c.MarkReplacementStarted();
-  engine.restartPromptArmed = false;
+  engine.set_restart_prompt_armed(false);
   c.MarkResourcesRemoved();
   c.MarkLanguageChangePending();
-  engine.forceUpdateLauncher = true;
+  engine.set_force_update_launcher(true);
   engine.versions().preDownloadFolders = {"stale"};
   engine.versions().maps["_local_game_version_"]["a.dat"] = VersionMapEntry{"0123", 4};
   ASSERT_TRUE(WriteFileTextA("launcher_version_map.txt", R"({"version": "2_0_1", "list": {}})"));
@@ -251,10 +251,10 @@ TEST(LauncherControllerTest, VersionStateStartsTheEngineAndResetsTheFlags) {
   EXPECT_EQ((std::vector<int32_t>{0, 1}), engine.speed_limit_modes);
   EXPECT_FALSE(c.IsLauncherReplaced() || c.AreCefFilesStaged() || c.AreFontsStaged());
   EXPECT_FALSE(c.IsReplacementStarted());
-  EXPECT_TRUE(engine.restartPromptArmed);
+  EXPECT_TRUE(engine.restart_prompt_armed());
   EXPECT_FALSE(c.IsResourceReloadPending());
   EXPECT_FALSE(c.IsLanguageChangePending());
-  EXPECT_TRUE(engine.forceUpdateLauncher);
+  EXPECT_TRUE(engine.force_update_launcher());
   EXPECT_EQ(12u, engine.versions().maps.size());
   for (const char* key : kVersionKeys) {
     ASSERT_EQ(1u, engine.versions().maps.count(key)) << key;
@@ -322,7 +322,7 @@ TEST(LauncherControllerTest, ShutdownStopsTheEngineAndEmptiesBothSlots) {
   RecordingEngine engine(&c);
   engine.Start();
   engine.SetState(std::make_unique<LoggingState>(&log, "current", 7, 1));
-  engine.preDownloadState = std::make_unique<LoggingState>(&log, "predownload", 9, 1);
+  engine.InstallPreDownloadState(std::make_unique<LoggingState>(&log, "predownload", 9, 1));
   engine.PublishPreDownloadStep(2);
   engine.versions().maps["other"];
   log.clear();
@@ -332,8 +332,8 @@ TEST(LauncherControllerTest, ShutdownStopsTheEngineAndEmptiesBothSlots) {
   EXPECT_EQ((std::vector<std::string>{"current:exit(none)", "current:deleted",
                                       "predownload:deleted"}),
             log);
-  EXPECT_EQ(nullptr, engine.currentState.get());
-  EXPECT_EQ(nullptr, engine.preDownloadState.get());
+  EXPECT_EQ(nullptr, engine.current_state());
+  EXPECT_EQ(nullptr, engine.pre_download_state());
   EXPECT_EQ(-1, c.GetCurrentStateInfo().type);
   EXPECT_EQ(-1, c.GetPreDownloadStep());
   // Only the twelve keys go.

@@ -113,11 +113,7 @@ EngineHarness::~EngineHarness() {
   OnWorker([this] {
     UpdateEngine* e = engine();
     e->SetState(nullptr);
-    if (e->preDownloadState) {
-      e->preDownloadState->Exit(nullptr);
-      e->preDownloadState.reset();
-      e->PublishPreDownloadStep(-1);
-    }
+    if (e->pre_download_state()) e->EndPreDownloadState();
   });
   Settle();
   worker_thread_->Stop();

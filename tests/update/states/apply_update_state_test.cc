@@ -97,7 +97,7 @@ class ApplyUpdateTest : public road_testing::RoadTest {
       engine_->versions().maps[kUpdateGameVersionKey] = update_;
       engine_->versions().maps[kGamePatchVersionKey] = patches;
       engine_->versions().remoteGameVersion.Set("3_2_0");
-      engine_->patchOption = patch_option;
+      engine_->set_patch_option(patch_option);
     });
   }
 
@@ -180,7 +180,7 @@ TEST_F(ApplyUpdateTest, PassCutShortGoesOnFromItsApplyList) {
   ASSERT_TRUE(ReadFileList(".\\update\\apply_list.txt", &list));
   EXPECT_EQ("3_2_0", list.version);
   ASSERT_EQ(2u, list.files.size());
-  harness_->OnWorker([this] { engine_->currentState.reset(); });
+  harness_->OnWorker([this] { engine_->SetState(nullptr); });
   // One more file was moved, but the list never heard of it.
   const std::string moved = "Tolm_Data/new_in_2.bin";
   ASSERT_TRUE(MoveFileExA(".\\update\\Tolm_Data\\new_in_2.bin",
@@ -213,7 +213,7 @@ TEST_F(ApplyUpdateTest, AFileThatCannotBeFlushedKeepsTheOldMap) {
   for (int i = 0; i < 20000 && Current().type == kApplyUpdateState; ++i) {
     bool ended = false;
     harness_->OnWorker([&] {
-      const State* state = engine_->currentState.get();
+      const State* state = engine_->current_state();
       ended = state && state->GetType() == kApplyUpdateState && state->result != 0;
       if (ended) {
         EXPECT_EQ(-1, state->result);
@@ -230,7 +230,7 @@ TEST_F(ApplyUpdateTest, AFileThatCannotBeFlushedKeepsTheOldMap) {
   EXPECT_TRUE(ReadFileTextA(release_ + "\\installed\\game-1\\version_map.txt", &installed));
   EXPECT_EQ(installed, map);
 
-  harness_->OnWorker([this] { engine_->currentState.reset(); });
+  harness_->OnWorker([this] { engine_->SetState(nullptr); });
   harness_->Install(std::make_unique<ApplyUpdateState>(1));
   TickWhile(kApplyUpdateState);
   EXPECT_EQ(kEnterGameState, Current().type);
@@ -294,7 +294,7 @@ class LauncherApplyTest : public ApplyUpdateTest {
     harness_->OnWorker([&] {
       engine_->versions().maps[kUpdateLauncherVersionKey] = update;
       engine_->versions().maps[kLauncherPatchVersionKey].clear();
-      engine_->restartPromptArmed = false;
+      engine_->set_restart_prompt_armed(false);
     });
   }
 
@@ -340,7 +340,7 @@ TEST_F(LauncherApplyTest, OwnFilesStayStagedAndListedTheRestIsCopiedAndTheSkinRe
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("tmp_launcher_version_map.txt"));
   // The restart is asked once, and the game is not started.
   ASSERT_EQ(1u, harness_->MsgBoxes().size());
-  EXPECT_FALSE(engine_->restartPromptArmed);
+  EXPECT_FALSE(engine_->restart_prompt_armed());
 }
 
 // The player declined the restart, and another launcher pass runs before the
@@ -415,7 +415,7 @@ TEST_F(LauncherApplyTest, AFailedCopyFailsThePassAndStagesNothing) {
   ASSERT_NE(INVALID_HANDLE_VALUE, held);
   harness_->Install(std::make_unique<ApplyUpdateState>(0));
   harness_->OnWorker([this] {
-    const State* state = engine_->currentState.get();
+    const State* state = engine_->current_state();
     EXPECT_EQ(-1, state->result);
     EXPECT_EQ("Apply Failed", state->errorMessage);
     EXPECT_EQ(" resources.zip", state->errorUrl);

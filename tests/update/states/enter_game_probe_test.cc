@@ -70,7 +70,7 @@ class ProbeTest : public PreDownloadFixture {
     harness_->Settle();
     int32_t step = -1;
     harness_->OnWorker([&] {
-      auto* state = static_cast<EnterGameState*>(engine_->currentState.get());
+      auto* state = static_cast<EnterGameState*>(engine_->current_state());
       step = state->probeStep;
     });
     return step;

@@ -58,8 +58,8 @@ class IdleStateTest : public ::testing::Test {
     controller_->SetServerOverrides(ServerOverrides());
     controller_->ResetUpdateFlags();
     controller_->ClearErrorShown();
-    engine_->forceUpdateLauncher = false;
-    engine_->restartPromptArmed = true;
+    engine_->set_force_update_launcher(false);
+    engine_->set_restart_prompt_armed(true);
     engine_->versions().localGameVersion.Set("3_1_0");
   }
 
@@ -105,7 +105,7 @@ TEST_F(IdleStateTest, PeriodsFollowTheServerOverrides) {
     harness_->Install(std::make_unique<TestState>(&log_, "other", kPrepareState, 1));
     harness_->Install(std::make_unique<EnterGameState>());
     harness_->OnWorker([&] {
-      auto* state = static_cast<EnterGameState*>(engine_->currentState.get());
+      auto* state = static_cast<EnterGameState*>(engine_->current_state());
       EXPECT_EQ(c.refresh, state->refreshPeriod);
       EXPECT_EQ(c.update, state->updatePeriod);
       EXPECT_EQ(c.probe, state->probePeriod);
@@ -173,8 +173,8 @@ TEST_F(IdleStateTest, RestartQuestionOncePerArmedPromptAndItsAnswers) {
     controller_->ResetUpdateFlags();
     controller_->MarkFontsStaged();
     if (c.replaced) controller_->MarkLauncherReplaced();
-    engine_->forceUpdateLauncher = c.force;
-    engine_->restartPromptArmed = true;
+    engine_->set_force_update_launcher(c.force);
+    engine_->set_restart_prompt_armed(true);
     harness_->ScriptBoxAnswers({c.answer});
     harness_->Install(PlayingIdleState());
     harness_->Settle();
@@ -187,7 +187,7 @@ TEST_F(IdleStateTest, RestartQuestionOncePerArmedPromptAndItsAnswers) {
     EXPECT_EQ(1u, harness_->MessagesOf(MsgShowMainWindow).size());
     // Asked instead of starting the game.
     EXPECT_TRUE(harness_->MessagesOf(MsgHideToTray).empty());
-    EXPECT_FALSE(engine_->restartPromptArmed);
+    EXPECT_FALSE(engine_->restart_prompt_armed());
     EXPECT_EQ(c.restarts, Called("CloseMainWindow@0"));
     const std::string relaunch =
         std::string("RelaunchForSelfUpdate(.\\launcher.exe,") + (c.replaced ? "1" : "0") + ")@0";
@@ -270,7 +270,7 @@ TEST_F(IdleStateTest, ExceptionOffersTheRetryOnlyWhenRetryable) {
   // The retry starts the game pass again, to play unless the servers say not.
   EXPECT_TRUE(Called("MakePrepareState(1)@1"));
   bool enter_game = true;
-  harness_->OnWorker([&] { enter_game = engine_->currentState->enterGameAfter; });
+  harness_->OnWorker([&] { enter_game = engine_->current_state()->enterGameAfter; });
   EXPECT_FALSE(enter_game);
   EXPECT_EQ(kPrepareState, controller_->GetSnapshot()->state.type);
 }

@@ -351,7 +351,7 @@ TEST_F(RoadTest, TooLittleRoomAsksAndOnlyAYesFetches) {
   ASSERT_EQ(1u, harness_->MsgBoxes().size());
   bool retry = true;
   harness_->OnWorker(
-      [&] { retry = static_cast<ExceptionState*>(engine_->currentState.get())->retryable; });
+      [&] { retry = static_cast<ExceptionState*>(engine_->current_state())->retryable; });
   EXPECT_FALSE(retry);
 
   // "No": the pass stays stopped; nothing was fetched or changed.
@@ -368,7 +368,7 @@ TEST_F(RoadTest, TooLittleRoomAsksAndOnlyAYesFetches) {
   ASSERT_TRUE(harness_->AnswerOpenBox(1));
   EXPECT_EQ(kApplyUpdateState, RunUntilSettled());
   bool enter_game = false;
-  harness_->OnWorker([&] { enter_game = engine_->currentState->enterGameAfter; });
+  harness_->OnWorker([&] { enter_game = engine_->current_state()->enterGameAfter; });
   EXPECT_TRUE(enter_game);
   EXPECT_FALSE(controller_->WasErrorShown());
   EXPECT_EQ(ExpectedFetch(TreeOf("game-1"), TreeOf("game-2"), TreeOf("patches-3_1_0"), ".patch"),
@@ -400,9 +400,9 @@ TEST_F(RoadTest, FailedSuffixProbeEndsThePassWithNothingQueued) {
     int32_t code = 0;
     std::string url, message;
     harness_->OnWorker([&] {
-      code = engine_->currentState->errorCode;
-      url = engine_->currentState->errorUrl;
-      message = engine_->currentState->errorMessage;
+      code = engine_->current_state()->errorCode;
+      url = engine_->current_state()->errorUrl;
+      message = engine_->current_state()->errorMessage;
     });
     EXPECT_EQ(c.code, code);
     EXPECT_FALSE(message.empty());
@@ -475,9 +475,9 @@ TEST_F(RoadTest, AFileThatFailsForGoodEndsThePass) {
       int32_t code = 0;
       bool retry = false;
       harness_->OnWorker([&] {
-        code = engine_->currentState->errorCode;
-        url = engine_->currentState->errorUrl;
-        retry = static_cast<ExceptionState*>(engine_->currentState.get())->retryable;
+        code = engine_->current_state()->errorCode;
+        url = engine_->current_state()->errorUrl;
+        retry = static_cast<ExceptionState*>(engine_->current_state())->retryable;
       });
       EXPECT_LT(code, 0);
       EXPECT_NE(std::string::npos, url.find("Tolm_Data/level0")) << url;
@@ -545,7 +545,7 @@ TEST_F(RoadTest, PreDownloadedTwinsAreAllTakenFromOneCopy) {
   harness_->OnWorker([&] {
     DownloadManager::GetInstance()->SetDownloadUrls({publisher_.Url("dl0") + "/"});
     engine_->versions().remoteGameVersion.Set("3_2_0");
-    engine_->patchOption = 0;
+    engine_->set_patch_option(0);
     engine_->versions().maps[kUpdateGameVersionKey] = {
         {"Tolm_Data/new_in_2.bin", entry}, {"Tolm_Data/twin_a.bin", entry},
         {"twin_b.bin", entry}};
@@ -582,7 +582,7 @@ TEST_F(RoadTest, PreDownloadedFilesAreCheckedOffTheTickWithProgress) {
   harness_->OnWorker([&] {
     DownloadManager::GetInstance()->SetDownloadUrls({publisher_.Url("dl0") + "/release-1/"});
     engine_->versions().remoteGameVersion.Set("3_1_0");
-    engine_->patchOption = 0;
+    engine_->set_patch_option(0);
     engine_->versions().maps[kUpdateGameVersionKey] = update;
   });
   harness_->ClearMessages();
@@ -652,8 +652,8 @@ TEST_P(PreDownloadSealTest, OnlyFilesVerifiedAndUntouchedSkipTheCheck) {
   harness_->OnWorker([&] {
     DownloadManager::GetInstance()->SetDownloadUrls({publisher_.Url("dl0") + "/release-1/"});
     engine_->versions().remoteGameVersion.Set("3_1_0");
-    engine_->patchOption = 0;
-    engine_->preDlcCheck = c.check_option;
+    engine_->set_patch_option(0);
+    engine_->set_pre_dlc_check(c.check_option);
     engine_->versions().maps[kUpdateGameVersionKey] = {
         {name, VersionMapEntry{md5, static_cast<int64_t>(bytes.size())}}};
   });

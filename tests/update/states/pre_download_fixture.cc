@@ -96,7 +96,7 @@ void PreDownloadFixture::Restart() {
 
 bool PreDownloadFixture::PreDownloadRunning() const {
   bool running = false;
-  harness_->OnWorker([&] { running = engine_->preDownloadState != nullptr; });
+  harness_->OnWorker([&] { running = engine_->pre_download_state() != nullptr; });
   return running;
 }
 

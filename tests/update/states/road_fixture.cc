@@ -53,9 +53,9 @@ void RoadTest::SetUp() {
     controller_->SetPublicAddress("127.0.0.1");  // no echo request to the real endpoint
     // The controller outlives each test: what a pass reads starts afresh.
     engine_->versions().maps.clear();
-    engine_->patchOption = 2;
+    engine_->set_patch_option(2);
     controller_->ClearResourceReload();
-    engine_->preDlcCheck = false;
+    engine_->set_pre_dlc_check(false);
     controller_->ClearErrorShown();
     engine_->versions().localGameVersion.Set("");
     engine_->versions().remoteGameVersion.Set("");
@@ -134,7 +134,7 @@ std::map<std::string, std::string> RoadTest::TreeOf(const std::string& tree) con
 std::string RoadTest::CurrentErrorMessage() const {
   std::string message;
   harness_->OnWorker([&] {
-    if (engine_->currentState) message = engine_->currentState->errorMessage;
+    if (engine_->current_state()) message = engine_->current_state()->errorMessage;
   });
   return message;
 }

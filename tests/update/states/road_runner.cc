@@ -88,9 +88,9 @@ int main(int argc, char** argv) {
       if (type == kExceptionState) {
         std::string message, url;
         harness.OnWorker([&] {
-          if (!harness.engine()->currentState) return;
-          message = harness.engine()->currentState->errorMessage;
-          url = harness.engine()->currentState->errorUrl;
+          if (!harness.engine()->current_state()) return;
+          message = harness.engine()->current_state()->errorMessage;
+          url = harness.engine()->current_state()->errorUrl;
         });
         Say("failed " + message + " " + url);
       }
@@ -110,9 +110,9 @@ int main(int argc, char** argv) {
       if (type == kExceptionState || type < 0) {
         std::string message, url;
         harness.OnWorker([&] {
-          if (!harness.engine()->currentState) return;
-          message = harness.engine()->currentState->errorMessage;
-          url = harness.engine()->currentState->errorUrl;
+          if (!harness.engine()->current_state()) return;
+          message = harness.engine()->current_state()->errorMessage;
+          url = harness.engine()->current_state()->errorUrl;
         });
         Say("failed " + message + " " + url);
         break;
