@@ -55,10 +55,8 @@ stop_all() {
   stop_publishers
   # A server already gone must not stop the display's end below (set -e).
   [ -z "${QUORVEL_WINEPREFIX:-}" ] || WINEPREFIX=$QUORVEL_WINEPREFIX wineserver -k >/dev/null 2>&1 || true
-  if [ -n "${own_display:-}" ] && [ -f "/tmp/.X${display#:}-lock" ]; then
-    kill "$(tr -d ' ' < "/tmp/.X${display#:}-lock")" 2>/dev/null
-  fi
-  true
+  # By its command line: its lock file can be gone while it still runs.
+  [ -z "${own_display:-}" ] || pkill -f "^Xvfb $display " 2>/dev/null || true
 }
 trap stop_all EXIT
 # Serves the release with launcher $1 as the current launcher from folder $2;
