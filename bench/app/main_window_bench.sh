@@ -15,6 +15,7 @@
 # prefix (default main_window), so that two runs can go side by side.
 # QUORVEL_BENCH_STILL=1 tells the drawn page to hold still, as a page where
 # nothing moves; by default it repaints four times a second.
+# QUORVEL_BENCH_WM=1 puts a window manager (twm) on the bench's display.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -55,10 +56,8 @@ stop_all() {
   stop_publishers
   # A server already gone must not stop the display's end below (set -e).
   [ -z "${QUORVEL_WINEPREFIX:-}" ] || WINEPREFIX=$QUORVEL_WINEPREFIX wineserver -k >/dev/null 2>&1 || true
-  if [ -n "${own_display:-}" ] && [ -f "/tmp/.X${display#:}-lock" ]; then
-    kill "$(tr -d ' ' < "/tmp/.X${display#:}-lock")" 2>/dev/null
-  fi
-  true
+  # By its command line: its lock file can be gone while it still runs.
+  [ -z "${own_display:-}" ] || pkill -f "^Xvfb $display " 2>/dev/null || true
 }
 trap stop_all EXIT
 # Serves the release with launcher $1 as the current launcher from folder $2;
@@ -92,6 +91,21 @@ if [ -z "$display" ]; then
   own_display=1
 fi
 export QUORVEL_XVFB_DISPLAY=$display
+# A player's desktop has a window manager; Xvfb alone has none, and Wine's
+# tray then waits 2 s for one when its last icon goes. QUORVEL_BENCH_WM=1
+# runs twm on the bench's own display, so the close shows the launcher's own
+# cost (the minimal window with a tray icon shows which case ran).
+if [ -n "${QUORVEL_BENCH_WM:-}" ] && [ -n "${own_display:-}" ]; then
+  command -v twm >/dev/null || { echo "QUORVEL_BENCH_WM needs twm (apt-get install twm)" >&2; exit 1; }
+  # It writes its number once it accepts clients.
+  { setsid Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp -displayfd 1 \
+      2>/dev/null </dev/null & } | head -n 1 >/dev/null
+  # Only the core "fixed" font is sure to be there; windows are placed
+  # without waiting for a click.
+  { printf '%s "fixed"\n' TitleFont ResizeFont MenuFont IconFont IconManagerFont
+    echo RandomPlacement; } >"$work/twmrc"
+  DISPLAY=$display setsid twm -f "$work/twmrc" >/dev/null 2>&1 </dev/null &
+fi
 server=
 for _ in 1 2 3; do
   server=$("$root/scripts/bench-wineserver.sh" || true)
