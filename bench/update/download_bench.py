@@ -356,7 +356,12 @@ def main():
             speeds = {}
             order = list(tools)
             for r in range(args.runs):
-                for tool in order[r % len(order):] + order[:r % len(order)]:
+                # Turned each round, and run backwards every other round: a
+                # tool always run right after another would always find the
+                # machine as that one left it (the engine before the build it
+                # is paired with won 11 rounds of 12 whichever build it was).
+                turned = order[r % len(order):] + order[:r % len(order)]
+                for tool in (turned if r % 2 == 0 else turned[::-1]):
                     shutil.rmtree(out, ignore_errors=True)
                     os.makedirs(out)
                     os.sync()  # every tool starts without another's write-back
