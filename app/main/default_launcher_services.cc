@@ -21,6 +21,7 @@
 
 void DefaultLauncherServices::WireWindows(LauncherController* controller,
                                           comp::CefManager* browsers) {
+  controller_ = controller;
   model_ = std::make_unique<LauncherModel>(controller);
   engine_ = std::make_unique<EngineClient>(controller);
   windows_.model = model_.get();
@@ -52,7 +53,7 @@ void DefaultLauncherServices::StartUi(const std::wstring& resource_root, const s
 }
 
 bool DefaultLauncherServices::LoadCommonConfig() {
-  const bool loaded = ::LoadCommonConfig(LauncherController::GetInstance());
+  const bool loaded = ::LoadCommonConfig(controller_);
   // The last step of every skin load: what went wrong in it is traced now.
   TraceSkinProblems(engine_.get());
   return loaded;

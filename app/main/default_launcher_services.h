@@ -62,6 +62,7 @@ class DefaultLauncherServices : public LauncherServices {
   std::wstring GetLanguageText(const std::wstring& id) override;
 
  private:
+  LauncherController* controller_ = nullptr;  // from WireWindows
   std::unique_ptr<LauncherModel> model_;
   std::unique_ptr<EngineClient> engine_;
   WindowContext windows_;

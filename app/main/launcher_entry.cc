@@ -100,7 +100,7 @@ int RunLauncher(DefaultLauncherServices* services, MainThread::EngineFactory mak
   services->WireWindows(controller, cef_manager);
 
   {
-    MainThread main_thread(std::move(make_engine));
+    MainThread main_thread(controller, std::move(make_engine));
     main_thread.RunOnCurrentThreadWithLoop(base::MessageLoop::kUILoop);
   }
 

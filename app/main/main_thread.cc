@@ -10,17 +10,19 @@
 #include "update/patch/patch_cancel_flag.h"
 #include "update/states/update_engine.h"
 
-MainThread::MainThread(EngineFactory make_engine)
-    : base::FrameworkThread("MainThread"), make_engine_(std::move(make_engine)) {}
+MainThread::MainThread(LauncherController* controller, EngineFactory make_engine)
+    : base::FrameworkThread("MainThread"),
+      controller_(controller),
+      make_engine_(std::move(make_engine)) {}
 
 MainThread::~MainThread() {
   // Normally Cleanup has stopped and deleted the worker already.
   misc_thread_.reset();
-  if (update_engine_) LauncherController::GetInstance()->SetUpdateEngine(nullptr);
+  if (update_engine_) controller_->SetUpdateEngine(nullptr);
 }
 
 void MainThread::Init() {
-  LauncherController* controller = LauncherController::GetInstance();
+  LauncherController* controller = controller_;
   LauncherServices* services = controller->services();
 
   controller->Init();
@@ -43,7 +45,7 @@ void MainThread::Init() {
 }
 
 void MainThread::Cleanup() {
-  LauncherController* controller = LauncherController::GetInstance();
+  LauncherController* controller = controller_;
   LauncherServices* services = controller->services();
 
   services->StopUi();

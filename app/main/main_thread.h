@@ -25,8 +25,9 @@ class MainThread : public base::FrameworkThread {
   // watches the download engine's calls.
   using EngineFactory = std::function<std::unique_ptr<UpdateEngine>(LauncherController*)>;
 
-  // Without a factory, the launcher's own engine.
-  explicit MainThread(EngineFactory make_engine = nullptr);
+  // Over the controller the process entry wired (it outlives this thread);
+  // without a factory, the launcher's own engine.
+  explicit MainThread(LauncherController* controller, EngineFactory make_engine = nullptr);
   ~MainThread() override;
 
   // The worker, between Init and Cleanup.
@@ -39,6 +40,7 @@ class MainThread : public base::FrameworkThread {
  private:
   // Made before the worker and handed to the controller; forgotten and
   // deleted after the worker ended.
+  LauncherController* controller_;
   EngineFactory make_engine_;
   std::unique_ptr<UpdateEngine> update_engine_;
   std::unique_ptr<MiscThread> misc_thread_;

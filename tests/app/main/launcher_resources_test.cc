@@ -200,6 +200,7 @@ TEST(LauncherResourcesTest, LanguageChangeSetsTheButtonFacesOnce) {
   DefaultLauncherServices services;
   LauncherController* controller = LauncherController::GetInstance();
   controller->SetServices(&services);
+  services.WireWindows(controller, nullptr);
   ui::GlobalResources& resources = ui::GlobalResources::Instance();
   resources.CloseSkinArchive();
   resources.SetResourceRoot(folder.path());

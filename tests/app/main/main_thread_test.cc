@@ -180,9 +180,10 @@ void RunMainThreadUntil(ThreadServices* services, Ready ready, std::atomic<bool>
   // As the process entry does, before thread 0 starts.
   LauncherController::GetInstance()->SetServices(services);
   {
-    MainThread main_thread([services](LauncherController* controller) {
-      return std::make_unique<ThreadEngine>(controller, services);
-    });
+    MainThread main_thread(LauncherController::GetInstance(),
+                           [services](LauncherController* controller) {
+                             return std::make_unique<ThreadEngine>(controller, services);
+                           });
     main_thread.RunOnCurrentThreadWithLoop(base::MessageLoop::kUILoop);
     EXPECT_EQ(nullptr, main_thread.misc_thread());
   }
