@@ -288,9 +288,8 @@ class LauncherController {
   void LoadGameVersion();
 
   // Server overrides, fixed before thread 1 starts: LoadServerOverrides at
-  // start-up, or a test's own through SetServerOverrides. A copy: a test may
-  // set its own between passes.
-  ServerOverrides GetServerOverrides() const { return server_overrides_; }
+  // start-up, or a test's own through SetServerOverrides between passes.
+  const ServerOverrides& GetServerOverrides() const { return server_overrides_; }
   void SetServerOverrides(const ServerOverrides& overrides);
 
   // Thread 0: the settings in force, read in place. Other threads use

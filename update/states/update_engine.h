@@ -125,7 +125,7 @@ class UpdateEngine : public UpdateCommands {
   // The version maps belong to the worker (the store's operations check
   // it); its texts are locked.
   VersionStore& versions() { return versions_; }
-  ServerOverrides serverOverrides() const { return controller_->GetServerOverrides(); }
+  const ServerOverrides& serverOverrides() const { return controller_->GetServerOverrides(); }
   LauncherSettings GetSettings() const { return controller_->GetSettings(); }
   std::map<std::wstring, std::wstring> GetFileAliases() const {
     return controller_->GetFileAliases();
