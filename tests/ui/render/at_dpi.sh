@@ -8,4 +8,9 @@ dpi=$1
 shift
 run=$(dirname "$0")/../../../scripts/wine-run.sh
 "$run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
-QUORVEL_EXPECT_DPI=$dpi exec "$run" "$@"
+status=0
+QUORVEL_EXPECT_DPI=$dpi "$run" "$@" || status=$?
+# The prefix is kept for the setting above, so its server and Wine's helper
+# processes would outlive the test: they end with it.
+WINEPREFIX=$QUORVEL_WINEPREFIX wineserver -k >/dev/null 2>&1 || true
+exit "$status"
