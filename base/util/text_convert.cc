@@ -6,17 +6,26 @@
 
 namespace base {
 
-bool NarrowToWide(const char* data, size_t size, unsigned int code_page, std::wstring* wide) {
+namespace {
+
+bool Widen(const char* data, size_t size, unsigned int code_page, DWORD flags,
+           std::wstring* wide) {
   wide->clear();
   if (size == 0) return true;
   if (size > INT_MAX) return false;
   const int count = static_cast<int>(size);
-  const int length = MultiByteToWideChar(code_page, 0, data, count, nullptr, 0);
+  const int length = MultiByteToWideChar(code_page, flags, data, count, nullptr, 0);
   if (length <= 0) return false;
   wide->resize(static_cast<size_t>(length));
-  const int written = MultiByteToWideChar(code_page, 0, data, count, &(*wide)[0], length);
+  const int written = MultiByteToWideChar(code_page, flags, data, count, &(*wide)[0], length);
   wide->resize(written > 0 ? static_cast<size_t>(written) : 0);
   return written > 0;
+}
+
+}  // namespace
+
+bool NarrowToWide(const char* data, size_t size, unsigned int code_page, std::wstring* wide) {
+  return Widen(data, size, code_page, 0, wide);
 }
 
 bool WideToNarrow(const wchar_t* data, size_t size, unsigned int code_page, std::string* narrow) {
@@ -44,6 +53,10 @@ std::string WideToUtf8(const std::wstring& wide) {
   std::string utf8;
   WideToNarrow(wide.data(), wide.size(), kUtf8CodePage, &utf8);
   return utf8;
+}
+
+bool Utf8ToWideStrict(const std::string& utf8, std::wstring* wide) {
+  return Widen(utf8.data(), utf8.size(), kUtf8CodePage, MB_ERR_INVALID_CHARS, wide);
 }
 
 }  // namespace base

@@ -23,6 +23,9 @@ bool WideToNarrow(const wchar_t* data, size_t size, unsigned int code_page, std:
 // Whole strings as UTF-8; empty when they cannot be converted.
 std::wstring Utf8ToWide(const std::string& utf8);
 std::string WideToUtf8(const std::wstring& wide);
+// UTF-8 that must be valid (a path's name): false, `wide` empty, for any
+// invalid sequence instead of a replaced one.
+bool Utf8ToWideStrict(const std::string& utf8, std::wstring* wide);
 
 }  // namespace base
 
