@@ -10,6 +10,7 @@
 #include "app/util/string_util.h"
 #include "base/file/path_util.h"
 #include "base/util/string_format.h"
+#include "base/util/text_convert.h"
 
 namespace {
 
@@ -17,11 +18,8 @@ namespace {
 constexpr DWORD kMaxIoChunk = 64u * 1024 * 1024;
 constexpr size_t kStreamReadSize = 1024 * 1024;
 
-std::wstring AnsiToWide(const std::string& text) {
-  std::wstring wide;
-  MultiByteToWide(text, &wide, CP_ACP);
-  return wide;
-}
+// A narrow path is UTF-8 text; one that is not names no file.
+base::FilePath FromUtf8(const std::string& text) { return base::FilePath::FromUtf8(text); }
 
 int64_t ReplaceAll(const std::string& find, const std::string& replacement, std::string* target) {
   return ReplaceAllA(find, replacement, target);
@@ -54,50 +52,48 @@ bool SplitPath(const String& normalized, String* folder, String* file) {
   return true;
 }
 
-BOOL CreateOneDirectory(const std::string& path) { return CreateDirectoryA(path.c_str(), nullptr); }
-BOOL CreateOneDirectory(const std::wstring& path) {
-  return CreateDirectoryW(path.c_str(), nullptr);
-}
-
-template <typename String>
-void CreateDirectoryChain(const String& normalized) {
+void CreateDirectoryChain(const std::wstring& normalized) {
   for (size_t i = 1; i < normalized.size(); ++i) {
-    if (normalized[i] != '\\') continue;
-    String prefix = normalized.substr(0, i + 1);
-    if (prefix.size() == 2 && prefix[0] == '.') continue;
+    if (normalized[i] != L'\\') continue;
+    std::wstring prefix = normalized.substr(0, i + 1);
+    if (prefix.size() == 2 && prefix[0] == L'.') continue;
     // Existing folders, drive roots and share roots simply fail.
-    CreateOneDirectory(prefix);
+    CreateDirectoryW(prefix.c_str(), nullptr);
   }
 }
 
-bool IsExcluded(const std::vector<std::string>& excluded, const char* name) {
+// The excluded names as the listing gives names.
+std::vector<std::wstring> WideNames(const std::vector<std::string>& names) {
+  std::vector<std::wstring> wide;
+  for (const std::string& name : names) wide.push_back(base::Utf8ToWide(name));
+  return wide;
+}
+
+bool IsExcluded(const std::vector<std::wstring>& excluded, const wchar_t* name) {
   return std::find(excluded.begin(), excluded.end(), name) != excluded.end();
 }
 
-bool IsDotEntry(const char* name) {
-  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
 bool IsDotEntry(const wchar_t* name) {
   return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
 }
 
-bool ListFilesInto(const std::string& folder, std::vector<std::string>* files,
-                   const std::vector<std::string>& excluded) {
-  const std::string base = NormalizePathA(folder, true);
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA((base + "*").c_str(), &data);
+bool ListFilesInto(const std::wstring& folder, std::vector<base::FilePath>* files,
+                   const std::vector<std::wstring>& excluded) {
+  const std::wstring base = NormalizePathW(folder, true);
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((base + L"*").c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return false;
-  std::vector<std::string> subfolders;
+  std::vector<std::wstring> subfolders;
   do {
     if (IsDotEntry(data.cFileName)) continue;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       if (!IsExcluded(excluded, data.cFileName)) subfolders.push_back(data.cFileName);
     } else {
-      files->push_back(base + data.cFileName);
+      files->push_back(base::FilePath(base + data.cFileName));
     }
-  } while (FindNextFileA(find, &data));
+  } while (FindNextFileW(find, &data));
   FindClose(find);
-  for (const std::string& name : subfolders) ListFilesInto(base + name, files, excluded);
+  for (const std::wstring& name : subfolders) ListFilesInto(base + name, files, excluded);
   return true;
 }
 
@@ -185,9 +181,8 @@ const wchar_t* GetExceptionFolder() {
   return folder.c_str();
 }
 
-const char* GetPreDownloadFolder() {
-  static const std::string update = base::StringFormat("%s\\%s", GetBaseFolderA(), "update");
-  static const std::string folder = base::StringFormat("%s\\%s", update.c_str(), "predownload");
+const wchar_t* GetPreDownloadFolder() {
+  static const std::wstring folder = StringPrintf(L"%ls\\%ls", GetUpdateFolder(), L"predownload");
   return folder.c_str();
 }
 
@@ -229,31 +224,47 @@ bool SplitPathW(const std::wstring& path, std::wstring* folder, std::wstring* fi
   return SplitPath(normalized, folder, file);
 }
 
-int ListFiles(const std::string& folder, std::vector<std::string>* files,
+int ListFiles(const base::FilePath& folder, std::vector<base::FilePath>* files,
               const std::vector<std::string>& excluded) {
-  if (!ListFilesInto(folder, files, excluded)) return -1;
+  if (!ListFilesInto(folder.value(), files, WideNames(excluded))) return -1;
   return static_cast<int>(files->size());
 }
 
-int ListSubfolders(const std::string& folder, std::vector<std::string>* names) {
+int ListFiles(const std::string& folder, std::vector<std::string>* files,
+              const std::vector<std::string>& excluded) {
+  std::vector<base::FilePath> found;
+  if (ListFiles(FromUtf8(folder), &found, excluded) < 0) return -1;
+  for (const base::FilePath& file : found) files->push_back(file.AsUtf8());
+  return static_cast<int>(files->size());
+}
+
+int ListSubfolders(const base::FilePath& folder, std::vector<std::string>* names) {
   names->clear();
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA((NormalizePathA(folder, true) + "*").c_str(), &data);
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((NormalizePathW(folder.value(), true) + L"*").c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return -1;
   do {
     if (IsDotEntry(data.cFileName)) continue;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) names->push_back(data.cFileName);
-  } while (FindNextFileA(find, &data));
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      names->push_back(base::WideToUtf8(data.cFileName));
+    }
+  } while (FindNextFileW(find, &data));
   FindClose(find);
   return static_cast<int>(names->size());
 }
 
-void RemoveEmptySubfolders(const std::string& folder, const std::vector<std::string>& excluded) {
-  const std::string base = NormalizePathA(folder, true);
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA((base + "*").c_str(), &data);
+int ListSubfolders(const std::string& folder, std::vector<std::string>* names) {
+  return ListSubfolders(FromUtf8(folder), names);
+}
+
+namespace {
+
+void RemoveEmptyBelow(const std::wstring& folder, const std::vector<std::wstring>& excluded) {
+  const std::wstring base = NormalizePathW(folder, true);
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((base + L"*").c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return;
-  std::vector<std::string> subfolders;
+  std::vector<std::wstring> subfolders;
   do {
     if (IsDotEntry(data.cFileName) || !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
         (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
@@ -261,13 +272,19 @@ void RemoveEmptySubfolders(const std::string& folder, const std::vector<std::str
       continue;
     }
     subfolders.push_back(base + data.cFileName);
-  } while (FindNextFileA(find, &data));
+  } while (FindNextFileW(find, &data));
   FindClose(find);
-  for (const std::string& subfolder : subfolders) {
-    RemoveEmptySubfolders(subfolder, excluded);
+  for (const std::wstring& subfolder : subfolders) {
+    RemoveEmptyBelow(subfolder, excluded);
     // Fails, and keeps it, when something is still in it.
-    RemoveDirectoryA(subfolder.c_str());
+    RemoveDirectoryW(subfolder.c_str());
   }
+}
+
+}  // namespace
+
+void RemoveEmptySubfolders(const base::FilePath& folder, const std::vector<std::string>& excluded) {
+  RemoveEmptyBelow(folder.value(), WideNames(excluded));
 }
 
 bool ReadStreamText(std::ifstream& stream, std::string* text) {
@@ -284,20 +301,20 @@ bool ReadStreamText(std::ifstream& stream, std::string* text) {
 }
 
 bool ReadFileTextA(const std::string& path, std::string* text) {
-  return ReadFileTextW(AnsiToWide(path), text);
+  return ReadFileTextW(FromUtf8(path), text);
 }
 
-bool ReadFileTextW(const std::wstring& path, std::string* text) {
+bool ReadFileTextW(const base::FilePath& path, std::string* text) {
   std::ifstream stream(path.c_str(), std::ios::in | std::ios::binary);
   if (!stream.is_open()) return false;
   return ReadStreamText(stream, text);
 }
 
 bool WriteFileTextA(const std::string& path, const std::string& text) {
-  return WriteFileTextW(AnsiToWide(path), text);
+  return WriteFileTextW(FromUtf8(path), text);
 }
 
-bool WriteFileTextW(const std::wstring& path, const std::string& text) {
+bool WriteFileTextW(const base::FilePath& path, const std::string& text) {
   if (path.empty()) return false;
   // What could not be opened for writing is not replaced either.
   DWORD attributes = GetFileAttributesW(path.c_str());
@@ -305,7 +322,7 @@ bool WriteFileTextW(const std::wstring& path, const std::string& text) {
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
     return false;
   std::wstring sibling;
-  HANDLE file = CreateSiblingFile(path, &sibling);
+  HANDLE file = CreateSiblingFile(path.value(), &sibling);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool written = WriteAll(file, text) && FlushFileBuffers(file);
   written = CloseHandle(file) && written;
@@ -317,11 +334,11 @@ bool WriteFileTextW(const std::wstring& path, const std::string& text) {
   return false;
 }
 
-void DeleteUnfinishedWrites(const std::wstring& path) {
+void DeleteUnfinishedWrites(const base::FilePath& path) {
   std::wstring folder, name;
-  if (!SplitPathW(path, &folder, &name)) folder = L".";
+  if (!SplitPathW(path.value(), &folder, &name)) folder = L".";
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((path + L".~*").c_str(), &found);
+  HANDLE search = FindFirstFileW((path.value() + L".~*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   const std::wstring prefix = name + L".~";
   do {
@@ -335,40 +352,44 @@ void DeleteUnfinishedWrites(const std::wstring& path) {
   FindClose(search);
 }
 
-bool CreateDirectoriesA(const std::string& path) {
-  if (path.empty()) return false;
-  CreateDirectoryChain(NormalizePathA(path, true));
-  return true;
-}
+bool CreateDirectoriesA(const std::string& path) { return CreateDirectoriesW(FromUtf8(path)); }
 
-bool CreateDirectoriesW(const std::wstring& path) {
+bool CreateDirectoriesW(const base::FilePath& path) {
   if (path.empty()) return false;
-  CreateDirectoryChain(NormalizePathW(path, true));
+  CreateDirectoryChain(NormalizePathW(path.value(), true));
   return true;
 }
 
 void CreateParentFoldersA(const std::string& file_path) {
-  const size_t slash = file_path.find_last_of("\\/");
-  if (slash != std::string::npos && slash > 0) CreateDirectoriesA(file_path.substr(0, slash));
+  CreateParentFolders(FromUtf8(file_path));
 }
 
-HANDLE OpenFileMakingFoldersA(const std::string& path, DWORD access, DWORD share,
-                              DWORD disposition) {
-  HANDLE file = CreateFileA(path.c_str(), access, share, nullptr, disposition,
+void CreateParentFolders(const base::FilePath& file_path) {
+  const base::FilePath folder = file_path.DirName();
+  if (!folder.empty()) CreateDirectoriesW(folder.value());
+}
+
+HANDLE OpenFileMakingFolders(const base::FilePath& path, DWORD access, DWORD share,
+                             DWORD disposition) {
+  HANDLE file = CreateFileW(path.c_str(), access, share, nullptr, disposition,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND) {
-    CreateParentFoldersA(path);
-    file = CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+    CreateParentFolders(path);
+    file = CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
                        nullptr);
   }
   return file;
 }
 
-void DeleteDirectory(const std::string& path) { DeleteDirectoryTree(AnsiToWide(path)); }
+void DeleteDirectory(const std::string& path) { DeleteDirectory(FromUtf8(path)); }
 
-bool IsDirectoryA(const std::string& path) { return IsDirectoryW(AnsiToWide(path)); }
+void DeleteDirectory(const base::FilePath& path) {
+  if (!path.empty()) DeleteDirectoryTree(path.value());
+}
 
-bool IsDirectoryW(const std::wstring& path) {
+bool IsDirectoryA(const std::string& path) { return IsDirectoryW(FromUtf8(path)); }
+
+bool IsDirectoryW(const base::FilePath& path) {
   if (path.empty()) return false;
   if (!PathIsRelativeW(path.c_str())) return PathIsDirectoryW(path.c_str()) != FALSE;
   DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);

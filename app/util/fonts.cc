@@ -92,10 +92,8 @@ bool InstallFontFiles() {
 void ApplyStagedFontUpdate() {
   const FontPlaces& places = GetFontPlaces();
   const std::wstring list_path = InFolder(places.update_folder, L"font_update.txt");
-  std::string narrow_list;
-  WideToMultiByte(list_path, &narrow_list, CP_ACP);
   std::vector<std::string> staged;
-  if (!ReadJsonFileList(narrow_list, &staged)) return;
+  if (!ReadJsonFileList(list_path, &staged)) return;
   std::vector<std::string> failed;
   for (const std::string& entry : staged) {
     std::wstring name;
@@ -117,7 +115,7 @@ void ApplyStagedFontUpdate() {
   }
   // Only the failed entries are tried again: the others' staged copies are
   // gone, and keeping them would keep the list for ever.
-  WriteJsonFileList(narrow_list, failed);
+  WriteJsonFileList(list_path, failed);
 }
 
 void RemoveFonts(std::map<std::wstring, uint32_t>* failures) {

@@ -51,6 +51,10 @@ bool ParseJson(const char* data, size_t length, Json::Value* root, std::string* 
 }
 
 bool WriteJsonFile(const std::string& path, const Json::Value& value) {
+  return WriteJsonFile(base::FilePath::FromUtf8(path), value);
+}
+
+bool WriteJsonFile(const base::FilePath& path, const Json::Value& value) {
   std::string text;
   try {
     Json::StreamWriterBuilder builder;
@@ -59,7 +63,7 @@ bool WriteJsonFile(const std::string& path, const Json::Value& value) {
   } catch (const std::exception&) {
     return false;
   }
-  return WriteFileTextA(path, text);
+  return WriteFileTextW(path, text);
 }
 
 bool JsonToStringList(const Json::Value& root, const std::string& key,

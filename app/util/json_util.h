@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/file/file_path.h"
+
 // Parses UTF-8 JSON text with the reader's default settings. False for an
 // empty text or any reader error (the reader's message goes to `error` when
 // given); `root` is changed only on success.
@@ -18,7 +20,9 @@ bool ParseJson(const std::string& text, Json::Value* root, std::string* error);
 bool ParseJson(const char* data, size_t length, Json::Value* root, std::string* error);
 
 // Writes `value` tab-indented, member names in ascending byte order, through
-// WriteFileTextA: the old file stays whole when this fails.
+// WriteFileTextW: the old file stays whole when this fails. A narrow path is
+// UTF-8.
+bool WriteJsonFile(const base::FilePath& path, const Json::Value& value);
 bool WriteJsonFile(const std::string& path, const Json::Value& value);
 
 // The first member named `key` whose value is not null, visiting members in

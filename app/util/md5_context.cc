@@ -199,13 +199,11 @@ bool GetStreamMd5(std::ifstream& stream, std::string* digest, int64_t* size) {
   return true;
 }
 
-bool FileMatchesMd5(const std::string& path, const std::string& expected, std::string* digest,
+bool FileMatchesMd5(const base::FilePath& path, const std::string& expected, std::string* digest,
                     int64_t* size) {
   digest->clear();
   *size = 0;
-  std::wstring wide_path;
-  MultiByteToWide(path, &wide_path, 0);
-  std::ifstream stream(wide_path.c_str(), std::ios::in | std::ios::binary);
+  std::ifstream stream(path.c_str(), std::ios::in | std::ios::binary);
   if (!stream.is_open()) return false;
   GetStreamMd5(stream, digest, size);
   return SameMd5(*digest, expected);

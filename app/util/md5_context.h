@@ -13,6 +13,8 @@
 #include <fstream>
 #include <string>
 
+#include "base/file/file_path.h"
+
 class Md5Context {
  public:
   Md5Context();
@@ -46,7 +48,7 @@ bool SameMd5(const std::string& a, const std::string& b);
 
 // Whether the file's digest is `expected` (SameMd5). `digest` (lower-case)
 // and `size` describe the file; "" and 0 when it cannot be opened (false).
-bool FileMatchesMd5(const std::string& path, const std::string& expected, std::string* digest,
+bool FileMatchesMd5(const base::FilePath& path, const std::string& expected, std::string* digest,
                     int64_t* size);
 
 #endif  // APP_UTIL_MD5_CONTEXT_H_

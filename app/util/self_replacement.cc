@@ -18,12 +18,6 @@ namespace {
 
 constexpr wchar_t kLauncherExe[] = L"launcher.exe";
 
-std::string UpdateFolderA() {
-  std::string folder;
-  WideToMultiByte(GetUpdateFolder(), &folder, CP_ACP);
-  return folder;
-}
-
 // A list entry names a file below the launcher's folder; anything that could
 // leave it is no file of ours.
 bool StaysInside(const std::string& name) {
@@ -70,25 +64,26 @@ void RelaunchForSelfUpdate(const std::wstring& command, bool launcher_replaced) 
 }
 
 void ApplyStagedCefUpdate() {
-  const std::string update = UpdateFolderA();
-  const std::string list_path = NormalizePathA(update, true) + kStagedCefListName;
+  const base::FilePath update(GetUpdateFolder());
+  const base::FilePath list_path = update.AppendUtf8(kStagedCefListName);
   std::vector<std::string> names;
   if (!ReadJsonFileList(list_path, &names)) return;
   std::vector<std::string> failed;
   for (const std::string& name : names) {
-    if (!StaysInside(name)) continue;
-    const std::string source = update + "\\" + name;
-    const std::string target = std::string(GetBaseFolderA()) + "\\" + name;
-    std::string folder, file;
-    if (SplitPathA(target, &folder, &file)) CreateDirectoriesA(folder);
-    if (CopyFileA(source.c_str(), target.c_str(), FALSE)) {
-      DeleteFileA(source.c_str());
+    // The names are UTF-8, as every list holds them.
+    base::FilePath relative;
+    if (!StaysInside(name) || !base::FilePath::FromUtf8(name, &relative)) continue;
+    const base::FilePath source = update.Append(relative);
+    const base::FilePath target = base::FilePath(GetBaseFolderW()).Append(relative);
+    CreateParentFolders(target);
+    if (CopyFileW(source.c_str(), target.c_str(), FALSE)) {
+      DeleteFileW(source.c_str());
     } else {
       failed.push_back(name);
     }
   }
   // A file still in use stays listed, so the next replacement copies it.
-  if (failed.empty() || !WriteJsonFileList(list_path, failed)) DeleteFileA(list_path.c_str());
+  if (failed.empty() || !WriteJsonFileList(list_path, failed)) DeleteFileW(list_path.c_str());
 }
 
 void DeleteSelfAndExit() {
@@ -110,16 +105,16 @@ void DeleteSelfAndExit() {
   ExitProcess(0);
 }
 
-bool WriteJsonFileList(const std::string& path, const std::vector<std::string>& names) {
+bool WriteJsonFileList(const base::FilePath& path, const std::vector<std::string>& names) {
   Json::Value list(Json::arrayValue);
   for (const std::string& name : names) list.append(name);
   return WriteJsonFile(path, list);
 }
 
-bool ReadJsonFileList(const std::string& path, std::vector<std::string>* names) {
+bool ReadJsonFileList(const base::FilePath& path, std::vector<std::string>* names) {
   std::string text;
   Json::Value root;
-  if (!ReadFileTextA(path, &text) || !ParseJson(text, &root, nullptr) || !root.isArray()) {
+  if (!ReadFileTextW(path, &text) || !ParseJson(text, &root, nullptr) || !root.isArray()) {
     return false;
   }
   for (const Json::Value& item : root) {

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "base/file/file_path.h"
+
 extern const wchar_t kTemporaryLauncher[];   // .\launcher_temp.exe
 extern const char kStagedCefListName[];      // cef_update.txt
 extern const char kStagedFontListName[];     // font_update.txt
@@ -46,10 +48,10 @@ void ApplyStagedCefUpdate();
 
 // A staged list: a JSON array of relative paths ("/" between folders),
 // tab-indented UTF-8, written whole or not at all.
-bool WriteJsonFileList(const std::string& path, const std::vector<std::string>& names);
+bool WriteJsonFileList(const base::FilePath& path, const std::vector<std::string>& names);
 // Appends the list's texts to `names` in order (elements that are no text are
 // left out). False, nothing appended, when the file cannot be read, is not
 // JSON or is not an array.
-bool ReadJsonFileList(const std::string& path, std::vector<std::string>* names);
+bool ReadJsonFileList(const base::FilePath& path, std::vector<std::string>* names);
 
 #endif  // APP_UTIL_SELF_REPLACEMENT_H_

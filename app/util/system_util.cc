@@ -15,14 +15,8 @@ std::wstring AbsolutePath(const std::wstring& path) {
 
 }  // namespace
 
-bool GetDriveSpaceA(const std::string& path, uint64_t* total, uint64_t* available) {
-  std::wstring wide;
-  MultiByteToWide(path, &wide, CP_ACP);
-  return GetDriveSpaceW(wide, total, available);
-}
-
-bool GetDriveSpaceW(const std::wstring& path, uint64_t* total, uint64_t* available) {
-  std::wstring drive = GetDriveLetter(path);
+bool GetDriveSpaceW(const base::FilePath& path, uint64_t* total, uint64_t* available) {
+  std::wstring drive = GetDriveLetter(path.value());
   if (drive.empty()) return false;
   ULARGE_INTEGER free_to_caller = {};
   ULARGE_INTEGER total_bytes = {};

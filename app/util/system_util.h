@@ -7,11 +7,12 @@
 #include <cstdint>
 #include <string>
 
+#include "base/file/file_path.h"
+
 // Total size and bytes available to the caller of the drive holding `path`.
 // False, outputs untouched, when the path has no drive letter (a share, for
 // one) or the system cannot tell.
-bool GetDriveSpaceA(const std::string& path, uint64_t* total, uint64_t* available);
-bool GetDriveSpaceW(const std::wstring& path, uint64_t* total, uint64_t* available);
+bool GetDriveSpaceW(const base::FilePath& path, uint64_t* total, uint64_t* available);
 
 // The drive name of the path's absolute form without its colon ("C" for
 // "C:\Games"); empty when it has none.

@@ -1,7 +1,7 @@
-// Conversions between UTF-16 and narrow text (UTF-8 or the system's ANSI code
-// page), the one place that calls the platform's converters. Free functions
-// without shared state: any thread may call them. Invalid sequences are
-// replaced by the platform, never refused.
+// Conversions between UTF-16 and narrow text (UTF-8, or a code page the
+// caller names), the one place that calls the platform's converters. Free
+// functions without shared state: any thread may call them. Invalid sequences
+// are replaced by the platform, never refused, except by Utf8ToWideStrict.
 #ifndef BASE_UTIL_TEXT_CONVERT_H_
 #define BASE_UTIL_TEXT_CONVERT_H_
 
@@ -11,7 +11,6 @@
 namespace base {
 
 constexpr unsigned int kUtf8CodePage = 65001;  // CP_UTF8
-constexpr unsigned int kAnsiCodePage = 0;      // CP_ACP
 
 // `size` units of `data`, embedded zeros included. False, with the output
 // empty, when the text is too long for the platform (2^31 units or more) or

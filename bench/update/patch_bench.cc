@@ -38,8 +38,8 @@ int wmain(int argc, wchar_t** argv) {
   QueryPerformanceCounter(&start);
   int detail = 0;
   int result = none ? 0
-               : streamed ? PatchFileStreamedW(argv[2], argv[3], argv[4], &detail)
-                          : PatchFileW(argv[2], argv[3], argv[4]);
+               : streamed ? PatchFileStreamed(argv[2], argv[3], argv[4], &detail)
+                          : PatchFile(argv[2], argv[3], argv[4]);
   QueryPerformanceCounter(&end);
   PROCESS_MEMORY_COUNTERS_EX after = Memory();
   fflush(stdout);

@@ -21,7 +21,7 @@ const char kGlobalDirectoryBase[] = "https://gate-global.quorvel.com/";
 const char kTrackingUrl[] =
     "https://track.quorvel.com/track/json_track?token=9f4d1a7c03be58e6d2a1f0c4";
 const char kAttributionUrl[] = "https://app.quorvel.com/v1/adjust";
-const char kTraceFileName[] = "dltrace.log";
+const wchar_t kTraceFileName[] = L"dltrace.log";
 
 std::once_flag g_curl_once;
 
@@ -131,7 +131,7 @@ void DownloadManager::Init(const ServerOverrides& overrides) {
   tick_ = 0;
   stats_.ClearReports();
   if (!overrides.track_url.empty()) tracking_url_ = overrides.track_url;
-  trace_.Reset(NormalizePathA(GetSaveFolderA(), true) + kTraceFileName);
+  trace_.Reset(base::FilePath(GetSaveFolderW()).Append(kTraceFileName));
 }
 
 void DownloadManager::Shutdown() {

@@ -58,6 +58,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/file/file_path.h"
 #include "base/time/clock.h"
 #include "update/download/blocking_requests.h"
 #include "update/download/download_delegate.h"
@@ -200,7 +201,7 @@ class DownloadManager {
 
   // --- Whole files -------------------------------------------------------
 
-  // Queues `path` from the active servers into `file_path` (ANSI path), with
+  // Queues `path` from the active servers into `file_path`, with
   // digest `md5` and `size` bytes. No servers: on_done(-1) at once. Size 0:
   // an empty file, done at once. A file already matching its digest is done
   // at once; a trusted resume record continues from where it stopped;
@@ -210,9 +211,10 @@ class DownloadManager {
   // (done) or below (see the constants above): a file ends with its first
   // piece that fails for good, its other pieces with it. CancelAll ends
   // files without a call.
-  void DownloadFile(const std::string& path, const std::string& file_path, const std::string& md5,
-                    int64_t size, DoneCallback on_done, ProgressCallback on_progress,
-                    int user_value, int first_attempt, int first_server);
+  void DownloadFile(const std::string& path, const base::FilePath& file_path,
+                    const std::string& md5, int64_t size, DoneCallback on_done,
+                    ProgressCallback on_progress, int user_value, int first_attempt,
+                    int first_server);
 
   // One engine tick: runs the transfers until none is left running or they
   // have been idle six times in a row of at most 500 microseconds each;
@@ -265,7 +267,8 @@ class DownloadManager {
   int64_t lowest_speed() const { return stats_.lowest_speed(); }
   int64_t highest_speed() const { return stats_.highest_speed(); }
   int64_t slow_speed() const { return stats_.slow_speed(); }
-  const std::string& lowest_speed_location() const { return stats_.lowest_speed_location(); }
+  // UTF-8, as the tracking reports carry it.
+  std::string lowest_speed_location() const { return stats_.lowest_speed_location().AsUtf8(); }
   size_t speed_sample_count() const { return stats_.speed_sample_count(); }
   size_t waiting_task_count() const { return waiting_tasks_.size(); }
   size_t running_task_count() const { return running_tasks_.size(); }
@@ -287,7 +290,7 @@ class DownloadManager {
   const std::vector<std::string>& active_servers() const { return active_servers_; }
   void set_active_servers(const std::vector<std::string>& servers) { active_servers_ = servers; }
 
-  const std::string& trace_path() const { return trace_.path(); }
+  const base::FilePath& trace_path() const { return trace_.path(); }
   const std::string& tracking_url() const { return tracking_url_; }
   const std::string& attribution_url() const { return attribution_url_; }
   size_t live_request_count() const { return requests_.live_count(); }
@@ -298,7 +301,7 @@ class DownloadManager {
   // Smaller pieces, so tests show several pieces with small files.
   void SetPieceSizeForTesting(int64_t size) { piece_size_ = size; }
   // Replaces the drive's free bytes for a file path (null restores it).
-  using FreeSpaceSource = bool (*)(const std::string& file_path, int64_t* free_bytes);
+  using FreeSpaceSource = bool (*)(const base::FilePath& file_path, int64_t* free_bytes);
   void SetFreeSpaceSourceForTesting(FreeSpaceSource source) { free_space_source_ = source; }
   void set_attribution_url_for_testing(const std::string& url) { attribution_url_ = url; }
 
@@ -319,10 +322,10 @@ class DownloadManager {
   using ServerList = std::shared_ptr<const std::vector<std::string>>;
 
   // DownloadFile with the file's own server list.
-  void QueueFile(const std::string& path, const std::string& file_path, const std::string& md5,
+  void QueueFile(const std::string& path, const base::FilePath& file_path, const std::string& md5,
                  int64_t size, DoneCallback on_done, ProgressCallback on_progress, int user_value,
                  const ServerFailover& failover, const ServerList& servers);
-  DownloadTask* QueueTask(const std::string& path, const std::string& file_path,
+  DownloadTask* QueueTask(const std::string& path, const base::FilePath& file_path,
                           const std::string& md5, int32_t index, int64_t begin, int64_t end,
                           int64_t file_size, DoneCallback on_done, ProgressCallback on_progress,
                           int user_value, const ServerFailover& failover,
@@ -371,7 +374,7 @@ class DownloadManager {
   // False, with the reason, when a file of `size` bytes cannot be held: above
   // kMaxFileSize, or (for a file beyond one small piece) more than its
   // drive has free beside what the file already holds.
-  bool HasRoomFor(const std::string& file_path, int64_t size, std::string* error) const;
+  bool HasRoomFor(const base::FilePath& file_path, int64_t size, std::string* error) const;
   BlockingRequests::Timing RequestTiming() const {
     return {timeouts_.connect_ms, timeouts_.total_ms};
   }

@@ -33,16 +33,16 @@ const size_t kMaxVerifyingTasks = 16;
 // How far down the waiting list the next transfer is looked for.
 const size_t kWaitingScanLimit = 64;
 
-bool DriveFreeBytes(const std::string& file_path, int64_t* free_bytes) {
+bool DriveFreeBytes(const base::FilePath& file_path, int64_t* free_bytes) {
   uint64_t total = 0, available = 0;
-  if (!GetDriveSpaceA(file_path, &total, &available)) return false;
+  if (!GetDriveSpaceW(file_path.value(), &total, &available)) return false;
   *free_bytes = static_cast<int64_t>(std::min<uint64_t>(available, INT64_MAX));
   return true;
 }
 
 // Makes `path` an empty file (creating or emptying it, and its folders).
-bool WriteEmptyFile(const std::string& path) {
-  HANDLE file = OpenFileMakingFoldersA(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
+bool WriteEmptyFile(const base::FilePath& path) {
+  HANDLE file = OpenFileMakingFolders(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
   if (file == INVALID_HANDLE_VALUE) return false;
   CloseHandle(file);
   return true;
@@ -89,7 +89,7 @@ bool ParseContentRange(const std::string& text, int64_t* first, int64_t* last, i
 
 // --- Queueing ---------------------------------------------------------------
 
-void DownloadManager::DownloadFile(const std::string& path, const std::string& file_path,
+void DownloadManager::DownloadFile(const std::string& path, const base::FilePath& file_path,
                                    const std::string& md5, int64_t size, DoneCallback on_done,
                                    ProgressCallback on_progress, int user_value,
                                    int first_attempt, int first_server) {
@@ -109,14 +109,14 @@ void DownloadManager::DownloadFile(const std::string& path, const std::string& f
             std::make_shared<const std::vector<std::string>>(active_servers_));
 }
 
-void DownloadManager::QueueFile(const std::string& path, const std::string& file_path,
+void DownloadManager::QueueFile(const std::string& path, const base::FilePath& file_path,
                                 const std::string& md5, int64_t size, DoneCallback on_done,
                                 ProgressCallback on_progress, int user_value,
                                 const ServerFailover& failover, const ServerList& servers) {
   if (size <= 0) {
     // An empty file is whole by definition; one left with bytes in it is not.
     WIN32_FILE_ATTRIBUTE_DATA data;
-    bool empty_exists = GetFileAttributesExA(file_path.c_str(), GetFileExInfoStandard, &data) &&
+    bool empty_exists = GetFileAttributesExW(file_path.c_str(), GetFileExInfoStandard, &data) &&
                         data.nFileSizeLow == 0 && data.nFileSizeHigh == 0;
     if (!empty_exists) WriteEmptyFile(file_path);
     if (on_done != nullptr) on_done(user_value, kDownloadDone, path, "");
@@ -131,7 +131,7 @@ void DownloadManager::QueueFile(const std::string& path, const std::string& file
 
   if (md5.empty()) {
     // Nothing to resume from or check against: start from an empty file.
-    DeleteFileA(file_path.c_str());
+    DeleteFileW(file_path.c_str());
     queue(PieceInfo{0, 0, last});
     return;
   }
@@ -139,9 +139,9 @@ void DownloadManager::QueueFile(const std::string& path, const std::string& file
   // Without its file a record could only say that nothing was written, so
   // it is not looked for: asking after a missing name makes some systems
   // read the whole folder, and a fresh install asks for thousands.
-  const bool has_file = GetFileAttributesA(file_path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  const bool has_file = GetFileAttributesW(file_path.c_str()) != INVALID_FILE_ATTRIBUTES;
   const bool has_record =
-      has_file && GetFileAttributesA(ResumeRecordPath(file_path).c_str()) !=
+      has_file && GetFileAttributesW(ResumeRecordPath(file_path).c_str()) !=
                       INVALID_FILE_ATTRIBUTES;
   std::vector<PieceInfo> pieces;
   if (has_record && LoadResumeInfo(file_path, md5, size, &pieces)) {
@@ -165,13 +165,13 @@ void DownloadManager::QueueFile(const std::string& path, const std::string& file
     if (on_done != nullptr) on_done(user_value, kDownloadDone, path, "");
     return;
   }
-  if (has_file) DeleteFileA(file_path.c_str());
+  if (has_file) DeleteFileW(file_path.c_str());
   assembly_.StartDigest(file_path, md5, size);
 
   if (size <= kStagedFileLimit && size <= piece_size_) {
     if (has_record) DeleteResumeInfo(file_path);
     DownloadTask* task = queue(PieceInfo{0, 0, last});
-    task->write_path = file_path + kStagedSuffix;
+    task->write_path = file_path.AddSuffix(kStagedSuffix);
     task->staged = true;
     assembly_.Track(task);
     return;
@@ -184,11 +184,11 @@ void DownloadManager::QueueFile(const std::string& path, const std::string& file
   assembly_.SaveFirstRecord(file_path, md5);
 }
 
-bool DownloadManager::HasRoomFor(const std::string& file_path, int64_t size,
+bool DownloadManager::HasRoomFor(const base::FilePath& file_path, int64_t size,
                                  std::string* error) const {
   if (size > kMaxFileSize) {
     *error = base::StringFormat("size:(%s) %lld bytes, above the largest file of %lld bytes",
-                                file_path.c_str(), static_cast<long long>(size),
+                                file_path.AsUtf8().c_str(), static_cast<long long>(size),
                                 static_cast<long long>(kMaxFileSize));
     return false;
   }
@@ -202,19 +202,20 @@ bool DownloadManager::HasRoomFor(const std::string& file_path, int64_t size,
   if (!known) return true;  // a share, say: the writes will tell
   WIN32_FILE_ATTRIBUTE_DATA data;
   int64_t present = 0;
-  if (GetFileAttributesExA(file_path.c_str(), GetFileExInfoStandard, &data) &&
+  if (GetFileAttributesExW(file_path.c_str(), GetFileExInfoStandard, &data) &&
       !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     present = (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   }
   if (size - std::min(present, size) > free_bytes) {
-    *error = base::StringFormat("size:(%s) %lld bytes, %lld free on its drive", file_path.c_str(),
+    *error = base::StringFormat("size:(%s) %lld bytes, %lld free on its drive",
+                                file_path.AsUtf8().c_str(),
                                 static_cast<long long>(size), static_cast<long long>(free_bytes));
     return false;
   }
   return true;
 }
 
-DownloadTask* DownloadManager::QueueTask(const std::string& path, const std::string& file_path,
+DownloadTask* DownloadManager::QueueTask(const std::string& path, const base::FilePath& file_path,
                                          const std::string& md5, int32_t index, int64_t begin,
                                          int64_t end, int64_t file_size, DoneCallback on_done,
                                          ProgressCallback on_progress, int user_value,
@@ -314,7 +315,7 @@ DownloadTask* DownloadManager::TakeNextWaitingTask() {
   const size_t scan = std::min<size_t>(waiting_tasks_.size(), kWaitingScanLimit);
   size_t pick = 0;
   for (size_t i = 0; i < scan; ++i) {
-    const std::string& file = waiting_tasks_[i]->file_path;
+    const base::FilePath& file = waiting_tasks_[i]->file_path;
     if (std::none_of(running_tasks_.begin(), running_tasks_.end(),
                      [&file](const DownloadTask* other) { return other->file_path == file; })) {
       pick = i;
@@ -392,11 +393,12 @@ bool DownloadManager::StartTask(DownloadTask* task, std::string* error, bool* wr
     // Kept in memory (see DownloadTask::body): no file yet.
     task->body.reserve(static_cast<size_t>(task->file_size));
   } else {
-    task->file = OpenFileMakingFoldersA(task->write_path, GENERIC_READ | GENERIC_WRITE,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS);
+    task->file = OpenFileMakingFolders(task->write_path, GENERIC_READ | GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS);
     if (task->file == INVALID_HANDLE_VALUE) {
-      *error = base::StringFormat("open:(%s) failed,errno:%lu", task->write_path.c_str(),
-                                  GetLastError());
+      const DWORD code = GetLastError();
+      *error = base::StringFormat("open:(%s) failed,errno:%lu",
+                                  task->write_path.AsUtf8().c_str(), code);
       *write_failed = true;
       return false;
     }
@@ -492,13 +494,13 @@ void DownloadManager::FailFile(DownloadTask* task, int code, const std::string& 
   // tell its bytes from whole ones: what it got is no use, and misleading.
   if (task->md5.empty()) {
     ReleaseTransfer(task);  // closes it
-    DeleteFileA(task->write_path.c_str());
+    DeleteFileW(task->write_path.c_str());
   }
   EndTask(task, TaskEnd::kFileFailed, code, error);
 }
 
 void DownloadManager::DropOtherPieces(DownloadTask* task) {
-  const std::string& file = task->file_path;
+  const base::FilePath& file = task->file_path;
   auto other = [task, &file](DownloadTask* each) { return each != task && each->file_path == file; };
   std::vector<DownloadTask*> dropped;
   for (auto it = running_tasks_.begin(); it != running_tasks_.end();) {
@@ -616,8 +618,8 @@ void DownloadManager::RestartFile(DownloadTask* task) {
   // Bytes that failed their check are no use to anyone: nothing of them is
   // left to be taken for a whole file.
   assembly_.SettleRecord(task->file_path);
-  DeleteFileA(task->write_path.c_str());
-  DeleteFileA(task->file_path.c_str());
+  DeleteFileW(task->write_path.c_str());
+  DeleteFileW(task->file_path.c_str());
   DeleteResumeInfo(task->file_path);
   if (!task->NextAttempt(attempts_per_server_)) {
     FailFile(task, kDownloadBadDigest, "check md5 error");

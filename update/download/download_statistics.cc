@@ -117,7 +117,7 @@ void DownloadStatistics::ResetStats(uint32_t now, uint32_t engine_tick) {
   current_speed_ = 0;
   lowest_speed_ = 100000000000LL;
   highest_speed_ = 0;
-  lowest_speed_location_.clear();
+  lowest_speed_location_ = base::FilePath();
   done_snapshot_ = 0;
   stat_start_tick_ = now;
   arrivals_.clear();

@@ -15,6 +15,7 @@
 #include <string>
 #include <utility>
 
+#include "base/file/file_path.h"
 #include "update/download/blocking_requests.h"
 #include "update/download/download_delegate.h"
 
@@ -55,7 +56,7 @@ class DownloadStatistics {
   void ReportSpeed(const std::string& event, uint32_t now);
   void ReportSpeedEvent(const std::string& action_id, const std::string& event_name,
                         bool only_when_measured, uint32_t now);
-  void set_current_file(const std::string& file) { current_file_ = file; }
+  void set_current_file(const base::FilePath& file) { current_file_ = file; }
 
   // --- Reports -----------------------------------------------------------
   void QueueReport(const std::string& body, const std::string& url, bool immediate,
@@ -73,7 +74,7 @@ class DownloadStatistics {
   int64_t lowest_speed() const { return lowest_speed_; }
   int64_t highest_speed() const { return highest_speed_; }
   int64_t slow_speed() const { return slow_speed_; }
-  const std::string& lowest_speed_location() const { return lowest_speed_location_; }
+  const base::FilePath& lowest_speed_location() const { return lowest_speed_location_; }
   size_t speed_sample_count() const { return speed_samples_.size(); }
 
  private:
@@ -85,8 +86,8 @@ class DownloadStatistics {
   int64_t lowest_speed_ = 100000000000LL;
   int64_t highest_speed_ = 0;
   int64_t done_snapshot_ = 0;
-  std::string lowest_speed_location_;
-  std::string current_file_;
+  base::FilePath lowest_speed_location_;
+  base::FilePath current_file_;
   uint32_t last_progress_tick_ = 0;
   std::deque<double> speed_samples_;
   // Bytes arrived since the engine started, and where that count stood at

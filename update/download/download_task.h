@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file/file_path.h"
 #include "update/download/download_manager.h"
 #include "update/download/server_failover.h"
 #include "update/download/transfer_scheduler.h"
@@ -31,10 +32,10 @@ enum ReplyJudgement : int {
 struct DownloadTask {
   DownloadManager* manager = nullptr;
   std::string path;       // on the download servers (relative)
-  std::string file_path;  // the local file
+  base::FilePath file_path;  // the local file
   // Where the bytes go: the file itself, or, for a small file fetched whole
   // (`staged`), a file beside it that replaces it once its digest is right.
-  std::string write_path;
+  base::FilePath write_path;
   bool staged = false;
   // A staged file's bytes so far, [0, position): they reach the disk only
   // once they proved right, written by the digester.

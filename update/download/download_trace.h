@@ -6,17 +6,19 @@
 
 #include <string>
 
+#include "base/file/file_path.h"
+
 class DownloadTrace {
  public:
   // Makes `path` the trace file, empty.
-  void Reset(const std::string& path);
-  // Appends the line's bytes (lines carry their own "\n"); the line is lost
+  void Reset(const base::FilePath& path);
+  // Appends the line's bytes as they are, UTF-8 (lines carry their own "\n"); the line is lost
   // when the file cannot be opened.
   void Append(const std::string& line) const;
-  const std::string& path() const { return path_; }
+  const base::FilePath& path() const { return path_; }
 
  private:
-  std::string path_;
+  base::FilePath path_;
 };
 
 #endif  // UPDATE_DOWNLOAD_DOWNLOAD_TRACE_H_

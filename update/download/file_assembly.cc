@@ -61,12 +61,12 @@ size_t FileAssembly::Untrack(const DownloadTask* task) {
   return left;
 }
 
-void FileAssembly::SaveFirstRecord(const std::string& file_path, const std::string& md5) {
+void FileAssembly::SaveFirstRecord(const base::FilePath& file_path, const std::string& md5) {
   flusher_.Settle(file_path);
   SaveResumeInfo(file_path, md5, pieces_[file_path], true);
 }
 
-void FileAssembly::SettleRecord(const std::string& file_path) {
+void FileAssembly::SettleRecord(const base::FilePath& file_path) {
   flusher_.Settle(file_path);
   record_ticks_.erase(file_path);
   records_waiting_.erase(file_path);
@@ -84,7 +84,7 @@ void FileAssembly::SubmitWaitingRecords(uint32_t tick) {
   }
 }
 
-void FileAssembly::SubmitRecord(const std::string& file_path, const std::string& md5) {
+void FileAssembly::SubmitRecord(const base::FilePath& file_path, const std::string& md5) {
   auto found = pieces_.find(file_path);
   if (found == pieces_.end()) return;
   auto digest = digests_.find(file_path);
@@ -111,7 +111,7 @@ void FileAssembly::SubmitRecord(const std::string& file_path, const std::string&
 
 // --- The digest -------------------------------------------------------------------
 
-void FileAssembly::StartDigest(const std::string& file_path, const std::string& md5,
+void FileAssembly::StartDigest(const base::FilePath& file_path, const std::string& md5,
                                int64_t size) {
   std::unique_ptr<FileDigest> digest(new FileDigest);
   digest->size = size;
@@ -120,7 +120,7 @@ void FileAssembly::StartDigest(const std::string& file_path, const std::string& 
   digests_[file_path] = std::move(digest);
 }
 
-void FileAssembly::ForgetDigest(const std::string& file_path) {
+void FileAssembly::ForgetDigest(const base::FilePath& file_path) {
   auto found = digests_.find(file_path);
   if (found == digests_.end()) return;
   // The digester must be done with the file before it is deleted or reused.
@@ -128,7 +128,7 @@ void FileAssembly::ForgetDigest(const std::string& file_path) {
   digests_.erase(found);
 }
 
-void FileAssembly::Forget(const std::string& file_path) {
+void FileAssembly::Forget(const base::FilePath& file_path) {
   SettleRecord(file_path);
   pieces_.erase(file_path);
   ForgetDigest(file_path);
@@ -163,7 +163,7 @@ void FileAssembly::Leave(DownloadTask* task) {
   if (tasks.empty()) ForgetDigest(task->file_path);
 }
 
-void FileAssembly::AdvanceDigest(const std::string& write_path, FileDigest* digest) {
+void FileAssembly::AdvanceDigest(const base::FilePath& write_path, FileDigest* digest) {
   const int64_t queued = digest->hash->queued();
   int64_t until = digest->size;
   for (const DownloadTask* task : digest->tasks) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file/file_path.h"
 #include "update/download/download_trace.h"
 #include "update/download/file_digester.h"
 #include "update/download/record_flusher.h"
@@ -55,16 +56,16 @@ class FileAssembly {
   size_t Untrack(const DownloadTask* task);
   // The file's record as it stands, written in place: nothing is downloaded
   // yet, so a torn record would cost nothing.
-  void SaveFirstRecord(const std::string& file_path, const std::string& md5);
+  void SaveFirstRecord(const base::FilePath& file_path, const std::string& md5);
   // No record of the file is being flushed and written any more: before the
   // record is deleted, or the file deleted or started anew.
-  void SettleRecord(const std::string& file_path);
+  void SettleRecord(const base::FilePath& file_path);
 
   // --- The digest --------------------------------------------------------
   // A fresh digest for the file (Forget its old one first).
-  void StartDigest(const std::string& file_path, const std::string& md5, int64_t size);
+  void StartDigest(const base::FilePath& file_path, const std::string& md5, int64_t size);
   // Forgets the file's pieces and digest (once the digester is done with it).
-  void Forget(const std::string& file_path);
+  void Forget(const base::FilePath& file_path);
   // Forgets every file.
   void Clear();
   // Forgets every file and stops the digester's thread (at shut-down).
@@ -108,7 +109,7 @@ class FileAssembly {
 
   // Hands the digester the file's bytes from the digest's frontier up to the
   // first byte not yet written (to be read back from the file).
-  void AdvanceDigest(const std::string& write_path, FileDigest* digest);
+  void AdvanceDigest(const base::FilePath& write_path, FileDigest* digest);
   // After `written` bytes reached the file at `offset` from `data`, or were
   // `handed` to the digester to be written.
   void DigestWritten(DownloadTask* task, int64_t offset, const char* data, int64_t written,
@@ -117,11 +118,11 @@ class FileAssembly {
   int64_t WriteToFile(DownloadTask* task, const char* data, int64_t length, bool* ok);
   // The file's pieces as its tasks have written them, to be recorded once
   // those bytes are on the disk.
-  void SubmitRecord(const std::string& file_path, const std::string& md5);
+  void SubmitRecord(const base::FilePath& file_path, const std::string& md5);
   // Records that fell due while the file's previous one was still being
   // flushed go as soon as it is done.
   void SubmitWaitingRecords(uint32_t tick);
-  void ForgetDigest(const std::string& file_path);
+  void ForgetDigest(const base::FilePath& file_path);
   // The digester for a new file: files take turns over a few, each with a
   // thread of its own, so that several files are hashed (and small ones put
   // in place) at once.
@@ -130,15 +131,15 @@ class FileAssembly {
   const DownloadTrace* trace_;
   const int64_t ring_bytes_;
   // File path -> when its record was last handed to the flusher.
-  std::map<std::string, uint32_t> record_ticks_;
+  std::map<base::FilePath, uint32_t> record_ticks_;
   // File path -> digest, of the files whose record is due but waits for
   // their previous one.
-  std::map<std::string, std::string> records_waiting_;
+  std::map<base::FilePath, std::string> records_waiting_;
   // File path -> the file's unfinished pieces.
-  std::map<std::string, std::vector<PieceInfo>> pieces_;
+  std::map<base::FilePath, std::vector<PieceInfo>> pieces_;
   // File path -> the digest of the file's bytes, kept as the pieces arrive,
   // so a finished file need not be read again whole.
-  std::map<std::string, std::unique_ptr<FileDigest>> digests_;
+  std::map<base::FilePath, std::unique_ptr<FileDigest>> digests_;
   // Made as files come to need them.
   std::vector<std::unique_ptr<FileDigester>> digesters_;
   size_t next_digester_ = 0;

@@ -6,7 +6,6 @@
 
 #include "app/util/file_util.h"
 #include "base/util/string_format.h"
-#include "base/util/text_convert.h"
 #include "update/download/resume_info.h"
 
 namespace {
@@ -49,7 +48,7 @@ bool FileDigester::Add(const std::shared_ptr<HashedFile>& file, const char* data
   return Copy(&job, data, length);
 }
 
-bool FileDigester::Write(const std::shared_ptr<HashedFile>& file, const std::string& path,
+bool FileDigester::Write(const std::shared_ptr<HashedFile>& file, const base::FilePath& path,
                          int64_t offset, const char* data, int64_t length) {
   CHECK_CALLED_ON_VALID_THREAD(owner_);
   Job job{kBytes, file};
@@ -117,7 +116,7 @@ bool FileDigester::WaitWrittenUpTo(const HashedFile& file, int64_t target) {
   return file.written_ >= target && !file.write_failed();
 }
 
-void FileDigester::ReadBack(const std::shared_ptr<HashedFile>& file, const std::string& path,
+void FileDigester::ReadBack(const std::shared_ptr<HashedFile>& file, const base::FilePath& path,
                             int64_t until) {
   CHECK_CALLED_ON_VALID_THREAD(owner_);
   until = std::min(until, file->size_);
@@ -137,7 +136,7 @@ void FileDigester::ReadBack(const std::shared_ptr<HashedFile>& file, const std::
   file->queued_ = until;
 }
 
-void FileDigester::Finish(const std::shared_ptr<HashedFile>& file, const std::string& path) {
+void FileDigester::Finish(const std::shared_ptr<HashedFile>& file, const base::FilePath& path) {
   CHECK_CALLED_ON_VALID_THREAD(owner_);
   {
     std::lock_guard<base::SlimLock> hold(lock_);
@@ -147,8 +146,8 @@ void FileDigester::Finish(const std::shared_ptr<HashedFile>& file, const std::st
   file->queued_ = file->size_;
 }
 
-void FileDigester::Finish(const std::shared_ptr<HashedFile>& file, const std::string& path,
-                          std::string bytes, const std::string& place) {
+void FileDigester::Finish(const std::shared_ptr<HashedFile>& file, const base::FilePath& path,
+                          std::string bytes, const base::FilePath& place) {
   CHECK_CALLED_ON_VALID_THREAD(owner_);
   {
     std::lock_guard<base::SlimLock> hold(lock_);
@@ -309,7 +308,7 @@ void FileDigester::WriteCopy(Job* job) {
   HashedFile* file = job->file.get();
   if (file->write_failed()) return;
   if (file->write_handle_ == INVALID_HANDLE_VALUE) {
-    file->write_handle_ = CreateFileA(job->path.c_str(), GENERIC_WRITE,
+    file->write_handle_ = CreateFileW(job->path.c_str(), GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   }
@@ -332,9 +331,10 @@ void FileDigester::WriteCopy(Job* job) {
     }
   });
   if (!ok) {
+    const DWORD error = GetLastError();
     file->write_error_ = base::StringFormat("write:(%s) failed at %lld,errno:%lu",
-                                            job->path.c_str(), static_cast<long long>(offset),
-                                            GetLastError());
+                                            job->path.AsUtf8().c_str(),
+                                            static_cast<long long>(offset), error);
     file->write_failed_.store(true, std::memory_order_release);
     return;
   }
@@ -373,9 +373,9 @@ void FileDigester::WriteAhead() {
   }
 }
 
-void FileDigester::HashFromFile(HashedFile* file, const std::string& path, int64_t until) {
+void FileDigester::HashFromFile(HashedFile* file, const base::FilePath& path, int64_t until) {
   if (!file->usable_ || until <= file->hashed_) return;
-  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ,
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -401,7 +401,7 @@ void FileDigester::HashFromFile(HashedFile* file, const std::string& path, int64
   if (!ok) file->usable_ = false;
 }
 
-int64_t FileDigester::FreeWrittenCopies(const HashedFile* file, const std::string& path,
+int64_t FileDigester::FreeWrittenCopies(const HashedFile* file, const base::FilePath& path,
                                         int64_t until) {
   std::lock_guard<base::SlimLock> hold(lock_);
   while (!jobs_.empty()) {
@@ -427,13 +427,14 @@ int64_t FileDigester::FreeWrittenCopies(const HashedFile* file, const std::strin
 
 void FileDigester::Flush(Job* job) {
   HashedFile* file = job->file.get();
-  HANDLE handle = CreateFileA(job->path.c_str(), GENERIC_WRITE,
+  HANDLE handle = CreateFileW(job->path.c_str(), GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   const bool ok = handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != 0;
   if (!ok) {
-    file->place_error_ = base::StringFormat("flush:(%s) failed,errno:%lu", job->path.c_str(),
-                                            GetLastError());
+    const DWORD error = GetLastError();
+    file->place_error_ =
+        base::StringFormat("flush:(%s) failed,errno:%lu", job->path.AsUtf8().c_str(), error);
   }
   if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
   file->placed_ = ok;
@@ -442,8 +443,8 @@ void FileDigester::Flush(Job* job) {
 void FileDigester::Place(Job* job) {
   HashedFile* file = job->file.get();
   // Delete access: the file is renamed through this handle.
-  HANDLE written = OpenFileMakingFoldersA(job->path, GENERIC_WRITE | DELETE, FILE_SHARE_READ,
-                                          CREATE_ALWAYS);
+  HANDLE written = OpenFileMakingFolders(job->path, GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                                         CREATE_ALWAYS);
   bool ok = written != INVALID_HANDLE_VALUE;
   size_t done = 0;
   while (ok && done < job->bytes.size()) {
@@ -456,10 +457,11 @@ void FileDigester::Place(Job* job) {
   // holds a torn file.
   if (ok) ok = FlushFileBuffers(written) != 0;
   if (!ok) {
-    file->place_error_ = base::StringFormat("write:(%s) failed,errno:%lu", job->path.c_str(),
-                                            GetLastError());
+    const DWORD error = GetLastError();
+    file->place_error_ =
+        base::StringFormat("write:(%s) failed,errno:%lu", job->path.AsUtf8().c_str(), error);
     if (written != INVALID_HANDLE_VALUE) CloseHandle(written);
-    DeleteFileA(job->path.c_str());  // never left as if whole
+    DeleteFileW(job->path.c_str());  // never left as if whole
     return;
   }
   // A record left from an earlier, bigger version of the file would make
@@ -468,12 +470,9 @@ void FileDigester::Place(Job* job) {
   // Renaming the open file costs a fraction of a move by name, which opens
   // it again. The rename takes the system's own form of a full path.
   bool moved = false;
-  char full[MAX_PATH * 2];
-  const DWORD length = GetFullPathNameA(job->place.c_str(), sizeof(full), full, nullptr);
-  std::wstring wide;
-  if (length > 0 && length < sizeof(full) &&
-      base::NarrowToWide(full, length, base::kAnsiCodePage, &wide) && !wide.empty()) {
-    const std::wstring target = L"\\??\\" + wide;
+  const std::wstring full = GetFullPathW(job->place.value());
+  if (!full.empty()) {
+    const std::wstring target = L"\\??\\" + full;
     std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + sizeof(wchar_t) * target.size(), 0);
     FILE_RENAME_INFO* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
     info->ReplaceIfExists = TRUE;
@@ -485,12 +484,13 @@ void FileDigester::Place(Job* job) {
   }
   CloseHandle(written);
   if (!moved) {
-    moved = MoveFileExA(job->path.c_str(), job->place.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    moved = MoveFileExW(job->path.c_str(), job->place.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
   }
   if (!moved) {
-    file->place_error_ = base::StringFormat("move:(%s) failed,errno:%lu", job->place.c_str(),
-                                            GetLastError());
-    DeleteFileA(job->path.c_str());
+    const DWORD error = GetLastError();
+    file->place_error_ =
+        base::StringFormat("move:(%s) failed,errno:%lu", job->place.AsUtf8().c_str(), error);
+    DeleteFileW(job->path.c_str());
     return;
   }
   file->placed_ = true;

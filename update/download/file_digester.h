@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "app/util/md5_context.h"
+#include "base/file/file_path.h"
 #include "base/thread/slim_sync.h"
 #include "base/thread/thread_checker.h"
 
@@ -123,7 +124,7 @@ class FileDigester {
   // `length` bytes for `path` at `offset`, to be written there (and hashed
   // when `offset` is the frontier). False when the ring has no room for
   // them: the caller writes them itself.
-  bool Write(const std::shared_ptr<HashedFile>& file, const std::string& path, int64_t offset,
+  bool Write(const std::shared_ptr<HashedFile>& file, const base::FilePath& path, int64_t offset,
              const char* data, int64_t length);
   // Returns once every byte handed to Write for `file` is written, or a
   // write failed, or the file was abandoned.
@@ -134,13 +135,13 @@ class FileDigester {
   // or the file was abandoned short of them).
   std::function<bool()> WrittenCheck(const std::shared_ptr<HashedFile>& file);
   // The bytes from the frontier up to `until` are in `path`: hash them from there.
-  void ReadBack(const std::shared_ptr<HashedFile>& file, const std::string& path, int64_t until);
+  void ReadBack(const std::shared_ptr<HashedFile>& file, const base::FilePath& path, int64_t until);
   // Every byte is written: read what is left from `path` and give the verdict.
-  void Finish(const std::shared_ptr<HashedFile>& file, const std::string& path);
+  void Finish(const std::shared_ptr<HashedFile>& file, const base::FilePath& path);
   // `bytes` are the whole file (nothing was handed over before): when they
   // are right they are written to `path`, which then replaces `place`.
-  void Finish(const std::shared_ptr<HashedFile>& file, const std::string& path,
-              std::string bytes, const std::string& place);
+  void Finish(const std::shared_ptr<HashedFile>& file, const base::FilePath& path,
+              std::string bytes, const base::FilePath& place);
   // Lets the thread start on the work handed over since the last wake-up.
   void Wake();
   // Files finished since the last call, in the order they finished.
@@ -158,11 +159,11 @@ class FileDigester {
     std::shared_ptr<HashedFile> file;
     int64_t ring_offset = 0;  // kBytes: where the copy starts in the ring
     int64_t length = 0;       // kBytes: its length (it may wrap)
-    std::string path;         // kReadBack, kFinish; kBytes to be written
+    base::FilePath path;      // kReadBack, kFinish; kBytes to be written
     int64_t until = 0;        // kReadBack
     bool whole = false;  // kFinish: `bytes` are the file, to go to `place`
     std::string bytes;
-    std::string place;
+    base::FilePath place;
     bool hash = true;          // kBytes: at the frontier, to be hashed
     bool write = false;        // kBytes: to be written to `path` at `file_offset`
     int64_t file_offset = 0;
@@ -189,12 +190,12 @@ class FileDigester {
   void ForEachPart(const Job& job, Use use) const;
   // Hashes `file`'s bytes [hashed, until) read from `path`, and the bytes
   // that follow them as they reach the file meanwhile.
-  void HashFromFile(HashedFile* file, const std::string& path, int64_t until);
+  void HashFromFile(HashedFile* file, const base::FilePath& path, int64_t until);
   // While a read-back of `file` from `path` runs, the work at the queue's
   // front that needs nothing more than a read of the file is taken over and
   // its room given back: written copies hashed by nobody, and `file`'s next
   // bytes or next read-back, which extend this one. Returns its new end.
-  int64_t FreeWrittenCopies(const HashedFile* file, const std::string& path, int64_t until);
+  int64_t FreeWrittenCopies(const HashedFile* file, const base::FilePath& path, int64_t until);
   // Writes the right bytes of `job` beside their place and moves them there.
   static void Place(Job* job);
   // The right file of `job`, written in place, goes to the disk.

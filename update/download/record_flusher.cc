@@ -13,7 +13,7 @@ RecordFlusher::~RecordFlusher() {
   if (thread_.joinable()) thread_.join();
 }
 
-void RecordFlusher::Submit(const std::string& file_path, const std::string& md5,
+void RecordFlusher::Submit(const base::FilePath& file_path, const std::string& md5,
                            std::vector<PieceInfo> pieces, std::function<bool()> written) {
   CHECK_CALLED_ON_VALID_THREAD(owner_);
   {
@@ -24,7 +24,7 @@ void RecordFlusher::Submit(const std::string& file_path, const std::string& md5,
   wake_.notify_one();
 }
 
-bool RecordFlusher::Busy(const std::string& file_path) {
+bool RecordFlusher::Busy(const base::FilePath& file_path) {
   CHECK_CALLED_ON_VALID_THREAD(owner_);
   std::lock_guard<std::mutex> hold(lock_);
   if (current_ == file_path) return true;
@@ -32,7 +32,7 @@ bool RecordFlusher::Busy(const std::string& file_path) {
                      [&](const Job& job) { return job.file_path == file_path; });
 }
 
-void RecordFlusher::Settle(const std::string& file_path) {
+void RecordFlusher::Settle(const base::FilePath& file_path) {
   CHECK_CALLED_ON_VALID_THREAD(owner_);
   std::unique_lock<std::mutex> hold(lock_);
   idle_.wait(hold, [&] {
@@ -62,14 +62,14 @@ void RecordFlusher::Run() {
     hold.unlock();
     Do(job);
     hold.lock();
-    current_.clear();
+    current_ = base::FilePath();
     idle_.notify_all();
   }
 }
 
 void RecordFlusher::Do(const Job& job) {
   if (job.written && !job.written()) return;
-  HANDLE file = CreateFileA(job.file_path.c_str(), GENERIC_WRITE,
+  HANDLE file = CreateFileW(job.file_path.c_str(), GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;

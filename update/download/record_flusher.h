@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/file/file_path.h"
 #include "base/thread/thread_checker.h"
 #include "update/download/resume_info.h"
 
@@ -42,19 +43,19 @@ class RecordFlusher {
   // `written`, when given, runs first on the flushing thread: it waits until
   // the bytes the record claims are in the file, and false (a write of them
   // failed) leaves the older record.
-  void Submit(const std::string& file_path, const std::string& md5,
+  void Submit(const base::FilePath& file_path, const std::string& md5,
               std::vector<PieceInfo> pieces, std::function<bool()> written = nullptr);
   // A job of the file waits or runs.
-  bool Busy(const std::string& file_path);
+  bool Busy(const base::FilePath& file_path);
   // Returns once no job of the file waits or runs: before the owner writes,
   // deletes or reads the record itself, or deletes the file.
-  void Settle(const std::string& file_path);
+  void Settle(const base::FilePath& file_path);
   // Drops every job not yet begun and waits for the one under way.
   void Clear();
 
  private:
   struct Job {
-    std::string file_path;
+    base::FilePath file_path;
     std::string md5;
     std::vector<PieceInfo> pieces;
     std::function<bool()> written;
@@ -68,7 +69,7 @@ class RecordFlusher {
   std::condition_variable wake_;  // a job came, or stop
   std::condition_variable idle_;  // a job ended
   std::deque<Job> jobs_;
-  std::string current_;  // the file whose job runs; empty when none
+  base::FilePath current_;  // the file whose job runs; empty when none
   bool stop_ = false;
   std::thread thread_;  // started with the first job
   THREAD_CHECKER(owner_);

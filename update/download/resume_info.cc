@@ -32,22 +32,22 @@ bool WriteAll(HANDLE file, const std::string& text) {
 
 // No flush to disk here: an old record is still a true one (it claims less),
 // so only the move's atomicity matters.
-bool ReplaceFileText(const std::string& path, const std::string& text, bool in_place) {
+bool ReplaceFileText(const base::FilePath& path, const std::string& text, bool in_place) {
   if (in_place) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     bool ok = WriteAll(file, text);
     return CloseHandle(file) && ok;
   }
-  const std::string temp = path + kWritingSuffix;
-  HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  const base::FilePath temp = path.AddSuffix(kWritingSuffix);
+  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool ok = WriteAll(file, text);
   ok = CloseHandle(file) && ok;
-  if (ok) ok = MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-  if (!ok) DeleteFileA(temp.c_str());
+  if (ok) ok = MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  if (!ok) DeleteFileW(temp.c_str());
   return ok;
 }
 
@@ -57,16 +57,16 @@ std::string RecordText(const Json::Value& root) {
   return Json::writeString(builder, root);
 }
 
-bool ReadRecord(const std::string& file_path, Json::Value* root) {
+bool ReadRecord(const base::FilePath& file_path, Json::Value* root) {
   std::string text;
-  if (!ReadFileTextA(ResumeRecordPath(file_path), &text)) return false;
+  if (!ReadFileTextW(ResumeRecordPath(file_path).value(), &text)) return false;
   return ParseJson(text, root, nullptr) && root->isObject();
 }
 
 // Length of the file, -1 when it does not exist.
-int64_t FileLength(const std::string& path) {
+int64_t FileLength(const base::FilePath& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -1;
   return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
@@ -80,11 +80,13 @@ bool ReadInteger(const Json::Value& piece, const char* name, int64_t* value) {
 
 }  // namespace
 
-std::string ResumeRecordPath(const std::string& file_path) { return file_path + kRecordSuffix; }
+base::FilePath ResumeRecordPath(const base::FilePath& file_path) {
+  return file_path.AddSuffix(kRecordSuffix);
+}
 
-bool SaveResumeInfo(const std::string& file_path, const std::string& md5,
+bool SaveResumeInfo(const base::FilePath& file_path, const std::string& md5,
                     const std::vector<PieceInfo>& pieces, bool first) {
-  CreateParentFoldersA(file_path);
+  CreateParentFolders(file_path);
   Json::Value root(Json::objectValue);
   root["md5"] = md5;
   Json::Value list(Json::arrayValue);
@@ -99,7 +101,7 @@ bool SaveResumeInfo(const std::string& file_path, const std::string& md5,
   return ReplaceFileText(ResumeRecordPath(file_path), RecordText(root), first);
 }
 
-bool LoadResumeInfo(const std::string& file_path, const std::string& md5, int64_t size,
+bool LoadResumeInfo(const base::FilePath& file_path, const std::string& md5, int64_t size,
                     std::vector<PieceInfo>* pieces) {
   pieces->clear();
   Json::Value root;
@@ -144,15 +146,16 @@ bool LoadResumeInfo(const std::string& file_path, const std::string& md5, int64_
   return true;
 }
 
-bool ResumeInfoMatches(const std::string& file_path, const std::string& md5) {
+bool ResumeInfoMatches(const base::FilePath& file_path, const std::string& md5) {
   Json::Value root;
   if (!ReadRecord(file_path, &root)) return false;
   const Json::Value& digest = root["md5"];
   return digest.isString() && digest.asString() == md5;
 }
 
-void DeleteResumeInfo(const std::string& file_path) {
-  DeleteFileA(ResumeRecordPath(file_path).c_str());
+void DeleteResumeInfo(const base::FilePath& file_path) {
+  const base::FilePath record = ResumeRecordPath(file_path);
+  DeleteFileW(record.c_str());
   // A record write that a kill cut short before its move.
-  DeleteFileA((ResumeRecordPath(file_path) + kWritingSuffix).c_str());
+  DeleteFileW(record.AddSuffix(kWritingSuffix).c_str());
 }

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "base/file/file_path.h"
+
 struct PieceInfo {
   int32_t index = 0;
   int64_t begin = 0;  // first byte not yet written
@@ -30,13 +32,13 @@ struct PieceInfo {
 };
 
 // The record's name: the file's plus ".cfg".
-std::string ResumeRecordPath(const std::string& file_path);
+base::FilePath ResumeRecordPath(const base::FilePath& file_path);
 
 // Creates the file's folders when missing and writes the record anew (beside,
 // then replacing). False when it could not be written; the old record, if
 // any, is then left as it was. `first` writes it in place instead, for a file
 // with nothing downloaded yet, whose torn record would lose nothing.
-bool SaveResumeInfo(const std::string& file_path, const std::string& md5,
+bool SaveResumeInfo(const base::FilePath& file_path, const std::string& md5,
                     const std::vector<PieceInfo>& pieces, bool first = false);
 
 // The unfinished pieces of a file of `size` bytes whose digest is `md5`.
@@ -46,14 +48,14 @@ bool SaveResumeInfo(const std::string& file_path, const std::string& md5,
 // partial file is no longer than `size` and long enough to hold every byte
 // the record claims. Deletes nothing: what to do with a record that fails is
 // the caller's choice (the file may still be whole, which its digest tells).
-bool LoadResumeInfo(const std::string& file_path, const std::string& md5, int64_t size,
+bool LoadResumeInfo(const base::FilePath& file_path, const std::string& md5, int64_t size,
                     std::vector<PieceInfo>* pieces);
 
 // The record reads, parses and its "md5" is a string equal to `md5`.
-bool ResumeInfoMatches(const std::string& file_path, const std::string& md5);
+bool ResumeInfoMatches(const base::FilePath& file_path, const std::string& md5);
 
 // Deletes the record, and a new one a kill left half written beside it;
 // quiet when there is none.
-void DeleteResumeInfo(const std::string& file_path);
+void DeleteResumeInfo(const base::FilePath& file_path);
 
 #endif  // UPDATE_DOWNLOAD_RESUME_INFO_H_

@@ -1,7 +1,6 @@
 #include "update/patch/in_memory_patch.h"
 
 #include <windows.h>
-#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "base/util/string_format.h"
 #include "update/patch/patch_container.h"
 #include "update/patch/patch_cursor.h"
 #include "update/patch/patch_file_util.h"
@@ -20,13 +20,13 @@ namespace {
 constexpr int64_t kMaxInMemoryFileSize = 0x7FFFFFFF;
 
 int CorruptPatch() {
-  printf("Corrupt patch\n");
+  PatchLog("Corrupt patch\n");
   return -1;
 }
 
 // The whole file in memory; false for a file that cannot be read or is 2 GiB
 // or larger.
-bool ReadWholeFile(const wchar_t* path, std::unique_ptr<uint8_t[]>* bytes, int64_t* size) {
+bool ReadWholeFile(const base::FilePath& path, std::unique_ptr<uint8_t[]>* bytes, int64_t* size) {
   ScopedFileHandle file(OpenFileForPatchRead(path));
   LARGE_INTEGER file_size;
   if (!file.valid() || !GetFileSizeEx(file.get(), &file_size)) return false;
@@ -39,20 +39,21 @@ bool ReadWholeFile(const wchar_t* path, std::unique_ptr<uint8_t[]>* bytes, int64
   return true;
 }
 
-int PatchFileInternal(const wchar_t* old_path, const wchar_t* new_path, const wchar_t* patch_path,
-                      const std::string& old_name, const std::string& new_name,
-                      const std::string& patch_name, const PatchExpectation* expected) {
+}  // namespace
+
+int PatchFile(const base::FilePath& old_path, const base::FilePath& new_path,
+              const base::FilePath& patch_path, const PatchExpectation* expected) {
   std::unique_ptr<uint8_t[]> stream;
   int64_t stream_length = 0;
   {
-    ScopedFileHandle patch(patch_path ? OpenFileForPatchRead(patch_path) : INVALID_HANDLE_VALUE);
+    ScopedFileHandle patch(OpenFileForPatchRead(patch_path));
     if (!patch.valid()) return -1;
     if (ReadPatchContainer(patch.get(), &stream, &stream_length) != kContainerOk) return -1;
   }
   PatchHeader header;
   switch (ParsePatchHeader(stream.get(), stream_length, &header)) {
     case PatchHeaderStatus::kTooShort:
-      printf("fread(%s)", patch_name.c_str());
+      PatchLog(base::StringFormat("fread(%s)", patch_path.AsUtf8().c_str()));
       return -1;
     case PatchHeaderStatus::kBadMagic:
     case PatchHeaderStatus::kBadLength:
@@ -63,18 +64,18 @@ int PatchFileInternal(const wchar_t* old_path, const wchar_t* new_path, const wc
 
   std::unique_ptr<uint8_t[]> old_bytes;
   int64_t old_size = 0;
-  if (!old_path || !ReadWholeFile(old_path, &old_bytes, &old_size)) {
-    printf("old file: %s", old_name.c_str());
+  if (!ReadWholeFile(old_path, &old_bytes, &old_size)) {
+    PatchLog(base::StringFormat("old file: %s", old_path.AsUtf8().c_str()));
     return -1;
   }
   std::unique_ptr<uint8_t[]> new_bytes(new (std::nothrow) uint8_t[header.new_size + 1]);
   if (!new_bytes) {
-    printf("Failed to allocate memory for new");
+    PatchLog("Failed to allocate memory for new");
     return -1;
   }
   if (ApplyPatchInMemory(old_bytes.get(), old_size, new_bytes.get(), header.new_size,
                          stream.get(), stream_length) != 0) {
-    printf("bapatch failed:");
+    PatchLog("bapatch failed:");
     return -1;
   }
   old_bytes.reset();
@@ -83,47 +84,46 @@ int PatchFileInternal(const wchar_t* old_path, const wchar_t* new_path, const wc
     Md5Context digest;
     digest.Update(new_bytes.get(), static_cast<size_t>(header.new_size));
     if (!MeetsExpectation(&digest, header.new_size, *expected)) {
-      printf("wrong digest of new file: %s", new_name.c_str());
+      PatchLog(base::StringFormat("wrong digest of new file: %s", new_path.AsUtf8().c_str()));
       return -1;
     }
   }
 
   PatchOutputFile output;
-  if (!new_path || !output.Create(new_path)) {
-    printf("failed to write new file: %s", new_name.c_str());
+  if (!output.Create(new_path)) {
+    PatchLog(base::StringFormat("failed to write new file: %s", new_path.AsUtf8().c_str()));
     return -1;
   }
   int64_t wrote = 0;
   FileIoResult written = WriteFully(output.handle(), new_bytes.get(), header.new_size, &wrote);
   if (written == FileIoResult::kFailed) {
-    printf("failed to write to new file: %s", new_name.c_str());
+    PatchLog(base::StringFormat("failed to write to new file: %s", new_path.AsUtf8().c_str()));
     return -1;
   }
   if (written == FileIoResult::kShort) {
-    printf("failed to write to new file: %s, diff size(%u:%u)", new_name.c_str(),
-           static_cast<unsigned>(wrote), static_cast<unsigned>(header.new_size));
+    PatchLog(base::StringFormat("failed to write to new file: %s, diff size(%u:%u)",
+                                new_path.AsUtf8().c_str(), static_cast<unsigned>(wrote),
+                                static_cast<unsigned>(header.new_size)));
     return -1;
   }
   if (!output.Commit()) {
-    printf("failed to write new file: %s", new_name.c_str());
+    PatchLog(base::StringFormat("failed to write new file: %s", new_path.AsUtf8().c_str()));
     return -1;
   }
   return 0;
 }
 
-}  // namespace
-
 int ApplyPatchInMemory(const uint8_t* old_bytes, int64_t old_size, uint8_t* new_bytes,
                        int64_t new_size, const uint8_t* stream, int64_t stream_length) {
   if (!stream || stream_length < kPatchHeaderSize) {
-    printf("fread(%s)", "patchfile");
+    PatchLog("fread(patchfile)");
     return -1;
   }
   if (memcmp(stream, kPatchMagic, sizeof(kPatchMagic)) != 0) return CorruptPatch();
   int64_t header_new_size = 0;
   if (!ReadPatchInteger(stream + 24, &header_new_size)) return CorruptPatch();
   if (header_new_size != new_size) {
-    printf("Corrupt param of newsize\n");
+    PatchLog("Corrupt param of newsize\n");
     return -1;
   }
   PatchHeader header;
@@ -131,12 +131,12 @@ int ApplyPatchInMemory(const uint8_t* old_bytes, int64_t old_size, uint8_t* new_
     return CorruptPatch();
   const int64_t diff_begin = kPatchHeaderSize + header.control_length;
   if (diff_begin > stream_length) {
-    printf("fseeko(%s, %lld)", "patchfile", static_cast<long long>(diff_begin));
+    PatchLog(base::StringFormat("fseeko(patchfile, %lld)", static_cast<long long>(diff_begin)));
     return -1;
   }
   const int64_t extra_begin = diff_begin + header.diff_length;
   if (extra_begin > stream_length) {
-    printf("fseeko(%s, %lld)", "patchfile", static_cast<long long>(extra_begin));
+    PatchLog(base::StringFormat("fseeko(patchfile, %lld)", static_cast<long long>(extra_begin)));
     return -1;
   }
 
@@ -174,21 +174,4 @@ int ApplyPatchInMemory(const uint8_t* old_bytes, int64_t old_size, uint8_t* new_
     old_position += step;
   }
   return 0;
-}
-
-int PatchFileW(const wchar_t* old_path, const wchar_t* new_path, const wchar_t* patch_path,
-               const PatchExpectation* expected) {
-  return PatchFileInternal(old_path, new_path, patch_path, PathForLog(old_path),
-                           PathForLog(new_path), PathForLog(patch_path), expected);
-}
-
-int PatchFileA(const char* old_path, const char* new_path, const char* patch_path,
-               const PatchExpectation* expected) {
-  std::wstring old_wide, new_wide, patch_wide;
-  bool old_ok = WidenAnsiPath(old_path, &old_wide);
-  bool new_ok = WidenAnsiPath(new_path, &new_wide);
-  bool patch_ok = WidenAnsiPath(patch_path, &patch_wide);
-  return PatchFileInternal(old_ok ? old_wide.c_str() : nullptr, new_ok ? new_wide.c_str() : nullptr,
-                           patch_ok ? patch_wide.c_str() : nullptr, old_path ? old_path : "",
-                           new_path ? new_path : "", patch_path ? patch_path : "", expected);
 }

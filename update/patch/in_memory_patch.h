@@ -1,21 +1,20 @@
 // The in-memory patch applier: reads the whole old file, builds the whole new
 // file in memory and writes it out at once, beside its target, moving it into
 // place only when it is complete (a refused patch leaves the target untouched).
-// Its failures print short diagnostic lines to standard output. Called on the
+// Its failures print short diagnostic lines (UTF-8) to standard output. Called on the
 // engine thread; keeps no state between calls.
 #ifndef UPDATE_PATCH_IN_MEMORY_PATCH_H_
 #define UPDATE_PATCH_IN_MEMORY_PATCH_H_
 
 #include <stdint.h>
 
+#include "base/file/file_path.h"
 #include "update/patch/patch_expectation.h"
 
-// 0 success, -1 failure of any kind. Narrow paths are in the ANSI code page.
-// With `expected`, a new file that is not that file is never written.
-int PatchFileA(const char* old_path, const char* new_path, const char* patch_path,
-               const PatchExpectation* expected = nullptr);
-int PatchFileW(const wchar_t* old_path, const wchar_t* new_path, const wchar_t* patch_path,
-               const PatchExpectation* expected = nullptr);
+// 0 success, -1 failure of any kind (an empty path included). With
+// `expected`, a new file that is not that file is never written.
+int PatchFile(const base::FilePath& old_path, const base::FilePath& new_path,
+              const base::FilePath& patch_path, const PatchExpectation* expected = nullptr);
 
 // Builds `new_size` bytes into `new_bytes` from the old bytes and `stream`.
 // `new_size` must equal the header's new size. Control triples, diff and extra

@@ -12,7 +12,7 @@
 
 namespace {
 
-int64_t SizeOf(const std::wstring& path) {
+int64_t SizeOf(const base::FilePath& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
   return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
@@ -21,11 +21,10 @@ int64_t SizeOf(const std::wstring& path) {
 void RunJob(PatchJob* job) {
   job->detail = 0;
   if (job->in_memory) {
-    job->result = PatchFileW(job->old_path.c_str(), job->new_path.c_str(),
-                             job->patch_path.c_str(), &job->expected);
+    job->result = PatchFile(job->old_path, job->new_path, job->patch_path, &job->expected);
   } else {
-    job->result = PatchFileStreamedW(job->old_path.c_str(), job->new_path.c_str(),
-                                     job->patch_path.c_str(), &job->detail, &job->expected);
+    job->result = PatchFileStreamed(job->old_path, job->new_path, job->patch_path, &job->detail,
+                                    &job->expected);
   }
 }
 

@@ -17,15 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "base/file/file_path.h"
 #include "base/thread/thread_checker.h"
 #include "update/patch/patch_expectation.h"
 
 struct PatchJob {
-  std::wstring old_path;
-  std::wstring new_path;
-  std::wstring patch_path;
+  base::FilePath old_path;
+  base::FilePath new_path;
+  base::FilePath patch_path;
   PatchExpectation expected;
-  bool in_memory = false;  // PatchFileW instead of the streamed applier
+  bool in_memory = false;  // PatchFile instead of the streamed applier
 
   // Results: the applier's return value and, for the streamed one, its detail.
   int result = 0;

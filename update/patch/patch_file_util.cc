@@ -1,24 +1,12 @@
 #include "update/patch/patch_file_util.h"
 
+#include <cstdio>
+
 #include <algorithm>
-#include <cstring>
-#include <cwchar>
 
-#include "base/util/text_convert.h"
-
-bool WidenAnsiPath(const char* path, std::wstring* wide) {
-  if (!path) return false;
-  std::wstring result;
-  if (!base::NarrowToWide(path, std::strlen(path), base::kAnsiCodePage, &result)) return false;
-  wide->swap(result);
-  return true;
-}
-
-std::string PathForLog(const wchar_t* path) {
-  if (!path) return std::string();
-  std::string result;
-  base::WideToNarrow(path, std::wcslen(path), base::kUtf8CodePage, &result);
-  return result;
+void PatchLog(const std::string& line) {
+  // Written as bytes: a path in the line is never read as a format.
+  std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
 FileIoResult ReadFully(HANDLE file, void* buffer, int64_t size, int64_t* done) {
@@ -61,6 +49,11 @@ FileIoResult WriteFully(HANDLE file, const void* buffer, int64_t size, int64_t* 
   return result;
 }
 
-HANDLE OpenFileForPatchRead(const wchar_t* path) {
-  return CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+HANDLE OpenFileForPatchRead(const base::FilePath& path) {
+  if (path.empty()) {
+    SetLastError(ERROR_INVALID_NAME);
+    return INVALID_HANDLE_VALUE;
+  }
+  return CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
 }

@@ -1,7 +1,6 @@
-// Small file helpers of the patch engine: narrow paths widened with the ANSI
-// code page (what the narrow Windows calls do), paths for the diagnostic lines,
-// and the exclusive read-only open every input of a patch uses. Stateless; any
-// thread.
+// Small file helpers of the patch engine: whole reads and writes, the
+// diagnostic lines, and the exclusive read-only open every input of a patch
+// uses. Stateless; any thread.
 #ifndef UPDATE_PATCH_PATCH_FILE_UTIL_H_
 #define UPDATE_PATCH_PATCH_FILE_UTIL_H_
 
@@ -9,6 +8,8 @@
 #include <stdint.h>
 
 #include <string>
+
+#include "base/file/file_path.h"
 
 // Reads and writes go in pieces of at most this size, far below the 32-bit
 // count of one ReadFile or WriteFile.
@@ -21,13 +22,11 @@ FileIoResult ReadFully(HANDLE file, void* buffer, int64_t size, int64_t* done = 
 // Writes `size` bytes at the current position; kShort when a write takes nothing.
 FileIoResult WriteFully(HANDLE file, const void* buffer, int64_t size, int64_t* done = nullptr);
 
-// False for a null path or one the ANSI code page cannot convert.
-bool WidenAnsiPath(const char* path, std::wstring* wide);
-// UTF-8 form of a wide path, for the narrow diagnostic lines.
-std::string PathForLog(const wchar_t* path);
+// Writes one diagnostic line (UTF-8, paths included) to standard output.
+void PatchLog(const std::string& line);
 // An existing file opened for reading with no sharing; INVALID_HANDLE_VALUE on
-// failure (GetLastError tells why).
-HANDLE OpenFileForPatchRead(const wchar_t* path);
+// failure (GetLastError tells why; ERROR_INVALID_NAME for an empty path).
+HANDLE OpenFileForPatchRead(const base::FilePath& path);
 
 // Closes the handle it holds when it goes out of scope.
 class ScopedFileHandle {

@@ -2,18 +2,18 @@
 
 PatchOutputFile::~PatchOutputFile() { Discard(); }
 
-bool PatchOutputFile::Create(const wchar_t* target) {
+bool PatchOutputFile::Create(const base::FilePath& target) {
   Discard();
-  if (!target || !*target) {
+  if (target.empty()) {
     SetLastError(ERROR_INVALID_NAME);
     return false;
   }
   target_ = target;
-  path_ = target_ + kSuffix;
+  path_ = target_.AddSuffix(std::wstring(kSuffix));
   handle_ = CreateFileW(path_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle_ == INVALID_HANDLE_VALUE) {
-    path_.clear();
+    path_ = base::FilePath();
     return false;
   }
   return true;
@@ -32,7 +32,7 @@ bool PatchOutputFile::Commit() {
     SetLastError(error);
     return false;
   }
-  path_.clear();
+  path_ = base::FilePath();
   return true;
 }
 
@@ -43,6 +43,6 @@ void PatchOutputFile::Discard() {
   }
   if (!path_.empty()) {
     DeleteFileW(path_.c_str());
-    path_.clear();
+    path_ = base::FilePath();
   }
 }

@@ -12,6 +12,8 @@
 
 #include <string>
 
+#include "base/file/file_path.h"
+
 class PatchOutputFile {
  public:
   static constexpr const wchar_t* kSuffix = L".qvpatch";
@@ -23,7 +25,7 @@ class PatchOutputFile {
 
   // Creates (or truncates) the file beside `target`, for reading and writing
   // with no sharing. False on failure; GetLastError tells why.
-  bool Create(const wchar_t* target);
+  bool Create(const base::FilePath& target);
   HANDLE handle() const { return handle_; }
 
   // Closes the file and moves it over the target. False when the move fails:
@@ -34,8 +36,8 @@ class PatchOutputFile {
   void Discard();
 
  private:
-  std::wstring target_;
-  std::wstring path_;
+  base::FilePath target_;
+  base::FilePath path_;
   HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 

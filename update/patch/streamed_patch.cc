@@ -40,15 +40,17 @@ int RunTriples(OldFileReader* old, PatchBlockWriter* writer, int64_t new_size,
   return writer->Flush() ? kPatchDetailOk : kPatchDetailFinalWriteFailed;
 }
 
-int PatchFileStreamedInternal(const wchar_t* old_path, const wchar_t* new_path,
-                              const wchar_t* patch_path, int* detail,
-                              const PatchExpectation* expected) {
+}  // namespace
+
+int PatchFileStreamed(const base::FilePath& old_path, const base::FilePath& new_path,
+                      const base::FilePath& patch_path, int* detail,
+                      const PatchExpectation* expected) {
   std::unique_ptr<uint8_t[]> stream;
   int64_t stream_length = 0;
   {
-    ScopedFileHandle patch(patch_path ? OpenFileForPatchRead(patch_path) : INVALID_HANDLE_VALUE);
+    ScopedFileHandle patch(OpenFileForPatchRead(patch_path));
     if (!patch.valid()) {
-      *detail = patch_path ? static_cast<int>(GetLastError()) : ERROR_INVALID_NAME;
+      *detail = static_cast<int>(GetLastError());
       return kStreamedPatchUnreadable;
     }
     if (ReadPatchContainer(patch.get(), &stream, &stream_length) != kContainerOk)
@@ -58,12 +60,12 @@ int PatchFileStreamedInternal(const wchar_t* old_path, const wchar_t* new_path,
   if (ParsePatchHeader(stream.get(), stream_length, &header) != PatchHeaderStatus::kOk)
     return kStreamedPatchBadHeader;
 
-  ScopedFileHandle old_file(old_path ? OpenFileForPatchRead(old_path) : INVALID_HANDLE_VALUE);
+  ScopedFileHandle old_file(OpenFileForPatchRead(old_path));
   LARGE_INTEGER old_size;
   if (!old_file.valid() || !GetFileSizeEx(old_file.get(), &old_size))
     return kStreamedPatchOldFileFailed;
   PatchOutputFile output;
-  if (!new_path || !output.Create(new_path)) return kStreamedPatchNewFileFailed;
+  if (!output.Create(new_path)) return kStreamedPatchNewFileFailed;
 
   *detail = kPatchDetailOk;
   Md5Context digest;
@@ -80,8 +82,6 @@ int PatchFileStreamedInternal(const wchar_t* old_path, const wchar_t* new_path,
   }
   return kStreamedPatchOk;
 }
-
-}  // namespace
 
 int ApplyPatchStreamed(HANDLE old_file, int64_t old_size, HANDLE new_file, int64_t new_size,
                        const uint8_t* stream, int64_t stream_length, int* detail,
@@ -113,20 +113,4 @@ int ApplyPatchStreamed(HANDLE old_file, int64_t old_size, HANDLE new_file, int64
   PatchBlockWriter writer(new_file, block.get(), block_capacity, digest);
   *detail = RunTriples(&old, &writer, new_size, &control, &diff, &extra);
   return *detail < 0 ? kStreamedPatchApplyFailed : kStreamedPatchOk;
-}
-
-int PatchFileStreamedW(const wchar_t* old_path, const wchar_t* new_path, const wchar_t* patch_path,
-                       int* detail, const PatchExpectation* expected) {
-  return PatchFileStreamedInternal(old_path, new_path, patch_path, detail, expected);
-}
-
-int PatchFileStreamedA(const char* old_path, const char* new_path, const char* patch_path,
-                       int* detail, const PatchExpectation* expected) {
-  std::wstring old_wide, new_wide, patch_wide;
-  bool old_ok = WidenAnsiPath(old_path, &old_wide);
-  bool new_ok = WidenAnsiPath(new_path, &new_wide);
-  bool patch_ok = WidenAnsiPath(patch_path, &patch_wide);
-  return PatchFileStreamedInternal(old_ok ? old_wide.c_str() : nullptr,
-                                   new_ok ? new_wide.c_str() : nullptr,
-                                   patch_ok ? patch_wide.c_str() : nullptr, detail, expected);
 }

@@ -12,6 +12,7 @@
 #include <windows.h>
 #include <stdint.h>
 
+#include "base/file/file_path.h"
 #include "update/patch/patch_expectation.h"
 
 constexpr int64_t kPatchBlockSize = 52428800;  // 50 MiB: the most either buffer holds
@@ -21,7 +22,7 @@ constexpr int64_t kPatchBlockSize = 52428800;  // 50 MiB: the most either buffer
 constexpr int64_t kPatchWriteBlockSize = 1024 * 1024;
 constexpr int64_t kPatchOldWindowSize = 4 * 1024 * 1024;
 
-// Results of PatchFileStreamedA/W and ApplyPatchStreamed.
+// Results of PatchFileStreamed and ApplyPatchStreamed.
 enum StreamedPatchResult {
   kStreamedPatchOk = 0,
   kStreamedPatchUnreadable = -1,        // patch file not opened (detail = system error) or container refused
@@ -50,15 +51,14 @@ enum StreamedPatchDetail {
   kPatchDetailFinalWriteFailed = -8,  // writing the last gathered block failed
 };
 
-// Narrow paths are in the ANSI code page. `detail` receives the detail code
-// (or the system error code when the patch file cannot be opened, or the
+// `detail` receives the detail code (or the system error code when the patch
+// file cannot be opened, ERROR_INVALID_NAME for an empty path, or when the
 // replacement fails); it is left as it was for -1 with a refused container,
 // -2, -3 and -4. With `expected`, the new file is digested as it is written
 // and replaces the target only when it is that file (else -14).
-int PatchFileStreamedA(const char* old_path, const char* new_path, const char* patch_path,
-                       int* detail, const PatchExpectation* expected = nullptr);
-int PatchFileStreamedW(const wchar_t* old_path, const wchar_t* new_path, const wchar_t* patch_path,
-                       int* detail, const PatchExpectation* expected = nullptr);
+int PatchFileStreamed(const base::FilePath& old_path, const base::FilePath& new_path,
+                      const base::FilePath& patch_path, int* detail,
+                      const PatchExpectation* expected = nullptr);
 
 // Applies `stream` to the old file (read from the positions the triples give)
 // and writes `new_size` bytes at the new file's current position. Control

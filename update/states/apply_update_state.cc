@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <map>
 
 #include "update/states/update_engine.h"
@@ -13,9 +12,11 @@
 #include "app/util/md5_context.h"
 #include "app/util/self_replacement.h"
 #include "app/util/string_util.h"
+#include "base/util/text_convert.h"
 #include "update/download/download_manager.h"
 #include "update/patch/patch_cancel_flag.h"
 #include "update/patch/streamed_patch.h"
+#include "update/states/download_files_state.h"
 #include "update/states/patch_suffix_mode.h"
 #include "update/states/state_clock.h"
 #include "update/states/state_routing.h"
@@ -27,30 +28,17 @@ namespace {
 constexpr char kApplyListName[] = "apply_list.txt";
 constexpr int kInMemoryPatchFailure = 10000;
 
-std::wstring Widen(const std::string& utf8) {
-  std::wstring wide;
-  if (!Utf8ToWide(utf8, &wide)) wide.clear();
-  return wide;
-}
+// ".\update"; its lists and the staged files lie in it.
+base::FilePath UpdateFolder() { return base::FilePath(GetUpdateFolder()); }
 
-std::string Ansi(const std::wstring& wide) {
-  std::string narrow;
-  WideToMultiByte(wide, &narrow, CP_ACP);
-  return narrow;
-}
-
-std::string UpdateFolderA() { return NormalizePathA(Ansi(GetUpdateFolder()), true); }
-
-bool FileExists(const std::wstring& path) {
+bool FileExists(const base::FilePath& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-void CreateFolderOf(const std::wstring& file) {
-  std::wstring folder, name;
-  if (SplitPathW(NormalizePathW(file, false), &folder, &name) && !IsDirectoryW(folder)) {
-    CreateDirectoriesW(folder);
-  }
+void CreateFolderOf(const base::FilePath& file) {
+  const base::FilePath folder = file.DirName();
+  if (!folder.empty() && !IsDirectoryW(folder)) CreateDirectoriesW(folder);
 }
 
 bool IsStagedFont(const std::string& path) {
@@ -64,7 +52,7 @@ void Trace(UpdateEngine& engine, const std::string& line) {
 
 // Puts the file's bytes on the disk: a map that names a file is written only
 // once the file itself would survive a power cut.
-bool FlushFile(const std::wstring& path) {
+bool FlushFile(const base::FilePath& path) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
@@ -88,10 +76,9 @@ bool IsStagedCef(const std::string& path) { return path.compare(0, 3, "cef") == 
 void ApplyUpdateState::CarryWaitingFiles(const char* list_name, const VersionMap& update_map,
                                          std::vector<std::string>* names) {
   names->clear();
-  const std::string update = UpdateFolderA();
   const bool fonts = std::string(list_name) == kStagedFontListName;
   std::vector<std::string> listed;
-  ReadJsonFileList(update + list_name, &listed);
+  ReadJsonFileList(UpdateFolder().AppendUtf8(list_name), &listed);
   VersionMap local;
   std::string error;
   LoadVersionMapFile(NormalizePathW(GetBaseFolderW(), true) + L"launcher_version_map.txt", &local,
@@ -112,33 +99,30 @@ void ApplyUpdateState::CarryWaitingFiles(const char* list_name, const VersionMap
 }
 
 void DeleteInterruptedWritesOfPass(UpdateEngine& engine, int32_t pass) {
-  const std::wstring update = NormalizePathW(GetUpdateFolder(), true);
-  std::vector<std::wstring> written;
+  const base::FilePath update = UpdateFolder();
+  std::vector<base::FilePath> written;
   if (pass == 0) {
-    const std::wstring base = NormalizePathW(GetBaseFolderW(), true);
-    written = {base + L"launcher_version_map.txt", base + L"tmp_launcher_version_map.txt",
-               update + Widen(kStagedCefListName), update + Widen(kStagedFontListName)};
+    const base::FilePath base(GetBaseFolderW());
+    written = {base.Append(L"launcher_version_map.txt"),
+               base.Append(L"tmp_launcher_version_map.txt"),
+               update.AppendUtf8(kStagedCefListName), update.AppendUtf8(kStagedFontListName)};
   } else {
-    const std::wstring game = NormalizePathW(engine.GetSettings().gamePath.Get(), true);
-    written = {game + L"version_map.txt", game + L"tmp_version_map.txt",
-               update + Widen(kApplyListName)};
+    const base::FilePath game(engine.GetSettings().gamePath.Get());
+    written = {game.Append(L"version_map.txt"), game.Append(L"tmp_version_map.txt"),
+               update.AppendUtf8(kApplyListName)};
   }
-  for (const std::wstring& path : written) DeleteUnfinishedWrites(path);
+  for (const base::FilePath& path : written) DeleteUnfinishedWrites(path);
 }
 
 void DeleteGameLeftovers(const VersionMap& game_map, const VersionMap& launcher_map) {
-  const std::string update = NormalizePathA(UpdateFolderA(), false);
-  std::vector<std::string> files;
-  if (ListFiles(update, &files, {"predownload"}) < 0) return;
+  const std::wstring update = NormalizePathW(GetUpdateFolder(), false);
+  std::vector<base::FilePath> files;
+  if (ListFiles(base::FilePath(update), &files, {"predownload"}) < 0) return;
   // What staging and patching add to a game file's name.
   static const char* const kSuffixes[] = {".cfg.writing", ".cfg", ".part", ".patch", ".cvdiff"};
-  for (const std::string& file : files) {
-    std::wstring wide;
-    std::string name;
-    if (!MultiByteToWide(file.substr(update.size() + 1), &wide, CP_ACP) ||
-        !WideToUtf8(wide, &name)) {
-      continue;
-    }
+  for (const base::FilePath& file : files) {
+    // The map's key: UTF-8 with "/" between folders.
+    std::string name = base::FilePath(file.value().substr(update.size() + 1)).AsUtf8();
     std::replace(name.begin(), name.end(), '\\', '/');
     // Suffixes stack up: "X.patch.cfg.writing" is a record of X's patch.
     for (bool stripped = true; stripped && !game_map.count(name);) {
@@ -153,30 +137,31 @@ void DeleteGameLeftovers(const VersionMap& game_map, const VersionMap& launcher_
       }
     }
     if (!game_map.count(name) || launcher_map.count(name)) continue;
-    DeleteFileA(file.c_str());
+    DeleteFileW(file.c_str());
   }
   // Also the folders an earlier apply emptied by moving their files out.
-  RemoveEmptySubfolders(update, {"predownload"});
+  RemoveEmptySubfolders(base::FilePath(update), {"predownload"});
 }
 
-bool ApplyUpdateState::PromoteMap(const std::wstring& tmp_map, const std::wstring& map) {
+bool ApplyUpdateState::PromoteMap(const base::FilePath& tmp_map, const base::FilePath& map) {
   std::string text;
   if (!ReadFileTextW(tmp_map, &text) || !WriteFileTextW(map, text)) return false;
   DeleteFileW(tmp_map.c_str());
   return true;
 }
 
-std::wstring ApplyUpdateState::StagedPath(const std::string& path) const {
-  return NormalizePathW(GetUpdateFolder(), true) + Widen(path);
+// The download engine fetched the file into the same path.
+base::FilePath ApplyUpdateState::StagedPath(const std::string& path) const {
+  return StagedFilePath(path);
 }
 
-std::wstring ApplyUpdateState::TargetPath(const std::string& path) const {
-  const std::wstring base = pass == 0 ? std::wstring(GetBaseFolderW()) : gameFolder_;
-  return NormalizePathW(base, true) + Widen(path);
+base::FilePath ApplyUpdateState::TargetPath(const std::string& path) const {
+  const base::FilePath base(pass == 0 ? std::wstring(GetBaseFolderW()) : gameFolder_);
+  return base.AppendUtf8(path);
 }
 
-std::wstring ApplyUpdateState::PatchPath(const std::string& path) const {
-  return StagedPath(path) + Widen(PatchSuffix());
+base::FilePath ApplyUpdateState::PatchPath(const std::string& path) const {
+  return StagedPath(path).AddSuffix(PatchSuffix());
 }
 
 const VersionMapEntry* ApplyUpdateState::Expected(const std::string& path) const {
@@ -196,7 +181,7 @@ void ApplyUpdateState::Enter(State*) {
     ApplyLauncherUpdate();
     return;
   }
-  const std::string list_path = UpdateFolderA() + kApplyListName;
+  const base::FilePath list_path = UpdateFolder().AppendUtf8(kApplyListName);
   const std::string version = engine().versions().remoteGameVersion.Get();
   if (ReadFileList(list_path, &applyList) && applyList.version != version) {
     applyList.files.clear();
@@ -260,8 +245,8 @@ bool ApplyUpdateState::MakePatchJob(const std::string& path, PatchJob* job) cons
   job->old_path = TargetPath(path);
   if (pass != 0) {
     const std::map<std::wstring, std::wstring> aliases = engine().GetFileAliases();
-    auto alias = aliases.find(Widen(path));
-    if (alias != aliases.end()) job->old_path = NormalizePathW(gameFolder_, true) + alias->second;
+    auto alias = aliases.find(base::Utf8ToWide(path));
+    if (alias != aliases.end()) job->old_path = base::FilePath(gameFolder_).Append(alias->second);
   }
   job->new_path = StagedPath(path);
   job->patch_path = PatchPath(path);
@@ -293,9 +278,9 @@ void ApplyUpdateState::PatchGroup(const std::vector<std::string>& paths) {
 ApplyUpdateState::Outcome ApplyUpdateState::PatchOne(const std::string& path,
                                                      const VersionMap&, bool* in_place) {
   const VersionMapEntry* expected = Expected(path);
-  const std::wstring staged = StagedPath(path);
-  const std::wstring target = TargetPath(path);
-  const std::wstring patch = PatchPath(path);
+  const base::FilePath staged = StagedPath(path);
+  const base::FilePath target = TargetPath(path);
+  const base::FilePath patch = PatchPath(path);
   PatchJob job;
   auto grouped = grouped_.find(path);
   if (grouped != grouped_.end()) {
@@ -336,7 +321,7 @@ void ApplyUpdateState::Refetch(const std::string& path) {
   whole_.insert(path);
   downloads->set_active_servers(downloads->download_servers());
   // May answer at once (no servers, or the file is already whole).
-  downloads->DownloadFile(path, Ansi(StagedPath(path)), expected ? expected->md5 : std::string(),
+  downloads->DownloadFile(path, StagedPath(path), expected ? expected->md5 : std::string(),
                           expected ? expected->size : 0, OnDownloadFileDone, OnDownloadSpeed,
                           kApplyUpdateState, 0, 0);
 }
@@ -384,9 +369,8 @@ void ApplyUpdateState::ApplyLauncherUpdate() {
   carriedCef_ = cefFiles_.size();
   carriedFonts_ = fontFiles_.size();
   engine().ClearStagedReplacement();
-  const std::string update = UpdateFolderA();
-  DeleteFileA((update + kStagedCefListName).c_str());
-  DeleteFileA((update + kStagedFontListName).c_str());
+  DeleteFileW(UpdateFolder().AppendUtf8(kStagedCefListName).c_str());
+  DeleteFileW(UpdateFolder().AppendUtf8(kStagedFontListName).c_str());
   usedPatches_.clear();
   failureText_.clear();
   patching_ =
@@ -399,8 +383,8 @@ void ApplyUpdateState::ApplyLauncherUpdate() {
 
 ApplyUpdateState::Outcome ApplyUpdateState::ApplyLauncherFile(const std::string& path) {
   const VersionMap& patches = engine().versions().maps[kLauncherPatchVersionKey];
-  const std::wstring target = TargetPath(path);
-  const std::wstring staged = StagedPath(path);
+  const base::FilePath target = TargetPath(path);
+  const base::FilePath staged = StagedPath(path);
   CreateFolderOf(target);
   bool in_place = false;
   if (patching_ && patches.count(path) && !whole_.count(path)) {
@@ -437,21 +421,22 @@ ApplyUpdateState::Outcome ApplyUpdateState::ApplyLauncherFile(const std::string&
 }
 
 void ApplyUpdateState::FinishLauncherPass() {
-  const std::string update = UpdateFolderA();
+  const base::FilePath cef_list = UpdateFolder().AppendUtf8(kStagedCefListName);
+  const base::FilePath font_list = UpdateFolder().AppendUtf8(kStagedFontListName);
   // The lists go first: a pass cut short before its map is promoted runs
   // again and writes them again, while a promoted map with no list would
   // strand the staged files.
   if (failureText_.empty() && !cefFiles_.empty() &&
-      !WriteJsonFileList(update + kStagedCefListName, cefFiles_)) {
+      !WriteJsonFileList(cef_list, cefFiles_)) {
     FailLocally(kStagedCefListName);
   }
   if (failureText_.empty() && !fontFiles_.empty() &&
-      !WriteJsonFileList(update + kStagedFontListName, fontFiles_)) {
+      !WriteJsonFileList(font_list, fontFiles_)) {
     FailLocally(kStagedFontListName);
   }
-  const std::wstring base = NormalizePathW(GetBaseFolderW(), true);
-  if (failureText_.empty() &&
-      !PromoteMap(base + L"tmp_launcher_version_map.txt", base + L"launcher_version_map.txt")) {
+  const base::FilePath base(GetBaseFolderW());
+  if (failureText_.empty() && !PromoteMap(base.Append(L"tmp_launcher_version_map.txt"),
+                                          base.Append(L"launcher_version_map.txt"))) {
     FailLocally("launcher_version_map.txt");
   }
   if (!failureText_.empty()) {
@@ -459,10 +444,10 @@ void ApplyUpdateState::FinishLauncherPass() {
     // staged still goes in at the replacement.
     cefFiles_.resize(carriedCef_);
     fontFiles_.resize(carriedFonts_);
-    if (!cefFiles_.empty() && WriteJsonFileList(update + kStagedCefListName, cefFiles_)) {
+    if (!cefFiles_.empty() && WriteJsonFileList(cef_list, cefFiles_)) {
       engine().MarkCefFilesStaged();
     }
-    if (!fontFiles_.empty() && WriteJsonFileList(update + kStagedFontListName, fontFiles_)) {
+    if (!fontFiles_.empty() && WriteJsonFileList(font_list, fontFiles_)) {
       engine().MarkFontsStaged();
     }
     errorCode = failureCode_;
@@ -479,7 +464,7 @@ void ApplyUpdateState::FinishLauncherPass() {
   }
   if (!cefFiles_.empty()) engine().MarkCefFilesStaged();
   if (!fontFiles_.empty()) engine().MarkFontsStaged();
-  for (const std::wstring& patch : usedPatches_) DeleteFileW(patch.c_str());
+  for (const base::FilePath& patch : usedPatches_) DeleteFileW(patch.c_str());
   result = 1;
 }
 
@@ -513,18 +498,18 @@ void ApplyUpdateState::ApplyGameBatch() {
     }
   }
   if (applied_any) {
-    WriteFileList(UpdateFolderA() + kApplyListName, applyList);
+    WriteFileList(UpdateFolder().AppendUtf8(kApplyListName), applyList);
     // Only once the list says the file is in place: a patch still lying
     // there is harmless, a file counted as done without it is not.
-    for (const std::wstring& patch : usedPatches_) DeleteFileW(patch.c_str());
+    for (const base::FilePath& patch : usedPatches_) DeleteFileW(patch.c_str());
   }
   if (pending.empty() && refetching_.empty() && refetched_.empty()) FinishGamePass();
 }
 
 ApplyUpdateState::Outcome ApplyUpdateState::ApplyGameFile(const std::string& path) {
   const VersionMap& patches = engine().versions().maps[kGamePatchVersionKey];
-  const std::wstring target = TargetPath(path);
-  const std::wstring staged = StagedPath(path);
+  const base::FilePath target = TargetPath(path);
+  const base::FilePath staged = StagedPath(path);
   CreateFolderOf(target);
   bool in_place = false;
   const bool patched = patching_ && patches.count(path) && !whole_.count(path);
@@ -553,9 +538,9 @@ ApplyUpdateState::Outcome ApplyUpdateState::ApplyGameFile(const std::string& pat
     DeleteFileW(staged.c_str());
   }
   const std::map<std::wstring, std::wstring> aliases = engine().GetFileAliases();
-  auto alias = aliases.find(Widen(path));
+  auto alias = aliases.find(base::Utf8ToWide(path));
   if (alias != aliases.end()) {
-    const std::wstring copy = NormalizePathW(gameFolder_, true) + alias->second;
+    const base::FilePath copy = base::FilePath(gameFolder_).Append(alias->second);
     if (!CopyFileW(target.c_str(), copy.c_str(), FALSE) || !FlushFile(copy)) {
       return FailLocally(path);
     }
@@ -573,10 +558,10 @@ void ApplyUpdateState::FinishGamePass() {
     result = -1;
     return;
   }
-  const std::wstring game = NormalizePathW(gameFolder_, true);
+  const base::FilePath game(gameFolder_);
   // The local map names the new version only once every file it names is
   // in place; a map that cannot be written fails the pass.
-  if (!PromoteMap(game + L"tmp_version_map.txt", game + L"version_map.txt")) {
+  if (!PromoteMap(game.Append(L"tmp_version_map.txt"), game.Append(L"version_map.txt"))) {
     errorCode = kDownloadWriteFailed;
     errorMessage = "Apply Failed";
     errorUrl = " version_map.txt ";
@@ -587,7 +572,7 @@ void ApplyUpdateState::FinishGamePass() {
   for (const std::string& path : applyList.files) DeleteFileW(PatchPath(path).c_str());
   DeleteGameLeftovers(engine().versions().maps[kRemoteGameVersionKey],
                       engine().versions().maps[kRemoteLauncherVersionKey]);
-  DeleteFileA((UpdateFolderA() + kApplyListName).c_str());
+  DeleteFileW(UpdateFolder().AppendUtf8(kApplyListName).c_str());
   DeleteInterruptedWritesOfPass(engine(), pass);
   engine().LoadGameVersion();
   if (!engine().GetDownloadRecord().firstInstall) {

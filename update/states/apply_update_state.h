@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file/file_path.h"
 #include "update/states/state.h"
 #include "update/patch/patch_batch.h"
 #include "update/versions/file_list.h"
@@ -83,11 +84,11 @@ class ApplyUpdateState : public State {
   void FinishLauncherPass();
   void FinishGamePass();
   // Copies the temporary map over the map (one whole write) and deletes it.
-  static bool PromoteMap(const std::wstring& tmp_map, const std::wstring& map);
+  static bool PromoteMap(const base::FilePath& tmp_map, const base::FilePath& map);
 
-  std::wstring StagedPath(const std::string& path) const;
-  std::wstring TargetPath(const std::string& path) const;
-  std::wstring PatchPath(const std::string& path) const;
+  base::FilePath StagedPath(const std::string& path) const;
+  base::FilePath TargetPath(const std::string& path) const;
+  base::FilePath PatchPath(const std::string& path) const;
   const VersionMapEntry* Expected(const std::string& path) const;
 
   std::wstring gameFolder_;
@@ -110,7 +111,7 @@ class ApplyUpdateState : public State {
   std::vector<std::string> fontFiles_;
   size_t carriedCef_ = 0;
   size_t carriedFonts_ = 0;
-  std::vector<std::wstring> usedPatches_;
+  std::vector<base::FilePath> usedPatches_;
   std::string failureText_;
   bool launcherStaged_ = false;
   bool resourcesReplaced_ = false;

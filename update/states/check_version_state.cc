@@ -36,10 +36,8 @@ bool FileExistsW(const std::wstring& path) {
 
 }  // namespace
 
-std::string ApplyListPath() {
-  std::string folder;
-  WideToMultiByte(GetUpdateFolder(), &folder, 0);
-  return NormalizePathA(folder, true) + "apply_list.txt";
+base::FilePath ApplyListPath() {
+  return base::FilePath(GetUpdateFolder()).Append(L"apply_list.txt");
 }
 
 std::unique_ptr<State> MakeFetchingState(UpdateEngine& engine, int32_t pass, bool enter_game,
@@ -80,11 +78,11 @@ void CheckVersionState::Update() {
 }
 
 void CheckVersionState::DropAppliedFiles() {
-  const std::string path = ApplyListPath();
+  const base::FilePath path = ApplyListPath();
   FileList applied;
   if (!ReadFileList(path, &applied)) return;
   if (applied.version != engine().versions().remoteGameVersion.Get()) {
-    DeleteFileA(path.c_str());
+    DeleteFileW(path.c_str());
     return;
   }
   VersionMap& update = engine().versions().maps[update_key_];
@@ -120,9 +118,9 @@ void CheckVersionState::DropSkinArchive() {
   auto found = std::find(delete_list_.begin(), delete_list_.end(), kSkinArchive);
   if (found == delete_list_.end()) return;
   delete_list_.erase(found);
-  const std::string archive = NormalizePathA(GetBaseFolderA(), true) + kSkinArchive;
-  if (GetFileAttributesA(archive.c_str()) == INVALID_FILE_ATTRIBUTES) return;
-  DeleteFileA(archive.c_str());
+  const base::FilePath archive = base::FilePath(GetBaseFolderW()).AppendUtf8(kSkinArchive);
+  if (GetFileAttributesW(archive.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+  DeleteFileW(archive.c_str());
   engine().MarkResourcesRemoved();
 }
 
@@ -158,7 +156,7 @@ void CheckVersionState::FinishWithoutFetching() {
     }
     if (pass != 0) {
       engine().LoadGameVersion();
-      DeleteFileA(ApplyListPath().c_str());
+      DeleteFileW(ApplyListPath().c_str());
     } else {
       engine().LoadLauncherVersion();
     }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file/file_path.h"
 #include "update/states/state.h"
 #include "update/versions/version_map.h"
 
@@ -58,6 +59,6 @@ std::unique_ptr<State> MakeFetchingState(UpdateEngine& engine, int32_t pass, boo
                                          const std::string& version);
 
 // "update\apply_list.txt", the list of an update being applied.
-std::string ApplyListPath();
+base::FilePath ApplyListPath();
 
 #endif  // UPDATE_STATES_CHECK_VERSION_STATE_H_

@@ -62,9 +62,9 @@ std::vector<FetchJob> MakeJobs(const State& state) {
   return jobs;
 }
 
-int64_t FileLength(const std::string& path) {
+int64_t FileLength(const base::FilePath& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) ||
       (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return -1;
   }
@@ -73,19 +73,17 @@ int64_t FileLength(const std::string& path) {
 
 }  // namespace
 
-std::string StagingFolder() {
-  std::string folder;
-  WideToMultiByte(GetUpdateFolder(), &folder, 0);
-  return folder;
+base::FilePath StagingFolder() { return base::FilePath(GetUpdateFolder()); }
+
+base::FilePath StagedFilePath(const std::string& name) {
+  const base::FilePath path = StagingFolder().AppendUtf8(name);
+  if (path.empty()) return path;
+  return base::FilePath(NormalizePathW(path.value(), false));
 }
 
-std::string StagedFilePath(const std::string& name) {
-  return NormalizePathA(NormalizePathA(StagingFolder(), true) + name, false);
-}
-
-bool TrimStagedFile(const std::string& path, int64_t size) {
+bool TrimStagedFile(const base::FilePath& path, int64_t size) {
   if (FileLength(path) <= size) return true;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER end;
@@ -140,12 +138,12 @@ void DownloadFilesState::QueueDownloads() {
   downloads->set_active_servers(downloads->download_servers());
   downloads->CancelAll(kDownloadModeGame);
 
-  cache_folder_.clear();
+  cache_folder_ = base::FilePath();
   if (pass != 0) {
     cache_folder_ = PreDownloadFolderOf(engine().versions().remoteGameVersion.Get());
-    if (!cache_folder_.empty() && !IsDirectoryA(cache_folder_)) cache_folder_.clear();
+    if (!cache_folder_.empty() && !IsDirectoryW(cache_folder_)) cache_folder_ = base::FilePath();
     if (!cache_folder_.empty() &&
-        GetFileAttributesA((cache_folder_ + "\\" + kTempPreDownloadVersionMapFile).c_str()) !=
+        GetFileAttributesW(cache_folder_.AppendUtf8(kTempPreDownloadVersionMapFile).c_str()) !=
             INVALID_FILE_ATTRIBUTES) {
       NoteUnfinishedPreDownload();
     }
@@ -158,15 +156,15 @@ void DownloadFilesState::QueueDownloads() {
   // content once, are read again before they are taken over: all of them
   // when the directory asks for the check, else those not sealed as
   // verified by their download or changed since.
-  std::vector<std::pair<std::string, std::string>> whole;
+  std::vector<std::pair<base::FilePath, std::string>> whole;
   if (!cache_folder_.empty()) {
     const bool check_all = engine().pre_dlc_check();
     std::set<std::string> seen;
     for (const FetchJob& job : MakeJobs(*this)) {
       if (!IsMd5Text(job.entry.md5) || !seen.insert(job.entry.md5).second) continue;
-      const std::string cache = NormalizePathA(cache_folder_, true) + job.entry.md5;
-      if (GetFileAttributesA(cache.c_str()) == INVALID_FILE_ATTRIBUTES ||
-          GetFileAttributesA(ResumeRecordPath(cache).c_str()) != INVALID_FILE_ATTRIBUTES) {
+      const base::FilePath cache = cache_folder_.AppendUtf8(job.entry.md5);
+      if (GetFileAttributesW(cache.c_str()) == INVALID_FILE_ATTRIBUTES ||
+          GetFileAttributesW(ResumeRecordPath(cache).c_str()) != INVALID_FILE_ATTRIBUTES) {
         continue;
       }
       if (check_all || !IsSealedUnchanged(cache, job.entry.md5)) {
@@ -184,8 +182,8 @@ void DownloadFilesState::QueueDownloads() {
 
 void DownloadFilesState::FinishPreDownloadCheck() {
   // A whole file whose bytes went bad since its download is fetched anew.
-  for (const std::string& wrong : check_->Wrong()) {
-    DeleteFileA(wrong.c_str());
+  for (const base::FilePath& wrong : check_->Wrong()) {
+    DeleteFileW(wrong.c_str());
     DeleteSeal(wrong);
   }
   check_.reset();
@@ -194,7 +192,7 @@ void DownloadFilesState::FinishPreDownloadCheck() {
 
 void DownloadFilesState::QueueJobs() {
   DownloadManager* downloads = engine().downloads();
-  const std::string staging = StagingFolder();
+  const base::FilePath staging = StagingFolder();
   int64_t total = 0;
   const std::vector<FetchJob> jobs = MakeJobs(*this);
   // Files of the same content share one pre-downloaded copy: each taker but
@@ -205,11 +203,11 @@ void DownloadFilesState::QueueJobs() {
     const bool keep = --takers[job.entry.md5] > 0;
     if (!cache_folder_.empty() &&
         TakePreDownloadedFile(cache_folder_, staging, job.name, job.entry.md5, keep, true) == 1) {
-      const std::string cache = NormalizePathA(cache_folder_, true) + job.entry.md5;
-      if (GetFileAttributesA(cache.c_str()) == INVALID_FILE_ATTRIBUTES) DeleteSeal(cache);
+      const base::FilePath cache = cache_folder_.AppendUtf8(job.entry.md5);
+      if (GetFileAttributesW(cache.c_str()) == INVALID_FILE_ATTRIBUTES) DeleteSeal(cache);
       continue;
     }
-    const std::string staged = StagedFilePath(job.name);
+    const base::FilePath staged = StagedFilePath(job.name);
     TrimStagedFile(staged, job.entry.size);
     ++queued_;
     total += job.entry.size;

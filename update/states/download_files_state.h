@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "base/file/file_path.h"
 #include "update/states/state.h"
 #include "update/states/pre_download_check.h"
 
@@ -56,23 +57,25 @@ class DownloadFilesState : public State {
   int32_t queued_ = 0;
   int32_t done_ = 0;
   bool probe_answered_ = false;
-  std::string cache_folder_;
+  base::FilePath cache_folder_;
   std::unique_ptr<PreDownloadCheck> check_;
   int32_t shown_percent_ = -1;
 };
 
-// The staging folder, ".\update", and a staged file's path in it.
-std::string StagingFolder();
-std::string StagedFilePath(const std::string& name);
+// The staging folder, ".\update", and a staged file's path in it: `name` is
+// a version map's key (UTF-8, "/" or "\" between folders); empty when it is
+// not valid UTF-8.
+base::FilePath StagingFolder();
+base::FilePath StagedFilePath(const std::string& name);
 
 // The pre-download folder of the version `version`: ".\update\predownload\"
 // and the version; "" when the version is not a version text.
-std::string PreDownloadFolderOf(const std::string& version);
+base::FilePath PreDownloadFolderOf(const std::string& version);
 
 // Cuts a staged file that is longer than `size` down to it: the engine then
 // resumes or checks it rather than fetching it again, and no tail of an
 // older file outlives the new one. False when it could not be cut (the
 // engine then fetches it anew).
-bool TrimStagedFile(const std::string& path, int64_t size);
+bool TrimStagedFile(const base::FilePath& path, int64_t size);
 
 #endif  // UPDATE_STATES_DOWNLOAD_FILES_STATE_H_

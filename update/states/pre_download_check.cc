@@ -13,11 +13,11 @@ const DWORD kReadBlock = 1024 * 1024;
 
 }  // namespace
 
-PreDownloadCheck::PreDownloadCheck(std::vector<std::pair<std::string, std::string>> files)
+PreDownloadCheck::PreDownloadCheck(std::vector<std::pair<base::FilePath, std::string>> files)
     : files_(std::move(files)) {
   for (const auto& file : files_) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (GetFileAttributesExA(file.first.c_str(), GetFileExInfoStandard, &data)) {
+    if (GetFileAttributesExW(file.first.c_str(), GetFileExInfoStandard, &data)) {
       total_ += (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     }
   }
@@ -34,8 +34,8 @@ int32_t PreDownloadCheck::percent() const {
   return static_cast<int32_t>(std::min<int64_t>(100, read_.load() * 100 / total_));
 }
 
-std::vector<std::string> PreDownloadCheck::Wrong() const {
-  return done() ? wrong_ : std::vector<std::string>();
+std::vector<base::FilePath> PreDownloadCheck::Wrong() const {
+  return done() ? wrong_ : std::vector<base::FilePath>();
 }
 
 void PreDownloadCheck::Run() {
@@ -46,8 +46,8 @@ void PreDownloadCheck::Run() {
   done_ = true;
 }
 
-bool PreDownloadCheck::Matches(const std::string& path, const std::string& md5) {
-  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+bool PreDownloadCheck::Matches(const base::FilePath& path, const std::string& md5) {
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   std::unique_ptr<char[]> buffer(new char[kReadBlock]);

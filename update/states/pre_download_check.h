@@ -16,10 +16,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/file/file_path.h"
+
 class PreDownloadCheck {
  public:
   // Starts reading `files` (path, expected MD5 text) at once.
-  explicit PreDownloadCheck(std::vector<std::pair<std::string, std::string>> files);
+  explicit PreDownloadCheck(std::vector<std::pair<base::FilePath, std::string>> files);
   ~PreDownloadCheck();
   PreDownloadCheck(const PreDownloadCheck&) = delete;
   PreDownloadCheck& operator=(const PreDownloadCheck&) = delete;
@@ -28,18 +30,18 @@ class PreDownloadCheck {
   // Of the bytes to read, 0 to 100.
   int32_t percent() const;
   // Once done(): the files whose bytes are not their digest (or unreadable).
-  std::vector<std::string> Wrong() const;
+  std::vector<base::FilePath> Wrong() const;
 
  private:
   void Run();
-  bool Matches(const std::string& path, const std::string& md5);
+  bool Matches(const base::FilePath& path, const std::string& md5);
 
-  const std::vector<std::pair<std::string, std::string>> files_;
+  const std::vector<std::pair<base::FilePath, std::string>> files_;
   int64_t total_ = 0;
   std::atomic<int64_t> read_{0};
   std::atomic<bool> stop_{false};
   std::atomic<bool> done_{false};
-  std::vector<std::string> wrong_;  // the thread's until done_
+  std::vector<base::FilePath> wrong_;  // the thread's until done_
   std::thread thread_;
 };
 

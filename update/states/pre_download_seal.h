@@ -13,16 +13,18 @@
 
 #include <string>
 
-std::string SealPath(const std::string& file);
+#include "base/file/file_path.h"
+
+base::FilePath SealPath(const base::FilePath& file);
 
 // Seals `file`, whose bytes were just found to be `md5`. False when the file
 // is missing or the seal could not be written (the file is then read again
 // on release day).
-bool SealVerifiedFile(const std::string& file, const std::string& md5);
+bool SealVerifiedFile(const base::FilePath& file, const std::string& md5);
 
 // The file is the one sealed for `md5`, untouched since.
-bool IsSealedUnchanged(const std::string& file, const std::string& md5);
+bool IsSealedUnchanged(const base::FilePath& file, const std::string& md5);
 
-void DeleteSeal(const std::string& file);
+void DeleteSeal(const base::FilePath& file);
 
 #endif  // UPDATE_STATES_PRE_DOWNLOAD_SEAL_H_

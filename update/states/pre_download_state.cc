@@ -71,8 +71,8 @@ void OnPreDlcSpeed(int, double speed) {
 PreDownloadState::PreDownloadState() : State(1) {}
 
 void PreDownloadState::Enter(State*) {
-  const std::string root = PreDownloadRoot();
-  if (!IsDirectoryA(root)) CreateDirectoriesA(root);
+  const base::FilePath root = PreDownloadRoot();
+  if (!IsDirectoryW(root)) CreateDirectoriesW(root);
   hasFiles = false;
   result = 1;
   SetStep(1);
@@ -259,9 +259,9 @@ void PreDownloadState::OnRemoteVersionMap(const std::string& reply) {
   engine().versions().preDownloadVersion = version;
   engine().PublishVersions();
   versionFolder_ = PreDownloadFolderOf(version);
-  if (!IsDirectoryA(versionFolder_)) CreateDirectoriesA(versionFolder_);
+  if (!IsDirectoryW(versionFolder_)) CreateDirectoriesW(versionFolder_);
   if (engine().IsPreDownloadResumeRequested()) {
-    WriteFileTextA(NormalizePathA(versionFolder_, true) + kTempPreDownloadVersionMapFile, reply);
+    WriteFileTextW(versionFolder_.AppendUtf8(kTempPreDownloadVersionMapFile), reply);
   }
 
   VersionMap& fetch = engine().versions().ResetVersionMap(kUpdatePreDownloadVersionKey);
@@ -315,8 +315,6 @@ void PreDownloadState::QueueDownloads() {
   const VersionMap& fetch = engine().versions().maps[kUpdatePreDownloadVersionKey];
   const VersionMap& patches = engine().versions().maps[kPreDownloadPatchVersionKey];
   const bool patching = engine().patch_option() > 0 && !patches.empty();
-  const std::string folder = NormalizePathA(versionFolder_, true);
-
   struct Job {
     std::string path;
     std::string md5;
@@ -347,12 +345,15 @@ void PreDownloadState::QueueDownloads() {
   pending = static_cast<int32_t>(jobs.size());
   transfersQueued_ = true;
   queuedFiles_.clear();
-  for (const Job& job : jobs) queuedFiles_[job.path] = {folder + job.md5, job.md5};
+  // Each file is named by its digest (checked above).
+  for (const Job& job : jobs) {
+    queuedFiles_[job.path] = {versionFolder_.AppendUtf8(job.md5), job.md5};
+  }
   int64_t total = 0;
   for (const Job& job : jobs) {
     total += job.size;
-    downloads->DownloadFile(job.path, folder + job.md5, job.md5, job.size, OnPreDlcFileDone,
-                            OnPreDlcSpeed, kUserValue, 0, 0);
+    downloads->DownloadFile(job.path, versionFolder_.AppendUtf8(job.md5), job.md5, job.size,
+                            OnPreDlcFileDone, OnPreDlcSpeed, kUserValue, 0, 0);
   }
   downloads->set_total_bytes(total);
   downloads->set_stat_start_tick(downloads->EngineTick());
@@ -382,10 +383,10 @@ void PreDownloadState::OnSpeed(double speed) { engine().downloads()->AddSpeedSam
 void PreDownloadState::CheckFinished() {
   if (pending > 0) return;
   transfersQueued_ = false;
-  const std::string folder = NormalizePathA(versionFolder_, true);
-  const std::string temporary = folder + kTempPreDownloadVersionMapFile;
-  if (GetFileAttributesA(temporary.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    MoveFileExA(temporary.c_str(), (folder + kPreDownloadVersionMapFile).c_str(),
+  const base::FilePath temporary = versionFolder_.AppendUtf8(kTempPreDownloadVersionMapFile);
+  if (GetFileAttributesW(temporary.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    MoveFileExW(temporary.c_str(),
+                versionFolder_.AppendUtf8(kPreDownloadVersionMapFile).c_str(),
                 MOVEFILE_REPLACE_EXISTING);
   }
   hasFiles = false;

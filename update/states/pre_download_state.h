@@ -26,6 +26,7 @@
 #include <map>
 #include <string>
 
+#include "base/file/file_path.h"
 #include "update/states/state.h"
 
 class PreDownloadState : public State {
@@ -46,7 +47,7 @@ class PreDownloadState : public State {
 
   // The folder of the version being pre-downloaded, ".\update\predownload\<version>"
   // (no trailing separator); empty until the version is known.
-  const std::string& version_folder() const { return versionFolder_; }
+  const base::FilePath& version_folder() const { return versionFolder_; }
 
   // 0 ended or idle; 1 region request; 2 directory request; 3 remote map;
   // 4 patch list; 5 probe, queuing and downloads; 6 complete; 7 failed.
@@ -74,11 +75,11 @@ class PreDownloadState : public State {
   // Exit, then the slot is emptied: this object is gone afterwards.
   void LeaveSlot();
 
-  std::string versionFolder_;
+  base::FilePath versionFolder_;
   bool transfersQueued_ = false;
   // Request path -> (local file, digest) of each queued download: a file
   // that arrives whole is sealed as verified.
-  std::map<std::string, std::pair<std::string, std::string>> queuedFiles_;
+  std::map<std::string, std::pair<base::FilePath, std::string>> queuedFiles_;
 };
 
 // The routers handed to the download engine with the pre-download's

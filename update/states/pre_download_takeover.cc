@@ -9,45 +9,45 @@
 
 namespace {
 
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+bool Exists(const base::FilePath& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // Moves `from` to `to` (replacing), by copying when the move is refused.
-bool MoveOrCopy(const std::string& from, const std::string& to) {
-  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-  if (!CopyFileA(from.c_str(), to.c_str(), FALSE)) return false;
-  DeleteFileA(from.c_str());
+bool MoveOrCopy(const base::FilePath& from, const base::FilePath& to) {
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) return false;
+  DeleteFileW(from.c_str());
   return true;
 }
 
-void DeleteFileAndRecord(const std::string& path) {
-  DeleteFileA(path.c_str());
+void DeleteFileAndRecord(const base::FilePath& path) {
+  DeleteFileW(path.c_str());
   DeleteResumeInfo(path);
 }
 
 // The cache file becomes the target, its record the target's record. A copy
 // that fails half-way leaves no target behind to pass as whole. A complete
 // file that later takers of its digest still need is copied, not moved.
-int Adopt(const std::string& cache, bool complete, const std::string& target, bool keep) {
-  const bool taken = complete && keep ? CopyFileA(cache.c_str(), target.c_str(), FALSE) != FALSE
+int Adopt(const base::FilePath& cache, bool complete, const base::FilePath& target, bool keep) {
+  const bool taken = complete && keep ? CopyFileW(cache.c_str(), target.c_str(), FALSE) != FALSE
                                       : MoveOrCopy(cache, target);
   if (!taken) {
     DeleteFileAndRecord(target);
     return 0;
   }
   if (complete) return 1;
-  if (!MoveOrCopy(ResumeRecordPath(cache), ResumeRecordPath(target))) DeleteFileA(target.c_str());
+  if (!MoveOrCopy(ResumeRecordPath(cache), ResumeRecordPath(target))) DeleteFileW(target.c_str());
   return 0;
 }
 
 }  // namespace
 
-int TakePreDownloadedFile(const std::string& cache_folder, const std::string& staging_folder,
-                          const std::string& name, const std::string& md5, bool keep,
-                          bool checked) {
+int TakePreDownloadedFile(const base::FilePath& cache_folder,
+                          const base::FilePath& staging_folder, const std::string& name,
+                          const std::string& md5, bool keep, bool checked) {
   if (!IsSafeRelativePath(name) || !IsMd5Text(md5)) return 0;
-  const std::string cache = NormalizePathA(cache_folder, true) + md5;
+  const base::FilePath cache = cache_folder.AppendUtf8(md5);
   if (!Exists(cache)) return 0;
   const bool complete = !Exists(ResumeRecordPath(cache));
   if (complete && !checked) {
@@ -55,15 +55,16 @@ int TakePreDownloadedFile(const std::string& cache_folder, const std::string& st
     std::string digest;
     int64_t size = 0;
     if (!FileMatchesMd5(cache, md5, &digest, &size)) {
-      DeleteFileA(cache.c_str());
+      DeleteFileW(cache.c_str());
       return 0;
     }
   }
-  const std::string target = NormalizePathA(NormalizePathA(staging_folder, true) + name, false);
-  const std::string target_record = ResumeRecordPath(target);
+  // Where the download engine fetches the file: "\" between folders.
+  const base::FilePath target(NormalizePathW(staging_folder.AppendUtf8(name).value(), false));
+  const base::FilePath target_record = ResumeRecordPath(target);
   if (!Exists(target)) {
-    CreateParentFoldersA(target);
-    DeleteFileA(target_record.c_str());
+    CreateParentFolders(target);
+    DeleteFileW(target_record.c_str());
     return Adopt(cache, complete, target, keep);
   }
   if (!Exists(target_record)) return 0;  // the download engine judges the file

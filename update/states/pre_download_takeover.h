@@ -15,7 +15,10 @@
 
 #include <string>
 
-// Offers the file `name` (relative path below `staging_folder`) with digest
+#include "base/file/file_path.h"
+
+// Offers the file `name` (a map's key: UTF-8 relative path below
+// `staging_folder`) with digest
 // `md5` from `cache_folder`. 1 when the staged file is now whole and needs
 // no download; 0 otherwise (nothing there, a partial file handed over for
 // resuming, or a file that failed its check). Names that could leave their
@@ -24,8 +27,8 @@
 // `checked`: the whole file's bytes were compared with its digest already
 // (PreDownloadCheck, or its download, as its unbroken seal shows), so it is
 // not read again here.
-int TakePreDownloadedFile(const std::string& cache_folder, const std::string& staging_folder,
-                          const std::string& name, const std::string& md5, bool keep = false,
-                          bool checked = false);
+int TakePreDownloadedFile(const base::FilePath& cache_folder,
+                          const base::FilePath& staging_folder, const std::string& name,
+                          const std::string& md5, bool keep = false, bool checked = false);
 
 #endif  // UPDATE_STATES_PRE_DOWNLOAD_TAKEOVER_H_

@@ -48,18 +48,9 @@ bool ServerList(const Json::Value& value, std::vector<std::string>* servers) {
   return true;
 }
 
-std::string AnsiFromWide(const std::wstring& wide) {
-  std::string narrow;
-  WideToMultiByte(wide, &narrow, 0);
-  return narrow;
-}
-
 // A hashed path's map name: UTF-8, "/" between folders.
-std::string MapName(const std::string& ansi_relative) {
-  std::wstring wide;
-  std::string utf8;
-  MultiByteToWide(ansi_relative, &wide, 0);
-  WideToUtf8(wide, &utf8);
+std::string MapName(const std::wstring& relative) {
+  std::string utf8 = ::base::WideToUtf8(relative);
   for (char& c : utf8) {
     if (c == '\\') c = '/';
   }
@@ -72,10 +63,6 @@ bool SafeAlias(const std::wstring& name) {
   return WideToUtf8(name, &utf8) && IsSafeRelativePath(utf8);
 }
 
-std::string FolderFile(const std::string& folder, const char* name) {
-  return NormalizePathA(folder, true) + name;
-}
-
 std::wstring FolderFileW(const std::wstring& folder, const wchar_t* name) {
   return NormalizePathW(folder, true) + name;
 }
@@ -85,8 +72,8 @@ void EnsureFolder(const wchar_t* folder) {
 }
 
 // MD5 and size of a file read whole; false when it cannot be opened or read.
-bool HashFile(const std::string& path, VersionMapEntry* entry) {
-  std::ifstream stream(path, std::ios::binary);
+bool HashFile(const ::base::FilePath& path, VersionMapEntry* entry) {
+  std::ifstream stream(path.c_str(), std::ios::binary);
   if (!stream.is_open()) return false;
   return GetStreamMd5(stream, &entry->md5, &entry->size);
 }
@@ -140,19 +127,17 @@ void PrepareState::PrepareLauncher() {
   VersionMap& local = engine().versions().ResetVersionMap(localKey_);
   std::string error;
   if (!LoadVersionMapFile(localMapPath_, &local, &error)) {
-    baseFolder_ = GetBaseFolderA();
-    hashQueue_.push_back(FolderFile(baseFolder_, "resources.zip"));
-    for (const wchar_t* font : kFontFileNames) {
-      hashQueue_.push_back(FolderFile(baseFolder_, ::base::WideToUtf8(font).c_str()));
-    }
-    std::vector<std::string> cef;
-    ListFiles(FolderFile(baseFolder_, "cef"), &cef, {});
+    baseFolder_ = GetBaseFolderW();
+    hashQueue_.push_back(FolderFileW(baseFolder_, L"resources.zip"));
+    for (const wchar_t* font : kFontFileNames) hashQueue_.push_back(FolderFileW(baseFolder_, font));
+    std::vector<::base::FilePath> cef;
+    ListFiles(::base::FilePath(FolderFileW(baseFolder_, L"cef")), &cef, {});
     hashQueue_.insert(hashQueue_.end(), cef.begin(), cef.end());
     total_ = static_cast<int32_t>(hashQueue_.size());
   }
   // The running executable is always described by what is on disk.
   VersionMapEntry exe;
-  if (HashFile(FolderFile(GetBaseFolderA(), "launcher.exe"), &exe)) local["launcher.exe"] = exe;
+  if (HashFile(FolderFileW(GetBaseFolderW(), L"launcher.exe"), &exe)) local["launcher.exe"] = exe;
 }
 
 void PrepareState::PrepareGame() {
@@ -173,9 +158,9 @@ void PrepareState::PrepareGame() {
   VersionMap& local = engine().versions().ResetVersionMap(localKey_);
   std::string text, error;
   if (!ReadFileTextW(localMapPath_, &text) || !ParseVersionMap(text, &local, &error)) {
-    baseFolder_ = AnsiFromWide(game);
-    std::vector<std::string> files;
-    ListFiles(baseFolder_, &files, {"save", "update", "exception", "cef_temp"});
+    baseFolder_ = game;
+    std::vector<::base::FilePath> files;
+    ListFiles(::base::FilePath(baseFolder_), &files, {"save", "update", "exception", "cef_temp"});
     hashQueue_.assign(files.begin(), files.end());
     total_ = static_cast<int32_t>(hashQueue_.size());
   }
@@ -191,13 +176,13 @@ int32_t HashProgress(size_t remaining, int32_t total) {
 
 void PrepareState::Update() {
   VersionMap& local = engine().versions().maps[localKey_];
-  const size_t skip = NormalizePathA(baseFolder_, false).size() + 1;
+  const size_t skip = NormalizePathW(baseFolder_, false).size() + 1;
   while (!hashQueue_.empty()) {
-    const std::string path = hashQueue_.front();
+    const ::base::FilePath path = hashQueue_.front();
     hashQueue_.pop_front();
     VersionMapEntry entry;
-    if (path.size() <= skip || !HashFile(path, &entry)) continue;
-    local[MapName(path.substr(skip))] = entry;
+    if (path.value().size() <= skip || !HashFile(path, &entry)) continue;
+    local[MapName(path.value().substr(skip))] = entry;
     engine().NotifyMainWindow(MsgCheckProgress, 0, HashProgress(hashQueue_.size(), total_));
   }
   if (result > 0) {
@@ -240,7 +225,8 @@ void PrepareState::OnLauncherGateReply(int code, const char* data, int length) {
   }
   if (others["PreDlcCheck"].isBool()) engine().set_pre_dlc_check(others["PreDlcCheck"].asBool());
   if (others.isMember("TransToGame")) {
-    WriteJsonFile(FolderFile(GetSaveFolderA(), "TransToGame"), others["TransToGame"]);
+    WriteJsonFile(::base::FilePath(FolderFileW(GetSaveFolderW(), L"TransToGame")),
+                  others["TransToGame"]);
   }
   if (!others.isMember("DlcAddr")) return;
   engine().set_force_update_launcher(false);

@@ -9,6 +9,7 @@
 #include <deque>
 #include <string>
 
+#include "base/file/file_path.h"
 #include "update/states/state.h"
 
 class PrepareState : public State {
@@ -39,10 +40,10 @@ class PrepareState : public State {
   std::string remoteKey_;
   std::wstring localMapPath_;
   std::wstring tmpMapPath_;
-  std::string baseFolder_;
+  std::wstring baseFolder_;
   bool remoteMapReceived_ = false;
   int32_t total_ = 0;
-  std::deque<std::string> hashQueue_;
+  std::deque<::base::FilePath> hashQueue_;
 };
 
 // The callback of the public-address request (the user value is unused).

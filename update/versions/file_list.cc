@@ -6,11 +6,11 @@
 #include "app/util/json_util.h"
 #include "update/versions/version_map.h"
 
-bool ReadFileList(const std::string& path, FileList* list) {
+bool ReadFileList(const base::FilePath& path, FileList* list) {
   std::string text;
   Json::Value root;
   std::string error;
-  if (!ReadFileTextA(path, &text) || !ParseJson(text, &root, &error) || !root.isObject()) {
+  if (!ReadFileTextW(path, &text) || !ParseJson(text, &root, &error) || !root.isObject()) {
     return false;
   }
   const Json::Value& version = root["version"];
@@ -29,7 +29,7 @@ bool ReadFileList(const std::string& path, FileList* list) {
   return true;
 }
 
-bool WriteFileList(const std::string& path, const FileList& list) {
+bool WriteFileList(const base::FilePath& path, const FileList& list) {
   if (list.version.empty() || list.files.empty()) return false;
   Json::Value root(Json::objectValue);
   root["version"] = list.version;

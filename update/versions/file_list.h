@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/file/file_path.h"
+
 struct FileList {
   std::string version;
   std::vector<std::string> files;
@@ -18,10 +20,10 @@ struct FileList {
 // unreadable or not such an object; the version is taken before the list is
 // checked. Every element must be a relative path inside the product folder,
 // otherwise the list is refused (emptied, false).
-bool ReadFileList(const std::string& path, FileList* list);
+bool ReadFileList(const base::FilePath& path, FileList* list);
 
 // Writes the list (tab-indented JSON) only when both the version and the file
 // list are non-empty; otherwise nothing is written and an older file stays.
-bool WriteFileList(const std::string& path, const FileList& list);
+bool WriteFileList(const base::FilePath& path, const FileList& list);
 
 #endif  // UPDATE_VERSIONS_FILE_LIST_H_

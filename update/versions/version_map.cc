@@ -163,6 +163,9 @@ std::string WindowsPathKey(const std::string& path) {
 
 bool IsSafeRelativePath(const std::string& path) {
   if (path.empty()) return false;
+  // A name that is not UTF-8 names no file: it never becomes another one.
+  base::FilePath valid;
+  if (!base::FilePath::FromUtf8(path, &valid)) return false;
   for (unsigned char c : path) {
     if (c < 0x20 || c == 0x7f || c == ':') return false;
   }
@@ -254,7 +257,7 @@ bool ReadVersionMapList(const Json::Value& root, VersionMap* map, std::string* e
   return true;
 }
 
-bool WriteVersionMapFile(const std::string& path, const std::string& version,
+bool WriteVersionMapFile(const base::FilePath& path, const std::string& version,
                          const VersionMap& map) {
   Json::Value list;  // stays null when the map is empty
   for (const auto& item : map) {
@@ -277,13 +280,11 @@ bool ParseVersionMap(const std::string& text, VersionMap* map, std::string* erro
   return ReadVersionMapList(root, map, error);
 }
 
-bool LoadVersionMapFile(const std::wstring& path, VersionMap* map, std::string* error) {
+bool LoadVersionMapFile(const base::FilePath& path, VersionMap* map, std::string* error) {
   map->clear();
   std::string text;
   if (!ReadFileTextW(path, &text)) {
-    std::string narrow;
-    WideToUtf8(path, &narrow);
-    *error = "cannot read " + narrow;
+    *error = "cannot read " + path.AsUtf8();
     return false;
   }
   return ParseVersionMap(text, map, error);
@@ -294,7 +295,7 @@ std::string GetMapVersion(const VersionMap& map) {
   return it == map.end() ? std::string() : it->second.md5;
 }
 
-void ReadVersionFromFile(const std::wstring& path, std::string* version,
+void ReadVersionFromFile(const base::FilePath& path, std::string* version,
                          const std::string& fallback) {
   *version = fallback;
   std::string text;
@@ -341,7 +342,7 @@ bool IsValidJson(const char* data, int64_t length, std::string* error) {
   return ParseJson(data, static_cast<size_t>(length), &root, error);
 }
 
-bool FileHoldsEntry(const std::wstring& path, const VersionMapEntry& entry) {
+bool FileHoldsEntry(const base::FilePath& path, const VersionMapEntry& entry) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
   const int64_t size = (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "base/file/file_path.h"
+
 namespace Json {
 class Value;
 }
@@ -53,21 +55,21 @@ bool ReadVersionMapList(const Json::Value& root, VersionMap* map, std::string* e
 
 // Writes `map` in the list layout under `version` (the list is null when the
 // map is empty); false when the file could not be written.
-bool WriteVersionMapFile(const std::string& path, const std::string& version,
+bool WriteVersionMapFile(const base::FilePath& path, const std::string& version,
                          const VersionMap& map);
 
 // Empties `map`, then reads and parses the file.
-bool LoadVersionMapFile(const std::wstring& path, VersionMap* map, std::string* error);
+bool LoadVersionMapFile(const base::FilePath& path, VersionMap* map, std::string* error);
 
 // Whether the file holds exactly the entry's bytes (its size first: cheap).
-bool FileHoldsEntry(const std::wstring& path, const VersionMapEntry& entry);
+bool FileHoldsEntry(const base::FilePath& path, const VersionMapEntry& entry);
 
 // The md5 of the entry named "version" (the flat layout's version), else "".
 std::string GetMapVersion(const VersionMap& map);
 
 // `*version` = `fallback`, then the file's version when it has a sound one:
 // the root "version" when a string, else that member's "md5".
-void ReadVersionFromFile(const std::wstring& path, std::string* version,
+void ReadVersionFromFile(const base::FilePath& path, std::string* version,
                          const std::string& fallback);
 
 // Compares a local map with a remote one. `local` is consumed: it ends holding
@@ -82,10 +84,10 @@ void DiffVersionMaps(VersionMap* local, const VersionMap& remote, VersionMap* fe
 bool IsValidJson(const char* data, int64_t length, std::string* error);
 
 // Checks applied to everything a server names.
-// A relative path that stays inside its folder: not empty, no absolute or
-// drive form, no ":" or control character, no component that is empty or
-// made of dots and blanks only ("." and ".." included) or that names a device
-// (CON, NUL, COM1, ...); "/" or "\" separate.
+// A relative path that stays inside its folder: valid UTF-8, not empty, no
+// absolute or drive form, no ":" or control character, no component that is
+// empty or made of dots and blanks only ("." and ".." included) or that names
+// a device (CON, NUL, COM1, ...); "/" or "\" separate.
 bool IsSafeRelativePath(const std::string& path);
 // 32 hexadecimal digits.
 bool IsMd5Text(const std::string& text);

@@ -10,24 +10,25 @@
 #include "app/util/fonts.h"
 #include "app/util/md5_context.h"
 #include "app/util/string_util.h"
-#include "base/util/text_convert.h"
+#include "base/file/file_path.h"
 #include "update/versions/version_map.h"
 
 namespace {
 
-const char kLauncherMapFile[] = "launcher_version_map.txt";
-const char kDependenceMapFile[] = "dependence_version_map.txt";
-const char* const kLauncherFiles[] = {"launcher.exe", "resources.zip"};
+const wchar_t kLauncherMapFile[] = L"launcher_version_map.txt";
+const wchar_t kDependenceMapFile[] = L"dependence_version_map.txt";
+const wchar_t* const kLauncherFiles[] = {L"launcher.exe", L"resources.zip"};
 
-bool WriteMap(const std::vector<std::string>& paths, const std::string& root,
-              const std::wstring& version, const char* output) {
+bool WriteMap(const std::vector<base::FilePath>& paths, const base::FilePath& root,
+              const std::wstring& version, const wchar_t* output) {
   VersionMap map;
-  for (const std::string& path : paths) {
-    std::ifstream file(path, std::ios::binary);
+  for (const base::FilePath& path : paths) {
+    std::ifstream file(path.c_str(), std::ios::binary);
     if (!file.is_open()) continue;  // missing, or held without read sharing
     VersionMapEntry entry;
     if (!GetStreamMd5(file, &entry.md5, &entry.size)) continue;
-    std::string name = path.substr(root.size());
+    // The map's key: UTF-8 with "/" between folders.
+    std::string name = base::FilePath(path.value().substr(root.value().size())).AsUtf8();
     for (char& c : name) {
       if (c == '\\') c = '/';
     }
@@ -35,23 +36,23 @@ bool WriteMap(const std::vector<std::string>& paths, const std::string& root,
   }
   std::string narrow_version = "1.0.0";
   if (!version.empty()) WideToUtf8(version, &narrow_version);
-  return WriteVersionMapFile(root + output, narrow_version, map);
+  return WriteVersionMapFile(root.Append(output), narrow_version, map);
 }
 
 }  // namespace
 
 bool MakeVersionMap(const std::wstring& version) {
-  const std::string root = NormalizePathA(".", true);
-  std::vector<std::string> paths;
-  for (const char* name : kLauncherFiles) paths.push_back(root + name);
-  for (const wchar_t* font : kFontFileNames) paths.push_back(root + base::WideToUtf8(font));
-  ListFiles(root + "cef", &paths, {});
+  const base::FilePath root(NormalizePathW(L".", true));
+  std::vector<base::FilePath> paths;
+  for (const wchar_t* name : kLauncherFiles) paths.push_back(root.Append(name));
+  for (const wchar_t* font : kFontFileNames) paths.push_back(root.Append(font));
+  ListFiles(root.Append(L"cef"), &paths, {});
   return WriteMap(paths, root, version, kLauncherMapFile);
 }
 
 bool MakeDependenceVersionMap(const std::wstring& version) {
-  const std::string root = NormalizePathA(".", true);
-  std::vector<std::string> paths;
-  ListFiles(root + "dependence", &paths, {});
+  const base::FilePath root(NormalizePathW(L".", true));
+  std::vector<base::FilePath> paths;
+  ListFiles(root.Append(L"dependence"), &paths, {});
   return WriteMap(paths, root, version, kDependenceMapFile);
 }

@@ -82,8 +82,7 @@ void PreDlcForm::RefreshSizes() {
     size_value_->SetText(FormatByteSize(context_.model->PreDownloadBytes()));
   }
   if (space_value_) {
-    std::wstring folder;
-    MultiByteToWide(GetPreDownloadFolder(), &folder, CP_ACP);
+    const std::wstring folder = GetPreDownloadFolder();
     uint64_t total = 0;
     uint64_t available = 0;
     if (context_.services->GetDriveSpace(folder, &total, &available))

@@ -231,7 +231,7 @@ TEST_F(TrackingSendersTest, PostedToTheEngineThread) {
   EXPECT_EQ(record["channel"].asString(), "gid7");  // this controller's
   EXPECT_EQ(engine->queued_report_count(), 1u);
   std::string trace;
-  ReadFileTextA(engine->trace_path(), &trace);
+  ReadFileTextW(engine->trace_path().value(), &trace);
   EXPECT_NE(trace.find("routed\n"), std::string::npos) << trace;
   EXPECT_EQ(trace.find("dropped"), std::string::npos) << trace;
   engine->Shutdown();

@@ -9,15 +9,13 @@
 
 #include "app/util/string_util.h"
 #include "base/file/path_util.h"
+#include "base/util/text_convert.h"
 #include "test_support/temp_folder.h"
 
 namespace {
 
-std::string Narrow(const std::wstring& path) {
-  std::string narrow;
-  WideToMultiByte(path, &narrow, CP_ACP);
-  return narrow;
-}
+// The narrow (UTF-8) form the "A" functions take.
+std::string Narrow(const std::wstring& path) { return base::WideToUtf8(path); }
 
 // Raw file access that does not go through the code under test.
 void PutFile(const std::wstring& path, const std::string& content) {
@@ -82,7 +80,7 @@ TEST(WorkingFoldersTest, ValuesAndStablePointers) {
   EXPECT_STREQ(L".\\save", GetSaveFolderW());
   EXPECT_STREQ(L".\\update", GetUpdateFolder());
   EXPECT_STREQ(L".\\exception", GetExceptionFolder());
-  EXPECT_STREQ(".\\update\\predownload", GetPreDownloadFolder());
+  EXPECT_STREQ(L".\\update\\predownload", GetPreDownloadFolder());
   EXPECT_EQ(base::GetModuleDirectory() + L"Quorvel Game", GetDefaultGamePath());
 }
 
@@ -217,22 +215,26 @@ TEST(WholeFileTest, ReadWriteRoundTrip) {
   EXPECT_EQ((std::vector<std::wstring>{L"narrow.txt", L"round.bin"}), Entries(temp.path()));
 }
 
-TEST(WholeFileTest, NarrowPathsAreInTheAnsiCodePage) {
+// Narrow paths are UTF-8 whatever the system's code page: names no single
+// code page holds reach the disk as they are, and listings give them back.
+TEST(WholeFileTest, NarrowPathsAreUtf8) {
   testing_support::TempFolder temp;
-  const std::wstring wide_name = L"donn\u00e9es";
-  std::string ansi_name;
-  std::wstring back;
-  WideToMultiByte(wide_name, &ansi_name, CP_ACP);
-  MultiByteToWide(ansi_name, &back, CP_ACP);
-  if (back != wide_name) GTEST_SKIP() << "the ANSI code page has no \u00e9";
-  const std::string folder = Narrow(temp.path()) + "\\" + ansi_name;
+  const std::wstring wide_name = L"donn\u00e9es \u0434\u0430\u043d\u043d\u044b\u0435 \u6570\u636e";
+  const std::string utf8_name = base::WideToUtf8(wide_name);
+  const std::string folder = Narrow(temp.path()) + "\\" + utf8_name;
   EXPECT_TRUE(CreateDirectoriesA(folder));
   EXPECT_TRUE(IsDirectoryW(temp.Join(wide_name)));
-  ASSERT_TRUE(WriteFileTextA(folder + "\\" + ansi_name + ".txt", "ansi"));
-  EXPECT_EQ("ansi", GetFile(temp.Join(wide_name + L"\\" + wide_name + L".txt")));
+  EXPECT_TRUE(IsDirectoryA(folder));
+  ASSERT_TRUE(WriteFileTextA(folder + "\\" + utf8_name + ".txt", "utf-8"));
+  EXPECT_EQ("utf-8", GetFile(temp.Join(wide_name + L"\\" + wide_name + L".txt")));
   std::vector<std::string> files;
   EXPECT_EQ(1, ListFiles(Narrow(temp.path()), &files, {}));
-  EXPECT_EQ(folder + "\\" + ansi_name + ".txt", files[0]);
+  EXPECT_EQ(folder + "\\" + utf8_name + ".txt", files[0]);
+  std::vector<std::string> names;
+  EXPECT_EQ(1, ListSubfolders(Narrow(temp.path()), &names));
+  EXPECT_EQ(std::vector<std::string>{utf8_name}, names);
+  // Text that is not UTF-8 names no file.
+  EXPECT_FALSE(CreateDirectoriesA(Narrow(temp.path()) + "\\\xff"));
   DeleteDirectory(folder);
   EXPECT_FALSE(Exists(temp.Join(wide_name)));
 }

@@ -45,12 +45,6 @@ std::string Digest(const std::string& input) {
   return context.DigestText();
 }
 
-std::string NarrowPath(const std::wstring& path) {
-  std::string narrow;
-  WideToMultiByte(path, &narrow, CP_ACP);
-  return narrow;
-}
-
 TEST(Md5ContextTest, KnownDigests) {
   for (const Vector& v : kVectors) EXPECT_EQ(v.digest, Digest(v.input)) << v.input.size();
 }
@@ -94,7 +88,7 @@ TEST(StreamMd5Test, FilesGiveDigestAndSize) {
     EXPECT_EQ(v.digest, digest);
     EXPECT_EQ(static_cast<int64_t>(v.input.size()), size);
 
-    EXPECT_TRUE(FileMatchesMd5(NarrowPath(path), v.digest, &digest, &size));
+    EXPECT_TRUE(FileMatchesMd5(path, v.digest, &digest, &size));
     EXPECT_EQ(v.digest, digest);
     EXPECT_EQ(static_cast<int64_t>(v.input.size()), size);
   }
@@ -102,8 +96,8 @@ TEST(StreamMd5Test, FilesGiveDigestAndSize) {
 
 TEST(StreamMd5Test, MatchIgnoresLetterCaseOnly) {
   testing_support::TempFolder temp;
-  const std::string path = NarrowPath(temp.Join(L"abc.txt"));
-  ASSERT_TRUE(WriteFileTextA(path, "abc"));
+  const std::wstring path = temp.Join(L"abc.txt");
+  ASSERT_TRUE(WriteFileTextW(path, "abc"));
   std::string digest;
   int64_t size = -1;
   EXPECT_TRUE(FileMatchesMd5(path, "900150983CD24FB0D6963F7D28E17F72", &digest, &size));
@@ -115,7 +109,7 @@ TEST(StreamMd5Test, MatchIgnoresLetterCaseOnly) {
 
   digest = "stale";
   size = 7;
-  EXPECT_FALSE(FileMatchesMd5(NarrowPath(temp.Join(L"missing.txt")),
+  EXPECT_FALSE(FileMatchesMd5(temp.Join(L"missing.txt"),
                               "d41d8cd98f00b204e9800998ecf8427e", &digest, &size));
   EXPECT_EQ("", digest);
   EXPECT_EQ(0, size);
@@ -137,7 +131,8 @@ TEST(StreamMd5Test, LargeFilesMatchHostDigests) {
   while (lines >> expected_digest >> expected_size >> name) {
     std::string digest;
     int64_t size = -1;
-    EXPECT_TRUE(FileMatchesMd5(windows_folder + "\\" + name, expected_digest, &digest, &size))
+    EXPECT_TRUE(FileMatchesMd5(base::FilePath::FromUtf8(windows_folder + "\\" + name),
+                               expected_digest, &digest, &size))
         << name;
     EXPECT_EQ(expected_digest, digest) << name;
     EXPECT_EQ(expected_size, size) << name;

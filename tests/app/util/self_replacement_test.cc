@@ -44,9 +44,10 @@ TEST(ReplaceArgumentsTest, ThreeQuotedValuesAlwaysThere) {
 
 TEST_F(InLauncherFolder, ListsRoundTripAndRefuseWhatIsNoArray) {
   const std::string path = ".\\update\\cef_update.txt";
-  ASSERT_TRUE(WriteJsonFileList(path, {"cef/a.pak", "cef/locales/en-US.pak"}));
+  ASSERT_TRUE(
+      WriteJsonFileList(base::FilePath::FromUtf8(path), {"cef/a.pak", "cef/locales/en-US.pak"}));
   std::vector<std::string> names = {"kept"};
-  ASSERT_TRUE(ReadJsonFileList(path, &names));
+  ASSERT_TRUE(ReadJsonFileList(base::FilePath::FromUtf8(path), &names));
   EXPECT_EQ((std::vector<std::string>{"kept", "cef/a.pak", "cef/locales/en-US.pak"}), names);
 
   const struct {
@@ -64,11 +65,11 @@ TEST_F(InLauncherFolder, ListsRoundTripAndRefuseWhatIsNoArray) {
     SCOPED_TRACE(c.text);
     ASSERT_TRUE(WriteFileTextA(path, c.text));
     names.clear();
-    EXPECT_EQ(c.read, ReadJsonFileList(path, &names));
+    EXPECT_EQ(c.read, ReadJsonFileList(base::FilePath::FromUtf8(path), &names));
     EXPECT_EQ(c.count, names.size());
   }
   names.clear();
-  EXPECT_FALSE(ReadJsonFileList(".\\update\\missing.txt", &names));
+  EXPECT_FALSE(ReadJsonFileList(L".\\update\\missing.txt", &names));
 }
 
 TEST_F(InLauncherFolder, CefListMovesFilesAndKeepsOnlyTheFailedOnes) {
@@ -81,7 +82,7 @@ TEST_F(InLauncherFolder, CefListMovesFilesAndKeepsOnlyTheFailedOnes) {
   HANDLE held = CreateFileA(".\\cef\\libcef.dll", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
                             nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, held);
-  ASSERT_TRUE(WriteJsonFileList(".\\update\\cef_update.txt",
+  ASSERT_TRUE(WriteJsonFileList(L".\\update\\cef_update.txt",
                                 {"cef/locales/en-US.pak", "cef/libcef.dll", "../outside.dll"}));
 
   ApplyStagedCefUpdate();
@@ -92,7 +93,7 @@ TEST_F(InLauncherFolder, CefListMovesFilesAndKeepsOnlyTheFailedOnes) {
   // The held file stays staged and listed; a name leaving the folder is dropped.
   EXPECT_EQ("new dll", Read(".\\update\\cef\\libcef.dll"));
   std::vector<std::string> left;
-  ASSERT_TRUE(ReadJsonFileList(".\\update\\cef_update.txt", &left));
+  ASSERT_TRUE(ReadJsonFileList(L".\\update\\cef_update.txt", &left));
   EXPECT_EQ(std::vector<std::string>{"cef/libcef.dll"}, left);
   CloseHandle(held);
 

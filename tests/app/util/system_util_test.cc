@@ -32,7 +32,7 @@ TEST(DriveTest, Space) {
   ULARGE_INTEGER free_to_caller = {}, total_bytes = {};
   ASSERT_TRUE(GetDiskFreeSpaceExW((std::wstring(folder, 2) + L"\\").c_str(), &free_to_caller,
                                   &total_bytes, nullptr));
-  ASSERT_TRUE(GetDriveSpaceA("update\\predownload", &total, &available));
+  ASSERT_TRUE(GetDriveSpaceW(L"update\\predownload", &total, &available));
   EXPECT_EQ(total_bytes.QuadPart, total);
 
   total = available = 7;

@@ -52,7 +52,7 @@ inline std::map<std::string, std::string> TreeDigests(const std::string& folder)
     }
     std::string digest;
     int64_t size = 0;
-    FileMatchesMd5(file, "", &digest, &size);
+    FileMatchesMd5(base::FilePath::FromUtf8(file), "", &digest, &size);
     digests[name] = digest;
   }
   return digests;

@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
       if (c == '/') c = '\\';
     }
     ++g_pending;
-    manager.DownloadFile(path, local, md5, size, &OnDone, nullptr, 5, 0, 0);
+    manager.DownloadFile(path, base::FilePath::FromUtf8(local), md5, size, &OnDone, nullptr, 5, 0,
+                         0);
   }
   fclose(list);
   while (g_pending > 0) {

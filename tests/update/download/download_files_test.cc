@@ -72,8 +72,9 @@ class DownloadFilesTest : public DownloadEngineTest {
   }
 
   void Download(const std::string& path, const std::string& bytes) {
-    manager_.DownloadFile(path, Local(path), Md5Hex(bytes), static_cast<int64_t>(bytes.size()),
-                          &Completions::OnDone, &Completions::OnSpeed, 5, 0, 0);
+    manager_.DownloadFile(path, LocalPath(Local(path)), Md5Hex(bytes),
+                          static_cast<int64_t>(bytes.size()), &Completions::OnDone,
+                          &Completions::OnSpeed, 5, 0, 0);
   }
 
   bool WaitFor(const std::string& path) {
@@ -169,7 +170,8 @@ TEST_F(DownloadFilesTest, CancelThenResumeFromTheRecord) {
   ASSERT_TRUE(Exists(Local("resume/big.bin") + ".cfg"));
 
   std::vector<PieceInfo> left;
-  ASSERT_TRUE(LoadResumeInfo(Local("resume/big.bin"), Md5Hex(bytes), bytes.size(), &left));
+  ASSERT_TRUE(
+      LoadResumeInfo(LocalPath(Local("resume/big.bin")), Md5Hex(bytes), bytes.size(), &left));
   int64_t missing = 0;
   for (const PieceInfo& piece : left) missing += piece.end - piece.begin + 1;
   Json::Value before = publisher_.Log();
@@ -261,7 +263,7 @@ TEST_F(DownloadFilesTest, OtherDigestStartsAnew) {
   CreateDirectoryA("update", nullptr);
   CreateDirectoryA("update\\anew", nullptr);
   ASSERT_TRUE(WriteBytes(Local("anew/a.bin"), std::string(50000, 'x')));
-  ASSERT_TRUE(SaveResumeInfo(Local("anew/a.bin"), "ffffffffffffffffffffffffffffffff",
+  ASSERT_TRUE(SaveResumeInfo(LocalPath(Local("anew/a.bin")), "ffffffffffffffffffffffffffffffff",
                              {{0, 50000, 65535}, {1, 65536, 99999}}));
   Download("anew/a.bin", bytes);
   EXPECT_EQ(manager_.done_bytes(), 0);
@@ -280,7 +282,7 @@ TEST_F(DownloadFilesTest, RecordClaimingLostBytes) {
   CreateDirectoryA("update", nullptr);
   CreateDirectoryA("update\\lost", nullptr);
   ASSERT_TRUE(WriteBytes(Local("lost/a.bin"), std::string(100000, '\0')));
-  ASSERT_TRUE(SaveResumeInfo(Local("lost/a.bin"), Md5Hex(bytes),
+  ASSERT_TRUE(SaveResumeInfo(LocalPath(Local("lost/a.bin")), Md5Hex(bytes),
                              {{0, 50000, 65535}, {1, 65536, 99999}}));
   Download("lost/a.bin", bytes);
   ASSERT_TRUE(WaitFor("lost/a.bin"));
@@ -509,15 +511,16 @@ TEST_F(DownloadFilesTest, LeftoversNeverBecomePartOfAFile) {
   // A record of the same digest beside a missing file, left by an earlier
   // run: once the file is whole it must not look partial.
   const std::string other = Publish("left/b.bin", 30000, 80);
-  ASSERT_TRUE(SaveResumeInfo(Local("left/b.bin"), Md5Hex(other), {PieceInfo{0, 100, 29999}}));
-  ASSERT_TRUE(ResumeInfoMatches(Local("left/b.bin"), Md5Hex(other)));
+  ASSERT_TRUE(
+      SaveResumeInfo(LocalPath(Local("left/b.bin")), Md5Hex(other), {PieceInfo{0, 100, 29999}}));
+  ASSERT_TRUE(ResumeInfoMatches(LocalPath(Local("left/b.bin")), Md5Hex(other)));
   Download("left/a.bin", bytes);
   Download("left/b.bin", other);
   ASSERT_TRUE(WaitFor("left/a.bin"));
   ASSERT_TRUE(WaitFor("left/b.bin"));
   ExpectWhole("left/a.bin", bytes);
   ExpectWhole("left/b.bin", other);
-  EXPECT_FALSE(ResumeInfoMatches(Local("left/b.bin"), Md5Hex(other)));
+  EXPECT_FALSE(ResumeInfoMatches(LocalPath(Local("left/b.bin")), Md5Hex(other)));
 }
 
 TEST_F(DownloadFilesTest, FileKeepsItsServerList) {

@@ -58,7 +58,7 @@ using Ranges = std::vector<std::pair<int64_t, int64_t>>;
 Ranges FinishedRanges(const std::string& local, const PublishedFile& file) {
   const int64_t size = static_cast<int64_t>(file.bytes.size());
   std::vector<PieceInfo> left;
-  if (!LoadResumeInfo(local, file.md5, size, &left)) {
+  if (!LoadResumeInfo(LocalPath(local), file.md5, size, &left)) {
     // No record, or one with every piece finished: the digest decides.
     std::string bytes;
     if (ReadBytes(local, &bytes) && bytes == file.bytes) return {{0, size - 1}};

@@ -111,7 +111,7 @@ TEST_F(DownloadManagerTest, SetUp) {
   EXPECT_NE(manager_.directory_servers()[0], manager_.directory_servers()[2]);
   EXPECT_NE(manager_.tracking_url().find("track/json_track?token="), std::string::npos);
   EXPECT_NE(manager_.attribution_url().find("v1/adjust"), std::string::npos);
-  EXPECT_EQ(manager_.trace_path(), ".\\save\\dltrace.log");
+  EXPECT_EQ(manager_.trace_path().value(), L".\\save\\dltrace.log");
 
   DownloadManager::ServerOverrides overrides;
   overrides.gate_urls = {"http://g1/", "http://g2/"};

@@ -68,7 +68,7 @@ TEST_F(DownloadSpeedTest, BudgetPacesTransfersAndFollowsChanges) {
   // launcher's first download does.
   const std::string first = MakeBytes(1000, 4);
   ASSERT_TRUE(publisher_.PutFile("limit/first.bin", first));
-  manager_.DownloadFile("limit/first.bin", "limit\\first.bin", Md5Hex(first), 1000,
+  manager_.DownloadFile("limit/first.bin", L"limit\\first.bin", Md5Hex(first), 1000,
                         &Completions::OnDone, nullptr, 5, 0, 0);
   ASSERT_TRUE(PumpUntil(&manager_, [] { return Completions::Get().Count() == 1; }));
   Completions::Get().Clear();
@@ -80,7 +80,7 @@ TEST_F(DownloadSpeedTest, BudgetPacesTransfersAndFollowsChanges) {
   manager_.SetPieceSizeForTesting(piece);
   // KB/s: 200 x 204 bytes per second per transfer
   manager_.ApplySpeedLimit(kDownloadModeGame, SpeedSetting{true, 200});
-  manager_.DownloadFile("limit/a.bin", "limit\\a.bin", Md5Hex(bytes), 5 * piece,
+  manager_.DownloadFile("limit/a.bin", L"limit\\a.bin", Md5Hex(bytes), 5 * piece,
                         &Completions::OnDone, nullptr, 5, 0, 0);
 
   // While the clock stands still, a spent budget holds every transfer

@@ -18,11 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "base/file/file_path.h"
 #include "test_support/pump_until.h"
 #include "update/download/download_delegate.h"
 #include "update/download/download_manager.h"
 
 namespace download_testing {
+
+// A test's path (ASCII or UTF-8) as the engine takes it.
+inline base::FilePath LocalPath(const std::string& utf8) { return base::FilePath::FromUtf8(utf8); }
 
 inline std::string Md5Hex(const std::string& bytes) {
   HCRYPTPROV provider = 0;

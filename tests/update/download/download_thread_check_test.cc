@@ -28,7 +28,7 @@ TEST(DownloadThreadChecks, EngineCallsBesideTheEngineThreadAreReported) {
       [&engine] { engine.SetDownloadUrls({}); },
       [&engine] { EXPECT_FALSE(engine.ProbeUrl("a.txt", "", nullptr, 0)); },
       [&engine] {
-        engine.DownloadFile("a.txt", "a.txt", "", 1, nullptr, nullptr, 0, 0, 0);
+        engine.DownloadFile("a.txt", L"a.txt", "", 1, nullptr, nullptr, 0, 0, 0);
       },
       [&engine] { engine.FlushReports(); },
   };

@@ -21,7 +21,6 @@
 
 namespace {
 
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
 std::string Md5Text(const std::string& bytes) {
   Md5Context context;
@@ -54,8 +53,8 @@ bool WaitFor(FileDigester* digester, const std::shared_ptr<HashedFile>& file) {
 
 class FileDigesterTest : public testing::Test {
  protected:
-  std::string Path(const char* name) {
-    return Narrow(folder_.Join(std::wstring(name, name + strlen(name))));
+  std::wstring Path(const char* name) {
+    return folder_.Join(std::wstring(name, name + strlen(name)));
   }
 
   testing_support::TempFolder folder_;
@@ -87,7 +86,7 @@ TEST_F(FileDigesterTest, AnyMixOfCopiesAndReadBacksGivesTheDigest) {
       c.steps.push_back({'c', c.size});
     }
     const std::string bytes = Pattern(c.size, static_cast<unsigned>(c.size));
-    const std::string path = Path(c.name);
+    const std::wstring path = Path(c.name);
     ASSERT_TRUE(testing_support::WriteFileBytes(path, bytes));
     auto file = std::make_shared<HashedFile>(Md5Text(bytes), static_cast<int64_t>(c.size));
     for (const auto& step : c.steps) {
@@ -128,9 +127,9 @@ TEST_F(FileDigesterTest, BytesHandedOverAreWrittenWhereverTheyGo) {
   for (int64_t ring : {int64_t{16} * 1024 * 1024, int64_t{96} * 1024}) {
     SCOPED_TRACE(ring);
     FileDigester digester(ring);
-    const std::string path = Path(ring > 1024 * 1024 ? "wide_ring" : "small_ring");
+    const std::wstring path = Path(ring > 1024 * 1024 ? "wide_ring" : "small_ring");
     ASSERT_TRUE(testing_support::WriteFileBytes(path, std::string()));
-    HANDLE own = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    HANDLE own = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                              nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, own);
     auto file = std::make_shared<HashedFile>(Md5Text(bytes), size);
@@ -183,7 +182,7 @@ TEST_F(FileDigesterTest, CopiesBehindAReadBackOfTwoFilesStayInOrder) {
   const int64_t size = 900 * kKiB + 5;
   const std::string bytes[2] = {Pattern(static_cast<size_t>(size), 3),
                                 Pattern(static_cast<size_t>(size), 4)};
-  const std::string path[2] = {Path("first"), Path("second")};
+  const std::wstring path[2] = {Path("first"), Path("second")};
   std::shared_ptr<HashedFile> file[2];
   for (int i = 0; i < 2; ++i) {
     // The first 300 KiB are in the file already, to be read back.
@@ -208,7 +207,7 @@ TEST_F(FileDigesterTest, CopiesBehindAReadBackOfTwoFilesStayInOrder) {
   handed(1, 800 * kKiB, size);
   for (int i = 0; i < 2; ++i) {
     // The gap [600 KiB, 800 KiB) is written by the caller, then read back.
-    HANDLE own = CreateFileA(path[i].c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    HANDLE own = CreateFileW(path[i].c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                              nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, own);
     OVERLAPPED where = {};
@@ -240,7 +239,7 @@ TEST_F(FileDigesterTest, CopiesBehindAReadBackOfTwoFilesStayInOrder) {
 TEST_F(FileDigesterTest, FailedWriteIsNeverAWholeFile) {
   const std::string bytes = Pattern(100000, 5);
   auto file = std::make_shared<HashedFile>(Md5Text(bytes), 100000);
-  const std::string path = Path("gone");
+  const std::wstring path = Path("gone");
   ASSERT_TRUE(digester_.Write(file, path, 0, bytes.data(), 100000));
   digester_.WaitWritten(file);
   EXPECT_TRUE(file->write_failed());
@@ -256,14 +255,14 @@ TEST_F(FileDigesterTest, WrongShortOrMissingFilesAreNotRight) {
   const std::string bytes = Pattern(200000, 7);
   std::string changed = bytes;
   changed[123456] ^= 1;
-  const std::string changed_path = Path("changed");
+  const std::wstring changed_path = Path("changed");
   ASSERT_TRUE(testing_support::WriteFileBytes(changed_path, changed));
-  const std::string short_path = Path("short");
+  const std::wstring short_path = Path("short");
   ASSERT_TRUE(testing_support::WriteFileBytes(short_path, bytes.substr(0, 150000)));
 
   struct Case {
     const char* name;
-    std::string path;
+    std::wstring path;
     std::string expected_actual;
   };
   const std::vector<Case> cases = {
@@ -286,7 +285,7 @@ TEST_F(FileDigesterTest, WrongShortOrMissingFilesAreNotRight) {
 
 TEST_F(FileDigesterTest, AbandonedFileIsLetGoAtOnce) {
   const std::string bytes = Pattern(48 * 1024 * 1024, 3);
-  const std::string path = Path("big");
+  const std::wstring path = Path("big");
   ASSERT_TRUE(testing_support::WriteFileBytes(path, bytes));
   auto file = std::make_shared<HashedFile>(Md5Text(bytes), static_cast<int64_t>(bytes.size()));
   digester_.ReadBack(file, path, static_cast<int64_t>(bytes.size()));
@@ -297,8 +296,8 @@ TEST_F(FileDigesterTest, AbandonedFileIsLetGoAtOnce) {
   digester_.Abandon(file);
   const int64_t hashed = file->hashed();
   // Nothing of it is read any more: it can be replaced and reopened at once.
-  ASSERT_TRUE(DeleteFileA(path.c_str()));
-  HANDLE again = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  ASSERT_TRUE(DeleteFileW(path.c_str()));
+  HANDLE again = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
   EXPECT_NE(again, INVALID_HANDLE_VALUE);
   CloseHandle(again);
@@ -326,19 +325,19 @@ TEST_F(FileDigesterTest, WholeBytesArePlacedOnlyWhenRight) {
   std::string wrong = bytes;
   wrong[5] ^= 1;
   // A file where a folder should be: nothing can be written under it.
-  const std::string blocker = Path("blocker");
+  const std::wstring blocker = Path("blocker");
   ASSERT_TRUE(testing_support::WriteFileBytes(blocker, "x"));
   // A file the game holds open cannot be replaced.
-  const std::string held_place = Path("held");
+  const std::wstring held_place = Path("held");
   ASSERT_TRUE(testing_support::WriteFileBytes(held_place, "old"));
-  HANDLE held = CreateFileA(held_place.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+  HANDLE held = CreateFileW(held_place.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
 
   struct Case {
     const char* name;
     std::string content;
-    std::string place;
+    std::wstring place;
     bool placed;
     const char* error;  // start of place_error()
     std::string left;   // what the place holds afterwards
@@ -347,20 +346,20 @@ TEST_F(FileDigesterTest, WholeBytesArePlacedOnlyWhenRight) {
       {"right", bytes, Path("right"), true, "", bytes},
       {"new_folder", bytes, Path("made\\below\\it"), true, "", bytes},
       {"wrong", wrong, Path("wrong"), false, "", "<missing>"},
-      {"unwritable", bytes, blocker + "\\a.bin", false, "write:", "<missing>"},
+      {"unwritable", bytes, blocker + L"\\a.bin", false, "write:", "<missing>"},
       {"held", bytes, held_place, false, "move:", "old"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto file = std::make_shared<HashedFile>(Md5Text(bytes), static_cast<int64_t>(bytes.size()));
-    const std::string staged = c.place + ".part";
+    const std::wstring staged = c.place + L".part";
     digester_.Finish(file, staged, c.content, c.place);
     ASSERT_TRUE(WaitFor(&digester_, file));
     EXPECT_EQ(file->right(), c.content == bytes);
     EXPECT_EQ(file->placed(), c.placed);
     EXPECT_EQ(file->place_error().rfind(c.error, 0), 0u) << file->place_error();
     EXPECT_EQ(testing_support::ReadFileBytes(c.place), c.left);
-    EXPECT_EQ(GetFileAttributesA(staged.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW(staged.c_str()), INVALID_FILE_ATTRIBUTES);
   }
   CloseHandle(held);
 
@@ -375,7 +374,7 @@ TEST_F(FileDigesterTest, WholeBytesArePlacedOnlyWhenRight) {
 
 TEST(FileDigesterLifetimeTest, DestroyedWithWorkPending) {
   testing_support::TempFolder folder;
-  const std::string path = Narrow(folder.Join(L"pending"));
+  const std::wstring path = folder.Join(L"pending");
   const std::string bytes = Pattern(32 * 1024 * 1024, 5);
   ASSERT_TRUE(testing_support::WriteFileBytes(path, bytes));
   {
@@ -387,7 +386,7 @@ TEST(FileDigesterLifetimeTest, DestroyedWithWorkPending) {
     }
     digester.Wake();
   }  // must return promptly, without the pending work
-  EXPECT_TRUE(DeleteFileA(path.c_str()));
+  EXPECT_TRUE(DeleteFileW(path.c_str()));
 }
 
 }  // namespace

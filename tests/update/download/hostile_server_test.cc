@@ -134,7 +134,7 @@ TEST_F(HostileTest, HugeSizesAreRefusedBeforeAnythingIsQueued) {
   manager_.SetPieceSizeForTesting(kPieceSize);
   for (int64_t size : {1LL << 40, 1LL << 62, INT64_MAX}) {
     Completions::Get().Clear();
-    manager_.DownloadFile("game/h.bin", "game\\h.bin", Md5Hex("x"), size, &Completions::OnDone,
+    manager_.DownloadFile("game/h.bin", L"game\\h.bin", Md5Hex("x"), size, &Completions::OnDone,
                           &Completions::OnSpeed, 5, 0, 0);
     ASSERT_EQ(manager_.waiting_task_count(), 0u) << size << " bytes queued";
     const Completion& done = Completions::Get().Of("game/h.bin");
@@ -146,14 +146,14 @@ TEST_F(HostileTest, HugeSizesAreRefusedBeforeAnythingIsQueued) {
   }
 }
 
-bool TenMiBFree(const std::string&, int64_t* free_bytes) {
+bool TenMiBFree(const base::FilePath&, int64_t* free_bytes) {
   *free_bytes = 10 << 20;
   return true;
 }
 
 TEST_F(HostileTest, FileLargerThanItsDrivesRoomIsRefused) {
   manager_.SetFreeSpaceSourceForTesting(&TenMiBFree);
-  manager_.DownloadFile("game/big.bin", "game\\big.bin", Md5Hex("x"), 11 << 20,
+  manager_.DownloadFile("game/big.bin", L"game\\big.bin", Md5Hex("x"), 11 << 20,
                         &Completions::OnDone, &Completions::OnSpeed, 5, 0, 0);
   EXPECT_EQ(manager_.waiting_task_count(), 0u);
   const Completion& refused = Completions::Get().Of("game/big.bin");
@@ -163,7 +163,7 @@ TEST_F(HostileTest, FileLargerThanItsDrivesRoomIsRefused) {
   // What the file already holds needs no more room.
   CreateDirectoryA("game", nullptr);
   ASSERT_TRUE(WriteBytes("game\\big.bin", std::string(2 << 20, 'x')));
-  manager_.DownloadFile("game/big.bin", "game\\big.bin", Md5Hex("x"), 11 << 20,
+  manager_.DownloadFile("game/big.bin", L"game\\big.bin", Md5Hex("x"), 11 << 20,
                         &Completions::OnDone, &Completions::OnSpeed, 5, 0, 0);
   EXPECT_GT(manager_.waiting_task_count(), 0u);
   EXPECT_EQ(Completions::Get().Of("game/big.bin").calls, 1);
@@ -176,8 +176,8 @@ TEST_F(HostileTest, FileLargerThanItsDrivesRoomIsRefused) {
 TEST(BookkeepingNamesTest, EveryNameKeptBesideAFileRefusesTheMap) {
   const std::wstring patch_suffix = PatchOutputFile::kSuffix;
   const std::string names[] = {
-      ResumeRecordPath("a.bin"),
-      ResumeRecordPath("a.bin") + ".writing",
+      ResumeRecordPath(L"a.bin").AsUtf8(),
+      ResumeRecordPath(L"a.bin").AsUtf8() + ".writing",
       std::string("a.bin") + kStagedSuffix,
       "a.bin" + std::string(patch_suffix.begin(), patch_suffix.end()),
       "a.bin.~12",
@@ -197,7 +197,7 @@ TEST_F(HostileTest, FileInPlaceMatchesAnUpperCaseDigest) {
   const std::string bytes = MakeBytes(150000, 3);
   CreateDirectoryA("game", nullptr);
   ASSERT_TRUE(WriteBytes("game\\p.bin", bytes));
-  manager_.DownloadFile("game/p.bin", "game\\p.bin", Upper(Md5Hex(bytes)), 150000,
+  manager_.DownloadFile("game/p.bin", L"game\\p.bin", Upper(Md5Hex(bytes)), 150000,
                         &Completions::OnDone, &Completions::OnSpeed, 5, 0, 0);
   EXPECT_EQ(Completions::Get().Of("game/p.bin").code, kDownloadDone);
   EXPECT_EQ(manager_.waiting_task_count(), 0u);
@@ -225,7 +225,7 @@ TEST_F(HostileTest, OneCallbackPerFileHoweverManyPiecesFail) {
     ASSERT_TRUE(publisher_.PutFile("game/three.bin", bytes));
     if (c.fault != nullptr) AddFault(c.fault);
     Completions::Get().Clear();
-    manager_.DownloadFile("game/three.bin", "game\\three.bin", Md5Hex(bytes),
+    manager_.DownloadFile("game/three.bin", L"game\\three.bin", Md5Hex(bytes),
                           static_cast<int64_t>(bytes.size()) + c.size_error, &Completions::OnDone,
                           &Completions::OnSpeed, 5, 0, 0);
     EXPECT_TRUE(PumpUntilIdle());
@@ -359,7 +359,7 @@ TEST_P(HostileMapTest, ClearErrorNoCrashNothingOutsideNothingWrongDone) {
     if (item.first == kVersionEntryName) continue;
     std::string local = game + "\\" + item.first;
     std::replace(local.begin(), local.end(), '/', '\\');
-    manager_.DownloadFile("game/" + item.first, local, item.second.md5, item.second.size,
+    manager_.DownloadFile("game/" + item.first, LocalPath(local), item.second.md5, item.second.size,
                           &Completions::OnDone, &Completions::OnSpeed, 5, 0, 0);
     queued.push_back(item.first);
   }

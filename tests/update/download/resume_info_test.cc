@@ -40,7 +40,7 @@ const char kMd5[] = "0123456789abcdef0123456789abcdef";
 
 TEST_F(ResumeInfoTest, SavedRecordReadsBack) {
   std::vector<PieceInfo> pieces = {{0, 10, 99}, {1, 150, 199}, {2, 250, 200}};
-  ASSERT_TRUE(SaveResumeInfo("deep\\folder\\a.dat", kMd5, pieces));
+  ASSERT_TRUE(SaveResumeInfo(L"deep\\folder\\a.dat", kMd5, pieces));
   std::string text;
   ASSERT_TRUE(ReadBytes("deep\\folder\\a.dat.cfg", &text));
   EXPECT_EQ(text,
@@ -50,23 +50,23 @@ TEST_F(ResumeInfoTest, SavedRecordReadsBack) {
             "\t\t{\n\t\t\t\"begin\" : 250,\n\t\t\t\"end\" : 200,\n\t\t\t\"index\" : 2\n\t\t}\n"
             "\t],\n\t\"md5\" : \"0123456789abcdef0123456789abcdef\"\n}");
   EXPECT_FALSE(Exists("deep\\folder\\a.dat.cfg.writing"));
-  EXPECT_TRUE(ResumeInfoMatches("deep\\folder\\a.dat", kMd5));
-  EXPECT_FALSE(ResumeInfoMatches("deep\\folder\\a.dat", "ffff"));
+  EXPECT_TRUE(ResumeInfoMatches(L"deep\\folder\\a.dat", kMd5));
+  EXPECT_FALSE(ResumeInfoMatches(L"deep\\folder\\a.dat", "ffff"));
 
   // Bytes 0-9, 100-149 and 200-299 are claimed: the partial file must hold
   // them.
   ASSERT_TRUE(WriteBytes("deep\\folder\\a.dat", std::string(299, 'x')));
   std::vector<PieceInfo> loaded;
-  EXPECT_FALSE(LoadResumeInfo("deep\\folder\\a.dat", kMd5, 300, &loaded));
+  EXPECT_FALSE(LoadResumeInfo(L"deep\\folder\\a.dat", kMd5, 300, &loaded));
   ASSERT_TRUE(WriteBytes("deep\\folder\\a.dat", std::string(300, 'x')));
-  ASSERT_TRUE(LoadResumeInfo("deep\\folder\\a.dat", kMd5, 300, &loaded));
+  ASSERT_TRUE(LoadResumeInfo(L"deep\\folder\\a.dat", kMd5, 300, &loaded));
   ASSERT_EQ(loaded.size(), 2u);  // the finished piece 2 is left out
   EXPECT_EQ(loaded[0].index, 0);
   EXPECT_EQ(loaded[0].begin, 10);
   EXPECT_EQ(loaded[1].begin, 150);
   EXPECT_EQ(loaded[1].end, 199);
 
-  DeleteResumeInfo("deep\\folder\\a.dat");
+  DeleteResumeInfo(L"deep\\folder\\a.dat");
   EXPECT_FALSE(Exists("deep\\folder\\a.dat.cfg"));
   EXPECT_TRUE(Exists("deep\\folder\\a.dat"));  // the data is not the record's to delete
 }
@@ -118,7 +118,7 @@ TEST_F(ResumeInfoTest, UntrustedRecords) {
       ASSERT_TRUE(WriteBytes("f.dat", std::string(c.file_length, 'x')));
     }
     std::vector<PieceInfo> pieces;
-    EXPECT_EQ(LoadResumeInfo("f.dat", md5, 100, &pieces), c.trusted);
+    EXPECT_EQ(LoadResumeInfo(L"f.dat", md5, 100, &pieces), c.trusted);
     EXPECT_EQ(pieces.empty(), !c.trusted);
     // Loading deletes nothing.
     EXPECT_TRUE(Exists("f.dat.cfg"));
@@ -153,7 +153,7 @@ TEST_F(ResumeInfoTest, PiecesOfAFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
     manager.SetPieceSizeForTesting(c.piece_size);
-    manager.DownloadFile("a.dat", "cut\\a.dat", kMd5, c.size, &Completions::OnDone, nullptr, 5, 0,
+    manager.DownloadFile("a.dat", L"cut\\a.dat", kMd5, c.size, &Completions::OnDone, nullptr, 5, 0,
                          0);
     EXPECT_EQ(manager.waiting_task_count(), std::max<size_t>(c.pieces.size(), 1));
     if (c.pieces.empty()) {
@@ -193,7 +193,7 @@ bool CountingFlush(HANDLE) {
   ++g_flushes;
   std::vector<PieceInfo> pieces;
   g_claimed_at_flush = -1;
-  if (LoadResumeInfo("piece.dat", kMd5, 4096, &pieces)) g_claimed_at_flush = pieces[0].begin;
+  if (LoadResumeInfo(L"piece.dat", kMd5, 4096, &pieces)) g_claimed_at_flush = pieces[0].begin;
   return g_flush_works;
 }
 
@@ -206,7 +206,7 @@ TEST_F(ResumeInfoTest, ARecordFollowsAFlushOfTheBytesItClaims) {
     FileAssembly assembly(&trace, &CountingFlush);
     DownloadTask task;
     task.path = "piece.dat";
-    task.file_path = task.write_path = "piece.dat";
+    task.file_path = task.write_path = L"piece.dat";
     task.md5 = kMd5;
     task.end = 4095;
     task.file_size = 4096;
@@ -221,13 +221,13 @@ TEST_F(ResumeInfoTest, ARecordFollowsAFlushOfTheBytesItClaims) {
     EXPECT_EQ(1000, assembly.Write(&task, bytes.data(), 1000, 2000));   // a second later
     assembly.SettleRecord(task.file_path);
     std::vector<PieceInfo> pieces;
-    ASSERT_TRUE(LoadResumeInfo("piece.dat", kMd5, 4096, &pieces));
+    ASSERT_TRUE(LoadResumeInfo(L"piece.dat", kMd5, 4096, &pieces));
     EXPECT_EQ(1, g_flushes);
     EXPECT_EQ(0, g_claimed_at_flush);  // flushed before the record moved on
     EXPECT_EQ(flush_works ? 2000 : 0, pieces[0].begin);
     CloseHandle(task.file);
     assembly.Clear();
-    DeleteResumeInfo("piece.dat");
+    DeleteResumeInfo(L"piece.dat");
     DeleteFileA("piece.dat");
   }
 }
@@ -250,7 +250,7 @@ void OpenTwoPieces(const std::string& name, const std::string& md5, int64_t half
   for (int i = 0; i < 2; ++i) {
     DownloadTask& task = tasks[i];
     task.path = name;
-    task.file_path = task.write_path = name;
+    task.file_path = task.write_path = LocalPath(name);
     task.md5 = md5;
     task.piece_index = i;
     task.position = i * half;
@@ -261,7 +261,7 @@ void OpenTwoPieces(const std::string& name, const std::string& md5, int64_t half
     ASSERT_NE(INVALID_HANDLE_VALUE, task.file);
     assembly->Track(&task);
   }
-  assembly->StartDigest(name, md5, 2 * half);
+  assembly->StartDigest(LocalPath(name), md5, 2 * half);
   for (DownloadTask& task : tasks) assembly->Join(&task);
 }
 
@@ -273,7 +273,7 @@ TEST_F(ResumeInfoTest, TransfersGoOnWhileTheirBytesAreFlushed) {
   DownloadTask tasks[2];
   OpenTwoPieces("two.dat", kMd5, 4096, &assembly, tasks);
   if (HasFatalFailure()) return;
-  assembly.SaveFirstRecord("two.dat", kMd5);
+  assembly.SaveFirstRecord(L"two.dat", kMd5);
 
   const std::string bytes(1000, 'x');
   EXPECT_EQ(1000, assembly.Write(&tasks[1], bytes.data(), 1000, 10));
@@ -283,20 +283,20 @@ TEST_F(ResumeInfoTest, TransfersGoOnWhileTheirBytesAreFlushed) {
   EXPECT_EQ(1000, assembly.Write(&tasks[0], bytes.data(), 1000, 3100));
   EXPECT_EQ(1000, assembly.Write(&tasks[1], bytes.data(), 1000, 3200));
   std::vector<PieceInfo> pieces;
-  ASSERT_TRUE(LoadResumeInfo("two.dat", kMd5, 8192, &pieces));
+  ASSERT_TRUE(LoadResumeInfo(L"two.dat", kMd5, 8192, &pieces));
   EXPECT_EQ(0, pieces[0].begin);
   EXPECT_EQ(4096, pieces[1].begin);
 
   g_flush_may_end = true;
-  assembly.SettleRecord("two.dat");
+  assembly.SettleRecord(L"two.dat");
   EXPECT_EQ(1, g_flush_calls.load());
-  ASSERT_TRUE(LoadResumeInfo("two.dat", kMd5, 8192, &pieces));
+  ASSERT_TRUE(LoadResumeInfo(L"two.dat", kMd5, 8192, &pieces));
   ASSERT_EQ(2u, pieces.size());
   EXPECT_EQ(1000, pieces[0].begin);  // both pieces, as written when the flush began
   EXPECT_EQ(4096 + 1000, pieces[1].begin);
   for (DownloadTask& task : tasks) CloseHandle(task.file);
   assembly.Clear();
-  DeleteResumeInfo("two.dat");
+  DeleteResumeInfo(L"two.dat");
   DeleteFileA("two.dat");
 }
 
@@ -311,9 +311,10 @@ TEST_F(ResumeInfoTest, ARecordDueDuringAFlushGoesAfterIt) {
   DownloadTask tasks[2];
   OpenTwoPieces("due.dat", kMd5, 4096, &assembly, tasks);
   if (HasFatalFailure()) return;
-  assembly.SaveFirstRecord("due.dat", kMd5);
+  assembly.SaveFirstRecord(L"due.dat", kMd5);
   DownloadTask other;
-  other.path = other.file_path = other.write_path = "other.dat";
+  other.path = "other.dat";
+  other.file_path = other.write_path = L"other.dat";
   other.md5 = kMd5;
   other.end = (1 << 20) - 1;
   other.file_size = 1 << 20;
@@ -334,15 +335,15 @@ TEST_F(ResumeInfoTest, ARecordDueDuringAFlushGoesAfterIt) {
     assembly.Write(&other, bytes.data(), 1, 3100);
     return g_flush_calls.load() == 2;
   }));
-  assembly.SettleRecord("due.dat");
+  assembly.SettleRecord(L"due.dat");
   std::vector<PieceInfo> pieces;
-  ASSERT_TRUE(LoadResumeInfo("due.dat", kMd5, 8192, &pieces));
+  ASSERT_TRUE(LoadResumeInfo(L"due.dat", kMd5, 8192, &pieces));
   EXPECT_EQ(2000, pieces[0].begin);
   EXPECT_EQ(4096 + 1000, pieces[1].begin);
   for (DownloadTask& task : tasks) CloseHandle(task.file);
   CloseHandle(other.file);
   assembly.Clear();
-  DeleteResumeInfo("due.dat");
+  DeleteResumeInfo(L"due.dat");
   DeleteFileA("due.dat");
   DeleteFileA("other.dat");
 }
@@ -354,28 +355,28 @@ TEST_F(ResumeInfoTest, ARecordWaitsForItsBytesOffTheCallersThread) {
   ASSERT_TRUE(testing_support::WriteFileBytes("held.dat", std::string(4096, 'x')));
   for (bool bytes_written : {true, false}) {
     SCOPED_TRACE(bytes_written);
-    ASSERT_TRUE(SaveResumeInfo("held.dat", kMd5, {PieceInfo{0, 0, 4095}}, true));
+    ASSERT_TRUE(SaveResumeInfo(L"held.dat", kMd5, {PieceInfo{0, 0, 4095}}, true));
     g_flush_calls = 0;
     std::atomic<bool> may_end{false};
     std::atomic<bool> checked{false};
     RecordFlusher flusher([](HANDLE) { return ++g_flush_calls > 0; });
-    flusher.Submit("held.dat", kMd5, {PieceInfo{0, 1000, 4095}}, [&] {
+    flusher.Submit(L"held.dat", kMd5, {PieceInfo{0, 1000, 4095}}, [&] {
       checked = true;
       testing_support::PumpUntil([&] { return may_end.load(); });
       return bytes_written;
     });
     // Submit came back while the check holds: nothing flushed or claimed yet.
     ASSERT_TRUE(testing_support::PumpUntil([&] { return checked.load(); }));
-    EXPECT_TRUE(flusher.Busy("held.dat"));
+    EXPECT_TRUE(flusher.Busy(L"held.dat"));
     EXPECT_EQ(0, g_flush_calls.load());
     may_end = true;
-    flusher.Settle("held.dat");
+    flusher.Settle(L"held.dat");
     EXPECT_EQ(bytes_written ? 1 : 0, g_flush_calls.load());
     std::vector<PieceInfo> pieces;
-    ASSERT_TRUE(LoadResumeInfo("held.dat", kMd5, 4096, &pieces));
+    ASSERT_TRUE(LoadResumeInfo(L"held.dat", kMd5, 4096, &pieces));
     EXPECT_EQ(bytes_written ? 1000 : 0, pieces[0].begin);
   }
-  DeleteResumeInfo("held.dat");
+  DeleteResumeInfo(L"held.dat");
   DeleteFileA("held.dat");
 }
 
@@ -423,7 +424,7 @@ TEST_F(ResumeInfoTest, ReadsHandedOverOrWrittenHereLandAtTheirPlace) {
   std::string local;
   ASSERT_TRUE(ReadBytes("mix.dat", &local));
   EXPECT_TRUE(local == bytes);
-  DeleteResumeInfo("mix.dat");
+  DeleteResumeInfo(L"mix.dat");
   DeleteFileA("mix.dat");
 }
 
@@ -432,12 +433,12 @@ TEST_F(ResumeInfoTest, FilesDoneWithoutTransfer) {
   manager.Init(DownloadManager::ServerOverrides());
   Completions::Get().Clear();
 
-  manager.DownloadFile("none.dat", "none.dat", kMd5, 10, &Completions::OnDone, nullptr, 5, 0, 0);
+  manager.DownloadFile("none.dat", L"none.dat", kMd5, 10, &Completions::OnDone, nullptr, 5, 0, 0);
   EXPECT_EQ(Completions::Get().Of("none.dat").code, kDownloadNoServers);
   EXPECT_EQ(Completions::Get().Of("none.dat").error, "DownloadFile URL is empty");
 
   manager.set_active_servers({"http://127.0.0.1:1"});
-  manager.DownloadFile("empty.dat", "sub\\empty.dat", "", 0, &Completions::OnDone, nullptr, 5, 0,
+  manager.DownloadFile("empty.dat", L"sub\\empty.dat", "", 0, &Completions::OnDone, nullptr, 5, 0,
                        0);
   EXPECT_EQ(Completions::Get().Of("empty.dat").code, kDownloadDone);
   std::string bytes;
@@ -445,7 +446,7 @@ TEST_F(ResumeInfoTest, FilesDoneWithoutTransfer) {
   EXPECT_EQ(bytes, "");
   // An "empty" file that has bytes in it is emptied, not passed as done.
   ASSERT_TRUE(WriteBytes("sub\\empty.dat", "junk"));
-  manager.DownloadFile("empty.dat", "sub\\empty.dat", "", 0, &Completions::OnDone, nullptr, 5, 0,
+  manager.DownloadFile("empty.dat", L"sub\\empty.dat", "", 0, &Completions::OnDone, nullptr, 5, 0,
                        0);
   ASSERT_TRUE(ReadBytes("sub\\empty.dat", &bytes));
   EXPECT_EQ(bytes, "");
@@ -453,7 +454,7 @@ TEST_F(ResumeInfoTest, FilesDoneWithoutTransfer) {
   // Already whole: done at once, its size counted, no record written.
   const std::string whole = MakeBytes(3000, 1);
   ASSERT_TRUE(WriteBytes("whole.dat", whole));
-  manager.DownloadFile("whole.dat", "whole.dat", Md5Hex(whole), 3000, &Completions::OnDone,
+  manager.DownloadFile("whole.dat", L"whole.dat", Md5Hex(whole), 3000, &Completions::OnDone,
                        nullptr, 5, 0, 0);
   EXPECT_EQ(Completions::Get().Of("whole.dat").code, kDownloadDone);
   EXPECT_EQ(Completions::Get().Of("whole.dat").user_value, 5);
@@ -463,8 +464,8 @@ TEST_F(ResumeInfoTest, FilesDoneWithoutTransfer) {
 
   // Whole, but its record was left behind (every piece had finished when the
   // launcher stopped): the digest decides before anything is thrown away.
-  ASSERT_TRUE(SaveResumeInfo("whole.dat", Md5Hex(whole), {{0, 3000, 2999}}));
-  manager.DownloadFile("whole.dat", "whole.dat", Md5Hex(whole), 3000, &Completions::OnDone,
+  ASSERT_TRUE(SaveResumeInfo(L"whole.dat", Md5Hex(whole), {{0, 3000, 2999}}));
+  manager.DownloadFile("whole.dat", L"whole.dat", Md5Hex(whole), 3000, &Completions::OnDone,
                        nullptr, 5, 0, 0);
   EXPECT_EQ(Completions::Get().Of("whole.dat").calls, 2);
   EXPECT_EQ(Completions::Get().Of("whole.dat").code, kDownloadDone);
@@ -475,8 +476,8 @@ TEST_F(ResumeInfoTest, FilesDoneWithoutTransfer) {
   // Not whole and no record to trust: the stale bytes go, the file is
   // fetched anew (small: beside its name, without a record).
   ASSERT_TRUE(WriteBytes("stale.dat", "stale bytes that are longer than nothing"));
-  ASSERT_TRUE(SaveResumeInfo("stale.dat", "ffffffffffffffffffffffffffffffff", {{0, 5, 2999}}));
-  manager.DownloadFile("stale.dat", "stale.dat", Md5Hex(whole), 3000, &Completions::OnDone,
+  ASSERT_TRUE(SaveResumeInfo(L"stale.dat", "ffffffffffffffffffffffffffffffff", {{0, 5, 2999}}));
+  manager.DownloadFile("stale.dat", L"stale.dat", Md5Hex(whole), 3000, &Completions::OnDone,
                        nullptr, 5, 0, 0);
   EXPECT_EQ(Completions::Get().Of("stale.dat").calls, 0);
   EXPECT_FALSE(Exists("stale.dat"));

@@ -1,6 +1,6 @@
 // Patches made by Debian's bsdiff (converted at build time into the launcher's
-// container) applied by both appliers, through both path forms; the results
-// must equal what Debian's bspatch made from the original patches.
+// container) applied by both appliers; the results must equal what Debian's
+// bspatch made from the original patches.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -57,23 +57,13 @@ TEST(BsdiffFixtureTest, BothAppliersRebuildWhatBspatchBuilds) {
     const std::wstring streamed_w = temp.Join(L"streamed_w.bin");
     ASSERT_TRUE(WriteFileBytes(streamed_w, patch_test::ToBytes("stale content")));
     int detail = 77;
-    EXPECT_EQ(PatchFileStreamedW(old_path.c_str(), streamed_w.c_str(), patch_path.c_str(), &detail), 0);
+    EXPECT_EQ(PatchFileStreamed(old_path.c_str(), streamed_w.c_str(), patch_path.c_str(), &detail), 0);
     EXPECT_EQ(detail, 0);
 
     const std::wstring memory_w = temp.Join(L"memory_w.bin");
-    EXPECT_EQ(PatchFileW(old_path.c_str(), memory_w.c_str(), patch_path.c_str()), 0);
+    EXPECT_EQ(PatchFile(old_path.c_str(), memory_w.c_str(), patch_path.c_str()), 0);
 
-    const std::wstring streamed_a = temp.Join(L"streamed_a.bin");
-    detail = 77;
-    EXPECT_EQ(PatchFileStreamedA(Narrow(old_path).c_str(), Narrow(streamed_a).c_str(),
-                                 Narrow(patch_path).c_str(), &detail), 0);
-    EXPECT_EQ(detail, 0);
-
-    const std::wstring memory_a = temp.Join(L"memory_a.bin");
-    EXPECT_EQ(PatchFileA(Narrow(old_path).c_str(), Narrow(memory_a).c_str(),
-                         Narrow(patch_path).c_str()), 0);
-
-    for (const std::wstring& output : {streamed_w, memory_w, streamed_a, memory_a}) {
+    for (const std::wstring& output : {streamed_w, memory_w}) {
       Bytes made;
       ASSERT_TRUE(ReadFileBytes(output, &made)) << Narrow(output);
       EXPECT_TRUE(made == expected) << Narrow(output) << ": " << made.size() << " bytes, bspatch made "

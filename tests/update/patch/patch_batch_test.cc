@@ -95,9 +95,9 @@ TEST_F(PatchBatchTest, OnlyTheExpectedFileTakesTheTargetsPlace) {
       Write(L"new.bin", original);
       int detail = 9;
       const int result =
-          in_memory ? PatchFileW(Path(L"old.bin").c_str(), Path(L"new.bin").c_str(),
+          in_memory ? PatchFile(Path(L"old.bin").c_str(), Path(L"new.bin").c_str(),
                                  Path(L"p.patch").c_str(), c.expected)
-                    : PatchFileStreamedW(Path(L"old.bin").c_str(), Path(L"new.bin").c_str(),
+                    : PatchFileStreamed(Path(L"old.bin").c_str(), Path(L"new.bin").c_str(),
                                          Path(L"p.patch").c_str(), &detail, c.expected);
       if (c.applies) {
         EXPECT_EQ(result, 0);

@@ -36,11 +36,11 @@ class PatchEngineTest : public ::testing::Test {
     return bytes;
   }
   int Streamed(const wchar_t* old_name, const wchar_t* new_name, const wchar_t* patch_name, int* detail) {
-    return PatchFileStreamedW(temp_.Join(old_name).c_str(), temp_.Join(new_name).c_str(),
+    return PatchFileStreamed(temp_.Join(old_name).c_str(), temp_.Join(new_name).c_str(),
                               temp_.Join(patch_name).c_str(), detail);
   }
   int InMemory(const wchar_t* old_name, const wchar_t* new_name, const wchar_t* patch_name) {
-    return PatchFileW(temp_.Join(old_name).c_str(), temp_.Join(new_name).c_str(),
+    return PatchFile(temp_.Join(old_name).c_str(), temp_.Join(new_name).c_str(),
                       temp_.Join(patch_name).c_str());
   }
 

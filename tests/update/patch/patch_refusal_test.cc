@@ -154,8 +154,8 @@ TEST(PatchRefusalTest, GoodPatchOfTheTableApplies) {
   ASSERT_TRUE(patch_test::WriteFileBytes(old_path, kOld));
   ASSERT_TRUE(patch_test::WriteFileBytes(patch_path, MakeContainer(GoodStream())));
   int detail = kUntouched;
-  ASSERT_EQ(PatchFileStreamedW(old_path.c_str(), temp.Join(L"s.bin").c_str(), patch_path.c_str(), &detail), 0);
-  ASSERT_EQ(PatchFileW(old_path.c_str(), temp.Join(L"m.bin").c_str(), patch_path.c_str()), 0);
+  ASSERT_EQ(PatchFileStreamed(old_path.c_str(), temp.Join(L"s.bin").c_str(), patch_path.c_str(), &detail), 0);
+  ASSERT_EQ(PatchFile(old_path.c_str(), temp.Join(L"m.bin").c_str(), patch_path.c_str()), 0);
   for (const wchar_t* name : {L"s.bin", L"m.bin"}) {
     Bytes made;
     ASSERT_TRUE(patch_test::ReadFileBytes(temp.Join(name), &made));
@@ -186,9 +186,9 @@ TEST(PatchRefusalTest, BrokenPatchesAreRefusedAndTheTargetStays) {
     }
 
     int detail = kUntouched;
-    EXPECT_EQ(PatchFileStreamedW(old_path.c_str(), target.c_str(), patch_path.c_str(), &detail), c.streamed);
+    EXPECT_EQ(PatchFileStreamed(old_path.c_str(), target.c_str(), patch_path.c_str(), &detail), c.streamed);
     EXPECT_EQ(detail, c.detail);
-    EXPECT_EQ(PatchFileW(old_path.c_str(), target.c_str(), patch_path.c_str()), -1);
+    EXPECT_EQ(PatchFile(old_path.c_str(), target.c_str(), patch_path.c_str()), -1);
 
     Bytes after, old_after;
     ASSERT_TRUE(patch_test::ReadFileBytes(target, &after));

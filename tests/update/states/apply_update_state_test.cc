@@ -177,7 +177,7 @@ TEST_F(ApplyUpdateTest, PassCutShortGoesOnFromItsApplyList) {
 
   // Two batches of one file each are recorded; then the launcher dies.
   FileList list;
-  ASSERT_TRUE(ReadFileList(".\\update\\apply_list.txt", &list));
+  ASSERT_TRUE(ReadFileList(L".\\update\\apply_list.txt", &list));
   EXPECT_EQ("3_2_0", list.version);
   ASSERT_EQ(2u, list.files.size());
   harness_->OnWorker([this] { engine_->SetState(nullptr); });
@@ -267,6 +267,42 @@ TEST_F(ApplyUpdateTest, AGameFileThatCannotBeReplacedIsAWriteFailure) {
   }
 }
 
+// Folders named in Cyrillic and CJK, which no single legacy code page holds:
+// the launcher's own folder (where the update is staged and a file fetched
+// whole is written) and the game's. The patches, the file fetched whole and
+// the moves into the game reach the names as they are.
+TEST_F(ApplyUpdateTest, FoldersNamedOutsideAnyCodePageArePatchedFetchedAndMovedInto) {
+  const std::wstring launcher =
+      folder_.Join(L"\x041B\x0430\x0443\x043D\x0447\x0435\x0440 \x542F\x52A8\x5668");
+  const std::wstring game = folder_.Join(L"\x0418\x0433\x0440\x0430 \x6E38\x620F");
+  ASSERT_TRUE(CreateDirectoryW(launcher.c_str(), nullptr));
+  ASSERT_TRUE(SetCurrentDirectoryW(launcher.c_str()));
+  ASSERT_TRUE(CreateDirectoriesW(GetUpdateFolder()));
+  StageGameUpdate(true, 2);
+  // level0's patch gives wrong bytes: it is fetched whole.
+  CopyFileMakingFolders(Release2("patchs\\3_1_0\\UnityPlayer.dll.patch"),
+                        ".\\update\\Tolm_Data\\level0.patch");
+  const std::wstring ascii_game(game_.begin(), game_.end());
+  ASSERT_TRUE(MoveFileExW(ascii_game.c_str(), game.c_str(), 0));
+  LauncherSettings settings = controller_->GetSettings();
+  settings.gamePath = game;
+  controller_->ReplaceSettings(settings);
+
+  harness_->Install(std::make_unique<ApplyUpdateState>(1));
+  TickWhile(kApplyUpdateState);
+
+  EXPECT_EQ(kEnterGameState, Current().type);
+  EXPECT_EQ(std::vector<std::string>{"/Tolm_Data/level0"}, RequestedPaths());
+  // Nothing is left staged below the launcher's folder.
+  std::vector<std::string> left;
+  EXPECT_GE(ListFiles(".\\update", &left, {}), 0);
+  EXPECT_EQ(std::vector<std::string>{}, left);
+  // The game as the checks know it, under its plain name again.
+  ASSERT_TRUE(SetCurrentDirectoryW(folder_.path().c_str()));
+  ASSERT_TRUE(MoveFileExW(game.c_str(), ascii_game.c_str(), 0));
+  ExpectGame2Installed();
+}
+
 class LauncherApplyTest : public ApplyUpdateTest {
  protected:
   // Launcher 1.0.0 installed in the working folder; the update to 1.0.1
@@ -287,7 +323,8 @@ class LauncherApplyTest : public ApplyUpdateTest {
       ASSERT_TRUE(WriteFileTextA(std::string(".\\update\\") + name, bytes));
       std::string digest;
       int64_t size = 0;
-      FileMatchesMd5(std::string(".\\update\\") + name, "", &digest, &size);
+      FileMatchesMd5(base::FilePath::FromUtf8(std::string(".\\update\\") + name), "", &digest,
+                     &size);
       update[name] = {digest, size};
     }
     CopyFileMakingFolders(Release2("launcher_version_map.txt"), ".\\tmp_launcher_version_map.txt");
@@ -300,7 +337,9 @@ class LauncherApplyTest : public ApplyUpdateTest {
 
   static std::vector<std::string> List(const char* name) {
     std::vector<std::string> names;
-    if (!ReadJsonFileList(std::string(".\\update\\") + name, &names)) names = {"<none>"};
+    if (!ReadJsonFileList(base::FilePath::FromUtf8(std::string(".\\update\\") + name), &names)) {
+      names = {"<none>"};
+    }
     return names;
   }
 };
@@ -322,9 +361,10 @@ TEST_F(LauncherApplyTest, OwnFilesStayStagedAndListedTheRestIsCopiedAndTheSkinRe
   int64_t size = 0;
   for (const char* staged : {"launcher.exe", "cef/locales/en-US.pak", "SourceHanSansCNRegular.ttf"}) {
     SCOPED_TRACE(staged);
-    EXPECT_TRUE(FileMatchesMd5(staged, old_tree.at(staged).md5, &digest, &size));
-    EXPECT_TRUE(FileMatchesMd5(std::string(".\\update\\") + staged, new_tree.at(staged).md5,
-                               &digest, &size));
+    EXPECT_TRUE(FileMatchesMd5(base::FilePath::FromUtf8(staged), old_tree.at(staged).md5, &digest,
+                               &size));
+    EXPECT_TRUE(FileMatchesMd5(base::FilePath::FromUtf8(std::string(".\\update\\") + staged),
+                               new_tree.at(staged).md5, &digest, &size));
   }
   EXPECT_EQ(std::vector<std::string>{"cef/locales/en-US.pak"}, List(kStagedCefListName));
   EXPECT_EQ(std::vector<std::string>{"SourceHanSansCNRegular.ttf"}, List(kStagedFontListName));
@@ -393,7 +433,7 @@ TEST_F(LauncherApplyTest, ALaterPassKeepsWhatStillWaitsForTheReplacement) {
   ApplyStagedCefUpdate();
   std::string digest;
   int64_t size = 0;
-  EXPECT_TRUE(FileMatchesMd5("cef\\locales\\en-US.pak", new_tree.at("cef/locales/en-US.pak").md5,
+  EXPECT_TRUE(FileMatchesMd5(L"cef\\locales\\en-US.pak", new_tree.at("cef/locales/en-US.pak").md5,
                              &digest, &size));
   // Once in place, nothing is listed again.
   harness_->OnWorker([&] {

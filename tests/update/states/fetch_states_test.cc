@@ -274,14 +274,14 @@ TEST_F(RoadTest, LauncherWithoutSkinArchiveDropsOursAndReloadsBeforeIdling) {
 TEST_F(RoadTest, NothingChangedPromotesTheMapAndGoesIdle) {
   InstallGame("game-2");
   ServeFrom("");
-  WriteFileTextA(ApplyListPath(), "{\"version\":\"3_2_0\",\"fileList\":[\"config.ini\"]}");
+  WriteFileTextW(ApplyListPath(), "{\"version\":\"3_2_0\",\"fileList\":[\"config.ini\"]}");
   EXPECT_EQ(kEnterGameState, RunPass(1));
   std::string served, kept;
   ASSERT_TRUE(ReadFileTextA(release_ + "\\release-2\\version_map.txt", &served));
   ASSERT_TRUE(ReadFileTextA(game_ + "\\version_map.txt", &kept));
   EXPECT_EQ(served, kept);
   EXPECT_FALSE(Exists(game_ + "\\tmp_version_map.txt"));
-  EXPECT_FALSE(Exists(ApplyListPath()));
+  EXPECT_FALSE(Exists(ApplyListPath().AsUtf8()));
   EXPECT_EQ("3_2_0", engine_->versions().localGameVersion.Get());
   EXPECT_TRUE(FilesRequested(RequestedPaths()).empty());
 }
@@ -299,14 +299,14 @@ TEST_F(RoadTest, ApplyListOfTheSameVersionLeavesItsFilesOut) {
     CreateDirectoriesA(base_ + "\\update");
     const std::string list = std::string("{\"version\":\"") + c.version +
                              "\",\"fileList\":[\"Tolm_Data/new_in_2.bin\",\"UnityPlayer.dll\"]}";
-    WriteFileTextA(ApplyListPath(), list);
+    WriteFileTextW(ApplyListPath(), list);
     EXPECT_EQ(kApplyUpdateState, RunPass(1));
     const Digests staged = StagedFiles();
     EXPECT_EQ(c.left_out, staged.count("Tolm_Data/new_in_2.bin") == 0);
     EXPECT_EQ(c.left_out, staged.count("UnityPlayer.dll.patch") == 0);
     EXPECT_EQ(1u, staged.count("Tolm_Data/level0.patch"));
     // A list of another version goes; the one in force stays for the apply.
-    EXPECT_EQ(c.left_out, Exists(ApplyListPath()));
+    EXPECT_EQ(c.left_out, Exists(ApplyListPath().AsUtf8()));
   }
 }
 
@@ -318,7 +318,7 @@ TEST_F(RoadTest, FilesMovedButNotYetListedAreNotFetchedAgain) {
   ServeFrom("");
   DeleteDirectory(base_ + "\\update");
   CreateDirectoriesA(base_ + "\\update");
-  WriteFileTextA(ApplyListPath(), "{\"version\":\"3_2_0\",\"fileList\":[]}");
+  WriteFileTextW(ApplyListPath(), "{\"version\":\"3_2_0\",\"fileList\":[]}");
   for (const char* moved : {"Tolm_Data\\new_in_2.bin", "UnityPlayer.dll"}) {
     ASSERT_TRUE(CopyFileA((release_ + "\\release-2\\" + moved).c_str(),
                           (game_ + "\\" + moved).c_str(), FALSE));
@@ -629,7 +629,7 @@ TEST_P(PreDownloadSealTest, OnlyFilesVerifiedAndUntouchedSkipTheCheck) {
   std::string bytes;
   ASSERT_TRUE(ReadFileTextA(cached, &bytes));
   if (c.sealed) {
-    ASSERT_TRUE(SealVerifiedFile(cached, md5));
+    ASSERT_TRUE(SealVerifiedFile(base::FilePath::FromUtf8(cached), md5));
   }
   if (c.change == SealCase::kRewritten) {
     // Written anew beside it and moved over it: another file, whatever the clock says.
@@ -673,7 +673,8 @@ TEST_P(PreDownloadSealTest, OnlyFilesVerifiedAndUntouchedSkipTheCheck) {
   if (c.change != SealCase::kBytesFlippedTimeKept || c.check_option) {
     EXPECT_EQ((Digests{{name, md5}}), StagedFiles());  // never a wrong file staged
   }
-  EXPECT_FALSE(Exists(SealPath(cached)));  // the seal goes with its file
+  // The seal goes with its file.
+  EXPECT_FALSE(Exists(SealPath(base::FilePath::FromUtf8(cached)).AsUtf8()));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -75,7 +75,9 @@ TEST_F(PreDownloadTest, FetchesTheNextVersionBesideTheInstalledOne) {
     // Sealed as verified, so release day need not read it again.
     expected_names.push_back(Md5Of(name) + ".ok");
     EXPECT_TRUE(SameBytes(Served(name), kVersionFolder + Md5Of(name))) << name;
-    EXPECT_TRUE(IsSealedUnchanged(kVersionFolder + Md5Of(name), Md5Of(name))) << name;
+    EXPECT_TRUE(
+        IsSealedUnchanged(base::FilePath::FromUtf8(kVersionFolder + Md5Of(name)), Md5Of(name)))
+        << name;
   }
   std::sort(expected_names.begin(), expected_names.end());
   EXPECT_EQ(expected_names, FileNames(kVersionFolder));
@@ -208,7 +210,7 @@ TEST_F(PreDownloadTest, FilesOfOneContentShareOneDownload) {
   int64_t size = 0;
   const std::string local = base_ + "\\twin.bin";
   ASSERT_TRUE(WriteFileTextA(local, bytes));
-  FileMatchesMd5(local, "", &digest, &size);
+  FileMatchesMd5(base::FilePath::FromUtf8(local), "", &digest, &size);
   const std::string entry = "{\"md5\": \"" + digest + "\", \"size\": 300000}";
   ASSERT_TRUE(publisher_.PutFile("twins/version_map.txt", "{\"version\": {\"md5\": \"3_4_0\"}, "
                                  "\"a.bin\": " + entry + ", \"b.bin\": " + entry + "}"));

@@ -34,6 +34,11 @@ const char kWhole[] = "the whole file as the servers hold it";
 const char kPartial[] = "the whole";  // the first bytes, the rest to come
 const char kOwn[] = "the staging folder's own first bytes";
 
+// The record beside a file the test names in UTF-8.
+std::string RecordOf(const std::string& path) {
+  return ResumeRecordPath(base::FilePath::FromUtf8(path)).AsUtf8();
+}
+
 // A resume record for `md5` with the bytes from 9 on still to fetch.
 std::string Record(const std::string& md5) {
   return "{\"infoList\":[{\"begin\":9,\"end\":" + std::to_string(sizeof(kWhole) - 2) +
@@ -72,7 +77,7 @@ TEST_P(TakeoverTest, TakesOnlyWhatIsRightAndLosesNothing) {
     case kWrongCache: WriteFileBytes(cache, std::string(kWhole) + "?"); break;
     case kPartialCache:
       WriteFileBytes(cache, kPartial);
-      WriteFileBytes(ResumeRecordPath(cache), Record(md5));
+      WriteFileBytes(RecordOf(cache), Record(md5));
       break;
   }
   const std::string target = NormalizePathA(staging + "\\" + c.file, false);
@@ -80,20 +85,22 @@ TEST_P(TakeoverTest, TakesOnlyWhatIsRightAndLosesNothing) {
     CreateParentFoldersA(target);
     WriteFileBytes(target, kOwn);
   }
-  if (c.target == kTargetSameRecord) WriteFileBytes(ResumeRecordPath(target), Record(md5));
+  if (c.target == kTargetSameRecord) WriteFileBytes(RecordOf(target), Record(md5));
   if (c.target == kTargetOtherRecord) {
-    WriteFileBytes(ResumeRecordPath(target), Record(Md5Of("another file")));
+    WriteFileBytes(RecordOf(target), Record(Md5Of("another file")));
   }
 
-  EXPECT_EQ(c.returned, TakePreDownloadedFile(cache_folder, staging, c.file, md5));
+  EXPECT_EQ(c.returned, TakePreDownloadedFile(base::FilePath::FromUtf8(cache_folder),
+                                                   base::FilePath::FromUtf8(staging), c.file, md5));
   if (*c.staged) {
     EXPECT_EQ(c.staged, ReadFileBytes(target));
   } else {
     EXPECT_FALSE(Exists(target));
   }
-  EXPECT_EQ(c.staged_record, Exists(ResumeRecordPath(target)));
+  EXPECT_EQ(c.staged_record, Exists(RecordOf(target)));
   if (c.staged_record && c.cache == kPartialCache && c.target != kTargetSameRecord) {
-    EXPECT_TRUE(ResumeInfoMatches(target, md5));  // the pre-download's record came along
+    // The pre-download's record came along.
+    EXPECT_TRUE(ResumeInfoMatches(base::FilePath::FromUtf8(target), md5));
   }
   EXPECT_EQ(c.cache_left, Exists(cache));
   // Nothing ever lands outside the staging folder.

@@ -117,7 +117,7 @@ TEST_F(EndToEndTest, WhatAnInterruptedApplyLeftIsClearedByTheNextPass) {
   FileList applied;
   applied.version = "3_2_0";
   applied.files = {"Tolm_Data/level0"};
-  ASSERT_TRUE(WriteFileList(update + "apply_list.txt", applied));
+  ASSERT_TRUE(WriteFileList(base::FilePath::FromUtf8(update + "apply_list.txt"), applied));
   // Not the game's: a file of the launcher's waiting for its replacement.
   ASSERT_TRUE(WriteFileTextA(update + "waiting_for_the_launcher.bin", "kept"));
 

@@ -37,16 +37,17 @@ class PreDownloadTest : public ::testing::Test {
   }
 
   testing_support::TempFolder folder_;
+  base::FilePath Root() const { return base::FilePath::FromUtf8(root_); }
   std::string root_;
 };
 
 TEST_F(PreDownloadTest, PruneKeepsOnlyNewerVersions) {
   for (const char* name : {"10_4_3", "10_6_2", "10_5_3", "10_4_4", "temp"}) MakeFolder(name);
-  std::vector<std::string> folders = ListPreDownloadFolders(root_);
+  std::vector<std::string> folders = ListPreDownloadFolders(Root());
   std::sort(folders.begin(), folders.end());
   ASSERT_EQ(folders.size(), 5u);
 
-  EXPECT_EQ(PrunePreDownloads(root_, "10_5_3", &folders), 1);
+  EXPECT_EQ(PrunePreDownloads(Root(), "10_5_3", &folders), 1);
   EXPECT_EQ(folders, std::vector<std::string>{"10_4_4"});
   EXPECT_FALSE(Exists(root_ + "\\10_4_3"));  // C equal, B below
   EXPECT_FALSE(Exists(root_ + "\\10_6_2"));  // C below
@@ -55,12 +56,12 @@ TEST_F(PreDownloadTest, PruneKeepsOnlyNewerVersions) {
   EXPECT_TRUE(Exists(root_ + "\\temp\\data.bin"));  // not a version: left alone
 
   std::vector<std::string> empty;
-  EXPECT_EQ(PrunePreDownloads(root_, "10_5_3", &empty), 0);
+  EXPECT_EQ(PrunePreDownloads(Root(), "10_5_3", &empty), 0);
   std::vector<std::string> some{"10_4_4"};
-  EXPECT_EQ(PrunePreDownloads(root_, "", &some), -1);
-  EXPECT_EQ(PrunePreDownloads(root_, "1.0.0", &some), -2);
+  EXPECT_EQ(PrunePreDownloads(Root(), "", &some), -1);
+  EXPECT_EQ(PrunePreDownloads(Root(), "1.0.0", &some), -2);
   EXPECT_EQ(some.size(), 1u);
-  EXPECT_TRUE(ListPreDownloadFolders(root_ + "\\missing").empty());
+  EXPECT_TRUE(ListPreDownloadFolders(base::FilePath::FromUtf8(root_ + "\\missing")).empty());
 }
 
 TEST_F(PreDownloadTest, Status) {
@@ -74,21 +75,21 @@ TEST_F(PreDownloadTest, Status) {
   const std::vector<std::string> folders{"10_1_2", "10_1_3", "10_1_4"};
 
   VersionMap map{{"stale", {}}};
-  EXPECT_EQ(GetPreDownloadStatus(root_, "", folders, &map), -1);
-  EXPECT_EQ(GetPreDownloadStatus(root_, "10_1_2", folders, &map), 0);
+  EXPECT_EQ(GetPreDownloadStatus(Root(), "", folders, &map), -1);
+  EXPECT_EQ(GetPreDownloadStatus(Root(), "10_1_2", folders, &map), 0);
   EXPECT_EQ(map.size(), 2u);
-  EXPECT_EQ(GetPreDownloadStatus(root_, "10_1_3", folders, &map), 1);  // another version
-  EXPECT_EQ(GetPreDownloadStatus(root_, "10_1_4", folders, &map), 1);  // unfinished
+  EXPECT_EQ(GetPreDownloadStatus(Root(), "10_1_3", folders, &map), 1);  // another version
+  EXPECT_EQ(GetPreDownloadStatus(Root(), "10_1_4", folders, &map), 1);  // unfinished
   // The list is read once at start: a folder made since does not count.
-  EXPECT_EQ(GetPreDownloadStatus(root_, "10_1_2", {"10_1_3"}, &map), 1);
+  EXPECT_EQ(GetPreDownloadStatus(Root(), "10_1_2", {"10_1_3"}, &map), 1);
 
-  EXPECT_TRUE(HasUnfinishedPreDownload(root_, "10_1_4"));
-  EXPECT_FALSE(HasUnfinishedPreDownload(root_, "10_1_2"));
-  EXPECT_FALSE(HasUnfinishedPreDownload(root_, "10_1_9"));
+  EXPECT_TRUE(HasUnfinishedPreDownload(Root(), "10_1_4"));
+  EXPECT_FALSE(HasUnfinishedPreDownload(Root(), "10_1_2"));
+  EXPECT_FALSE(HasUnfinishedPreDownload(Root(), "10_1_9"));
   // A hostile version never names a path.
   MakeFolder("x");
   WriteFile(root_ + "\\x\\tmp_predownload_version_map.txt", "{}");
-  EXPECT_FALSE(HasUnfinishedPreDownload(root_ + "\\sub", "..\\x"));
+  EXPECT_FALSE(HasUnfinishedPreDownload(base::FilePath::FromUtf8(root_ + "\\sub"), "..\\x"));
 }
 
 TEST(VersionKeysTest, ResetAndLoad) {

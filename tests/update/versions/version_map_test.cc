@@ -24,8 +24,6 @@ void WriteFile(const std::wstring& path, const std::string& text) {
 
 std::string ReadFile(const std::wstring& path) { return testing_support::ReadFileBytes(path); }
 
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
 TEST(VersionMapTest, BothLayouts) {
   const std::string flat = std::string(R"({"version": {"md5": "1_2_3"}, "a/b.dll": {"md5": ")") +
                            kMd5A + R"(", "size": 10}})";
@@ -215,20 +213,19 @@ TEST(VersionMapTest, IsValidJson) {
 TEST(FileListTest, ReadAndWrite) {
   testing_support::TempFolder folder;
   const std::wstring path = folder.Join(L"apply_list.txt");
-  const std::string narrow = Narrow(path);
 
   FileList list{"10_1_2", {"b.dll", "a/c.pak"}};
-  ASSERT_TRUE(WriteFileList(narrow, list));
+  ASSERT_TRUE(WriteFileList(path, list));
   EXPECT_NE(ReadFile(path).find("\t\"fileList\""), std::string::npos) << ReadFile(path);
   FileList read;
-  ASSERT_TRUE(ReadFileList(narrow, &read));
+  ASSERT_TRUE(ReadFileList(path, &read));
   EXPECT_EQ(read.version, "10_1_2");
   EXPECT_EQ(read.files, list.files);
 
   // An empty list or version writes nothing; the older file stays.
-  EXPECT_FALSE(WriteFileList(narrow, FileList{"10_1_3", {}}));
-  EXPECT_FALSE(WriteFileList(narrow, FileList{"", {"x"}}));
-  ASSERT_TRUE(ReadFileList(narrow, &read));
+  EXPECT_FALSE(WriteFileList(path, FileList{"10_1_3", {}}));
+  EXPECT_FALSE(WriteFileList(path, FileList{"", {"x"}}));
+  ASSERT_TRUE(ReadFileList(path, &read));
   EXPECT_EQ(read.version, "10_1_2");
 
   struct Case {
@@ -245,12 +242,12 @@ TEST(FileListTest, ReadAndWrite) {
   for (const Case& c : cases) {
     WriteFile(path, c.text);
     FileList out;
-    EXPECT_FALSE(ReadFileList(narrow, &out)) << c.text;
+    EXPECT_FALSE(ReadFileList(path, &out)) << c.text;
     EXPECT_EQ(out.version, c.version) << c.text;
     EXPECT_TRUE(out.files.empty()) << c.text;
   }
   FileList out;
-  EXPECT_FALSE(ReadFileList(Narrow(folder.Join(L"missing.txt")), &out));
+  EXPECT_FALSE(ReadFileList(folder.Join(L"missing.txt"), &out));
 }
 
 TEST(ServerRepliesTest, DirectoryReply) {
