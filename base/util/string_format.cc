@@ -11,6 +11,9 @@ namespace {
 constexpr int kStackBufferSize = 1024;
 constexpr size_t kMaxBufferSize = 32u * 1024 * 1024;
 
+// The C library's formatting, once for each width: every formatted text
+// (the download trace's lines among them) is made here. Paths reach it as
+// UTF-8 arguments (FilePath::AsUtf8), never through the system's code page.
 int FormatInto(char* buffer, size_t size, const char* format, va_list arguments) {
   return vsnprintf(buffer, size, format, arguments);
 }

@@ -122,6 +122,9 @@ TEST(VersionMapTest, BrokenAndHostileMapsAreRefused) {
       entry("a/con.txt"),
       entry("Com1.dll"),
       entry("lpt9"),
+      // Not UTF-8: no file's name.
+      entry("a\xff.bin"),
+      entry("data/\xe6\xb8.bin"),
   };
   for (const std::string& text : cases) {
     VersionMap map{{"stale", {}}};
