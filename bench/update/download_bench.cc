@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file/file_path.h"
 #include "base/time/clock.h"
 #include "update/download/download_manager.h"
 
@@ -68,7 +69,8 @@ int main(int argc, char** argv) {
     ++g_pending;
     ++files;
     total += size;
-    manager.DownloadFile(path, local, md5, size, &OnDone, nullptr, 5, 0, 0);
+    manager.DownloadFile(path, base::FilePath::FromUtf8(local), md5, size, &OnDone, nullptr, 5, 0,
+                         0);
   }
   fclose(list);
   const double queued = Now() - start;
