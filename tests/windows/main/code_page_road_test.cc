@@ -23,8 +23,10 @@
 #include <vector>
 
 #include "app/util/md5_context.h"
+#include "base/util/text_convert.h"
 #include "main_window_driver.h"
 #include "predlc_panel_nodes.h"
+#include "road_launcher_files.h"
 #include "test_support/file_bytes.h"
 #include "test_support/publisher_client.h"
 #include "test_support/release/release_files.h"
@@ -45,7 +47,9 @@ using windows_testing::MainWindowDriver;
 using windows_testing::PageOf;
 using windows_testing::PanelClick;
 using windows_testing::PanelNode;
+using windows_testing::RoadConfig;
 using windows_testing::WaitForWindowOfClass;
+using windows_testing::WriteRoadLauncherFiles;
 
 // "Launcher" and "Game" in Russian and Chinese: none of their letters is in
 // code page 1252.
@@ -54,10 +58,8 @@ const wchar_t kGameFolder[] = L"\u0418\u0433\u0440\u0430 \u6e38\u620f";
 constexpr unsigned kLegacyCodePage = 1252;
 
 std::string Utf8(const std::wstring& text) {
-  std::string narrow(text.size() * 3, '\0');
-  narrow.resize(WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                    &narrow[0], static_cast<int>(narrow.size()), nullptr,
-                                    nullptr));
+  std::string narrow;
+  base::WideToNarrow(text.data(), text.size(), base::kUtf8CodePage, &narrow);
   return narrow;
 }
 
@@ -146,21 +148,10 @@ class CodePageRoadTest : public ::testing::Test {
   }
 
   // The game's servers serve `game_folder`, the pre-download servers
-  // release 3.
+  // release 3; with `force_launcher_update`, a newer launcher must be taken.
   void Serve(const std::string& game_folder, bool force_launcher_update = false) {
-    Json::Value config;
-    config["directory"] = ReadJson(release_ + "\\release-2\\publisher.json")["directory"];
-    Json::Value& directory = config["directory"];
-    for (Json::Value* list : {&directory["DlcAddr"], &directory["Others"]["DlcAddr"]}) {
-      for (Json::Value& url : *list) url = url.asString() + "/" + game_folder + "/";
-    }
-    Json::Value next(Json::arrayValue);
-    next.append("{url:dl2}/release-3/");
-    directory["Others"]["PreDlcAddr"] = next;
-    if (force_launcher_update) directory["Others"]["ForceUpdateLauncher"] = "1";
-    Json::Value region;
-    region["KOREA_pc_addr"] = next;
-    config["region"]["info"].append(region);
+    Json::Value config = RoadConfig(release_, game_folder);
+    if (force_launcher_update) config["directory"]["Others"]["ForceUpdateLauncher"] = "1";
     ASSERT_TRUE(publisher_.SetConfig(config));
   }
 
@@ -170,23 +161,6 @@ class CodePageRoadTest : public ::testing::Test {
     no_launcher_map["path"] = "*/launcher_version_map.txt";
     no_launcher_map["status"] = 404;
     ASSERT_TRUE(publisher_.AddFault(no_launcher_map));
-  }
-
-  // Not a first run, the game's folder chosen, no automatic update, servers
-  // of the publisher; an update the button starts does not start the game.
-  void WriteLauncherFiles() {
-    testing_support::ChannelLauncher& launcher = driver_.launcher();
-    CreateDirectoryW(launcher.Path(L"save").c_str(), nullptr);
-    Json::Value settings;
-    settings["closeToHide"] = false;
-    settings["autoUpdate"] = false;
-    settings["gamePath"] = Utf8(game_);
-    ASSERT_TRUE(WriteFileBytes(launcher.Path(L"save\\EnvConfig.json"), Write(settings)));
-    Json::Value overrides;
-    overrides["GateURLs"].append(publisher_.Url("gate") + "/");
-    overrides["TrackURL"] = publisher_.Url("gate") + "/track/json_track";
-    overrides["DisableAutoEnterGame"] = true;
-    ASSERT_TRUE(WriteFileBytes(launcher.Path(L"save\\setting.json"), Write(overrides)));
   }
 
   // The launcher's process sees the legacy code page, so a pass below
@@ -258,9 +232,8 @@ class CodePageRoadTest : public ::testing::Test {
   }
 
   static std::wstring Wide(const std::string& text) {
-    std::wstring wide(text.size(), L'\0');
-    wide.resize(MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                    &wide[0], static_cast<int>(wide.size())));
+    std::wstring wide;
+    base::NarrowToWide(text.data(), text.size(), base::kUtf8CodePage, &wide);
     return wide;
   }
 
@@ -300,7 +273,7 @@ TEST_F(CodePageRoadTest, InstallPatchPreDownloadSelfUpdateAndRepairInFoldersTheC
   // First install: release 1 served, no game yet; the button offers it.
   HideLauncherFiles();
   Serve("release-1");
-  WriteLauncherFiles();
+  WriteRoadLauncherFiles(driver_.launcher(), publisher_, Utf8(game_));
   ASSERT_TRUE(Launch());
   ExpectLegacyCodePage(*channel_);
   ASSERT_TRUE(WaitForButton("STRING_GET_GAME")) << last_;
