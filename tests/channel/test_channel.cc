@@ -135,6 +135,12 @@ Json::Value TestChannel::Handle(const Json::Value& request) {
     reply["root"] = ControlTreeJson(window->GetRoot());
     return reply;
   }
+  if (cmd == "codepage") {
+    Json::Value reply = Ok();
+    reply["acp"] = static_cast<Json::UInt>(::GetACP());
+    reply["oemcp"] = static_cast<Json::UInt>(::GetOEMCP());
+    return reply;
+  }
   if (cmd == "syscommand") {
     HWND hwnd = HandleOf(request["hwnd"]);
     if (!::IsWindow(hwnd)) return ChannelError("no window with that handle");

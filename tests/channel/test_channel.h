@@ -46,6 +46,8 @@
 //   {"cmd":"leave","hwnd":H}  posts WM_MOUSELEAVE: the mouse left the window.
 //   {"cmd":"tooltip","hwnd":H} -> "shown", "text": the window's tooltip.
 //   {"cmd":"syscommand","hwnd":H,"command":C} posts WM_SYSCOMMAND.
+//   {"cmd":"codepage"} -> "acp", "oemcp": the code pages the process's
+//       narrow ("A") calls convert through.
 //   {"cmd":"png","hwnd":H,"path":P}
 //       paints the window's tree into its surface and saves it as PNG.
 //   {"cmd":"engine", "type":T, "pass":P, "paused":B, "totalBytes":..,

@@ -75,7 +75,9 @@ Json::Value HwndJson(HWND window);
 // channel connected.
 class ChannelLauncher : public LauncherCopy {
  public:
-  explicit ChannelLauncher(const std::wstring& built_launcher) : LauncherCopy(built_launcher) {}
+  explicit ChannelLauncher(const std::wstring& built_launcher,
+                           const std::wstring& folder_name = L"")
+      : LauncherCopy(built_launcher, L"launcher.exe", folder_name) {}
   ~ChannelLauncher();
   // Starts the copy and connects to its channel.
   bool StartWithChannel(const std::vector<std::wstring>& arguments = {});

@@ -18,10 +18,15 @@ namespace testing_support {
 
 class LauncherCopy {
  public:
-  // `name`: the copy's file name in its folder.
+  // `name`: the copy's file name in its folder; `folder_name`, when given,
+  // names that folder (a player's own choice of letters) inside the fresh one.
   explicit LauncherCopy(const std::wstring& built_launcher,
-                        const std::wstring& name = L"launcher.exe") {
-    exe_ = folder_.Join(name);
+                        const std::wstring& name = L"launcher.exe",
+                        const std::wstring& folder_name = L"") {
+    folder_path_ = folder_name.empty() ? temp_.path() : temp_.Join(folder_name);
+    EXPECT_TRUE(folder_name.empty() || CreateDirectoryW(folder_path_.c_str(), nullptr))
+        << "cannot make the launcher's folder";
+    exe_ = Path(name);
     EXPECT_TRUE(CopyFileW(built_launcher.c_str(), exe_.c_str(), FALSE)) << "no launcher.exe";
   }
   ~LauncherCopy() {
@@ -45,7 +50,7 @@ class LauncherCopy {
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info = {};
     if (!CreateProcessW(exe_.c_str(), &command_line[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        folder_.path().c_str(), &startup, &info)) {
+                        folder_path_.c_str(), &startup, &info)) {
       return false;
     }
     CloseHandle(info.hThread);
@@ -78,17 +83,18 @@ class LauncherCopy {
     return owner == pid_ ? window : nullptr;
   }
 
-  std::wstring Path(const std::wstring& name) const { return folder_.Join(name); }
+  std::wstring Path(const std::wstring& name) const { return folder_path_ + L"\\" + name; }
   bool Exists(const std::wstring& name) const {
     return GetFileAttributesW(Path(name).c_str()) != INVALID_FILE_ATTRIBUTES;
   }
   const std::wstring& exe() const { return exe_; }
-  const std::wstring& folder() const { return folder_.path(); }
+  const std::wstring& folder() const { return folder_path_; }
   DWORD pid() const { return pid_; }
   HANDLE process() const { return process_; }
 
  private:
-  TempFolder folder_;
+  TempFolder temp_;
+  std::wstring folder_path_;
   std::wstring exe_;
   HANDLE process_ = nullptr;
   DWORD pid_ = 0;

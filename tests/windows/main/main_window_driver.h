@@ -52,6 +52,10 @@ inline const Json::Value* FindMainNode(const Json::Value& node, const std::strin
 // in place, waited for until the engine settled idle.
 class MainWindowDriver {
  public:
+  // `folder_name`: the launcher's folder's own name, when it matters.
+  explicit MainWindowDriver(const std::wstring& folder_name = L"")
+      : launcher_(base::GetModuleDirectory() + QUORVEL_LAUNCHER_TEST_EXE, folder_name) {}
+
   // A launcher that is not on its first run (unless `settings` is empty),
   // whose servers cannot be reached (so the engine settles idle at once).
   bool Start(const std::string& settings = R"({"closeToHide": false, "autoUpdate": false})",
@@ -131,7 +135,7 @@ class MainWindowDriver {
     EXPECT_TRUE(channel().Engine(request)) << channel().last_error();
   }
 
-  ChannelLauncher launcher_{base::GetModuleDirectory() + QUORVEL_LAUNCHER_TEST_EXE};
+  ChannelLauncher launcher_;
   HWND main_ = nullptr;
   std::string last_;
 };

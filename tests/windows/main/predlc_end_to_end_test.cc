@@ -19,6 +19,7 @@
 #include "app/util/file_util.h"
 #include "main_window_driver.h"
 #include "predlc_panel_nodes.h"
+#include "road_launcher_files.h"
 #include "test_support/publisher_client.h"
 #include "test_support/release/release_files.h"
 
@@ -35,7 +36,9 @@ using windows_testing::PageOf;
 using windows_testing::PanelClick;
 using windows_testing::PanelNode;
 using windows_testing::PngFolder;
+using windows_testing::RoadConfig;
 using windows_testing::WaitForWindowOfClass;
+using windows_testing::WriteRoadLauncherFiles;
 
 // The file that trickles, so that a pause lands while it is under way: too
 // slowly to end within the tests' wait bound (one request, 190 s), until the
@@ -47,11 +50,6 @@ std::string Narrow(const std::wstring& wide) { return std::string(wide.begin(), 
 bool FileExists(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::string Write(const Json::Value& value) {
-  Json::StreamWriterBuilder writer;
-  return Json::writeString(writer, value);
 }
 
 // A file of the release: its digest and size.
@@ -97,41 +95,16 @@ class PreDownloadEndToEndTest : public ::testing::Test {
     }
   }
 
-  // The game's servers serve `game_folder`, the pre-download servers (the
-  // region reply and the directory's "PreDlcAddr") release 3.
+  // The game's servers serve `game_folder`, the pre-download servers
+  // release 3.
   void Serve(const std::string& game_folder) {
-    Json::Value config;
-    config["directory"] = ReadJson(release_ + "\\release-2\\publisher.json")["directory"];
-    Json::Value& directory = config["directory"];
-    for (Json::Value* list : {&directory["DlcAddr"], &directory["Others"]["DlcAddr"]}) {
-      for (Json::Value& url : *list) url = url.asString() + "/" + game_folder + "/";
-    }
-    Json::Value next(Json::arrayValue);
-    next.append("{url:dl2}/release-3/");
-    directory["Others"]["PreDlcAddr"] = next;
-    Json::Value region;
-    region["KOREA_pc_addr"] = next;
-    config["region"]["info"].append(region);
-    ASSERT_TRUE(publisher_.SetConfig(config));
+    ASSERT_TRUE(publisher_.SetConfig(RoadConfig(release_, game_folder)));
   }
 
-  // The launcher's files: its settings (not a first run, the game folder,
-  // no automatic update) and server overrides pointing at the publisher; an
-  // update started by the button does not go on to start the game.
+  // The launcher's files, its game in the folder "game" beside it.
   void WriteLauncherFiles() {
-    testing_support::ChannelLauncher& launcher = driver_.launcher();
-    game_ = Narrow(launcher.Path(L"game"));
-    CreateDirectoryW(launcher.Path(L"save").c_str(), nullptr);
-    Json::Value settings;
-    settings["closeToHide"] = false;
-    settings["autoUpdate"] = false;
-    settings["gamePath"] = game_;
-    windows_testing::WriteFile(launcher.Path(L"save\\EnvConfig.json"), Write(settings));
-    Json::Value overrides;
-    overrides["GateURLs"].append(publisher_.Url("gate") + "/");
-    overrides["TrackURL"] = publisher_.Url("gate") + "/track/json_track";
-    overrides["DisableAutoEnterGame"] = true;
-    windows_testing::WriteFile(launcher.Path(L"save\\setting.json"), Write(overrides));
+    game_ = Narrow(driver_.launcher().Path(L"game"));
+    WriteRoadLauncherFiles(driver_.launcher(), publisher_, game_);
   }
 
   testing_support::LauncherChannel& channel() { return driver_.channel(); }
