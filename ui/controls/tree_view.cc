@@ -108,10 +108,11 @@ bool TreeNode::RemoveChildNode(TreeNode* child) {
     return false;
   if (tree_view_) return tree_view_->Remove(child);
   child_nodes_.erase(std::find(child_nodes_.begin(), child_nodes_.end(), child));
-  held_nodes_.erase(std::find_if(held_nodes_.begin(), held_nodes_.end(),
-                                 [child](const std::unique_ptr<TreeNode>& held) {
-                                   return held.get() == child;
-                                 }));
+  held_nodes_.erase(std::remove_if(held_nodes_.begin(), held_nodes_.end(),
+                                   [child](const std::unique_ptr<TreeNode>& held) {
+                                     return held.get() == child;
+                                   }),
+                    held_nodes_.end());
   return true;
 }
 

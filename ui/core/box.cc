@@ -46,7 +46,9 @@ Control* Box::GetItemAt(int index) const {
 
 int Box::GetItemIndex(Control* control) const {
   auto it = std::find_if(items_.begin(), items_.end(),
-                         [control](const std::unique_ptr<Control>& item) { return item.get() == control; });
+                         [control](const std::unique_ptr<Control>& item) {
+                           return item.get() == control;
+                         });
   return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
 }
 

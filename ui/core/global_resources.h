@@ -135,7 +135,8 @@ class GlobalResources : public IRenderResources {
   // ---- Skin files -------------------------------------------------------------
   // A new box built from the file, for the caller; null when the file
   // builds no box.
-  std::unique_ptr<Box> CreateBoxFromFile(const std::wstring& file, CreateControlCallback create_control);
+  std::unique_ptr<Box> CreateBoxFromFile(const std::wstring& file,
+                                         CreateControlCallback create_control);
   void FillBoxFromFile(Box* box, const std::wstring& file, CreateControlCallback create_control);
   void FillBoxFromFileCached(Box* box, const std::wstring& file,
                              CreateControlCallback create_control);
