@@ -335,10 +335,10 @@ bool CefControl::FilterMouse(UINT message, WPARAM wparam, LPARAM lparam, CefBrow
   return false;
 }
 
-ui::Control* CreateBrowserControl(const std::wstring& name) {
+std::unique_ptr<ui::Control> CreateBrowserControl(const std::wstring& name) {
   if (name != L"CefControl") return nullptr;
-  if (!CefManager::GetInstance()->offscreen_rendering) return new CefNativeControl();
-  auto* control = new CefControl();
+  if (!CefManager::GetInstance()->offscreen_rendering) return std::make_unique<CefNativeControl>();
+  auto control = std::make_unique<CefControl>();
   control->SetTransparentPainting(true);
   return control;
 }

@@ -11,6 +11,7 @@
 #ifndef BROWSER_CEF_CONTROL_H_
 #define BROWSER_CEF_CONTROL_H_
 
+#include <memory>
 #include <string>
 
 #include "browser/cef_control_base.h"
@@ -73,7 +74,7 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
 // The skin builder's callback for browser elements: for "CefControl" a
 // CefControl with transparent painting (a CefNativeControl when the runtime
 // runs without off-screen rendering), null for every other name.
-ui::Control* CreateBrowserControl(const std::wstring& name);
+std::unique_ptr<ui::Control> CreateBrowserControl(const std::wstring& name);
 
 }  // namespace comp
 

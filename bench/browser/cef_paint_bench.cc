@@ -43,7 +43,7 @@ class BenchWindow : public ui::WindowImplBase {
     return L"<Window shadowattached=\"false\" size=\"1340,750\"><VBox>"
            L"<CefControl name=\"web\"/></VBox></Window>";
   }
-  ui::Control* CreateControl(const std::wstring& name) override {
+  std::unique_ptr<ui::Control> CreateControl(const std::wstring& name) override {
     return comp::CreateBrowserControl(name);
   }
 };

@@ -66,8 +66,8 @@ void PumpAll() {
 class Rows : public ui::VirtualListDataProvider {
  public:
   explicit Rows(int count) : count_(count) {}
-  ui::Control* CreateElement() override {
-    auto* item = new ui::ListContainerElement;
+  std::unique_ptr<ui::Control> CreateElement() override {
+    auto item = std::make_unique<ui::ListContainerElement>();
     item->ApplyAttributeList(ItemAttributes());
     return item;
   }

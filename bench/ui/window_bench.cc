@@ -124,9 +124,9 @@ class BenchWindow : public ui::WindowImplBase {
   int paints = 0;
   double paint_ms = 0;
   RECT last_update = {};
-  ui::Control* CreateControl(const std::wstring& name) override {
-    if (name == L"Picture") return new ImageControl(image_);
-    if (name == L"Text") return new TextControl(L"Item " + std::to_wstring(++texts_));
+  std::unique_ptr<ui::Control> CreateControl(const std::wstring& name) override {
+    if (name == L"Picture") return std::make_unique<ImageControl>(image_);
+    if (name == L"Text") return std::make_unique<TextControl>(L"Item " + std::to_wstring(++texts_));
     return nullptr;
   }
 

@@ -85,9 +85,9 @@ const wchar_t kOneControl[] =
 class BrowserWindow : public ui_test::TestWindow {
  public:
   using TestWindow::TestWindow;
-  ui::Control* CreateControl(const std::wstring& name) override {
-    ui::Control* control = comp::CreateBrowserControl(name);
-    return control ? control : TestWindow::CreateControl(name);
+  std::unique_ptr<ui::Control> CreateControl(const std::wstring& name) override {
+    std::unique_ptr<ui::Control> control = comp::CreateBrowserControl(name);
+    return control ? std::move(control) : TestWindow::CreateControl(name);
   }
 };
 

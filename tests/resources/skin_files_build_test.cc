@@ -88,8 +88,8 @@ TEST_F(LauncherSkinTest, EveryWindowFileBuildsWithOnlyTheExpectedUnknownElements
   std::set<std::wstring> seen;
   for (const wchar_t* file : kWindowFiles) {
     SkinBuilder builder;
-    auto cef = [](const std::wstring& name) -> Control* {
-      return name == L"CefControl" ? new Control() : nullptr;
+    auto cef = [](const std::wstring& name) -> std::unique_ptr<Control> {
+      return name == L"CefControl" ? std::make_unique<Control>() : nullptr;
     };
     std::unique_ptr<Control> root(builder.BuildFromMarkup(file, cef, nullptr));
     EXPECT_TRUE(root) << Narrow(file);

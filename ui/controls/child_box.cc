@@ -21,9 +21,7 @@ void ChildBox::DoInit() {
     RemoveAll();
     return;
   }
-  Box* content = GlobalResources::Instance().CreateBoxFromFile(xml_file_, nullptr);
-  if (content && Add(content)) return;
-  delete content;
+  if (Add(GlobalResources::Instance().CreateBoxFromFile(xml_file_, nullptr))) return;
   RemoveAll();
 }
 

@@ -65,9 +65,8 @@ void CComboWnd::Init(Combo* owner) {
 void CComboWnd::ReleaseList() {
   Box* root = dynamic_cast<Box*>(GetRoot());
   if (!root || root->GetCount() == 0 || !owner_) return;
-  root->RemoveAt(0);
-  ListBox* list = owner_->GetListBox();
-  list->SetWindow(nullptr, nullptr, false);
+  std::unique_ptr<Control> list = root->Detach(owner_->GetListBox());
+  if (list) owner_->ReturnList(std::unique_ptr<ListBox>(static_cast<ListBox*>(list.release())));
 }
 
 void CComboWnd::Abandon() {
@@ -82,10 +81,9 @@ LRESULT CComboWnd::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_CREATE: {
       BindHandle(hwnd);
-      Box* root = new Box(new Layout());
-      root->SetDeleteOnRemove(false);
-      root->Add(owner_->GetListBox());
-      SetRoot(root);
+      auto root = std::make_unique<Box>();
+      root->Add(owner_->LendList());
+      SetRoot(std::move(root));
       SetResourcePath(owner_->GetWindow()->GetResourcePath());
       SetShadow(false, UiRect{0, 0, 0, 0});
       return 0;
@@ -131,10 +129,12 @@ void CComboWnd::OnWindowDestroyed(HWND hwnd) {
 
 // ---- The combo ---------------------------------------------------------------------------
 
-Combo::Combo() : Box(new Layout()), list_(new ListBox(new VLayout())) {
+Combo::Combo()
+    : Box(new Layout()),
+      kept_list_(std::make_unique<ListBox>(new VLayout())),
+      list_(kept_list_.get()) {
   list_->GetLayout()->SetPadding(UiRect{1, 1, 1, 1}, true);
   list_->SetBorderSize(DpiScale::Instance()->ScaleInt(1));
-  list_->SetDeleteOnRemove(false);
   list_->EnableScrollBar(true, false);
   list_->ApplyAttributeList(drop_box_attributes_);
   list_->AttachEvent(kEventSelect,
@@ -147,10 +147,9 @@ Combo::~Combo() {
     drop_window_ = nullptr;
     window->Abandon();
   }
-  // The list does not delete on removal; its own destruction still deletes
-  // what it holds.
-  list_->SetDeleteOnRemove(true);
 }
+
+void Combo::ReturnList(std::unique_ptr<ListBox> list) { kept_list_ = std::move(list); }
 
 void Combo::SetWindow(Window* window, Box* parent, bool init) {
   Box::SetWindow(window, parent, init);
@@ -159,8 +158,9 @@ void Combo::SetWindow(Window* window, Box* parent, bool init) {
 
 int Combo::GetCount() const { return list_->GetCount(); }
 
-bool Combo::Add(Control* control) {
-  if (!list_->Add(control)) return false;
+bool Combo::Add(std::unique_ptr<Control> owned) {
+  Control* control = owned.get();
+  if (!list_->Add(std::move(owned))) return false;
   control->SetAttribute(L"receivepointer", L"true");
   cur_sel_ = list_->GetCurSel();
   return true;

@@ -6,11 +6,12 @@
 // item closes the pop-up and raises kEventSelect on the combo; losing the
 // focus or Esc closes it without a pick.
 //
-// Ownership: the combo owns its list, whose destruction deletes the items
-// it still holds (items removed from the combo belong to the caller again).
-// The pop-up window deletes itself once its native window is gone; a combo
-// destroyed while the pop-up is open takes its list back and destroys the
-// pop-up at once. UI thread only.
+// Ownership: the combo owns its list, and the list its items; while the
+// pop-up is open the pop-up's root holds the list, and hands it back when
+// it closes. An item removed from the combo goes to the deferred deletion,
+// like any box item. The pop-up window deletes itself once its native
+// window is gone; a combo destroyed while the pop-up is open takes its list
+// back and destroys the pop-up at once. UI thread only.
 #ifndef UI_CONTROLS_COMBO_H_
 #define UI_CONTROLS_COMBO_H_
 
@@ -38,7 +39,7 @@ class CComboWnd : public Window {
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
 
  private:
-  // Takes the list out of the pop-up's tree (not deleted).
+  // Takes the list out of the pop-up's tree and gives it back to the combo.
   void ReleaseList();
 
   Combo* owner_ = nullptr;
@@ -55,7 +56,7 @@ class Combo : public Box {
   // Item operations, forwarded to the list.
   int GetCount() const override;
   Control* GetItemAt(int index) const override { return list_->GetItemAt(index); }
-  bool Add(Control* control) override;
+  bool Add(std::unique_ptr<Control> control) override;
   bool Remove(Control* control) override;
   bool RemoveAt(int index) override;
   void RemoveAll() override;
@@ -63,7 +64,11 @@ class Combo : public Box {
   // False for an index out of range or already selected; no events.
   bool SelectItem(int index);
   int GetCurSel() const { return cur_sel_; }
-  ListBox* GetListBox() const { return list_.get(); }
+  ListBox* GetListBox() const { return list_; }
+  // The list goes to the pop-up's tree and comes back from it; null when it
+  // is lent already.
+  std::unique_ptr<ListBox> LendList() { return std::move(kept_list_); }
+  void ReturnList(std::unique_ptr<ListBox> list);
   CComboWnd* GetDropWindow() const { return drop_window_; }
   UiSize GetDropBoxSize() const { return drop_size_; }
   bool IsPopupTop() const { return popup_top_; }
@@ -90,7 +95,9 @@ class Combo : public Box {
   void RaiseEvent(int type, WPARAM wparam, LPARAM lparam);
 
   CComboWnd* drop_window_ = nullptr;
-  std::unique_ptr<ListBox> list_;
+  // The list while it is not lent to the pop-up.
+  std::unique_ptr<ListBox> kept_list_;
+  ListBox* list_;
   int cur_sel_ = -1;
   UiSize drop_size_ = {0, kDefaultDropHeight};
   std::wstring drop_box_attributes_;

@@ -186,13 +186,14 @@ void ListBox::Renumber(int from, int to) {
   from = std::max(from, 0);
   to = std::min(to, GetCount() - 1);
   for (int i = from; i <= to; ++i)
-    if (auto* element = dynamic_cast<ListContainerElement*>(items_[i]))
+    if (auto* element = dynamic_cast<ListContainerElement*>(items_[i].get()))
       element->SetIndex(i);
 }
 
-bool ListBox::Add(Control* control) {
+bool ListBox::Add(std::unique_ptr<Control> owned) {
   int index = GetCount();
-  if (!Box::Add(control)) return false;
+  Control* control = owned.get();
+  if (!Box::Add(std::move(owned))) return false;
   if (auto* element = dynamic_cast<ListContainerElement*>(control)) {
     element->SetOwner(this);
     element->SetIndex(index);
@@ -200,8 +201,9 @@ bool ListBox::Add(Control* control) {
   return true;
 }
 
-bool ListBox::AddAt(Control* control, int index) {
-  if (!Box::AddAt(control, index)) return false;
+bool ListBox::AddAt(std::unique_ptr<Control> owned, int index) {
+  Control* control = owned.get();
+  if (!Box::AddAt(std::move(owned), index)) return false;
   if (auto* element = dynamic_cast<ListContainerElement*>(control)) {
     element->SetOwner(this);
     element->SetIndex(index);
@@ -264,14 +266,17 @@ bool ListBox::ScrollItemToTop(Control* control) {
 }
 
 bool ListBox::ScrollItemToTopByName(const std::wstring& name) {
-  for (Control* item : items_)
+  for (const std::unique_ptr<Control>& owned : items_) {
+    Control* item = owned.get();
     if (item->GetName() == name) return ScrollItemToTop(item);
+  }
   return false;
 }
 
 Control* ListBox::GetTopItem() const {
   int line = rect_.top + layout_->GetPadding().top + GetScrollPos().cy;
-  for (Control* item : items_) {
+  for (const std::unique_ptr<Control>& owned : items_) {
+    Control* item = owned.get();
     if (!item->IsVisible() || item->IsFloat()) continue;
     if (item->GetPos(true).bottom >= line) return item;
   }

@@ -66,10 +66,8 @@ class ListBox : public ScrollableBox, public IListOwner {
   void EnsureVisible(const UiRect& rect) override;
   void StopScroll() override { StopScrollAnimation(); }
 
-  using Box::Add;
-  using Box::AddAt;
-  bool Add(Control* control) override;
-  bool AddAt(Control* control, int index) override;
+  bool Add(std::unique_ptr<Control> control) override;
+  bool AddAt(std::unique_ptr<Control> control, int index) override;
   bool Remove(Control* control) override;
   bool RemoveAt(int index) override;
   void RemoveAll() override;

@@ -420,7 +420,8 @@ void RichEdit::SetPos(UiRect rect) {
   if (hbar && hbar->GetRange() != 0)
     hbar->SetPos(UiRect{inner.left, inner.bottom, inner.right,
                         inner.bottom + hbar->GetFixedHeight()});
-  for (Control* item : items_) {
+  for (const std::unique_ptr<Control>& owned : items_) {
+    Control* item = owned.get();
     if (!item->IsVisible()) continue;
     if (item->IsFloat()) {
       item->SetPos(item->GetPos());

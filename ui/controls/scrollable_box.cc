@@ -98,7 +98,7 @@ void ScrollableBox::UpdateLazyImages(bool forward) {
   visible.bottom += kLazyImageMargin;
   const int count = GetCount();
   for (int n = 0; n < count; ++n) {
-    Control* child = items_[forward ? n : count - 1 - n];
+    Control* child = items_[forward ? n : count - 1 - n].get();
     if (child->IsVisible() && !child->IsFloat() &&
         !UiRect::Intersect(child->GetPos(), visible).IsEmpty())
       child->LoadBkImage();
@@ -263,8 +263,8 @@ void ScrollableBox::ScrollToBottom(bool arrange, bool animated) {
 
 // ---- Bars -----------------------------------------------------------------------------
 
-ScrollBar* ScrollableBox::MakeBar(bool horizontal) {
-  auto* bar = new ScrollBar;
+std::unique_ptr<ScrollBar> ScrollableBox::MakeBar(bool horizontal) {
+  auto bar = std::make_unique<ScrollBar>();
   if (horizontal) bar->SetHorizontal(true);
   bar->SetVisible(false);
   bar->SetRange(0);
@@ -279,14 +279,14 @@ void ScrollableBox::EnableScrollBar(bool vertical, bool horizontal) {
   // run on it) and forgets this box at once, which may go first.
   auto drop = [this](std::unique_ptr<ScrollBar>& bar) {
     bar->SetOwner(nullptr);
-    DestroyChild(bar.release());
+    DestroyChild(std::move(bar));
   };
   if (vertical && !vbar_)
-    vbar_.reset(MakeBar(false));
+    vbar_ = MakeBar(false);
   else if (!vertical && vbar_)
     drop(vbar_);
   if (horizontal && !hbar_)
-    hbar_.reset(MakeBar(true));
+    hbar_ = MakeBar(true);
   else if (!horizontal && hbar_)
     drop(hbar_);
   Arrange();
@@ -477,7 +477,8 @@ void ScrollableBox::PaintChildren(IRenderContext* render, const UiRect& paint_re
   // float child sits where it was put, padding included: it is painted
   // whenever the asked rect meets the box.
   const UiRect visible = UiRect::Intersect(paint_rect, GetContentRect());
-  for (Control* item : items_) {
+  for (const std::unique_ptr<Control>& owned : items_) {
+    Control* item = owned.get();
     if (!item->IsVisible()) continue;
     if (item->IsFloat()) {
       item->PaintBlended(render, paint_rect);

@@ -124,7 +124,7 @@ class ScrollableBox : public Box, public IScrollState {
   // Brings one bar into use, out of use or to the content's new size, and
   // places it.
   void UpdateBar(ScrollBar* bar, int required, int view, const UiRect& placed);
-  ScrollBar* MakeBar(bool horizontal);
+  std::unique_ptr<ScrollBar> MakeBar(bool horizontal);
   int ViewHeight() const;
   int ViewWidth() const;
 

@@ -29,8 +29,9 @@ void TabBox::HideUnselected(Control* page) {
     page->SetFadeVisible(false);
 }
 
-bool TabBox::Add(Control* control) {
-  if (!Box::Add(control)) return false;
+bool TabBox::Add(std::unique_ptr<Control> owned) {
+  Control* control = owned.get();
+  if (!Box::Add(std::move(owned))) return false;
   const int index = GetItemIndex(control);
   if (current_ == -1 && control->IsVisible())
     current_ = index;
@@ -39,11 +40,12 @@ bool TabBox::Add(Control* control) {
   return true;
 }
 
-bool TabBox::AddAt(Control* control, int index) {
+bool TabBox::AddAt(std::unique_ptr<Control> owned, int index) {
+  Control* control = owned.get();
   // Whether the current index names a page already: "selectedid" may name
   // one that is still to come.
   const bool selected_exists = current_ >= 0 && current_ < GetCount();
-  if (!Box::AddAt(control, index)) return false;
+  if (!Box::AddAt(std::move(owned), index)) return false;
   index = GetItemIndex(control);
   if (current_ == -1 && control->IsVisible()) {
     current_ = index;

@@ -36,7 +36,8 @@ bool TreeNode::IsVisible() const {
 
 void TreeNode::SetInnerVisible(bool visible) {
   Control::SetInnerVisible(visible);
-  for (Control* item : items_) item->SetInnerVisible(visible_ && inner_visible_);
+  for (const std::unique_ptr<Control>& item : items_)
+    item->SetInnerVisible(visible_ && inner_visible_);
 }
 
 TreeNode* TreeNode::LastDescendant() {
@@ -45,35 +46,49 @@ TreeNode* TreeNode::LastDescendant() {
   return node;
 }
 
-int TreeNode::InsertSubtree(TreeNode* child, int index) {
+int TreeNode::InsertSubtree(std::unique_ptr<TreeNode> owned, int index) {
+  TreeNode* child = owned.get();
   child->tree_view_ = tree_view_;
   const int depth = child->GetDepth();
   UiRect margin = child->GetMargin();
   margin.left = tree_view_->GetIndent() * depth;
   child->SetMargin(margin, false);
-  if (!tree_view_->AddAt(child, index)) return index;
+  TreeNode* parent = child->parent_node_ ? child->parent_node_ : tree_view_->GetRootNode();
+  if (!tree_view_->AddAt(std::move(owned), index)) {
+    // Refused, and deleted with its subtree: no node keeps a link to it.
+    auto& siblings = parent->child_nodes_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), child), siblings.end());
+    return index;
+  }
   ++index;
-  for (TreeNode* grandchild : child->child_nodes_) index = InsertSubtree(grandchild, index);
+  // From now on the list holds the subtree.
+  std::vector<std::unique_ptr<TreeNode>> grandchildren = std::move(child->held_nodes_);
+  child->held_nodes_.clear();
+  for (std::unique_ptr<TreeNode>& grandchild : grandchildren)
+    index = InsertSubtree(std::move(grandchild), index);
   return index;
 }
 
-TreeNode::~TreeNode() {
-  // Those not in a list yet are nobody else's.
-  for (TreeNode* child : child_nodes_) {
-    if (!child->tree_view_) delete child;
+TreeNode::~TreeNode() = default;
+
+bool TreeNode::Add(std::unique_ptr<Control> control) {
+  if (dynamic_cast<TreeNode*>(control.get()))
+    return AddChildNode(std::unique_ptr<TreeNode>(static_cast<TreeNode*>(control.release())));
+  return ListContainerElement::Add(std::move(control));
+}
+
+bool TreeNode::AddChildNode(std::unique_ptr<TreeNode> owned) {
+  TreeNode* child = owned.get();
+  if (!child) return false;
+  if (child->tree_view_ || child->parent_node_ || child == this) {
+    // Held elsewhere already: refused and left to its holder.
+    owned.release();
+    return false;
   }
-}
-
-bool TreeNode::Add(Control* control) {
-  if (auto* node = dynamic_cast<TreeNode*>(control)) return AddChildNode(node);
-  return ListContainerElement::Add(control);
-}
-
-bool TreeNode::AddChildNode(TreeNode* child) {
-  if (!child || child->tree_view_ || child->parent_node_ || child == this) return false;
   if (!tree_view_) {
     child->parent_node_ = this;
     child_nodes_.push_back(child);
+    held_nodes_.push_back(std::move(owned));
     return true;
   }
   // After the last node of this subtree; the root's subtree starts the list.
@@ -84,7 +99,7 @@ bool TreeNode::AddChildNode(TreeNode* child) {
   }
   child->parent_node_ = this == tree_view_->GetRootNode() ? nullptr : this;
   child_nodes_.push_back(child);
-  InsertSubtree(child, index);
+  InsertSubtree(std::move(owned), index);
   return true;
 }
 
@@ -93,7 +108,11 @@ bool TreeNode::RemoveChildNode(TreeNode* child) {
     return false;
   if (tree_view_) return tree_view_->Remove(child);
   child_nodes_.erase(std::find(child_nodes_.begin(), child_nodes_.end(), child));
-  delete child;
+  held_nodes_.erase(std::remove_if(held_nodes_.begin(), held_nodes_.end(),
+                                   [child](const std::unique_ptr<TreeNode>& held) {
+                                     return held.get() == child;
+                                   }),
+                    held_nodes_.end());
   return true;
 }
 
@@ -104,15 +123,20 @@ TreeView::TreeView() : ListBox(new VLayout), root_(new TreeNode) { root_->tree_v
 TreeView::~TreeView() {
   // The nodes in the list go with the box, in any order; no node's links
   // to another may be followed after that.
-  for (Control* item : items_)
+  for (const std::unique_ptr<Control>& owned : items_) {
+    Control* item = owned.get();
     if (auto* node = dynamic_cast<TreeNode*>(item)) node->child_nodes_.clear();
+  }
   root_->child_nodes_.clear();
 }
 
-bool TreeView::Add(Control* control) {
-  auto* node = dynamic_cast<TreeNode*>(control);
-  if (node && !node->tree_view_ && !node->parent_node_) return root_->AddChildNode(node);
-  return ListBox::Add(control);
+bool TreeView::Add(std::unique_ptr<Control> control) {
+  auto* node = dynamic_cast<TreeNode*>(control.get());
+  if (node && !node->tree_view_ && !node->parent_node_) {
+    control.release();
+    return root_->AddChildNode(std::unique_ptr<TreeNode>(node));
+  }
+  return ListBox::Add(std::move(control));
 }
 
 bool TreeView::RemoveAt(int index) {
@@ -135,8 +159,10 @@ bool TreeView::RemoveAt(int index) {
 
 void TreeView::RemoveAll() {
   std::vector<TreeNode*> nodes;
-  for (Control* item : items_)
+  for (const std::unique_ptr<Control>& owned : items_) {
+    Control* item = owned.get();
     if (auto* node = dynamic_cast<TreeNode*>(item)) nodes.push_back(node);
+  }
   for (TreeNode* node : nodes) {
     node->child_nodes_.clear();
     node->parent_node_ = nullptr;

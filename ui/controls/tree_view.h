@@ -44,16 +44,16 @@ class TreeNode : public ListContainerElement {
   // Links the node (with the subtree it already has) as the last child and,
   // when this node is in a tree view, adds it to the list after this node's
   // descendants; else this node holds it until it is added itself. False
-  // for null, this node, or a node that is linked already.
-  bool AddChildNode(TreeNode* child);
+  // for null, and for this node or a node that is linked already (held
+  // elsewhere: left to its holder).
+  bool AddChildNode(std::unique_ptr<TreeNode> child);
   // Unlinks the child and deletes it with its descendants (through the list
   // when they are in one). False when it is not a child of this node.
   // Removing a node from the tree view directly does the same.
   bool RemoveChildNode(TreeNode* child);
   // A TreeNode is linked as a child node (AddChildNode); other controls are
   // the node's own content.
-  using ListContainerElement::Add;
-  bool Add(Control* control) override;
+  bool Add(std::unique_ptr<Control> control) override;
   // A click listener for nodes: expands or collapses the sender.
   virtual bool OnClickItem(EventArgs* args);
 
@@ -67,12 +67,15 @@ class TreeNode : public ListContainerElement {
   TreeNode* LastDescendant();
   // Adds the subtree of child to the list from index on; answers the next
   // free index.
-  int InsertSubtree(TreeNode* child, int index);
+  int InsertSubtree(std::unique_ptr<TreeNode> child, int index);
 
   bool expanded_ = true;
   TreeView* tree_view_ = nullptr;
   TreeNode* parent_node_ = nullptr;
   std::vector<TreeNode*> child_nodes_;
+  // The child nodes, while this node is in no tree view (in one, the list
+  // holds them).
+  std::vector<std::unique_ptr<TreeNode>> held_nodes_;
 };
 
 class TreeView : public ListBox {
@@ -87,8 +90,7 @@ class TreeView : public ListBox {
 
   // A TreeNode not yet linked becomes the last top node with its subtree;
   // other controls are plain items.
-  using ListBox::Add;
-  bool Add(Control* control) override;
+  bool Add(std::unique_ptr<Control> control) override;
   void SetWindow(Window* window) override { ListBox::SetWindow(window); }
   void SetWindow(Window* window, Box* parent, bool init) override;
   void SetAttribute(const std::wstring& name, const std::wstring& value) override;

@@ -25,8 +25,9 @@ void VirtualListBox::InitElement(int max_count) {
   if (!provider_) return;
   const int n = std::min(max_element_count_, GetElementCount());
   for (int i = 0; i < n; ++i) {
-    Control* element = provider_->CreateElement();
-    if (!element || !Add(element)) continue;
+    std::unique_ptr<Control> made = provider_->CreateElement();
+    Control* element = made.get();
+    if (!element || !Add(std::move(made))) continue;
     Fill(element, i);
   }
 }
@@ -39,8 +40,7 @@ void VirtualListBox::Refresh() {
   } else if (provider_) {
     const int wanted = std::min(total, max_element_count_) - before;
     for (int i = 0; i < wanted; ++i) {
-      Control* element = provider_->CreateElement();
-      if (element) Add(element);
+      if (std::unique_ptr<Control> element = provider_->CreateElement()) Add(std::move(element));
     }
   }
   if (total > GetCount()) {
@@ -49,7 +49,7 @@ void VirtualListBox::Refresh() {
     return;
   }
   if (before == max_element_count_) layout_->ArrangeChildren(items_, GetContentRect());
-  for (int i = 0; i < GetCount(); ++i) Fill(items_[i], i);
+  for (int i = 0; i < GetCount(); ++i) Fill(items_[i].get(), i);
 }
 
 void VirtualListBox::RemoveAll() {
@@ -97,8 +97,8 @@ void VirtualListBox::ReArrangeChildren(bool force) {
   };
   if (!upward) {
     for (int i = 0; i < controls; ++i) {
-      place(items_[i], top + i * h);
-      Fill(items_[i], top_row + i);
+      place(items_[i].get(), top + i * h);
+      Fill(items_[i].get(), top_row + i);
     }
     return;
   }
@@ -107,12 +107,12 @@ void VirtualListBox::ReArrangeChildren(bool force) {
   const int in_view = (rect_.bottom - rect_.top) / h;
   const int k = std::max(0, controls - in_view - 1);
   for (int i = k - 1, row = top_row - 1; i >= 0; --i, --row) {
-    place(items_[i], top - (k - i) * h);
-    Fill(items_[i], row);
+    place(items_[i].get(), top - (k - i) * h);
+    Fill(items_[i].get(), row);
   }
   for (int i = k, row = top_row; i < controls; ++i, ++row) {
-    place(items_[i], top + (i - k) * h);
-    if (row < total) Fill(items_[i], row);
+    place(items_[i].get(), top + (i - k) * h);
+    if (row < total) Fill(items_[i].get(), row);
   }
 }
 

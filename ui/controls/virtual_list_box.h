@@ -19,8 +19,8 @@ namespace ui {
 class VirtualListDataProvider {
  public:
   virtual ~VirtualListDataProvider() = default;
-  // A new element control; the list takes it.
-  virtual Control* CreateElement() = 0;
+  // A new element control for the list.
+  virtual std::unique_ptr<Control> CreateElement() = 0;
   // Shows data row index in the element.
   virtual void FillElement(Control* element, int index) = 0;
   virtual int GetElementCount() = 0;

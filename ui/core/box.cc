@@ -14,12 +14,10 @@ Box::Box(Layout* layout) : layout_(layout ? layout : new Layout) {
 
 Box::~Box() {
   deferred_delete_ = false;
-  if (delete_on_remove_) {
-    std::vector<Control*> items;
-    items.swap(items_);
-    for (Control* item : items) delete item;
-  }
-  items_.clear();
+  // Out of the list first: an item's destructor may still ask its box.
+  std::vector<std::unique_ptr<Control>> items;
+  items.swap(items_);
+  items.clear();
 }
 
 int Box::NextSelectable(int index, bool forward) const {
@@ -27,7 +25,7 @@ int Box::NextSelectable(int index, bool forward) const {
   if (count == 0) return -1;
   index = std::max(0, std::min(index, count - 1));
   auto selectable = [this](int i) {
-    Control* item = items_[i];
+    Control* item = items_[i].get();
     return dynamic_cast<ISelectableItem*>(item) && item->IsVisible() &&
            item->IsEnabled();
   };
@@ -43,11 +41,14 @@ int Box::NextSelectable(int index, bool forward) const {
 
 Control* Box::GetItemAt(int index) const {
   if (index < 0 || index >= GetCount()) return nullptr;
-  return items_[index];
+  return items_[index].get();
 }
 
 int Box::GetItemIndex(Control* control) const {
-  auto it = std::find(items_.begin(), items_.end(), control);
+  auto it = std::find_if(items_.begin(), items_.end(),
+                         [control](const std::unique_ptr<Control>& item) {
+                           return item.get() == control;
+                         });
   return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
 }
 
@@ -55,55 +56,71 @@ bool Box::SetItemIndex(Control* control, int index) {
   int old = GetItemIndex(control);
   if (old < 0 || index < 0 || index >= GetCount()) return false;
   Arrange();
+  std::unique_ptr<Control> item = std::move(items_[old]);
   items_.erase(items_.begin() + old);
-  items_.insert(items_.begin() + index, control);
+  items_.insert(items_.begin() + index, std::move(item));
   return true;
 }
 
-bool Box::Add(Control* control) { return InsertAt(control, GetCount()); }
-
-bool Box::AddAt(Control* control, int index) { return InsertAt(control, index); }
-
 bool Box::Add(std::unique_ptr<Control> control) {
-  if (!Add(control.get())) return false;
-  control.release();
-  return true;
+  return InsertAt(std::move(control), GetCount());
 }
 
 bool Box::AddAt(std::unique_ptr<Control> control, int index) {
-  if (!AddAt(control.get(), index)) return false;
-  control.release();
-  return true;
+  return InsertAt(std::move(control), index);
 }
 
-bool Box::InsertAt(Control* control, int index) {
-  CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
-  if (!control || index < 0 || index > GetCount()) return false;
-  // A control held by a box already would be owned (and deleted) twice; an
-  // ancestor would make the tree a loop. A stale parent pointer left by a
-  // removal without deletion does not count.
-  Box* holder = control->GetParent();
-  if (holder && holder->GetItemIndex(control) >= 0) return false;
-  for (Control* p = this; p; p = p->GetParent())
-    if (p == control) return false;
+namespace {
 
-  control->SetWindow(window_, this, window_ != nullptr);
-  if (window_) window_->RegisterNames(control);
+// Whether somebody else holds the control already: an item of a box, a
+// window's root, or `box` itself or one of its ancestors. Such a control
+// reached us through a second owning pointer by mistake.
+bool HeldElsewhere(const Control* control, const Box* box) {
+  const Box* holder = control->GetParent();
+  if (holder && holder->GetItemIndex(const_cast<Control*>(control)) >= 0) return true;
+  const Window* window = control->GetWindow();
+  if (window && window->GetRoot() == control) return true;
+  for (const Control* p = box; p; p = p->GetParent())
+    if (p == control) return true;
+  return false;
+}
+
+}  // namespace
+
+bool Box::InsertAt(std::unique_ptr<Control> control, int index) {
+  CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  if (!control) return false;
+  if (HeldElsewhere(control.get(), this)) {
+    // Refused, and left to its holder: deleting it here would delete it
+    // twice.
+    control.release();
+    return false;
+  }
+  if (index < 0 || index > GetCount()) return false;
+
+  Control* added = control.get();
+  added->SetWindow(window_, this, window_ != nullptr);
+  if (window_) window_->RegisterNames(added);
   if (IsVisible())
     Arrange();
   else
-    control->SetInnerVisible(false);
-  items_.insert(items_.begin() + index, control);
+    added->SetInnerVisible(false);
+  items_.insert(items_.begin() + index, std::move(control));
   return true;
+}
+
+std::unique_ptr<Control> Box::Unlink(int index) {
+  Arrange();
+  std::unique_ptr<Control> item = std::move(items_[index]);
+  items_.erase(items_.begin() + index);
+  return item;
 }
 
 bool Box::Remove(Control* control) {
   CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   int index = control ? GetItemIndex(control) : -1;
   if (index < 0) return false;
-  Arrange();
-  items_.erase(items_.begin() + index);
-  if (delete_on_remove_) DestroyChild(control);
+  DestroyChild(Unlink(index));
   return true;
 }
 
@@ -115,23 +132,32 @@ bool Box::RemoveAt(int index) {
 
 void Box::RemoveAll() {
   CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
-  std::vector<Control*> items;
+  std::vector<std::unique_ptr<Control>> items;
   items.swap(items_);
-  if (delete_on_remove_)
-    for (Control* item : items) DestroyChild(item);
+  for (std::unique_ptr<Control>& item : items) DestroyChild(std::move(item));
   Arrange();
 }
 
-void Box::DestroyChild(Control* control) {
+std::unique_ptr<Control> Box::Detach(Control* control) {
+  CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  int index = control ? GetItemIndex(control) : -1;
+  if (index < 0) return nullptr;
+  std::unique_ptr<Control> item = Unlink(index);
+  if (window_) window_->ForgetSubtree(item.get());
+  item->SetWindow(nullptr, nullptr, false);
+  return item;
+}
+
+void Box::DestroyChild(std::unique_ptr<Control> control) {
   if (deferred_delete_ && window_) {
     control->SetWindow(window_, nullptr, false);
-    window_->AddDeferredDelete(control);
+    window_->AddDeferredDelete(std::move(control));
     return;
   }
   // At once, unless a handler that may still run on it is on the stack.
-  if (window_) window_->ForgetSubtree(control);
+  if (window_) window_->ForgetSubtree(control.get());
   control->SetWindow(nullptr, nullptr, false);
-  deferred_deletion::Add(control, nullptr);
+  deferred_deletion::Add(std::move(control), nullptr);
 }
 
 void Box::SetLayout(Layout* layout) {
@@ -149,13 +175,12 @@ UiRect Box::GetContentRect() const {
   return rect;
 }
 
-void Box::SwapChildren(Control* a, Control* b) {
-  for (Control*& item : items_) {
-    if (item == a)
-      item = b;
-    else if (item == b)
-      item = a;
-  }
+bool Box::SwapChildren(Control* a, Control* b) {
+  const int first = GetItemIndex(a);
+  const int second = GetItemIndex(b);
+  if (first < 0 || second < 0) return false;
+  std::swap(items_[first], items_[second]);
+  return true;
 }
 
 void Box::AttachBubbledEvent(int type, EventCallback callback) {
@@ -167,7 +192,7 @@ void Box::AttachMarkupBubbledEvent(int type, EventCallback callback) {
 }
 
 void Box::SetWindow(Window* window, Box* parent, bool init) {
-  for (Control* item : items_) item->SetWindow(window, this, init);
+  for (const std::unique_ptr<Control>& item : items_) item->SetWindow(window, this, init);
   Control::SetWindow(window, parent, init);
 }
 
@@ -184,7 +209,7 @@ UiSize Box::EstimateSize(UiSize available) {
                 fixed.cy == kSizeAuto ? s.cy : fixed.cy};
 
   size_dirty_ = false;
-  for (Control* item : items_) {
+  for (const std::unique_ptr<Control>& item : items_) {
     if (item->IsVisible() && item->IsAutoSized() && item->IsReEstimateSize()) {
       size_dirty_ = true;
       break;
@@ -209,18 +234,18 @@ void Box::SetPos(UiRect rect) {
 
 void Box::SetInnerVisible(bool visible) {
   Control::SetInnerVisible(visible);
-  for (Control* item : items_) item->SetInnerVisible(IsVisible());
+  for (const std::unique_ptr<Control>& item : items_) item->SetInnerVisible(IsVisible());
 }
 
 void Box::SetVisible(bool visible) {
   Control::SetVisible(visible);
-  for (Control* item : items_) item->SetInnerVisible(IsVisible());
+  for (const std::unique_ptr<Control>& item : items_) item->SetInnerVisible(IsVisible());
 }
 
 void Box::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   Control::SetEnabled(enabled);
-  for (Control* item : items_) item->SetEnabled(enabled);
+  for (const std::unique_ptr<Control>& item : items_) item->SetEnabled(enabled);
   Invalidate();
 }
 
@@ -242,7 +267,7 @@ Control* Box::FindControl(FindControlProc proc, void* data, UINT flags,
   const int count = GetCount();
   for (int n = 0; n < count; ++n) {
     int i = (flags & kFindTopFirst) ? count - 1 - n : n;
-    Control* child = items_[i];
+    Control* child = items_[i].get();
     Control* found = nullptr;
     if (hit_test) {
       UiPoint shifted{pt.x + scroll_pos.x, pt.y + scroll_pos.y};
@@ -284,17 +309,17 @@ void Box::SetAttribute(const std::wstring& name, const std::wstring& value) {
 
 void Box::LoadBkImage() {
   Control::LoadBkImage();
-  for (Control* item : items_) item->LoadBkImage();
+  for (const std::unique_ptr<Control>& item : items_) item->LoadBkImage();
 }
 
 void Box::UnloadBkImage() {
   Control::UnloadBkImage();
-  for (Control* item : items_) item->UnloadBkImage();
+  for (const std::unique_ptr<Control>& item : items_) item->UnloadBkImage();
 }
 
 void Box::ClearImages() {
   Control::ClearImages();
-  for (Control* item : items_) item->ClearImages();
+  for (const std::unique_ptr<Control>& item : items_) item->ClearImages();
 }
 
 }  // namespace ui

@@ -4,16 +4,14 @@
 // the enabled state and image loading down; and runs "bubbled" listeners for
 // events its descendants did not consume.
 //
-// Ownership, said once for every box: a box always owns its layout. While
-// delete-on-remove is set (the default) it owns every control in its item
-// list: an item dies with the box, and an item removed with Remove, RemoveAt
-// or RemoveAll goes to the deferred deletion (window.h says when that
-// deletes it). With delete-on-remove off the box owns no item: whoever
-// added the controls keeps and deletes them, and removal only unlinks them.
-// Add and AddAt take a std::unique_ptr; a raw pointer is the same hand-over
-// (the box owns it once the call succeeds; on failure the caller still owns
-// a raw pointer, while a std::unique_ptr's control is deleted). UI thread
-// only.
+// Ownership, said once for every box: a box owns its layout and every
+// control in its item list, in the types (a list of std::unique_ptr). Add
+// and AddAt take a std::unique_ptr; an item dies with the box. An item
+// removed with Remove, RemoveAt or RemoveAll goes to the deferred deletion
+// (window.h says when that deletes it); Detach unlinks one and hands it back
+// instead. A control already held elsewhere (an item of a box, a window's
+// root, this box or an ancestor) is refused and left to its holder; any
+// other refused control is deleted. UI thread only.
 #ifndef UI_CORE_BOX_H_
 #define UI_CORE_BOX_H_
 
@@ -55,17 +53,19 @@ class Box : public Control {
   virtual int GetItemIndex(Control* control) const;
   virtual bool SetItemIndex(Control* control, int index);
   virtual int GetCount() const { return static_cast<int>(items_.size()); }
-  // Refuses null, an item of a box (this one included) and an ancestor.
-  // Takes the control on success (see the ownership note above).
-  virtual bool Add(Control* control);
-  virtual bool AddAt(Control* control, int index);
-  bool Add(std::unique_ptr<Control> control);
-  bool AddAt(std::unique_ptr<Control> control, int index);
+  // Refuses null, a control held elsewhere and an index out of range (see
+  // the ownership note above).
+  virtual bool Add(std::unique_ptr<Control> control);
+  virtual bool AddAt(std::unique_ptr<Control> control, int index);
+  // The removed items go to the deferred deletion.
   virtual bool Remove(Control* control);
   virtual bool RemoveAt(int index);
   virtual void RemoveAll();
-  virtual bool IsDeleteOnRemove() const { return delete_on_remove_; }
-  virtual void SetDeleteOnRemove(bool on) { delete_on_remove_ = on; }
+  // Unlinks the item and hands it back (out of the window's bookkeeping, no
+  // window, no parent); null when it is not an item of this box. Only the
+  // box's own list changes: a kind of box that keeps more per item (a
+  // selection, a current page) lends none of them out this way.
+  std::unique_ptr<Control> Detach(Control* control);
   virtual bool IsDeferredDelete() const { return deferred_delete_; }
   virtual void SetDeferredDelete(bool on) { deferred_delete_ = on; }
   virtual bool IsMouseChildEnabled() const { return mouse_child_; }
@@ -74,9 +74,10 @@ class Box : public Control {
   // The new layout must already name this box as its owner.
   virtual void SetLayout(Layout* layout);
   virtual UiRect GetContentRect() const;
-  // Exchanges every entry of a with b and of b with a; no arrange.
-  void SwapChildren(Control* a, Control* b);
-  const std::vector<Control*>& GetItems() const { return items_; }
+  // Exchanges the places of two items of this box; false (and no change)
+  // unless both are its items. No arrange.
+  bool SwapChildren(Control* a, Control* b);
+  const std::vector<std::unique_ptr<Control>>& GetItems() const { return items_; }
 
   void AttachBubbledEvent(int type, EventCallback callback);
   void AttachMarkupBubbledEvent(int type, EventCallback callback);
@@ -103,15 +104,16 @@ class Box : public Control {
   // Destroys a removed child through the deferred deletion: waiting for the
   // window's kWmDeleteDeferred, else at once (after the event dispatch in
   // progress, if any).
-  void DestroyChild(Control* control);
-  bool InsertAt(Control* control, int index);
+  void DestroyChild(std::unique_ptr<Control> control);
+  bool InsertAt(std::unique_ptr<Control> control, int index);
+  // Takes the item out of the list; the caller decides its fate.
+  std::unique_ptr<Control> Unlink(int index);
 
   EventMap markup_bubbled_listeners_;
   std::unique_ptr<Layout> layout_;
-  bool delete_on_remove_ = true;
   bool deferred_delete_ = true;
   bool mouse_child_ = true;
-  std::vector<Control*> items_;
+  std::vector<std::unique_ptr<Control>> items_;
   EventMap bubbled_listeners_;
 };
 

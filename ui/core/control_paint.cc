@@ -194,8 +194,10 @@ void Control::PaintBorder(IRenderContext* render) {
 
 void Box::PaintChildren(IRenderContext* render, const UiRect& paint_rect) {
   if (UiRect::Intersect(paint_rect, rect_).IsEmpty()) return;
-  for (Control* item : items_)
+  for (const std::unique_ptr<Control>& owned : items_) {
+    Control* item = owned.get();
     if (item->IsVisible()) item->PaintBlended(render, paint_rect);
+  }
 }
 
 // ---- Images --------------------------------------------------------------------

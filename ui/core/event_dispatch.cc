@@ -1,6 +1,7 @@
 #include "ui/core/event_dispatch.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "ui/core/control.h"
@@ -11,7 +12,7 @@ namespace ui {
 namespace {
 
 struct Waiting {
-  Control* control;
+  std::unique_ptr<Control> control;
   const Window* window;  // null: due
 };
 
@@ -32,9 +33,11 @@ void DeleteDue() {
     auto due = std::stable_partition(queue.begin(), queue.end(),
                                      [](const Waiting& w) { return w.window != nullptr; });
     if (due == queue.end()) break;
-    std::vector<Waiting> batch(due, queue.end());
+    std::vector<Waiting> batch(std::make_move_iterator(due),
+                               std::make_move_iterator(queue.end()));
     queue.erase(due, queue.end());
-    for (const Waiting& w : batch) delete w.control;
+    // Deleted here, outside the queue: a destructor may queue more.
+    batch.clear();
   }
   --g_depth;
 }
@@ -51,9 +54,9 @@ bool EventDispatchScope::IsDispatching() { return g_depth > 0; }
 
 namespace deferred_deletion {
 
-void Add(Control* control, const Window* window) {
+void Add(std::unique_ptr<Control> control, const Window* window) {
   if (!control) return;
-  Queue().push_back(Waiting{control, window});
+  Queue().push_back(Waiting{std::move(control), window});
   if (!window) DeleteDue();
 }
 
@@ -61,7 +64,7 @@ void Release(Window* window) {
   if (!window) return;
   for (Waiting& w : Queue()) {
     if (w.window != window) continue;
-    window->ForgetSubtree(w.control);
+    window->ForgetSubtree(w.control.get());
     w.control->SetWindow(nullptr, nullptr, false);
     w.window = nullptr;
   }

@@ -15,6 +15,7 @@
 #define UI_CORE_EVENT_DISPATCH_H_
 
 #include <cstddef>
+#include <memory>
 
 namespace ui {
 
@@ -36,7 +37,7 @@ namespace deferred_deletion {
 // Takes the control: it waits for `window` to release it, or is due at once
 // when `window` is null. The control must already be out of its window's
 // tree and bookkeeping.
-void Add(Control* control, const Window* window);
+void Add(std::unique_ptr<Control> control, const Window* window);
 // The window's entries become due: the window forgets them (again: a
 // waiting box may have been given children) and they lose their window.
 void Release(Window* window);

@@ -343,8 +343,8 @@ void GlobalResources::KeepBuilder(const std::wstring& file, std::unique_ptr<Skin
   markup_cache_[file] = std::move(builder);
 }
 
-Box* GlobalResources::CreateBoxFromFile(const std::wstring& file,
-                                        CreateControlCallback create_control) {
+std::unique_ptr<Box> GlobalResources::CreateBoxFromFile(const std::wstring& file,
+                                                        CreateControlCallback create_control) {
   CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   std::unique_ptr<Control> made;
   if (SkinBuilder* cached = CachedBuilder(file)) {
@@ -359,7 +359,7 @@ Box* GlobalResources::CreateBoxFromFile(const std::wstring& file,
   }
   // Only a box is handed out; anything else is dropped here.
   if (!dynamic_cast<Box*>(made.get())) return nullptr;
-  return static_cast<Box*>(made.release());
+  return std::unique_ptr<Box>(static_cast<Box*>(made.release()));
 }
 
 void GlobalResources::FillBoxFromFile(Box* box, const std::wstring& file,

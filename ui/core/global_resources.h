@@ -39,7 +39,7 @@ class Window;
 
 // Asked for element names the builder does not know; answers a new control
 // or null.
-using CreateControlCallback = std::function<Control*(const std::wstring& name)>;
+using CreateControlCallback = std::function<std::unique_ptr<Control>(const std::wstring& name)>;
 
 // One font of the font table; the table owns the HFONT and the GDI+ font.
 struct FontRecord {
@@ -133,9 +133,10 @@ class GlobalResources : public IRenderResources {
   std::vector<std::wstring> TakeSkinProblems();
 
   // ---- Skin files -------------------------------------------------------------
-  // A new box built from the file; the caller owns it (hand it to a box with
-  // Add, or keep it in a std::unique_ptr). Null when the file builds no box.
-  Box* CreateBoxFromFile(const std::wstring& file, CreateControlCallback create_control);
+  // A new box built from the file, for the caller; null when the file
+  // builds no box.
+  std::unique_ptr<Box> CreateBoxFromFile(const std::wstring& file,
+                                         CreateControlCallback create_control);
   void FillBoxFromFile(Box* box, const std::wstring& file, CreateControlCallback create_control);
   void FillBoxFromFileCached(Box* box, const std::wstring& file,
                              CreateControlCallback create_control);

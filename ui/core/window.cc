@@ -87,12 +87,11 @@ Window::~Window() {
   // destroyed the window): the root and the controls still waiting go to
   // the deferred deletion as due, which waits for the dispatch in progress,
   // so that no deletion reaches back in here.
-  Control* root = root_;
-  root_ = nullptr;
+  std::unique_ptr<Control> root = std::move(root_);
   focus_ = hover_ = hover_candidate_ = pressed_ = key_down_ = touch_ = pointer_ = nullptr;
   if (root) {
     root->SetWindow(nullptr, nullptr, false);
-    deferred_deletion::Add(root, nullptr);
+    deferred_deletion::Add(std::move(root), nullptr);
   }
   deferred_deletion::Release(this);
   names_.clear();
@@ -242,25 +241,30 @@ Window* Window::FromHWND(HWND hwnd) {
 
 // ---- The control tree ------------------------------------------------------------
 
-bool Window::SetRoot(Control* root) {
+bool Window::SetRoot(std::unique_ptr<Control> root) {
   CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  // A control that is held already (the root itself, or an item of a box)
+  // came through a second owning pointer: refused and left to its holder.
+  if (root && (root == root_ || (root->GetParent() &&
+                                 root->GetParent()->GetItemIndex(root.get()) >= 0))) {
+    root.release();
+    return false;
+  }
   SetFocusControl(nullptr);
   key_down_ = hover_candidate_ = hover_ = pressed_ = touch_ = pointer_ = nullptr;
-  if (root_ && root_ != root) {
-    Control* old = root_;
+  if (root_) {
+    std::unique_ptr<Control> old = std::move(root_);
     old->SetWindow(this, nullptr, false);
-    AddDeferredDelete(old);
+    AddDeferredDelete(std::move(old));
   }
-  root_ = root;
+  root_ = std::move(root);
   layout_pending_ = tab_pending_ = first_paint_pending_ = true;
   if (!root_) return false;
   root_->SetWindow(this, root_->GetParent(), true);
   root_->Init();
-  RegisterNames(root_);
+  RegisterNames(root_.get());
   return true;
 }
-
-bool Window::SetRoot(std::unique_ptr<Control> root) { return SetRoot(root.release()); }
 
 Control* Window::FindControlByName(const std::wstring& name) const {
   CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
@@ -281,7 +285,6 @@ void Window::OnControlRemoved(Control* control) {
                           &focus_}) {
     if (*field == control) *field = nullptr;
   }
-  if (root_ == control) root_ = nullptr;
   auto it = names_.find(control->GetName());
   if (it != names_.end() && it->second == control) names_.erase(it);
   for (auto group = option_groups_.begin(); group != option_groups_.end();) {
@@ -302,12 +305,12 @@ void Window::ForgetSubtree(Control* subtree) {
   for (Control* control : members) OnControlRemoved(control);
 }
 
-void Window::AddDeferredDelete(Control* control) {
+void Window::AddDeferredDelete(std::unique_ptr<Control> control) {
   CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!control) return;
   // Out of the tree: no more events, names or focus for it.
-  ForgetSubtree(control);
-  deferred_deletion::Add(control, this);
+  ForgetSubtree(control.get());
+  deferred_deletion::Add(std::move(control), this);
   if (hwnd_) ::PostMessageW(hwnd_, kWmDeleteDeferred, 0, 0);
 }
 

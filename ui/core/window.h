@@ -15,6 +15,8 @@
 //    deferred deletion (event_dispatch.h), when this window's
 //    kWmDeleteDeferred arrives; removed from a box without a window (or
 //    with deferred delete off) it is deleted at once;
+//  - an item detached from a box (Box::Detach): the std::unique_ptr it was
+//    handed back in;
 //  - the root and the controls still waiting, when the window is deleted.
 // No control is ever deleted while an event is being dispatched: such a
 // deletion waits for the end of the outermost dispatch, so a handler may
@@ -119,12 +121,13 @@ class Window : public virtual base::SupportWeakCallback {
   static Window* FromHWND(HWND hwnd);
 
   // ---- The control tree ----------------------------------------------------
-  // Makes the control the root and takes it (a raw pointer is the same
-  // hand-over): attaches and initialises its tree and fills the name map;
-  // the previous root goes to the deferred deletion. False for null.
-  bool SetRoot(Control* root);
+  // Makes the control the root and takes it: attaches and initialises its
+  // tree and fills the name map; the previous root goes to the deferred
+  // deletion. False for null (the tree is then empty), and for a control
+  // held already (this root, an item of a box), which is left to its holder
+  // and changes nothing.
   bool SetRoot(std::unique_ptr<Control> root);
-  Control* GetRoot() const { return root_; }
+  Control* GetRoot() const { return root_.get(); }
   Control* FindControlByName(const std::wstring& name) const;
   void RegisterName(Control* control);
   // Walks a subtree and enters every non-empty name.
@@ -138,7 +141,7 @@ class Window : public virtual base::SupportWeakCallback {
   // Deferred deletion: takes a control that left the tree (forgetting it
   // here) and keeps it until kWmDeleteDeferred arrives, on which the window
   // runs DeleteDeferredControls.
-  void AddDeferredDelete(Control* control);
+  void AddDeferredDelete(std::unique_ptr<Control> control);
   void DeleteDeferredControls();
   // OnControlRemoved for every control of a subtree.
   void ForgetSubtree(Control* subtree);
@@ -268,7 +271,7 @@ class Window : public virtual base::SupportWeakCallback {
 
   HWND hwnd_ = nullptr;
   WNDPROC previous_proc_ = ::DefWindowProcW;
-  Control* root_ = nullptr;
+  std::unique_ptr<Control> root_;
   EventMap window_listeners_;
   UiSize initial_size_ = {0, 0};
   UiSize content_size_ = {0, 0};

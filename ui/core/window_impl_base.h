@@ -13,6 +13,7 @@
 #ifndef UI_CORE_WINDOW_IMPL_BASE_H_
 #define UI_CORE_WINDOW_IMPL_BASE_H_
 
+#include <memory>
 #include <string>
 
 #include "ui/core/window.h"
@@ -38,7 +39,7 @@ class WindowImplBase : public Window, public IUIMessageFilter {
   // The native window's style without the caption bits.
   virtual LONG GetStyle();
   // Skin elements the framework does not know; null for none.
-  virtual Control* CreateControl(const std::wstring& name) { return nullptr; }
+  virtual std::unique_ptr<Control> CreateControl(const std::wstring& name) { return nullptr; }
 
   // Message handlers: `handled` arrives true; one that leaves it true
   // answers the message with its result.

@@ -64,7 +64,7 @@ void Window::Paint() {
     return;
   }
   if (layout_pending_ && root_->NeedsArrange() && root_->IsAutoSized()) {
-    const UiSize size = AutoRootSize(root_);
+    const UiSize size = AutoRootSize(root_.get());
     RECT window;
     ::GetWindowRect(hwnd_, &window);
     ::MoveWindow(hwnd_, window.left, window.top, size.cx, size.cy, TRUE);
@@ -186,7 +186,7 @@ void Window::ArrangeTree(const RECT& client) {
 }
 
 void Window::RepairAlpha(const UiRect& update) {
-  const Box* box = dynamic_cast<const Box*>(root_);
+  const Box* box = dynamic_cast<const Box*>(root_.get());
   const UiRect content = box ? box->GetContentRect() : root_->GetPos();
   const UiRect none{0, 0, 0, 0};
   if (shadow_.attached && render_offset_.x == 0 && render_offset_.y == 0) {

@@ -91,9 +91,10 @@ UiSize Layout::PlaceFloatChild(Control* child, UiRect area) {
   return UiSize{pos.Width(), pos.Height()};
 }
 
-UiSize Layout::ArrangeChildren(const std::vector<Control*>& items, UiRect content) {
+UiSize Layout::ArrangeChildren(const ControlList& items, UiRect content) {
   UiSize result{0, 0};
-  for (Control* child : items) {
+  for (const std::unique_ptr<Control>& item : items) {
+    Control* child = item.get();
     if (!child->IsVisible()) continue;
     UiSize placed = PlaceFloatChild(child, content);
     result.cx = std::max(result.cx, placed.cx);
@@ -102,10 +103,11 @@ UiSize Layout::ArrangeChildren(const std::vector<Control*>& items, UiRect conten
   return result;
 }
 
-UiSize Layout::EstimateSizeByChildren(const std::vector<Control*>& items,
+UiSize Layout::EstimateSizeByChildren(const ControlList& items,
                                       UiSize available) {
   UiSize result{-9999, -9999};
-  for (Control* child : items) {
+  for (const std::unique_ptr<Control>& item : items) {
+    Control* child = item.get();
     if (!child->IsVisible()) continue;
     UiSize est = child->EstimateSize(available);
     int width = ClampWidth(child, est.cx);

@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ namespace ui {
 class Box;
 class Control;
 
+// A box's items, as the box holds them.
+using ControlList = std::vector<std::unique_ptr<Control>>;
+
 class Layout {
  public:
   Layout() = default;
@@ -29,8 +33,8 @@ class Layout {
 
   // True when the layout took the attribute.
   virtual bool SetAttribute(const std::wstring& name, const std::wstring& value);
-  virtual UiSize ArrangeChildren(const std::vector<Control*>& items, UiRect content);
-  virtual UiSize EstimateSizeByChildren(const std::vector<Control*>& items,
+  virtual UiSize ArrangeChildren(const ControlList& items, UiRect content);
+  virtual UiSize EstimateSizeByChildren(const ControlList& items,
                                       UiSize available);
   virtual UiRect GetPadding() const { return padding_; }
   virtual void SetPadding(UiRect padding, bool dpi_scale = true);

@@ -33,12 +33,13 @@ struct Share {
   int remainder = 0;
 };
 
-Share MeasureShare(const Axis& axis, const std::vector<Control*>& items, UiSize available,
+Share MeasureShare(const Axis& axis, const ControlList& items, UiSize available,
                    int extent, int child_margin) {
   Share share;
   int fixed_total = 0;
   int stretch_count = 0;
-  for (Control* child : items) {
+  for (const std::unique_ptr<Control>& item : items) {
+    Control* child = item.get();
     if (!TakesPart(child)) continue;
     ++share.n;
     UiSize est = child->EstimateSize(available);
@@ -64,12 +65,13 @@ int TakeShare(Share* share) {
 }
 
 // Children summed along the axis, the largest across it, gaps and padding.
-UiSize EstimateAlong(const Axis& axis, const std::vector<Control*>& items, UiSize available,
+UiSize EstimateAlong(const Axis& axis, const ControlList& items, UiSize available,
                      int child_margin, const UiRect& padding) {
   int main = 0;
   int cross = 0;
   int n = 0;
-  for (Control* child : items) {
+  for (const std::unique_ptr<Control>& item : items) {
+    Control* child = item.get();
     if (!TakesPart(child)) continue;
     ++n;
     UiSize est = child->EstimateSize(available);
@@ -87,7 +89,7 @@ UiSize EstimateAlong(const Axis& axis, const std::vector<Control*>& items, UiSiz
 
 }  // namespace
 
-UiSize HLayout::ArrangeChildren(const std::vector<Control*>& items, UiRect content) {
+UiSize HLayout::ArrangeChildren(const ControlList& items, UiRect content) {
   const int W = content.Width();
   const int H = content.Height();
 
@@ -97,7 +99,8 @@ UiSize HLayout::ArrangeChildren(const std::vector<Control*>& items, UiRect conte
   int remaining = W;
   int total = 0;
   int tallest = 0;
-  for (Control* child : items) {
+  for (const std::unique_ptr<Control>& item : items) {
+    Control* child = item.get();
     if (!child->IsVisible()) continue;
     if (child->IsFloat()) {
       PlaceFloatChild(child, content);
@@ -129,12 +132,12 @@ UiSize HLayout::ArrangeChildren(const std::vector<Control*>& items, UiRect conte
   return UiSize{total + child_margin_ * (share.n - 1), tallest};
 }
 
-UiSize HLayout::EstimateSizeByChildren(const std::vector<Control*>& items,
+UiSize HLayout::EstimateSizeByChildren(const ControlList& items,
                                        UiSize available) {
   return EstimateAlong(Axis{false}, items, available, child_margin_, padding_);
 }
 
-UiSize VLayout::ArrangeChildren(const std::vector<Control*>& items, UiRect rect) {
+UiSize VLayout::ArrangeChildren(const ControlList& items, UiRect rect) {
   const int w = rect.Width();
   const int h = rect.Height();
 
@@ -144,7 +147,8 @@ UiSize VLayout::ArrangeChildren(const std::vector<Control*>& items, UiRect rect)
   int remaining = h;
   int used_width = 0;
   int used_height = 0;
-  for (Control* child : items) {
+  for (const std::unique_ptr<Control>& item : items) {
+    Control* child = item.get();
     if (!child->IsVisible()) continue;
     if (child->IsFloat()) {
       PlaceFloatChild(child, rect);
@@ -185,7 +189,7 @@ UiSize VLayout::ArrangeChildren(const std::vector<Control*>& items, UiRect rect)
   return UiSize{used_width, used_height + child_margin_ * (share.n - 1)};
 }
 
-UiSize VLayout::EstimateSizeByChildren(const std::vector<Control*>& items,
+UiSize VLayout::EstimateSizeByChildren(const ControlList& items,
                                        UiSize available) {
   return EstimateAlong(Axis{true}, items, available, child_margin_, padding_);
 }

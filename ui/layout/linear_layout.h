@@ -12,15 +12,15 @@ namespace ui {
 
 class HLayout : public Layout {
  public:
-  UiSize ArrangeChildren(const std::vector<Control*>& items, UiRect content) override;
-  UiSize EstimateSizeByChildren(const std::vector<Control*>& items,
+  UiSize ArrangeChildren(const ControlList& items, UiRect content) override;
+  UiSize EstimateSizeByChildren(const ControlList& items,
                               UiSize available) override;
 };
 
 class VLayout : public Layout {
  public:
-  UiSize ArrangeChildren(const std::vector<Control*>& items, UiRect content) override;
-  UiSize EstimateSizeByChildren(const std::vector<Control*>& items,
+  UiSize ArrangeChildren(const ControlList& items, UiRect content) override;
+  UiSize EstimateSizeByChildren(const ControlList& items,
                               UiSize available) override;
 };
 

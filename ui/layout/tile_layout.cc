@@ -35,7 +35,7 @@ void TileLayout::SetItemSize(UiSize size) {
   if (owner_) owner_->Arrange();
 }
 
-UiSize TileLayout::ArrangeChildren(const std::vector<Control*>& items, UiRect content) {
+UiSize TileLayout::ArrangeChildren(const ControlList& items, UiRect content) {
   const int W = content.Width();
   if (item_size_.cx > 0) columns_ = W / item_size_.cx;
   if (columns_ <= 0) columns_ = 1;
@@ -50,7 +50,7 @@ UiSize TileLayout::ArrangeChildren(const std::vector<Control*>& items, UiRect co
   int extra = spare;
   int used_height = 0;
   for (size_t i = 0; i < items.size(); ++i) {
-    Control* child = items[i];
+    Control* child = items[i].get();
     if (!child->IsVisible()) continue;
     if (child->IsFloat()) {
       PlaceFloatChild(child, content);
@@ -66,7 +66,7 @@ UiSize TileLayout::ArrangeChildren(const std::vector<Control*>& items, UiRect co
       // The row is as tall as its tallest child, each measured in its cell.
       int column = 0;
       for (size_t k = i; k < items.size() && column < columns_; ++k) {
-        Control* c = items[k];
+        Control* c = items[k].get();
         if (!c->IsVisible() || c->IsFloat()) continue;
         int cell = cell_width + (column < spare ? 1 : 0);
         bool edge = column == 0 || column == columns_ - 1;
@@ -106,7 +106,7 @@ UiSize TileLayout::ArrangeChildren(const std::vector<Control*>& items, UiRect co
   return UiSize{W, used_height};
 }
 
-UiSize TileLayout::EstimateSizeByChildren(const std::vector<Control*>& items,
+UiSize TileLayout::EstimateSizeByChildren(const ControlList& items,
                                           UiSize available) {
   UiSize result{0, 0};
   if (owner_) result = owner_->Control::EstimateSize(available);
@@ -114,8 +114,10 @@ UiSize TileLayout::EstimateSizeByChildren(const std::vector<Control*>& items,
   if (item_size_.cx > 0 && owner_) columns_ = owner_->GetFixedWidth() / item_size_.cx;
   if (columns_ <= 0) columns_ = 1;
   int count = 0;
-  for (Control* child : items)
+  for (const std::unique_ptr<Control>& item : items) {
+    Control* child = item.get();
     if (child->IsVisible()) ++count;
+  }
   if (count > 0) {
     int rows = (count + columns_ - 1) / columns_;
     result.cy += rows * items.front()->GetFixedHeight() + (rows - 1) * child_margin_ +

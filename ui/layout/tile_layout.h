@@ -11,8 +11,8 @@ namespace ui {
 class TileLayout : public Layout {
  public:
   bool SetAttribute(const std::wstring& name, const std::wstring& value) override;
-  UiSize ArrangeChildren(const std::vector<Control*>& items, UiRect content) override;
-  UiSize EstimateSizeByChildren(const std::vector<Control*>& items,
+  UiSize ArrangeChildren(const ControlList& items, UiRect content) override;
+  UiSize EstimateSizeByChildren(const ControlList& items,
                               UiSize available) override;
 
   int GetColumns() const { return columns_; }

@@ -7,7 +7,7 @@
 
 namespace ui {
 
-UiSize VirtualLayout::ArrangeChildren(const std::vector<Control*>& items, UiRect content) {
+UiSize VirtualLayout::ArrangeChildren(const ControlList& items, UiRect content) {
   auto* host = dynamic_cast<IVirtualLayoutHost*>(owner_);
   if (host && host->GetElementCount() > static_cast<int>(items.size())) {
     int64_t height = static_cast<int64_t>(host->GetElementCount()) *

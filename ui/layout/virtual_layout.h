@@ -20,7 +20,7 @@ class IVirtualLayoutHost {
 
 class VirtualLayout : public VLayout {
  public:
-  UiSize ArrangeChildren(const std::vector<Control*>& items, UiRect content) override;
+  UiSize ArrangeChildren(const ControlList& items, UiRect content) override;
 };
 
 }  // namespace ui

@@ -32,7 +32,18 @@ namespace ui {
 
 namespace {
 
-using MakeFunction = Control* (*)();
+using MakeFunction = std::unique_ptr<Control> (*)();
+
+template <typename T>
+std::unique_ptr<Control> Make() {
+  return std::make_unique<T>();
+}
+
+// A list box with the layout L.
+template <typename L>
+std::unique_ptr<Control> MakeList() {
+  return std::make_unique<ListBox>(new L());
+}
 
 // The element table. A null maker stands for a control whose class is not
 // built yet: such elements are reported unknown until it is.
@@ -40,37 +51,37 @@ const struct {
   const wchar_t* name;
   MakeFunction make;
 } kElements[] = {
-    {L"Control", [] { return new Control(); }},
-    {L"Label", []() -> Control* { return new Label(); }},
-    {L"Button", []() -> Control* { return new Button(); }},
-    {L"CheckBox", []() -> Control* { return new CheckBox(); }},
-    {L"Option", []() -> Control* { return new Option(); }},
-    {L"Box", []() -> Control* { return new Box(new Layout()); }},
-    {L"HBox", []() -> Control* { return new HBox(); }},
-    {L"VBox", []() -> Control* { return new VBox(); }},
-    {L"TileBox", []() -> Control* { return new TileBox(); }},
-    {L"LabelBox", []() -> Control* { return new LabelBox(); }},
-    {L"ButtonBox", []() -> Control* { return new ButtonBox(); }},
-    {L"CheckBoxBox", []() -> Control* { return new CheckBoxBox(); }},
-    {L"OptionBox", []() -> Control* { return new OptionBox(); }},
-    {L"ChildBox", []() -> Control* { return new ChildBox(); }},
-    {L"TabBox", []() -> Control* { return new TabBox(); }},
-    {L"HTabBox", []() -> Control* { return new HTabBox(); }},
-    {L"VTabBox", []() -> Control* { return new VTabBox(); }},
-    {L"ListBox", []() -> Control* { return new ListBox(new Layout()); }},
-    {L"HListBox", []() -> Control* { return new ListBox(new HLayout()); }},
-    {L"VListBox", []() -> Control* { return new ListBox(new VLayout()); }},
-    {L"TileListBox", []() -> Control* { return new ListBox(new TileLayout()); }},
-    {L"VirtualListBox", []() -> Control* { return new VirtualListBox(); }},
-    {L"ListContainerElement", []() -> Control* { return new ListContainerElement(); }},
-    {L"TreeView", []() -> Control* { return new TreeView(); }},
-    {L"TreeNode", []() -> Control* { return new TreeNode(); }},
-    {L"ScrollBar", []() -> Control* { return new ScrollBar(); }},
-    {L"Progress", []() -> Control* { return new Progress(); }},
-    {L"CircleProgress", []() -> Control* { return new CircleProgress(); }},
-    {L"Slider", []() -> Control* { return new Slider(); }},
-    {L"Combo", []() -> Control* { return new Combo(); }},
-    {L"RichEdit", []() -> Control* { return new RichEdit(); }},
+    {L"Control", &Make<Control>},
+    {L"Label", &Make<Label>},
+    {L"Button", &Make<Button>},
+    {L"CheckBox", &Make<CheckBox>},
+    {L"Option", &Make<Option>},
+    {L"Box", &Make<Box>},
+    {L"HBox", &Make<HBox>},
+    {L"VBox", &Make<VBox>},
+    {L"TileBox", &Make<TileBox>},
+    {L"LabelBox", &Make<LabelBox>},
+    {L"ButtonBox", &Make<ButtonBox>},
+    {L"CheckBoxBox", &Make<CheckBoxBox>},
+    {L"OptionBox", &Make<OptionBox>},
+    {L"ChildBox", &Make<ChildBox>},
+    {L"TabBox", &Make<TabBox>},
+    {L"HTabBox", &Make<HTabBox>},
+    {L"VTabBox", &Make<VTabBox>},
+    {L"ListBox", &MakeList<Layout>},
+    {L"HListBox", &MakeList<HLayout>},
+    {L"VListBox", &MakeList<VLayout>},
+    {L"TileListBox", &MakeList<TileLayout>},
+    {L"VirtualListBox", &Make<VirtualListBox>},
+    {L"ListContainerElement", &Make<ListContainerElement>},
+    {L"TreeView", &Make<TreeView>},
+    {L"TreeNode", &Make<TreeNode>},
+    {L"ScrollBar", &Make<ScrollBar>},
+    {L"Progress", &Make<Progress>},
+    {L"CircleProgress", &Make<CircleProgress>},
+    {L"Slider", &Make<Slider>},
+    {L"Combo", &Make<Combo>},
+    {L"RichEdit", &Make<RichEdit>},
 };
 
 const struct {
@@ -274,7 +285,7 @@ int EventTypeFromName(const std::wstring& name) {
 
 std::unique_ptr<Control> SkinBuilder::MakeControl(const std::wstring& name) {
   for (const auto& element : kElements) {
-    if (name == element.name) return std::unique_ptr<Control>(element.make ? element.make() : nullptr);
+    if (name == element.name) return element.make ? element.make() : nullptr;
   }
   return nullptr;
 }
@@ -422,11 +433,9 @@ std::unique_ptr<Control> SkinBuilder::AskCallbacks(const std::wstring& name) {
   // A callback's answer is a new control that the builder now owns.
   const CreateControlCallback& global = GlobalResources::Instance().create_control_callback;
   if (global) {
-    if (Control* control = global(name)) return std::unique_ptr<Control>(control);
+    if (std::unique_ptr<Control> control = global(name)) return control;
   }
-  if (callback_) {
-    if (Control* control = callback_(name)) return std::unique_ptr<Control>(control);
-  }
+  if (callback_) return callback_(name);
   return nullptr;
 }
 

@@ -41,14 +41,12 @@ void OptionsBox::AddOptions() {
   auto* list = dynamic_cast<ui::VBox*>(FindControlByName(L"option_vlist"));
   if (!list) return;
   for (size_t i = 0; i < option_ids_.size(); ++i) {
-    auto* option = new ui::Option();
+    auto made = std::make_unique<ui::Option>();
+    ui::Option* option = made.get();
     option->ApplyClass(L"btn_radio");
     option->SetGroup(group_);
     option->SetTextId(option_ids_[i]);
-    if (!list->AddAt(option, static_cast<int>(i))) {
-      delete option;
-      continue;
-    }
+    if (!list->AddAt(std::move(made), static_cast<int>(i))) continue;
     option->SetSelected(static_cast<int32_t>(i) == selected_, false);
     option->SetDataIdUtf8(std::to_string(i));
     option->AttachEvent(ui::kEventSelect, ToWeakCallback([this, option](ui::EventArgs*) {

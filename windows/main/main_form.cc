@@ -125,11 +125,11 @@ void MainForm::InitWindow() {
   CreateTrayIcon();
 }
 
-ui::Control* MainForm::CreateControl(const std::wstring& name) {
+std::unique_ptr<ui::Control> MainForm::CreateControl(const std::wstring& name) {
   if (name != L"CefControl") return nullptr;
   // Without the browser runtime the web view's place is kept by a control
   // that shows nothing.
-  if (!context_.browsers->initialized) return new MainComponents::CefDummyControl();
+  if (!context_.browsers->initialized) return std::make_unique<MainComponents::CefDummyControl>();
   return comp::CreateBrowserControl(name);
 }
 

@@ -45,7 +45,7 @@ class MainForm : public ui::WindowImplBase {
   std::wstring GetSkinFile() override { return L"skin.xml"; }
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
   void InitWindow() override;
-  ui::Control* CreateControl(const std::wstring& name) override;
+  std::unique_ptr<ui::Control> CreateControl(const std::wstring& name) override;
   LRESULT OnClose(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) override;
   LRESULT OnSysCommand(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) override;
 

@@ -1,5 +1,6 @@
 // MainForm's main button and asset panel: building the pages, the button's
 // state, its click, and the engine's progress reports.
+#include <memory>
 #include <vector>
 
 #include "app/controller/game_process.h"
@@ -20,13 +21,13 @@
 namespace {
 
 struct PageKind {
-  MainComponents::TabAsset* (*make)();
+  std::unique_ptr<MainComponents::TabAsset> (*make)();
   const wchar_t* skin;
 };
 
 template <typename T>
-MainComponents::TabAsset* MakePage() {
-  return new T();
+std::unique_ptr<MainComponents::TabAsset> MakePage() {
+  return std::make_unique<T>();
 }
 
 // In the panel's page order.
@@ -56,10 +57,11 @@ void MainForm::InitAssetPanel() {
   remembered_text_id_.clear();
   int index = 0;
   for (const PageKind& kind : kAssetPages) {
-    MainComponents::TabAsset* page = kind.make();
+    std::unique_ptr<MainComponents::TabAsset> made = kind.make();
+    MainComponents::TabAsset* page = made.get();
     page->set_context(context_);
     ui::GlobalResources::Instance().FillBoxFromFile(page, kind.skin, nullptr);
-    asset_panel_->AddAt(page, index++);
+    asset_panel_->AddAt(std::move(made), index++);
     page->BindControls();
   }
   game_button_->AttachEvent(ui::kEventClick,

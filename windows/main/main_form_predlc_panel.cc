@@ -15,13 +15,13 @@ using MainComponents::TabPreDlc;
 using MainComponents::TabPreDlcDownload;
 
 struct PreDlcPageKind {
-  TabPreDlc* (*make)();
+  std::unique_ptr<TabPreDlc> (*make)();
   const wchar_t* skin;
 };
 
 template <typename T>
-TabPreDlc* MakePreDlcPage() {
-  return new T();
+std::unique_ptr<TabPreDlc> MakePreDlcPage() {
+  return std::make_unique<T>();
 }
 
 // In the panel's page order.
@@ -45,11 +45,12 @@ void MainForm::InitPreDlcPanel() {
   if (!predlc_panel_) return;
   int index = 0;
   for (const PreDlcPageKind& kind : kPreDlcPages) {
-    TabPreDlc* page = kind.make();
+    std::unique_ptr<TabPreDlc> made = kind.make();
+    TabPreDlc* page = made.get();
     page->set_panel(predlc_panel_);
     page->set_context(context_);
     ui::GlobalResources::Instance().FillBoxFromFile(page, kind.skin, nullptr);
-    predlc_panel_->AddAt(page, index++);
+    predlc_panel_->AddAt(std::move(made), index++);
     page->BindControls();
   }
   predlc_panel_->SelectItem(MainComponents::kPreDlcPageNone);

@@ -1,6 +1,7 @@
 #include "windows/settings/setting_form.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "app/controller/launcher_model.h"
@@ -21,12 +22,12 @@ constexpr wchar_t kDownloadSpeedEdit[] = L"text_speed";
 
 struct PageKind {
   const wchar_t* tab_text_id;
-  SettingComponents::TabPage* (*make)();
+  std::unique_ptr<SettingComponents::TabPage> (*make)();
 };
 
 template <typename T>
-SettingComponents::TabPage* MakePage() {
-  return new T();
+std::unique_ptr<SettingComponents::TabPage> MakePage() {
+  return std::make_unique<T>();
 }
 
 const PageKind kPages[SettingForm::kPageCount] = {
@@ -114,17 +115,19 @@ void SettingForm::BuildTabsAndPages() {
   for (int i = 0; i < kPageCount; ++i) {
     const std::wstring name = std::to_wstring(i);
     if (tab_list_) {
-      auto* tab = new SettingComponents::TabLabel();
+      auto made = std::make_unique<SettingComponents::TabLabel>();
+      SettingComponents::TabLabel* tab = made.get();
       resources.FillBoxFromFileCached(tab, L"setting/tab_label.xml", nullptr);
-      tab_list_->AddAt(tab, i);
+      tab_list_->AddAt(std::move(made), i);
       tab->SetName(name);
       tab->Bind();
       if (tab->name_label()) tab->name_label()->SetText(resources.GetText(kPages[i].tab_text_id));
     }
     if (page_list_) {
-      SettingComponents::TabPage* page = kPages[i].make();
+      std::unique_ptr<SettingComponents::TabPage> made = kPages[i].make();
+      SettingComponents::TabPage* page = made.get();
       resources.FillBoxFromFile(page, L"setting/tab_page" + name + L".xml", nullptr);
-      page_list_->AddAt(page, i);
+      page_list_->AddAt(std::move(made), i);
       page->Init(name, this);
     }
   }

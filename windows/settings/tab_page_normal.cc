@@ -54,12 +54,12 @@ void TabPageNormal::InitLanguageCombo() {
   for (int32_t index : kLanguageMenuOrder) {
     // Japanese is never offered.
     if (index == kJapaneseLanguageIndex) continue;
-    auto* item = new ui::ListContainerElement();
+    auto item = std::make_unique<ui::ListContainerElement>();
     item->SetAttribute(L"class", L"language_item");
     item->SetDataId(std::to_wstring(index));
     item->SetText(resources.GetText(ui::Utf8ToWide(kLanguageNameIds[index])));
     if (index == current) selected = language_combo_->GetCount();
-    language_combo_->Add(item);
+    language_combo_->Add(std::move(item));
   }
   language_combo_->SelectItem(selected);
   ui::ListBox* list = language_combo_->GetListBox();

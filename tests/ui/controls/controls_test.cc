@@ -14,11 +14,14 @@
 #include "ui/controls/progress.h"
 #include "ui/controls/tab_box.h"
 #include "ui/core/window.h"
+#include "ui/hand_over.h"
 #include "ui/render/render_factory_gdiplus.h"
 #include "ui/render/render_test_support.h"
 
 namespace ui {
 namespace {
+
+using ui_test::Own;
 
 constexpr uint32_t kBlack = 0xFF000000;
 constexpr uint32_t kRed = 0xFFFF0000;
@@ -143,10 +146,10 @@ TEST_F(ControlsTest, LabelSizesToItsTextAndFollowsItsTextId) {
       [](const std::wstring& id) { return id == L"STR_OK" ? L"Okay" : L""; });
   Window window;
   HBox* root = new HBox;
-  window.SetRoot(root);
+  window.SetRoot(Own(root));
   Label* label = new Label;
   label->ApplyAttributeList(L"textid=\"STR_OK\" textpadding=\"2,1,3,4\"");
-  root->Add(label);
+  root->Add(Own(label));
   EXPECT_EQ(L"Okay", label->GetText());
   const UiRect m = window.GetRenderContext()->MeasureText(L"Okay", L"", label->GetTextStyle());
   const UiSize size = label->EstimateSize(UiSize{500, 500});
@@ -166,7 +169,7 @@ TEST_F(ControlsTest, LabelSizesToItsTextAndFollowsItsTextId) {
     lines->SetText(kLong);
     lines->SetAttribute(L"singleline", L"false");
     lines->SetAttribute(L"maxwidth", max_width);
-    root->Add(lines);
+    root->Add(Own(lines));
     const UiSize wrapped = lines->EstimateSize(UiSize{60, 500});
     if (max_width == std::wstring(L"stretch")) {
       EXPECT_EQ(60, wrapped.cx);
@@ -203,9 +206,9 @@ TEST_F(ControlsTest, AlignWords) {
 TEST_F(ControlsTest, ButtonKeysAndMenuRequests) {
   Window window;
   HBox* root = new HBox;
-  window.SetRoot(root);
+  window.SetRoot(Own(root));
   Button* button = new Button;
-  root->Add(button);
+  root->Add(Own(button));
   Record(button, "b");
   int menus = 0;
   root->SetContextMenuEnabled(true);
@@ -235,10 +238,10 @@ TEST_F(ControlsTest, ButtonKeysAndMenuRequests) {
 TEST_F(ControlsTest, CheckBoxTogglesWithoutClick) {
   Window window;
   HBox* root = new HBox;
-  window.SetRoot(root);
+  window.SetRoot(Own(root));
   CheckBox* box = new CheckBox;
   box->ApplyAttributeList(L"width=\"20\" height=\"20\"");
-  root->Add(box);
+  root->Add(Own(box));
   root->SetPos(UiRect{0, 0, 40, 20});
   Record(box, "c");
   Click(box);
@@ -268,7 +271,7 @@ TEST_F(ControlsTest, SelectedDisabledCheckBoxDrawsTheDisabledTextColour) {
 TEST_F(ControlsTest, OptionGroupSelectsOneAtATime) {
   Window window;
   HBox* root = new HBox;
-  window.SetRoot(root);
+  window.SetRoot(Own(root));
   Option* a = new Option;
   Option* b = new Option;
   Option* c = new Option;
@@ -279,7 +282,7 @@ TEST_F(ControlsTest, OptionGroupSelectsOneAtATime) {
   loner->SetAttribute(L"group", L"other");
   for (Option* o : {a, b, c, loner}) {
     o->ApplyAttributeList(L"width=\"20\" height=\"20\"");
-    root->Add(o);
+    root->Add(Own(o));
   }
   root->SetPos(UiRect{0, 0, 80, 20});
   EXPECT_TRUE(a->IsSelected());
@@ -324,18 +327,18 @@ class TabBoxTest : public ControlsTest {
  protected:
   void Build(const wchar_t* attributes, bool add_at) {
     root_ = new HBox;
-    window_.SetRoot(root_);
+    window_.SetRoot(Own(root_));
     tabs_ = new TabBox;
     tabs_->SetTimerManager(&timers_.manager);
     tabs_->ApplyAttributeList(attributes);
-    root_->Add(tabs_);
+    root_->Add(Own(tabs_));
     for (int i = 0; i < 3; ++i) {
       pages_[i] = new Box;
-      pages_[i]->Add(new Button);
+      pages_[i]->Add(std::make_unique<Button>());
       if (add_at)
-        tabs_->AddAt(pages_[i], i);
+        tabs_->AddAt(Own(pages_[i]), i);
       else
-        tabs_->Add(pages_[i]);
+        tabs_->Add(Own(pages_[i]));
     }
     root_->SetPos(UiRect{0, 0, 80, 40});
     // Laid out by hand: a Tab move need not wait for a paint.
@@ -385,7 +388,7 @@ TEST_F(TabBoxTest, APageInsertedBeforeTheSelectedOneMovesItsIndexUp) {
   Build(L"", true);
   tabs_->SelectItem(1);
   Box* inserted = new Box;
-  EXPECT_TRUE(tabs_->AddAt(inserted, 0));
+  EXPECT_TRUE(tabs_->AddAt(Own(inserted), 0));
   EXPECT_EQ(2, tabs_->GetCurSel());
   EXPECT_EQ("010", Showing());
   EXPECT_FALSE(inserted->IsVisible() && inserted->GetAlpha() == 255);

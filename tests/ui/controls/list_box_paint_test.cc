@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "ui/controls/list_box.h"
+#include "ui/hand_over.h"
 #include "ui/layout/linear_layout.h"
 #include "ui/render/render_factory_gdiplus.h"
 #include "ui/render/render_test_support.h"
 
 namespace ui {
 namespace {
+
+using ui_test::Own;
 
 constexpr uint32_t kRed = 0xFFFF0000;
 constexpr uint32_t kGreen = 0xFF00FF00;
@@ -26,7 +29,7 @@ TEST(ListBoxPaint, ScrolledItemsPaintAndHitWhereTheyShow) {
     auto* item = new ListContainerElement;
     item->SetAttribute(L"height", L"20");
     item->SetAttribute(L"bkcolor", color);
-    list.Add(item);
+    list.Add(Own(item));
   }
   list.SetAttribute(L"vscrollbar", L"true");
   list.SetPos(UiRect{0, 0, 30, 50});
@@ -65,14 +68,14 @@ TEST(ListBoxPaint, AFloatChildOverThePaddingIsPaintedByAPartialPaint) {
   auto* item = new ListContainerElement;
   item->SetAttribute(L"height", L"20");
   item->SetAttribute(L"bkcolor", L"green");
-  list.Add(item);
+  list.Add(Own(item));
   auto* badge = new Control;
   badge->SetAttribute(L"float", L"true");
   badge->SetAttribute(L"width", L"10");
   badge->SetAttribute(L"height", L"10");
   badge->SetAttribute(L"margin", L"0,-10,0,0");
   badge->SetAttribute(L"bkcolor", L"red");
-  list.Add(badge);
+  list.Add(Own(badge));
   list.SetPos(UiRect{0, 0, 30, 50});
   ASSERT_EQ((UiRect{0, 0, 10, 10}), badge->GetPos());
 

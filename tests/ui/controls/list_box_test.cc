@@ -7,17 +7,20 @@
 
 #include "ui/controls/list_box.h"
 #include "ui/core/window.h"
+#include "ui/hand_over.h"
 #include "ui/layout/linear_layout.h"
 
 namespace ui {
 namespace {
+
+using ui_test::Own;
 
 class ListBoxTest : public ::testing::Test {
  protected:
   // A vertical list of `count` elements 20 high, named "0", "1", ...
   void SetUp() override {
     list_ = new ListBox(new VLayout);
-    window_.SetRoot(list_);
+    window_.SetRoot(Own(list_));
     for (int i = 0; i < 5; ++i) list_->Add(MakeItem(std::to_wstring(i)));
     list_->SetAttribute(L"vscrollbar", L"true");
     list_->SetPos(UiRect{0, 0, 100, 60});
@@ -27,15 +30,16 @@ class ListBoxTest : public ::testing::Test {
       return true;
     });
   }
-  ListContainerElement* MakeItem(const std::wstring& name) {
-    auto* item = new ListContainerElement;
+  std::unique_ptr<ListContainerElement> MakeItem(const std::wstring& name) {
+    auto owned = std::make_unique<ListContainerElement>();
+    ListContainerElement* item = owned.get();
     item->SetName(name);
     item->SetFixedHeight(20);
     item->AttachEvent(kEventUnselect, [this, item](EventArgs*) {
       log_.push_back("unselect " + std::to_string(item->GetIndex()));
       return true;
     });
-    return item;
+    return owned;
   }
   ListContainerElement* Item(int i) {
     return static_cast<ListContainerElement*>(list_->GetItemAt(i));
@@ -191,9 +195,9 @@ TEST_F(ListBoxTest, AnItemOutsideAListCannotSelectItselfAndLeavesItsGroup) {
   auto* b = new ListContainerElement;
   a->SetAttribute(L"group", L"g");
   b->SetAttribute(L"group", L"g");
-  panel->Add(a);
-  panel->Add(b);
-  static_cast<Box*>(window_.GetRoot())->Add(panel);
+  panel->Add(Own(a));
+  panel->Add(Own(b));
+  static_cast<Box*>(window_.GetRoot())->Add(Own(panel));
   a->SetSelected(true, true);
   EXPECT_FALSE(a->IsSelected());
   ASSERT_NE(nullptr, window_.GetOptionGroup(L"g"));

@@ -20,10 +20,13 @@
 #include "ui/controls/virtual_list_box.h"
 #include "ui/core/global_resources.h"
 #include "ui/core/window.h"
+#include "ui/hand_over.h"
 #include "ui/layout/linear_layout.h"
 
 namespace ui {
 namespace {
+
+using ui_test::Own;
 
 TEST(ScrollBarGeometry, ThumbAndButtons) {
   struct Case {
@@ -79,13 +82,13 @@ class BoxScrollTest : public ::testing::Test {
  protected:
   ScrollableBox* MakeBox(Layout* layout, int rows, int row_width, int row_height) {
     box_ = new ScrollableBox(layout);
-    window_.SetRoot(box_);
+    window_.SetRoot(Own(box_));
     box_->SetTimerManager(&timers_.manager);
     for (int i = 0; i < rows; ++i) {
       auto* row = new Control;
       row->SetFixedWidth(row_width);
       row->SetFixedHeight(row_height);
-      box_->Add(row);
+      box_->Add(Own(row));
     }
     return box_;
   }
@@ -149,7 +152,7 @@ TEST_F(BoxScrollTest, ABarThatDoesNotFloatNarrowsTheContent) {
 TEST(TreeViewTest, NodesIndentCollapseAndAreSkippedByTheKeys) {
   Window window;
   auto* tree = new TreeView;
-  window.SetRoot(tree);
+  window.SetRoot(Own(tree));
   tree->SetAttribute(L"indent", L"12");
   auto node = [](const wchar_t* name) {
     auto* n = new TreeNode;
@@ -161,11 +164,11 @@ TEST(TreeViewTest, NodesIndentCollapseAndAreSkippedByTheKeys) {
   TreeNode* a1 = node(L"a1");
   TreeNode* a11 = node(L"a11");
   TreeNode* b = node(L"b");
-  ASSERT_TRUE(tree->GetRootNode()->AddChildNode(a));
-  ASSERT_TRUE(tree->GetRootNode()->AddChildNode(b));
-  ASSERT_TRUE(a->AddChildNode(a1));
-  ASSERT_TRUE(a1->AddChildNode(a11));
-  EXPECT_FALSE(b->AddChildNode(a1));  // linked already
+  ASSERT_TRUE(tree->GetRootNode()->AddChildNode(Own(a)));
+  ASSERT_TRUE(tree->GetRootNode()->AddChildNode(Own(b)));
+  ASSERT_TRUE(a->AddChildNode(Own(a1)));
+  ASSERT_TRUE(a1->AddChildNode(Own(a11)));
+  EXPECT_FALSE(b->AddChildNode(Own(a1)));  // linked already
   std::vector<std::wstring> order;
   for (int i = 0; i < tree->GetCount(); ++i) order.push_back(tree->GetItemAt(i)->GetName());
   EXPECT_EQ((std::vector<std::wstring>{L"a", L"a1", L"a11", L"b"}), order);
@@ -202,9 +205,9 @@ TEST(TreeViewTest, NodesIndentCollapseAndAreSkippedByTheKeys) {
 // Rows named by number; counts every fill.
 class Rows : public VirtualListDataProvider {
  public:
-  Control* CreateElement() override {
+  std::unique_ptr<Control> CreateElement() override {
     ++created;
-    return new ListContainerElement;
+    return std::make_unique<ListContainerElement>();
   }
   void FillElement(Control* element, int index) override {
     element->SetDataId(std::to_wstring(index));
@@ -218,7 +221,7 @@ class VirtualListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     list_ = new VirtualListBox;
-    window_.SetRoot(list_);
+    window_.SetRoot(Own(list_));
     list_->SetAttribute(L"vscrollbar", L"true");
     list_->SetDataProvider(&rows_);
     list_->SetElementHeight(20);
@@ -279,7 +282,7 @@ TEST_F(VirtualListTest, RefreshFollowsTheRowCount) {
 
 TEST_F(VirtualListTest, NoProviderOrNoRowHeightBindsNothing) {
   auto* bare = new VirtualListBox;
-  static_cast<Box*>(window_.GetRoot())->Add(bare);
+  static_cast<Box*>(window_.GetRoot())->Add(Own(bare));
   bare->InitElement(30);
   bare->Refresh();
   bare->SetPos(UiRect{0, 0, 100, 100});
@@ -302,16 +305,16 @@ TEST(ChildBoxTest, LoadsItsFileOnceAndStaysEmptyForABrokenOne) {
   resources.SetResourceRoot(folder.path() + L"\\");
   Window window;
   auto* root = new Box;
-  window.SetRoot(root);
+  window.SetRoot(Own(root));
   auto* good = new ChildBox;
   good->SetAttribute(L"xmlfile", L"child.xml");
   auto* broken = new ChildBox;
   broken->SetAttribute(L"xmlfile", L"broken.xml");
   auto* missing = new ChildBox;
   missing->SetAttribute(L"xmlfile", L"missing.xml");
-  root->Add(good);
-  root->Add(broken);
-  root->Add(missing);
+  root->Add(Own(good));
+  root->Add(Own(broken));
+  root->Add(Own(missing));
   ASSERT_EQ(1, good->GetCount());
   EXPECT_NE(nullptr, window.FindControlByName(L"leaf"));
   EXPECT_EQ(0, broken->GetCount());
@@ -334,7 +337,7 @@ TEST(BoxVariants, TextStyleSizeAndSelection) {
 
   Window window;
   auto* check = new CheckBoxBox;
-  window.SetRoot(check);
+  window.SetRoot(Own(check));
   std::vector<int> events;
   check->AttachEvent(kEventAll, [&events](EventArgs* args) {
     events.push_back(args->type);

@@ -156,13 +156,13 @@ TEST_F(AnimationSetTest, APlayerOutlivingItsControlDoesNothing) {
   EXPECT_EQ(255, survivor.GetAlpha());
   EXPECT_EQ(0u, clock_.running);
 
-  auto* control = new Control;
+  auto control = std::make_unique<Control>();
   control->SetAttribute(L"fadealpha", L"true");
   Drive(*control);
   control->SetFadeVisible(true);
   Advance(16);
   ASSERT_NE(0u, clock_.running);
-  delete control;
+  control.reset();
   Advance(16);
   EXPECT_EQ(0u, clock_.running) << "the deleted control's step timer is still queued";
 }

@@ -6,10 +6,13 @@
 
 #include "ui/core/recording.h"
 #include "ui/core/window.h"
+#include "ui/hand_over.h"
 #include "ui/layout/layout.h"
 
 namespace ui {
 namespace {
+
+using ui_test::Own;
 
 class Counted : public Control {
  public:
@@ -23,25 +26,40 @@ class Counted : public Control {
 // A selectable list element stand-in for the search.
 class Selectable : public Control, public ISelectableItem {};
 
+// The box's items as plain pointers, in order.
+std::vector<Control*> Items(const Box& box) {
+  std::vector<Control*> items;
+  for (const std::unique_ptr<Control>& item : box.GetItems()) items.push_back(item.get());
+  return items;
+}
+
+// A control that is held already (an item of a box, a window's root) and
+// comes back through a second owning pointer is refused and left to its
+// holder, so that it still dies once.
 TEST(Box, AControlHasOneHolder) {
   int deaths = 0;
   {
+    Window window;
     Box first;
     Box second;
     Control* child = new Counted(&deaths);
-    EXPECT_TRUE(first.Add(child));
-    EXPECT_FALSE(first.Add(child));
-    EXPECT_FALSE(first.AddAt(child, 0));
-    EXPECT_FALSE(second.Add(child));
+    EXPECT_TRUE(first.Add(Own(child)));
+    EXPECT_FALSE(first.Add(Own(child)));
+    EXPECT_FALSE(first.AddAt(Own(child), 0));
+    EXPECT_FALSE(second.Add(Own(child)));
+    Control* root = new Counted(&deaths);
+    EXPECT_TRUE(window.SetRoot(Own(root)));
+    EXPECT_FALSE(first.Add(Own(root)));
+    EXPECT_FALSE(window.SetRoot(Own(root)));
+    EXPECT_FALSE(window.SetRoot(Own(child)));
+    EXPECT_EQ(root, window.GetRoot());
+    EXPECT_EQ(&first, child->GetParent());
     EXPECT_EQ(1, first.GetCount());
     EXPECT_EQ(0, second.GetCount());
     EXPECT_FALSE(first.Add(nullptr));
-    Control* stray = new Counted(&deaths);
-    EXPECT_FALSE(first.AddAt(stray, 5));  // refused: still ours
-    delete stray;
-    EXPECT_EQ(1, deaths);
+    EXPECT_EQ(0, deaths);
   }
-  EXPECT_EQ(2, deaths);  // the held child died once, with its box
+  EXPECT_EQ(2, deaths);  // each once, with its holder
 }
 
 // The owning forms: a box or window takes a std::unique_ptr's control, and a
@@ -63,63 +81,63 @@ TEST(Box, OwningFormsTakeTheControlOrDeleteIt) {
 }
 
 TEST(Box, NoLoops) {
-  Box* outer = new Box;
+  auto outer = std::make_unique<Box>();
   Box* inner = new Box;
-  ASSERT_TRUE(outer->Add(inner));
-  EXPECT_FALSE(inner->Add(outer));
-  EXPECT_FALSE(inner->Add(inner));
-  delete outer;
+  ASSERT_TRUE(outer->Add(Own(inner)));
+  EXPECT_FALSE(inner->Add(Own(outer.get())));
+  EXPECT_FALSE(inner->Add(Own(inner)));
+  EXPECT_EQ(1, outer->GetCount());
+  EXPECT_EQ(0, inner->GetCount());
 }
 
-TEST(Box, ARemovedChildThatWasKeptMayMove) {
+// Detach hands the item back out of the window's bookkeeping; it may go to
+// another box.
+TEST(Box, ADetachedChildMayMove) {
   int deaths = 0;
-  Box first;
   Box second;
-  first.SetDeleteOnRemove(false);
+  Window window;
+  Box* root = new Box;
+  window.SetRoot(Own(root));
   Control* child = new Counted(&deaths);
-  first.Add(child);
-  EXPECT_TRUE(first.Remove(child));
-  EXPECT_EQ(&first, child->GetParent());  // kept pointing at its old box
-  EXPECT_TRUE(second.Add(child));
+  child->SetName(L"child");
+  root->Add(Own(child));
+  EXPECT_EQ(child, window.FindControlByName(L"child"));
+  std::unique_ptr<Control> taken = root->Detach(child);
+  ASSERT_EQ(child, taken.get());
+  EXPECT_EQ(0, root->GetCount());
+  EXPECT_EQ(nullptr, child->GetParent());
+  EXPECT_EQ(nullptr, child->GetWindow());
+  EXPECT_EQ(nullptr, window.FindControlByName(L"child"));
+  EXPECT_EQ(nullptr, root->Detach(child));
+  EXPECT_EQ(nullptr, root->Detach(nullptr));
+  EXPECT_TRUE(second.Add(std::move(taken)));
   EXPECT_EQ(&second, child->GetParent());
   EXPECT_EQ(0, deaths);
+  EXPECT_EQ(0u, window.GetDeferredDeleteCount());
 }
 
-TEST(Box, RemoveAllWithAndWithoutDeletion) {
+TEST(Box, RemoveAllHandsTheItemsToTheDeferredDeletion) {
   int deaths = 0;
   Window window;
   Box* root = new Box;
-  window.SetRoot(root);
-  Box* keeper = new Box;
-  root->Add(keeper);
-  keeper->SetDeleteOnRemove(false);
-  Control* a = new Counted(&deaths);
-  Control* b = new Counted(&deaths);
-  keeper->Add(a);
-  keeper->Add(b);
-  keeper->RemoveAll();
-  EXPECT_EQ(0, keeper->GetCount());
-  EXPECT_EQ(keeper, a->GetParent());
-  EXPECT_EQ(&window, b->GetWindow());
-
+  window.SetRoot(Own(root));
   Box* owner = new Box;
-  root->Add(owner);
-  owner->Add(new Counted(&deaths));
-  owner->Add(new Counted(&deaths));
+  root->Add(Own(owner));
+  owner->Add(std::make_unique<Counted>(&deaths));
+  owner->Add(std::make_unique<Counted>(&deaths));
   owner->RemoveAll();
+  EXPECT_EQ(0, owner->GetCount());
   EXPECT_EQ(0, deaths);
   EXPECT_EQ(2u, window.GetDeferredDeleteCount());
   window.DeleteDeferredControls();
   EXPECT_EQ(2, deaths);
-  delete a;
-  delete b;
 }
 
 TEST(Box, AddingToAHiddenBoxHidesTheChildUntilTheBoxIsShown) {
   Box box;
   box.SetVisible(false);
   Control* child = new Control;
-  box.Add(child);
+  box.Add(Own(child));
   EXPECT_FALSE(child->IsVisible());
   box.SetVisible(true);
   EXPECT_TRUE(child->IsVisible());
@@ -129,12 +147,12 @@ TEST(Box, NextSelectable) {
   // Items: 0 plain, 1 selectable, 2 hidden selectable, 3 disabled selectable,
   // 4 selectable, 5 plain.
   Box box;
-  box.Add(new Control);
-  box.Add(new Selectable);
-  box.Add(new Selectable);
-  box.Add(new Selectable);
-  box.Add(new Selectable);
-  box.Add(new Control);
+  box.Add(std::make_unique<Control>());
+  box.Add(std::make_unique<Selectable>());
+  box.Add(std::make_unique<Selectable>());
+  box.Add(std::make_unique<Selectable>());
+  box.Add(std::make_unique<Selectable>());
+  box.Add(std::make_unique<Control>());
   box.GetItemAt(2)->SetVisible(false);
   box.GetItemAt(3)->SetEnabled(false);
   struct Case {
@@ -158,15 +176,25 @@ TEST(Box, ItemOrder) {
   Control* a = new Control;
   Control* b = new Control;
   Control* c = new Control;
-  box.Add(a);
-  box.Add(b);
-  box.AddAt(c, 0);
-  EXPECT_EQ((std::vector<Control*>{c, a, b}), box.GetItems());
+  box.Add(Own(a));
+  box.Add(Own(b));
+  box.AddAt(Own(c), 0);
+  EXPECT_EQ((std::vector<Control*>{c, a, b}), Items(box));
   EXPECT_TRUE(box.SetItemIndex(c, 2));
   EXPECT_FALSE(box.SetItemIndex(c, 3));
-  EXPECT_EQ((std::vector<Control*>{a, b, c}), box.GetItems());
-  box.SwapChildren(a, c);
-  EXPECT_EQ((std::vector<Control*>{c, b, a}), box.GetItems());
+  EXPECT_EQ((std::vector<Control*>{a, b, c}), Items(box));
+  EXPECT_TRUE(box.SwapChildren(a, c));
+  EXPECT_EQ((std::vector<Control*>{c, b, a}), Items(box));
+  // Only items of this one box trade places: one of another box would be
+  // held twice.
+  Box other;
+  Control* stranger = new Control;
+  other.Add(Own(stranger));
+  EXPECT_FALSE(box.SwapChildren(a, stranger));
+  EXPECT_FALSE(box.SwapChildren(stranger, a));
+  EXPECT_FALSE(box.SwapChildren(a, nullptr));
+  EXPECT_EQ((std::vector<Control*>{c, b, a}), Items(box));
+  EXPECT_EQ((std::vector<Control*>{stranger}), Items(other));
   EXPECT_TRUE(box.RemoveAt(1));
   EXPECT_FALSE(box.RemoveAt(2));
   EXPECT_EQ(-1, box.GetItemIndex(b));
@@ -180,8 +208,8 @@ TEST(Box, HitTests) {
   box.SetPos(UiRect{0, 0, 100, 100});
   Control* under = new Control;
   Control* over = new Control;
-  box.Add(under);
-  box.Add(over);
+  box.Add(Own(under));
+  box.Add(Own(over));
   under->SetPos(UiRect{10, 10, 90, 90});
   over->SetPos(UiRect{10, 10, 50, 50});
 
@@ -197,7 +225,7 @@ TEST(Box, HitTests) {
 
   // A child reaching under the padding cannot be hit there, a float one can.
   Control* wide = new Control;
-  box.Add(wide);
+  box.Add(Own(wide));
   wide->SetPos(UiRect{0, 0, 100, 100});
   UiPoint in_padding{5, 5};
   EXPECT_EQ(&box, box.FindControl(Self, &in_padding, kFindHitTest | kFindTopFirst));
@@ -216,7 +244,7 @@ TEST(Box, EmptyAutoSizedBoxEstimatesItsPadding) {
   Control* hidden = new Control;
   hidden->SetFixedWidth(50);
   hidden->SetVisible(false);
-  box.Add(hidden);
+  box.Add(Own(hidden));
   box.ArrangeUpward();
   EXPECT_EQ((UiSize{8, 10}), box.EstimateSize(UiSize{100, 100}));
 }
@@ -227,10 +255,10 @@ TEST(Box, ChildrenFollowEnabledAndWindow) {
   Box* panel = new Box;
   Control* leaf = new Control;
   leaf->SetName(L"leaf");
-  panel->Add(leaf);  // a detached subtree
+  panel->Add(Own(leaf));  // a detached subtree
   EXPECT_EQ(nullptr, leaf->GetWindow());
-  window.SetRoot(root);
-  root->Add(panel);
+  window.SetRoot(Own(root));
+  root->Add(Own(panel));
   EXPECT_EQ(&window, leaf->GetWindow());
   EXPECT_EQ(leaf, window.FindControlByName(L"leaf"));
   panel->SetEnabled(false);
@@ -251,18 +279,15 @@ TEST(Box, AttachingInitialisesEachControlOnce) {
   Window window;
   Box* root = new Box;
   Box* panel = new Box;
-  panel->Add(new Counting(&inits));
-  root->Add(panel);
-  root->Add(new Counting(&inits));
+  panel->Add(std::make_unique<Counting>(&inits));
+  root->Add(Own(panel));
+  root->Add(std::make_unique<Counting>(&inits));
   EXPECT_EQ(0, inits);  // detached: nothing initialised yet
-  window.SetRoot(root);
+  window.SetRoot(Own(root));
   EXPECT_EQ(2, inits);
-  root->Add(new Counting(&inits));
+  root->Add(std::make_unique<Counting>(&inits));
   EXPECT_EQ(3, inits);
-  Control* moved = panel->GetItemAt(0);
-  panel->SetDeleteOnRemove(false);
-  panel->Remove(moved);
-  root->Add(moved);
+  root->Add(panel->Detach(panel->GetItemAt(0)));
   EXPECT_EQ(3, inits);
 }
 

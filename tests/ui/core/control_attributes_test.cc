@@ -8,9 +8,12 @@
 #include "ui/core/box.h"
 #include "ui/core/global_resources.h"
 #include "ui/core/window.h"
+#include "ui/hand_over.h"
 
 namespace ui {
 namespace {
+
+using ui_test::Own;
 
 struct SizeCase {
   const wchar_t* value;
@@ -147,9 +150,9 @@ TEST_F(ClassTest, GlobalTableFirstThenWindow) {
   window.AddClass(L"empty", L"height=\"30\"");
   window.AddClass(L"mine", L"name=\"m\"");
   Box* root = new Box;
-  window.SetRoot(root);
+  window.SetRoot(Own(root));
   Control* control = new Control;
-  root->Add(control);
+  root->Add(Own(control));
 
   control->SetAttribute(L"class", L"both  missing empty mine");
   EXPECT_EQ(10, control->GetFixedWidth());
@@ -228,15 +231,15 @@ TEST(ControlAttributes, ChannelFilter) {
 TEST(ControlAttributes, MarkupListenerAppliesToItsReceiver) {
   Window window;
   Box* root = new Box;
-  window.SetRoot(root);
+  window.SetRoot(Own(root));
   Box* panel = new Box;
   Control* inner = new Control;
   inner->SetName(L"inner");
   Control* other = new Control;
   other->SetName(L"other");
-  panel->Add(inner);
-  root->Add(panel);
-  root->Add(other);
+  panel->Add(Own(inner));
+  root->Add(Own(panel));
+  root->Add(Own(other));
 
   EXPECT_TRUE(panel->OnApplyAttributeList(L"./inner", L"width=\"5\"", nullptr));
   EXPECT_TRUE(panel->OnApplyAttributeList(L".\\inner", L"height=\"6\"", nullptr));

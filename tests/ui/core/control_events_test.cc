@@ -4,9 +4,12 @@
 
 #include "ui/core/recording.h"
 #include "ui/core/window.h"
+#include "ui/hand_over.h"
 
 namespace ui {
 namespace {
+
+using ui_test::Own;
 
 // Which listeners answer false, and what runs then.
 struct OrderCase {
@@ -62,9 +65,9 @@ TEST(ControlEvents, InternalTypesSkipListeners) {
 
 TEST(ControlEvents, ClimbingKeepsTheChildAsSender) {
   EventLog log;
-  RecordingBox* parent = new RecordingBox(&log, "p");
+  auto parent = std::make_unique<RecordingBox>(&log, "p");
   RecordingControl* child = new RecordingControl(&log, "c");
-  ASSERT_TRUE(parent->Add(child));
+  ASSERT_TRUE(parent->Add(Own(child)));
   parent->AttachEvent(kEventKeyDown, parent->Listener("parent own", true));
   parent->AttachBubbledEvent(kEventKeyDown, parent->Listener("parent bubbled", true));
   child->SendEventArgs(kEventKeyDown);
@@ -77,7 +80,6 @@ TEST(ControlEvents, ClimbingKeepsTheChildAsSender) {
   parent->AttachEvent(kEventMouseMove, parent->Listener("parent own", true));
   child->SendEventArgs(kEventMouseMove);
   EXPECT_EQ((EventLog{"c.handle14", "p.handle14(child)"}), log);
-  delete parent;
 }
 
 TEST(ControlEvents, BubbledListenersRunAfterAFalseOwnListener) {
@@ -98,10 +100,11 @@ TEST(ControlEvents, BubbledListenersRunAfterAFalseOwnListener) {
 TEST(ControlEvents, AListenerThatDeletesItsControlEndsTheDispatch) {
   EventLog log;
   bool deleted = false;
-  auto* control = new RecordingControl(&log, "c");
+  auto owned = std::make_unique<RecordingControl>(&log, "c");
+  RecordingControl* control = owned.get();
   control->SetDeletedFlag(&deleted);
-  control->AttachEvent(kEventClick, [control](EventArgs*) {
-    delete control;
+  control->AttachEvent(kEventClick, [&owned](EventArgs*) {
+    owned.reset();
     return true;
   });
   control->AttachEvent(kEventClick, control->Listener("after", true));
@@ -128,12 +131,13 @@ TEST(ControlEvents, RemovingItsOwnControlInAHandlerIsSafe) {
   for (bool with_window : {false, true}) {
     EventLog log;
     Window window;
-    Box* root = new Box;
-    if (with_window) window.SetRoot(root);
+    auto kept_root = std::make_unique<Box>();
+    Box* root = kept_root.get();
+    if (with_window) window.SetRoot(std::move(kept_root));
     bool deleted = false;
     auto* child = new RecordingControl(&log, "c");
     child->SetDeletedFlag(&deleted);
-    root->Add(child);
+    root->Add(Own(child));
     bool alive_in_handler = false;
     child->AttachEvent(kEventClick, [&](EventArgs* args) {
       root->Remove(child);
@@ -151,7 +155,6 @@ TEST(ControlEvents, RemovingItsOwnControlInAHandlerIsSafe) {
       window.DeleteDeferredControls();
     }
     EXPECT_TRUE(deleted) << with_window;
-    if (!with_window) delete root;
   }
 }
 
@@ -162,11 +165,11 @@ TEST(ControlEvents, DeferredDeletionWaitsForTheHandlerEvenInANestedLoop) {
   EventLog log;
   Window window;
   Box* root = new Box;
-  window.SetRoot(root);
+  window.SetRoot(Own(root));
   bool deleted = false;
   auto* child = new RecordingControl(&log, "c");
   child->SetDeletedFlag(&deleted);
-  root->Add(child);
+  root->Add(Own(child));
   child->AttachEvent(kEventClick, [&](EventArgs*) {
     root->Remove(child);
     window.DeleteDeferredControls();
@@ -182,11 +185,11 @@ TEST(ControlEvents, ClosingTheWindowFromAHandlerIsSafe) {
   EventLog log;
   auto* window = new Window;
   auto* root = new RecordingBox(&log, "root");
-  window->SetRoot(root);
+  window->SetRoot(Own(root));
   bool deleted = false;
   auto* child = new RecordingControl(&log, "c");
   child->SetDeletedFlag(&deleted);
-  root->Add(child);
+  root->Add(Own(child));
   child->AttachEvent(kEventClick, [&](EventArgs*) {
     delete window;
     log.push_back(deleted ? "gone" : "alive");
@@ -232,14 +235,13 @@ TEST(ControlEvents, PressAndRelease) {
 
 TEST(ControlEvents, PointerWithoutReceivePointerClimbs) {
   EventLog log;
-  RecordingBox* parent = new RecordingBox(&log, "p");
+  auto parent = std::make_unique<RecordingBox>(&log, "p");
   RecordingControl* child = new RecordingControl(&log, "c");
-  parent->Add(child);
+  parent->Add(Own(child));
   child->SetAttribute(L"receivepointer", L"false");
   child->SendEventArgs(kEventPointerDown, 0, 0, 0, UiPoint{1, 1});
   EXPECT_EQ(kControlStateNormal, child->GetState());
   EXPECT_EQ((EventLog{"c.handle32", "p.handle32(child)"}), log);
-  delete parent;
 }
 
 TEST(ControlEvents, MouseEnterMakesTheHoverPathHot) {
@@ -249,10 +251,10 @@ TEST(ControlEvents, MouseEnterMakesTheHoverPathHot) {
   auto* panel = new RecordingBox(&log, "panel");
   auto* child = new RecordingControl(&log, "c");
   auto* sibling = new RecordingControl(&log, "s");
-  window.SetRoot(root);
-  root->Add(panel);
-  root->Add(sibling);
-  panel->Add(child);
+  window.SetRoot(Own(root));
+  root->Add(Own(panel));
+  root->Add(Own(sibling));
+  panel->Add(Own(child));
   window.SetHoverControl(child);
   child->SendEventArgs(kEventMouseEnter);
   EXPECT_EQ(kControlStateHot, child->GetState());
@@ -288,9 +290,9 @@ TEST(ControlEvents, ContextMenuAndCursor) {
 TEST(ControlEvents, FocusFollowsVisibility) {
   Window window;
   Box* root = new Box;
-  window.SetRoot(root);
+  window.SetRoot(Own(root));
   Control* control = new Control;
-  root->Add(control);
+  root->Add(Own(control));
   control->SetFocus();
   EXPECT_EQ(control, window.GetFocusControl());
   EXPECT_TRUE(control->IsFocused());
@@ -300,7 +302,7 @@ TEST(ControlEvents, FocusFollowsVisibility) {
 
   Control* nofocus = new Control;
   nofocus->SetAttribute(L"nofocus", L"");
-  root->Add(nofocus);
+  root->Add(Own(nofocus));
   nofocus->SetFocus();
   EXPECT_EQ(nullptr, window.GetFocusControl());
 }

@@ -5,16 +5,19 @@
 #include "ui/core/dpi_guard.h"
 #include "ui/core/recording.h"
 #include "ui/core/window.h"
+#include "ui/hand_over.h"
 
 namespace ui {
 namespace {
+
+using ui_test::Own;
 
 class GeometryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = new Box;
     root_->SetPos(UiRect{0, 0, 100, 100});
-    window_.SetRoot(root_);
+    window_.SetRoot(Own(root_));
   }
   Window window_;
   Box* root_ = nullptr;
@@ -22,7 +25,7 @@ class GeometryTest : public ::testing::Test {
 
 TEST_F(GeometryTest, SetPosNormalisesAndRaisesResizeOncePerChange) {
   Control* control = new Control;
-  root_->Add(control);
+  root_->Add(Own(control));
   int resizes = 0;
   control->AttachEvent(kEventResize, [&](EventArgs*) {
     // Moving it again from the listener raises no second event.
@@ -43,10 +46,10 @@ TEST_F(GeometryTest, SetPosNormalisesAndRaisesResizeOncePerChange) {
 
 TEST_F(GeometryTest, RepaintCoversOldAndNewClippedByAncestors) {
   Box* panel = new Box;
-  root_->Add(panel);
+  root_->Add(Own(panel));
   panel->SetPos(UiRect{0, 0, 50, 50});
   Control* control = new Control;
-  panel->Add(control);
+  panel->Add(Own(control));
   control->SetPos(UiRect{10, 10, 20, 20});
   window_.ResetInvalidArea();
   control->SetPos(UiRect{40, 40, 60, 60});
@@ -60,7 +63,7 @@ TEST_F(GeometryTest, RepaintCoversOldAndNewClippedByAncestors) {
 TEST_F(GeometryTest, ShadowPaddingMovesThePositionWithoutShadow) {
   window_.SetShadow(true, UiRect{14, 12, 14, 16});
   Control* control = new Control;
-  root_->Add(control);
+  root_->Add(Own(control));
   control->SetPos(UiRect{20, 20, 30, 30});
   EXPECT_EQ((UiRect{20, 20, 30, 30}), control->GetPos(true));
   EXPECT_EQ((UiRect{6, 8, 16, 18}), control->GetPos(false));
@@ -103,7 +106,7 @@ TEST(ControlGeometry, EstimateIsCachedUntilMarkedDirty) {
 
 TEST_F(GeometryTest, HitTestNeedsMouseEnabled) {
   Control* control = new Control;
-  root_->Add(control);
+  root_->Add(Own(control));
   control->SetPos(UiRect{10, 10, 20, 20});
   auto self = [](Control* c, void*) { return c; };
   UiPoint inside{15, 15};
@@ -129,9 +132,9 @@ TEST_F(GeometryTest, ArrangeUpwardMarksAutoAncestorsAndAsksTheFirstFixedOne) {
   Box* fixed = new Box;
   Box* auto_box = new Box;
   Control* leaf = new Control;
-  root_->Add(fixed);
-  fixed->Add(auto_box);
-  auto_box->Add(leaf);
+  root_->Add(Own(fixed));
+  fixed->Add(Own(auto_box));
+  auto_box->Add(Own(leaf));
   auto_box->SetAttribute(L"width", L"auto");
   fixed->SetAttribute(L"width", L"50");
   auto_box->EstimateSize(UiSize{100, 100});
@@ -148,8 +151,8 @@ TEST_F(GeometryTest, ArrangeUpwardMarksAutoAncestorsAndAsksTheFirstFixedOne) {
 TEST_F(GeometryTest, HidingAnInnerHiddenControlDoesNotRearrange) {
   Box* panel = new Box;
   Control* control = new Control;
-  root_->Add(panel);
-  panel->Add(control);
+  root_->Add(Own(panel));
+  panel->Add(Own(control));
   panel->SetVisible(false);
   EXPECT_FALSE(control->IsVisible());
   window_.ClearArrangePending();

@@ -6,11 +6,14 @@
 
 #include "ui/controls/box_kinds.h"
 #include "ui/core/window.h"
+#include "ui/hand_over.h"
 #include "ui/render/render_factory_gdiplus.h"
 #include "ui/render/render_test_support.h"
 
 namespace ui {
 namespace {
+
+using ui_test::Own;
 
 constexpr uint32_t kRed = 0xFFFF0000;
 constexpr uint32_t kBlue = 0xFF0000FF;
@@ -43,7 +46,7 @@ TEST_F(PaintTest, VerticalTreeWithBorderAndHiddenChild) {
   VBox* root = new VBox;
   root->SetAttribute(L"bkcolor", L"red");
   root->SetAttribute(L"padding", L"2,2,2,2");
-  window.SetRoot(root);
+  window.SetRoot(Own(root));
   Control* top = new Control;
   top->ApplyAttributeList(L"height=\"10\" bkcolor=\"blue\"");
   Control* hidden = new Control;
@@ -51,9 +54,9 @@ TEST_F(PaintTest, VerticalTreeWithBorderAndHiddenChild) {
   Control* rest = new Control;
   rest->ApplyAttributeList(
       L"margin=\"5,1,5,1\" bkcolor=\"green\" bordercolor=\"black\" bordersize=\"1\"");
-  root->Add(top);
-  root->Add(hidden);
-  root->Add(rest);
+  root->Add(Own(top));
+  root->Add(Own(hidden));
+  root->Add(Own(rest));
   root->SetPos(UiRect{0, 0, 40, 30});
   EXPECT_EQ((UiRect{2, 2, 38, 12}), top->GetPos());
   EXPECT_EQ((UiRect{7, 13, 33, 27}), rest->GetPos());
@@ -80,8 +83,8 @@ TEST_F(PaintTest, OnlyThePaintRectangleIsPainted) {
   left->ApplyAttributeList(L"width=\"10\" bkcolor=\"blue\"");
   Control* right = new Control;
   right->SetAttribute(L"bkcolor", L"green");
-  box.Add(left);
-  box.Add(right);
+  box.Add(Own(left));
+  box.Add(Own(right));
   box.SetPos(UiRect{0, 0, 40, 30});
   // A child clipped to the paint rectangle's neighbourhood paints nothing
   // outside the control's own rectangle.
@@ -112,7 +115,7 @@ TEST_F(PaintTest, AlphaBlendsTheControlOverItsChildren) {
     box.SetAttribute(L"bkcolor", L"red");
     Control* child = new Control;
     child->ApplyAttributeList(L"width=\"10\" bkcolor=\"blue\"");
-    box.Add(child);
+    box.Add(Own(child));
     box.SetPos(UiRect{0, 0, 40, 30});
     box.SetAlpha(c.alpha);
     render_->Clear();

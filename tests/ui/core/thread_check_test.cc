@@ -11,19 +11,22 @@
 #include "test_support/thread_violations.h"
 #include "ui/core/box.h"
 #include "ui/core/window.h"
+#include "ui/hand_over.h"
 #include "ui/skin/language_table.h"
 
 namespace ui {
 namespace {
+
+using ui_test::Own;
 
 TEST(ThreadChecks, AControlTouchedFromTheWorkerIsReported) {
   if (!THREAD_CHECKS_ON) GTEST_SKIP() << "built without thread checks";
   testing_support::ThreadViolationRecorder recorder;
   Window window;
   Box* root = new Box;
-  window.SetRoot(root);
+  window.SetRoot(Own(root));
   Control* control = new Control;
-  root->Add(control);
+  root->Add(Own(control));
   EXPECT_TRUE(recorder.operations().empty());
 
   // Run one at a time: this thread waits, so only the check sees the wrong

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/controls/box_kinds.h"
+#include "ui/hand_over.h"
 #include "ui/layout/virtual_layout.h"
 
 namespace ui {
@@ -20,17 +21,19 @@ void PrintTo(const UiSize& s, std::ostream* os) { *os << "(" << s.cx << "," << s
 
 namespace {
 
+using ui_test::Own;
+
 // A child given by attribute text, e.g. L"width=\"100\" halign=\"right\"".
 Control* Child(Box* box, const wchar_t* attributes) {
   Control* control = new Control;
   control->ApplyAttributeList(attributes);
-  box->Add(control);
+  box->Add(Own(control));
   return control;
 }
 
 std::vector<UiRect> Positions(const Box& box) {
   std::vector<UiRect> out;
-  for (Control* c : box.GetItems()) out.push_back(c->GetPos());
+  for (const std::unique_ptr<Control>& c : box.GetItems()) out.push_back(c->GetPos());
   return out;
 }
 
@@ -153,7 +156,7 @@ TEST(BaseLayout, AutoTextTakesTheWidthItIsGiven) {
   Box box;
   Control* label = new Wrapping;
   label->ApplyAttributeList(L"width=\"auto\" height=\"auto\" maxwidth=\"-1\"");
-  box.Add(label);
+  box.Add(Own(label));
   box.SetPos(UiRect{0, 0, 100, 50});
   EXPECT_EQ((UiRect{0, 0, 100, 20}), label->GetPos());
   EXPECT_EQ(kSizeAuto, label->GetFixedWidth());

@@ -15,11 +15,14 @@
 #include "ui/controls/progress.h"
 #include "ui/core/global_resources.h"
 #include "ui/core/window.h"
+#include "ui/hand_over.h"
 #include "ui/render/render_factory_gdiplus.h"
 #include "ui/render/render_test_support.h"
 
 namespace ui {
 namespace {
+
+using ui_test::Own;
 
 // Pixels of public/opaque.png: (x, y) is (200, 40x, 40y).
 uint32_t Opaque(int x, int y) { return 0xC80000u | (40u * x) << 8 | 40u * y; }
@@ -78,7 +81,7 @@ TEST_F(ControlImagesTest, BackgroundPathsLanguagesAndAttributes) {
     Window window;
     window.SetResourcePath(c.folder);
     Control* control = new Control;
-    window.SetRoot(control);
+    window.SetRoot(Own(control));
     control->SetPos(UiRect{2, 2, 10, 10});
     control->SetAttribute(L"bkimageadaptlanguage", c.adapt ? L"true" : L"false");
     control->SetBkImage(c.image);

@@ -94,9 +94,9 @@ TEST_F(SkinBuilderTest, ElementTableMakesItsControlsAndReportsTheRest) {
   };
   for (const auto& c : cases) {
     std::vector<std::wstring> asked;
-    auto callback = [&asked](const std::wstring& name) -> Control* {
+    auto callback = [&asked](const std::wstring& name) -> std::unique_ptr<Control> {
       asked.push_back(name);
-      return name == L"CefControl" ? new Control() : nullptr;
+      return name == L"CefControl" ? std::make_unique<Control>() : nullptr;
     };
     SkinBuilder builder;
     auto built = Build(builder, L"<Window><" + std::wstring(c.element) + L" name=\"x\"/></Window>",

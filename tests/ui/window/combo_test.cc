@@ -185,6 +185,36 @@ TEST_F(ComboTest, AComboDestroyedWhileOpenTakesThePopUpWithIt) {
   Pump();
 }
 
+// An item removed from the combo is deleted like any box item, once the
+// deferred deletion runs, with the pop-up closed or open; it is no longer
+// left to the caller.
+TEST_F(ComboTest, ARemovedItemIsDeleted) {
+  struct DeletionFlag : UserDataBase {
+    explicit DeletionFlag(bool* flag) : flag(flag) {}
+    ~DeletionFlag() override { *flag = true; }
+    bool* flag;
+  };
+  for (bool open : {false, true}) {
+    bool deleted = false;
+    Control* item = combo_->GetItemAt(1);
+    ASSERT_TRUE(item) << open;
+    item->SetUserData(new DeletionFlag(&deleted));
+    if (open) ASSERT_TRUE(Open(combo_));
+    ASSERT_TRUE(combo_->Remove(item)) << open;
+    EXPECT_FALSE(deleted) << open;
+    EXPECT_TRUE(PumpUntil([&deleted] { return deleted; })) << open;
+    EXPECT_EQ(1, combo_->GetCount()) << open;
+    // Back to two items for the next round.
+    auto again = std::make_unique<ListContainerElement>();
+    again->SetText(L"again");
+    ASSERT_TRUE(combo_->Add(std::move(again)));
+    if (open) {
+      ::SendMessageW(combo_->GetDropWindow()->GetHWND(), WM_KEYDOWN, VK_ESCAPE, 0);
+      ASSERT_TRUE(WaitClosed(combo_));
+    }
+  }
+}
+
 TEST_F(ComboTest, TheWindowDestroyedWhileOpen) {
   HWND popup = Open(combo_);
   ASSERT_TRUE(popup);

@@ -12,11 +12,14 @@
 
 #include "ui/controls/list_box.h"
 #include "ui/controls/scroll_bar.h"
+#include "ui/hand_over.h"
 #include "ui/render/render_test_support.h"
 #include "ui/window/window_test_support.h"
 
 namespace ui {
 namespace {
+
+using ui_test::Own;
 
 using ui_test::Pump;
 using ui_test::PointParam;
@@ -278,13 +281,13 @@ TEST_F(ScrollTest, HoldEndKeepsAGrowingListAtItsEnd) {
   list_->SetScrollPos(UiSize{0, 500});
   auto* item = new ListContainerElement;
   item->SetFixedHeight(30);
-  list_->Add(item);
+  list_->Add(Own(item));
   Arrange();
   EXPECT_EQ(530, list_->GetScrollRange().cy);
   EXPECT_EQ(530, Pos());
   // Anywhere else it keeps its place.
   list_->SetScrollPos(UiSize{0, 100});
-  list_->Add(new ListContainerElement);
+  list_->Add(std::make_unique<ListContainerElement>());
   Arrange();
   EXPECT_EQ(100, Pos());
 }

@@ -11,12 +11,15 @@
 #include "ui/core/control.h"
 #include "ui/core/dpi_guard.h"
 #include "ui/core/window_shadow.h"
+#include "ui/hand_over.h"
 #include "ui/layout/layout.h"
 #include "ui/render/render_test_support.h"
 #include "ui/window/window_test_support.h"
 
 namespace ui {
 namespace {
+
+using ui_test::Own;
 
 using ui_test::CentreOf;
 using ui_test::Pump;
@@ -486,8 +489,8 @@ TEST(PlainWindowTest, NamesExactInTheMapWithoutCaseInSearches) {
   Box* root = new Box;
   Control* child = new Control;
   child->SetName(L"CloseBtn");
-  root->Add(child);
-  window.SetRoot(root);
+  root->Add(Own(child));
+  window.SetRoot(Own(root));
   EXPECT_EQ(child, window.FindControlByName(L"CloseBtn"));
   EXPECT_EQ(nullptr, window.FindControlByName(L"closebtn"));
   wchar_t lower[] = L"closebtn";

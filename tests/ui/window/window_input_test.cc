@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "ui/core/control.h"
+#include "ui/hand_over.h"
 #include "ui/render/render_test_support.h"
 #include "ui/window/window_test_support.h"
 
 namespace ui {
 namespace {
+
+using ui_test::Own;
 
 using ui_test::CentreOf;
 using ui_test::PointParam;
@@ -482,15 +485,15 @@ TEST_F(WindowInputTest, ReplacedRootLivesUntilTheDeferredDeletion) {
   Box* fresh = new Box;
   Control* only = new Control;
   only->SetName(L"only");
-  fresh->Add(only);
-  EXPECT_TRUE(window_->SetRoot(fresh));
+  fresh->Add(Own(only));
+  EXPECT_TRUE(window_->SetRoot(Own(fresh)));
   EXPECT_FALSE(deleted);
   EXPECT_EQ(only, window_->FindControlByName(L"only"));
   EXPECT_EQ(nullptr, window_->FindControlByName(L"first"));
   Pump();
   EXPECT_TRUE(deleted);
   EXPECT_FALSE(window_->SetRoot(nullptr));
-  EXPECT_TRUE(window_->SetRoot(new Box));
+  EXPECT_TRUE(window_->SetRoot(std::make_unique<Box>()));
 }
 
 }  // namespace

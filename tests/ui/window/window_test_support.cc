@@ -42,10 +42,10 @@ TestWindow::~TestWindow() {
   if (gone) *gone = true;
 }
 
-ui::Control* TestWindow::CreateControl(const std::wstring& name) {
-  if (name == L"Click") return new ClickControl();
-  if (name == L"GdiText") return new GdiTextControl();
-  if (name == L"NineGrid") return new NineGridControl();
+std::unique_ptr<ui::Control> TestWindow::CreateControl(const std::wstring& name) {
+  if (name == L"Click") return std::make_unique<ClickControl>();
+  if (name == L"GdiText") return std::make_unique<GdiTextControl>();
+  if (name == L"NineGrid") return std::make_unique<NineGridControl>();
   return nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,7 @@ class TestWindow : public ui::WindowImplBase {
   std::wstring GetWindowClassName() const override { return L"QuorvelTestWindow"; }
   std::wstring GetSkinFolder() override { return L""; }
   std::wstring GetSkinFile() override { return skin_; }
-  ui::Control* CreateControl(const std::wstring& name) override;
+  std::unique_ptr<ui::Control> CreateControl(const std::wstring& name) override;
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
   // Esc closes, as the launcher's dialogs do.
   LRESULT OnKeyDown(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) override;
