@@ -48,6 +48,7 @@ using windows_testing::PageOf;
 using windows_testing::PanelClick;
 using windows_testing::PanelNode;
 using windows_testing::RoadConfig;
+using windows_testing::ServeSampleFolders;
 using windows_testing::WaitForWindowOfClass;
 using windows_testing::WriteRoadLauncherFiles;
 
@@ -133,16 +134,9 @@ class ForeignLauncher {
 class CodePageRoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(publisher_.Connect(&error)) << error;
-    ASSERT_TRUE(publisher_.Reset());
-    const char* release = std::getenv("QUORVEL_SAMPLE_RELEASE");
-    ASSERT_TRUE(release && *release) << "QUORVEL_SAMPLE_RELEASE is not set (run through ctest)";
-    release_ = NormalizePathA(release, false);
+    ServeSampleFolders(publisher_, {"release-1", "release-2", "release-3"}, &release_);
+    if (HasFatalFailure()) return;
     summary_ = ReadJson(release_ + "\\release.json");
-    for (const char* folder : {"release-1", "release-2", "release-3"}) {
-      CopyTree(release_ + "\\" + folder, publisher_.root() + "\\" + folder);
-    }
     channel_ = &driver_.channel();
     game_ = driver_.launcher().Path(kGameFolder);
   }

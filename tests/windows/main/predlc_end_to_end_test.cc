@@ -37,6 +37,7 @@ using windows_testing::PanelClick;
 using windows_testing::PanelNode;
 using windows_testing::PngFolder;
 using windows_testing::RoadConfig;
+using windows_testing::ServeSampleFolders;
 using windows_testing::WaitForWindowOfClass;
 using windows_testing::WriteRoadLauncherFiles;
 
@@ -68,12 +69,9 @@ struct Fetched {
 class PreDownloadEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(publisher_.Connect(&error)) << error;
-    ASSERT_TRUE(publisher_.Reset());
-    const char* release = std::getenv("QUORVEL_SAMPLE_RELEASE");
-    ASSERT_TRUE(release && *release) << "QUORVEL_SAMPLE_RELEASE is not set (run through ctest)";
-    release_ = NormalizePathA(release, false);
+    // Versions 2 and 3 as the servers hold them.
+    ServeSampleFolders(publisher_, {"release-2", "release-3"}, &release_);
+    if (HasFatalFailure()) return;
     const Json::Value summary = ReadJson(release_ + "\\release.json");
     for (const char* tree : {"game-2", "game-3"}) {
       for (const std::string& name : summary["trees"][tree].getMemberNames()) {
@@ -89,10 +87,6 @@ class PreDownloadEndToEndTest : public ::testing::Test {
     }
     ASSERT_FALSE(changed_.empty());
     ASSERT_EQ(1u, trees_["game-3"].count(kSlowFile));
-    // Versions 2 and 3 as the servers hold them.
-    for (const char* folder : {"release-2", "release-3"}) {
-      CopyTree(release_ + "\\" + folder, publisher_.root() + "\\" + folder);
-    }
   }
 
   // The game's servers serve `game_folder`, the pre-download servers

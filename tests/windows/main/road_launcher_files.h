@@ -7,14 +7,32 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <cstdlib>
+#include <initializer_list>
 #include <string>
 
+#include "app/util/file_util.h"
 #include "test_support/file_bytes.h"
 #include "test_support/launcher_channel.h"
 #include "test_support/publisher_client.h"
 #include "test_support/release/release_files.h"
 
 namespace windows_testing {
+
+// A publisher emptied of earlier rounds, serving the sample release's
+// `folders`; `release` gets the sample release's folder.
+inline void ServeSampleFolders(testing_support::PublisherClient& publisher,
+                               std::initializer_list<const char*> folders, std::string* release) {
+  std::string error;
+  ASSERT_TRUE(publisher.Connect(&error)) << error;
+  ASSERT_TRUE(publisher.Reset());
+  const char* sample = std::getenv("QUORVEL_SAMPLE_RELEASE");
+  ASSERT_TRUE(sample && *sample) << "QUORVEL_SAMPLE_RELEASE is not set (run through ctest)";
+  *release = NormalizePathA(sample, false);
+  for (const char* folder : folders) {
+    testing_support::CopyTree(*release + "\\" + folder, publisher.root() + "\\" + folder);
+  }
+}
 
 // The publisher's config: the game's servers serve `game_folder` of the
 // served root, the pre-download servers (the region reply and the
