@@ -15,7 +15,7 @@
 #include "base/util/text_convert.h"
 #include "update/download/download_manager.h"
 #include "update/patch/patch_cancel_flag.h"
-#include "update/patch/streamed_patch.h"
+#include "update/patch/patch_status.h"
 #include "update/states/download_files_state.h"
 #include "update/states/patch_suffix_mode.h"
 #include "update/states/state_clock.h"
@@ -291,13 +291,12 @@ ApplyUpdateState::Outcome ApplyUpdateState::PatchOne(const std::string& path,
     PatchBatch(1).Run(&one);
     job = std::move(one[0]);
   } else {
-    job.result = kStreamedPatchWrongResult;
+    job.status = PatchFailure(kPatchWrongResult);
   }
-  const int rc = job.result;
-  const int code = job.in_memory ? kInMemoryPatchFailure : job.detail;
   // The applier put the staged file in place only if it holds the map's
   // bytes (digested as they were written).
-  if (rc == 0) return Outcome::kApplied;
+  if (job.status.ok()) return Outcome::kApplied;
+  const int code = job.in_memory ? kInMemoryPatchFailure : job.status.code();
   DeleteFileW(staged.c_str());
   // Cut short after its move last time: the target is already the new file,
   // which is why the patch no longer fits it.
@@ -306,8 +305,8 @@ ApplyUpdateState::Outcome ApplyUpdateState::PatchOne(const std::string& path,
     *in_place = true;
     return Outcome::kApplied;
   }
-  Trace(engine(), "apply: patch of " + path + " failed (" + std::to_string(rc) + "/" +
-                      std::to_string(code) + "), fetching it whole");
+  Trace(engine(), "apply: patch of " + path + " failed (" + job.status.ToString() +
+                      "), fetching it whole");
   DeleteFileW(patch.c_str());
   patchCodes_[path] = code;
   Refetch(path);
