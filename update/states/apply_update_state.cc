@@ -325,14 +325,15 @@ void ApplyUpdateState::Refetch(const std::string& path) {
                           kApplyUpdateState, 0, 0);
 }
 
-void ApplyUpdateState::OnDownloadFinished(int code, const std::string& url, const std::string&) {
+void ApplyUpdateState::OnDownloadFinished(const std::string& url, const base::Status& status) {
   auto found = refetching_.find(url);
   if (found == refetching_.end()) return;
   refetching_.erase(found);
-  if (code == 0) {
+  if (status.ok()) {
     refetched_.push_back(url);
     return;
   }
+  const int code = status.code();
   auto patch_code = patchCodes_.find(url);
   const std::string entry =
       url + " (" + std::to_string(patch_code == patchCodes_.end() ? code : patch_code->second) + ")";

@@ -114,11 +114,11 @@ void DownloadFilesState::FailUnansweredProbe(const std::string& url) {
                 url);
 }
 
-void DownloadFilesState::OnProbeFinished(int code, const std::string& url, bool exists,
-                                         const std::string& error) {
+void DownloadFilesState::OnProbeFinished(const std::string& url, const base::Status& status,
+                                         bool exists) {
   probe_answered_ = true;
-  if (code < 0) {
-    RecordFailure(this, code, error, url);
+  if (!status.ok()) {
+    RecordFailure(this, status.code(), status.message(), url);
     return;
   }
   PatchSuffixMode = exists ? 0 : 1;
@@ -220,10 +220,10 @@ void DownloadFilesState::QueueJobs() {
                             static_cast<LPARAM>(downloads->done_bytes()));
 }
 
-void DownloadFilesState::OnDownloadFinished(int code, const std::string& url,
-                                            const std::string& error) {
-  if (code < 0) {
-    RecordFailure(this, code, error, url);  // a later failure overwrites an earlier one
+void DownloadFilesState::OnDownloadFinished(const std::string& url, const base::Status& status) {
+  if (!status.ok()) {
+    // A later failure overwrites an earlier one.
+    RecordFailure(this, status.code(), status.message(), url);
     return;
   }
   ++done_;

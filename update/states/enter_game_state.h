@@ -31,8 +31,8 @@ class EnterGameState : public State {
   void Update() override;
   void Exit(State*) override {}
   // The probe's replies.
-  void OnRequestFinished(int code, const std::string& url, const char* data, int length,
-                         const std::string& error) override;
+  void OnRequestFinished(const std::string& url, const base::Status& status, const char* data,
+                         int length) override;
 
   // The answers to the restart question (UI thread): the plain one acts on
   // yes only, the forced one on any answer.

@@ -50,18 +50,17 @@ std::string RequestFailed(const std::string& error) { return "PreDlc Request:7 F
 
 }  // namespace
 
-void OnPreDlcFileDone(int, int code, const std::string& url, const std::string& error) {
-  if (State* state = SlotState()) state->OnDownloadFinished(code, url, error);
+void OnPreDlcFileDone(int, const std::string& url, const base::Status& status) {
+  if (State* state = SlotState()) state->OnDownloadFinished(url, status);
 }
 
-void OnPreDlcRequestDone(int, int code, const std::string& url, const char* data, int length,
-                         const std::string& error) {
-  if (State* state = SlotState()) state->OnRequestFinished(code, url, data, length, error);
+void OnPreDlcRequestDone(int, const std::string& url, const base::Status& status, const char* data,
+                         int length) {
+  if (State* state = SlotState()) state->OnRequestFinished(url, status, data, length);
 }
 
-void OnPreDlcProbeDone(int, int code, const std::string& url, bool exists,
-                       const std::string& error) {
-  if (State* state = SlotState()) state->OnProbeFinished(code, url, exists, error);
+void OnPreDlcProbeDone(int, const std::string& url, const base::Status& status, bool exists) {
+  if (State* state = SlotState()) state->OnProbeFinished(url, status, exists);
 }
 
 void OnPreDlcSpeed(int, double speed) {
@@ -156,10 +155,10 @@ void PreDownloadState::IssueProbe() {
   }
 }
 
-void PreDownloadState::OnRequestFinished(int code, const std::string& url, const char* data,
-                                         int length, const std::string& error) {
+void PreDownloadState::OnRequestFinished(const std::string& url, const base::Status& status,
+                                         const char* data, int length) {
   result = -1;
-  if (code < 0) {
+  if (NotAnswered(status)) {
     if (step == 4) {  // no patch list: every file whole
       SetStep(5);
       result = 5;
@@ -167,7 +166,7 @@ void PreDownloadState::OnRequestFinished(int code, const std::string& url, const
       SetStep(2);
       result = 2;
     } else {
-      FailWith(code, RequestFailed(error), url);
+      FailWith(status.code(), RequestFailed(status.message()), url);
     }
     return;
   }
@@ -295,14 +294,14 @@ void PreDownloadState::OnRemoteVersionMap(const std::string& reply) {
   }
 }
 
-void PreDownloadState::OnProbeFinished(int code, const std::string& url, bool exists,
-                                       const std::string& error) {
-  if (code >= 0) {
+void PreDownloadState::OnProbeFinished(const std::string& url, const base::Status& status,
+                                       bool exists) {
+  if (status.ok()) {
     PatchSuffixMode = exists ? 0 : 1;
     QueueDownloads();
     return;
   }
-  if (result >= 0) FailWith(code, error, url);
+  if (result >= 0) FailWith(status.code(), status.message(), url);
 }
 
 void PreDownloadState::QueueDownloads() {
@@ -363,9 +362,8 @@ void PreDownloadState::QueueDownloads() {
   engine().NotifyGameWindows(MsgGamePreDlcStatus, 0, kGameStatusDownloading);
 }
 
-void PreDownloadState::OnDownloadFinished(int code, const std::string& url,
-                                          const std::string& error) {
-  if (code >= 0) {
+void PreDownloadState::OnDownloadFinished(const std::string& url, const base::Status& status) {
+  if (status.ok()) {
     // The engine found the bytes to be the digest (or kept a file that was).
     auto queued = queuedFiles_.find(url);
     if (queued != queuedFiles_.end()) {
@@ -375,7 +373,7 @@ void PreDownloadState::OnDownloadFinished(int code, const std::string& url,
     --pending;
     return;
   }
-  if (result >= 0) FailWith(code, error, url);
+  if (result >= 0) FailWith(status.code(), status.message(), url);
 }
 
 void PreDownloadState::OnSpeed(double speed) { engine().downloads()->AddSpeedSample(speed); }

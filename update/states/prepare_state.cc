@@ -198,19 +198,19 @@ void PrepareState::Exit(State*) {
   total_ = 0;
 }
 
-void PrepareState::OnRequestFinished(int code, const std::string& url, const char* data,
-                                     int length, const std::string& error) {
+void PrepareState::OnRequestFinished(const std::string& url, const base::Status& status,
+                                     const char* data, int length) {
   if (pass != 0) {
-    OnGameGateReply(code, url, data, length, error);
+    OnGameGateReply(url, status, data, length);
   } else {
-    OnLauncherGateReply(code, data, length);
+    OnLauncherGateReply(status, data, length);
   }
 }
 
-void PrepareState::OnLauncherGateReply(int code, const char* data, int length) {
+void PrepareState::OnLauncherGateReply(const base::Status& status, const char* data, int length) {
   DownloadManager* downloads = engine().downloads();
   result = -1;
-  if (code < 0 || data == nullptr) return;
+  if (NotAnswered(status) || data == nullptr) return;
   Json::Value root, others;
   std::string error, others_text;
   if (!ParseJson(data, static_cast<size_t>(length), &root, &error) || !root.isObject() ||
@@ -251,11 +251,11 @@ void PrepareState::SetReplyAsUrl(const std::string& reply) {
   errorUrl = "The information has been saved to file:exception/response.txt";
 }
 
-void PrepareState::OnGameGateReply(int code, const std::string& url, const char* data, int length,
-                                   const std::string& error) {
+void PrepareState::OnGameGateReply(const std::string& url, const base::Status& status,
+                                   const char* data, int length) {
   result = -1;
-  if (code < 0) {
-    RecordFailure(this, code, "Request Failed:" + error, url);
+  if (NotAnswered(status)) {
+    RecordFailure(this, status.code(), "Request Failed:" + status.message(), url);
     return;
   }
   const std::string reply = ReplyText(data, length);
@@ -287,11 +287,11 @@ void PrepareState::OnGameGateReply(int code, const std::string& url, const char*
   result = 1;
 }
 
-void OnPublicIpReply(int, int code, const std::string&, const char* data, int length,
-                     const std::string&) {
+void OnPublicIpReply(int, const std::string&, const base::Status& status, const char* data,
+                     int length) {
   UpdateEngine* engine = RoutedEngine();
   if (!engine) return;
-  if (code < 0 || data == nullptr || length <= 0) {
+  if (NotAnswered(status) || data == nullptr || length <= 0) {
     engine->SetPublicAddress(GetLocalIpAddress());
   } else {
     std::string address;

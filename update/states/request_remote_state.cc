@@ -31,11 +31,11 @@ void RequestRemoteState::Enter(State*) {
   engine().NotifyMainWindow(MsgCheckProgress, 0, 95);
 }
 
-void RequestRemoteState::OnRequestFinished(int code, const std::string& url, const char* data,
-                                           int length, const std::string& error) {
+void RequestRemoteState::OnRequestFinished(const std::string& url, const base::Status& status,
+                                           const char* data, int length) {
   result = -1;
-  if (code < 0) {
-    RecordFailure(this, code, "Request Failed:" + error, url);
+  if (NotAnswered(status)) {
+    RecordFailure(this, status.code(), "Request Failed:" + status.message(), url);
     return;
   }
   const std::string reply = ReplyText(data, length);

@@ -36,11 +36,11 @@ UpdateEngine& State::engine() const {
   return *engine_;
 }
 
-void State::OnDownloadFinished(int, const std::string&, const std::string&) {}
+void State::OnDownloadFinished(const std::string&, const base::Status&) {}
 
-void State::OnRequestFinished(int, const std::string&, const char*, int, const std::string&) {}
+void State::OnRequestFinished(const std::string&, const base::Status&, const char*, int) {}
 
-void State::OnProbeFinished(int, const std::string&, bool, const std::string&) {}
+void State::OnProbeFinished(const std::string&, const base::Status&, bool) {}
 
 void State::OnSpeed(double) {}
 

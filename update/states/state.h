@@ -16,6 +16,8 @@
 #include <functional>
 #include <string>
 
+#include "base/util/status.h"
+
 class UpdateEngine;
 
 // What State::GetType returns.
@@ -64,11 +66,10 @@ class State {
 
   // The download engine's answers, routed to the state that asked. `data` is
   // the engine's and valid only during the call.
-  virtual void OnDownloadFinished(int code, const std::string& url, const std::string& error);
-  virtual void OnRequestFinished(int code, const std::string& url, const char* data, int length,
-                                 const std::string& error);
-  virtual void OnProbeFinished(int code, const std::string& url, bool exists,
-                               const std::string& error);
+  virtual void OnDownloadFinished(const std::string& url, const base::Status& status);
+  virtual void OnRequestFinished(const std::string& url, const base::Status& status,
+                                 const char* data, int length);
+  virtual void OnProbeFinished(const std::string& url, const base::Status& status, bool exists);
   virtual void OnSpeed(double speed);
 
   // "patchs/<version>/<path>": the local game version in the game pass, the

@@ -50,10 +50,10 @@ TEST(StateRoutingTest, AnswersReachOnlyAStateOfTheTypeThatAsked) {
     log.Clear();
     harness.OnWorker([&] {
       std::string data = "body";
-      OnRequestDone(c.user_value, 0, "get/urls", data.c_str(), 4, "");
+      OnRequestDone(c.user_value, "get/urls", base::Status(), data.c_str(), 4);
       data = "gone";  // the body is the engine's: the state got its own copy
-      OnProbeDone(c.user_value, -2, "a.pak", true, "Request Failed:x");
-      OnDownloadFileDone(c.user_value, -4, "b.pak", "check md5 error");
+      OnProbeDone(c.user_value, "a.pak", base::Status(-2, "Request Failed:x"), true);
+      OnDownloadFileDone(c.user_value, "b.pak", base::Status(-4, "check md5 error"));
     });
     std::vector<std::string> expected;
     if (c.delivered) {
@@ -105,9 +105,9 @@ TEST(StateRoutingTest, AnAnswerAfterItsStateReplacedItselfIsDropped) {
   harness.Install(std::move(first));
   harness.Tick();
   log.Clear();
-  harness.OnWorker([] { OnRequestDone(kPrepareState, 0, "get/urls", "{}", 2, ""); });
+  harness.OnWorker([] { OnRequestDone(kPrepareState, "get/urls", base::Status(), "{}", 2); });
   EXPECT_TRUE(log.Events().empty());
-  harness.OnWorker([] { OnRequestDone(kRequestRemoteState, 0, "v.txt", "{}", 2, ""); });
+  harness.OnWorker([] { OnRequestDone(kRequestRemoteState, "v.txt", base::Status(), "{}", 2); });
   EXPECT_EQ((std::vector<std::string>{"remote:request(0,v.txt,{},)"}), log.Events());
 }
 
