@@ -27,6 +27,7 @@ namespace {
 
 constexpr char kApplyListName[] = "apply_list.txt";
 constexpr int kInMemoryPatchFailure = 10000;
+constexpr char kApplyFailed[] = "Apply Failed";
 
 // ".\update"; its lists and the staged files lie in it.
 base::FilePath UpdateFolder() { return base::FilePath(GetUpdateFolder()); }
@@ -450,9 +451,7 @@ void ApplyUpdateState::FinishLauncherPass() {
     if (!fontFiles_.empty() && WriteJsonFileList(font_list, fontFiles_)) {
       engine().MarkFontsStaged();
     }
-    errorCode = failureCode_;
-    errorMessage = "Apply Failed";
-    errorUrl = failureText_;
+    outcome = base::Status(failureCode_, kApplyFailed, failureText_);
     result = -1;
     return;
   }
@@ -551,10 +550,9 @@ ApplyUpdateState::Outcome ApplyUpdateState::ApplyGameFile(const std::string& pat
 
 void ApplyUpdateState::FinishGamePass() {
   if (!failed.empty()) {
-    errorCode = failureCode_;
-    errorMessage = "Apply Failed";
-    errorUrl = " ";
-    for (const std::string& entry : failed) errorUrl += entry + " ";
+    std::string files = " ";
+    for (const std::string& entry : failed) files += entry + " ";
+    outcome = base::Status(failureCode_, kApplyFailed, files);
     result = -1;
     return;
   }
@@ -562,9 +560,7 @@ void ApplyUpdateState::FinishGamePass() {
   // The local map names the new version only once every file it names is
   // in place; a map that cannot be written fails the pass.
   if (!PromoteMap(game.Append(L"tmp_version_map.txt"), game.Append(L"version_map.txt"))) {
-    errorCode = kDownloadWriteFailed;
-    errorMessage = "Apply Failed";
-    errorUrl = " version_map.txt ";
+    outcome = base::Status(kDownloadWriteFailed, kApplyFailed, " version_map.txt ");
     result = -1;
     return;
   }

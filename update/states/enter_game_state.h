@@ -61,8 +61,8 @@ class EnterGameState : public State {
 
 class ExceptionState : public State {
  public:
-  ExceptionState(int32_t error_code, const std::string& message, const std::string& url,
-                 bool retryable);
+  // Ends with `failure`, the failed state's outcome.
+  ExceptionState(const base::Status& failure, bool retryable);
 
   int32_t GetType() const override { return kExceptionState; }
   void Enter(State* previous) override;

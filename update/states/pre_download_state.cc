@@ -414,9 +414,7 @@ void PreDownloadState::Complete() {
 void PreDownloadState::FailWith(int32_t code, const std::string& message, const std::string& url) {
   result = -1;
   SetStep(7);
-  errorCode = code;
-  errorMessage = message;
-  errorUrl = url;
+  outcome = base::Status(code, message, url);
 }
 
 void PreDownloadState::Fail() {
@@ -424,7 +422,7 @@ void PreDownloadState::Fail() {
   engine().NotifyMainWindow(MsgPreDlcPage, kPageNothing, 0);
   engine().ClearPreDownloadResume();
   CancelTransfers();
-  if (errorMessage.empty()) {
+  if (outcome.message().empty()) {
     LeaveSlot();
     return;
   }

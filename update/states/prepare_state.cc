@@ -245,10 +245,10 @@ void PrepareState::OnLauncherGateReply(const base::Status& status, const char* d
 }
 
 void PrepareState::SetReplyAsUrl(const std::string& reply) {
-  errorUrl = reply;
+  outcome = outcome.About(reply);
   if (reply.size() <= kLongReply) return;
   WriteFileTextW(FolderFileW(GetExceptionFolder(), L"response.txt"), reply);
-  errorUrl = "The information has been saved to file:exception/response.txt";
+  outcome = outcome.About("The information has been saved to file:exception/response.txt");
 }
 
 void PrepareState::OnGameGateReply(const std::string& url, const base::Status& status,
@@ -262,13 +262,13 @@ void PrepareState::OnGameGateReply(const std::string& url, const base::Status& s
   Json::Value root;
   std::string parse_error;
   if (!ParseJson(reply, &root, &parse_error)) {
-    errorMessage = "Parse Failed:" + parse_error;
+    outcome = base::Status(outcome.code(), "Parse Failed:" + parse_error);
     SetReplyAsUrl(reply);
     return;
   }
   std::vector<std::string> servers;
   if (!root.isObject() || !root.isMember("DlcAddr") || !ServerList(root["DlcAddr"], &servers)) {
-    errorMessage = "Invalid DlcAddr";
+    outcome = base::Status(outcome.code(), "Invalid DlcAddr");
     SetReplyAsUrl(reply);
     return;
   }

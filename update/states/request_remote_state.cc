@@ -42,8 +42,7 @@ void RequestRemoteState::OnRequestFinished(const std::string& url, const base::S
   VersionMap& remote = engine().versions().ResetVersionMap(remoteKey_);
   std::string parse_error;
   if (!ParseVersionMap(reply, &remote, &parse_error)) {
-    errorMessage = "Load Failed:" + parse_error;
-    errorUrl = reply;
+    outcome = base::Status(outcome.code(), "Load Failed:" + parse_error, reply);
     return;
   }
   if (!StoreRemoteMapCopy(tmpMapPath_, reply)) {

@@ -59,9 +59,9 @@ std::string State::BuildPatchUrl(const std::string& path) const {
 
 std::wstring State::ErrorDetail() const {
   std::wstring detail;
-  if (errorCode != 0) detail = std::to_wstring(errorCode) + L"\n";
-  detail += WideOfUtf8(errorMessage);
-  if (!errorUrl.empty()) detail += L"(" + WideOfUtf8(errorUrl) + L")";
+  if (outcome.code() != 0) detail = std::to_wstring(outcome.code()) + L"\n";
+  detail += WideOfUtf8(outcome.message());
+  if (!outcome.subject().empty()) detail += L"(" + WideOfUtf8(outcome.subject()) + L")";
   return detail;
 }
 
@@ -80,7 +80,7 @@ std::wstring State::FailureText(int code) const {
 void State::ReportError(const std::wstring& no_id, const std::wstring& yes_id,
                         ResultCallback callback) {
   // The content in the language in force now, not when the box appears.
-  std::wstring content = FailureText(errorCode);
+  std::wstring content = FailureText(outcome.code());
   std::wstring detail = ErrorDetail();
 
   std::string print_info;

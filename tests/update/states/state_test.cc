@@ -172,9 +172,7 @@ TEST(StateErrorReportTest, DetailText) {
   };
   for (const Case& c : cases) {
     TestState state(&log, "e", kExceptionState, 1);
-    state.errorCode = c.code;
-    state.errorMessage = c.message;
-    state.errorUrl = c.url;
+    state.outcome = base::Status(c.code, c.message, c.url);
     EXPECT_EQ(c.expected, state.ErrorDetail());
   }
 }
@@ -190,9 +188,7 @@ TEST(StateErrorReportTest, TheBoxShowsTheErrorAndTheAnswerComesBack) {
   std::vector<int> answers;
   int answer_thread = -1;
   auto failed = std::make_unique<TestState>(&log, "exception", kExceptionState, 1);
-  failed->errorCode = -2;
-  failed->errorMessage = "Request Failed:";
-  failed->errorUrl = "get/urls";
+  failed->outcome = base::Status(-2, "Request Failed:", "get/urls");
   failed->on_enter = [&](TestState* self) {
     self->ReportError(L"STRING_CANCEL", L"STRING_ERROR_RETRY", [&](int answer) {
       answers.push_back(answer);
@@ -234,7 +230,7 @@ TEST(StateErrorReportTest, ADroppedReportAnswersAsTheCloseButton) {
   harness.OnWorker([&] {
     TestState state(&log, "pre", kPreDownloadState, 1);
     state.HandTo(harness.engine());
-    state.errorMessage = "x";
+    state.outcome = base::Status(0, "x");
     state.ReportError(L"", L"STRING_CONFIRM", [&](int answer) { answers.push_back(answer); });
   });
   harness.Settle();
