@@ -43,20 +43,32 @@ bool WideToNarrow(const wchar_t* data, size_t size, unsigned int code_page, std:
   return written > 0;
 }
 
-std::wstring Utf8ToWide(const std::string& utf8) {
+std::wstring Utf8ToWide(std::string_view utf8) {
   std::wstring wide;
   NarrowToWide(utf8.data(), utf8.size(), kUtf8CodePage, &wide);
   return wide;
 }
 
-std::string WideToUtf8(const std::wstring& wide) {
+std::string WideToUtf8(std::wstring_view wide) {
   std::string utf8;
   WideToNarrow(wide.data(), wide.size(), kUtf8CodePage, &utf8);
   return utf8;
 }
 
-bool Utf8ToWideStrict(const std::string& utf8, std::wstring* wide) {
+bool Utf8ToWideStrict(std::string_view utf8, std::wstring* wide) {
   return Widen(utf8.data(), utf8.size(), kUtf8CodePage, MB_ERR_INVALID_CHARS, wide);
+}
+
+std::wstring AnsiToWide(std::string_view ansi) {
+  std::wstring wide;
+  NarrowToWide(ansi.data(), ansi.size(), kAnsiCodePage, &wide);
+  return wide;
+}
+
+std::string WideToAnsi(std::wstring_view wide) {
+  std::string ansi;
+  WideToNarrow(wide.data(), wide.size(), kAnsiCodePage, &ansi);
+  return ansi;
 }
 
 }  // namespace base

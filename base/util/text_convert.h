@@ -7,10 +7,12 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace base {
 
 constexpr unsigned int kUtf8CodePage = 65001;  // CP_UTF8
+constexpr unsigned int kAnsiCodePage = 0;      // CP_ACP
 
 // `size` units of `data`, embedded zeros included. False, with the output
 // empty, when the text is too long for the platform (2^31 units or more) or
@@ -19,12 +21,19 @@ constexpr unsigned int kUtf8CodePage = 65001;  // CP_UTF8
 bool NarrowToWide(const char* data, size_t size, unsigned int code_page, std::wstring* wide);
 bool WideToNarrow(const wchar_t* data, size_t size, unsigned int code_page, std::string* narrow);
 
-// Whole strings as UTF-8; empty when they cannot be converted.
-std::wstring Utf8ToWide(const std::string& utf8);
-std::string WideToUtf8(const std::wstring& wide);
+// The whole view, embedded zeros included (a C string ends at its first
+// zero). Empty when the text cannot be converted; invalid UTF-8 and lone
+// surrogates become U+FFFD.
+std::wstring Utf8ToWide(std::string_view utf8);
+std::string WideToUtf8(std::wstring_view wide);
 // UTF-8 that must be valid (a path's name): false, `wide` empty, for any
 // invalid sequence instead of a replaced one.
-bool Utf8ToWideStrict(const std::string& utf8, std::wstring* wide);
+bool Utf8ToWideStrict(std::string_view utf8, std::wstring* wide);
+
+// The same in the system's ANSI code page, for text the platform hands over in
+// it (the clipboard's CF_TEXT). Characters the code page lacks become '?'.
+std::wstring AnsiToWide(std::string_view ansi);
+std::string WideToAnsi(std::wstring_view wide);
 
 }  // namespace base
 
