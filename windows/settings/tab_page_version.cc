@@ -14,10 +14,11 @@ namespace SettingComponents {
 
 namespace {
 
-// The version label's text for a version text of the ANSI code page.
+// The version label's text; version texts are digits, '.' and '_' in UTF-8,
+// as the main window shows them.
 std::wstring VersionText(const std::string& version) {
   return ApplyLanguageFormat(ui::GlobalResources::Instance().GetText(L"STRING_VERSION_LABEL"),
-                             base::AnsiToWide(version));
+                             base::Utf8ToWide(version));
 }
 
 }  // namespace
