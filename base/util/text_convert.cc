@@ -65,10 +65,4 @@ std::wstring AnsiToWide(std::string_view ansi) {
   return wide;
 }
 
-std::string WideToAnsi(std::wstring_view wide) {
-  std::string ansi;
-  WideToNarrow(wide.data(), wide.size(), kAnsiCodePage, &ansi);
-  return ansi;
-}
-
 }  // namespace base

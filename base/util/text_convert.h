@@ -30,10 +30,9 @@ std::string WideToUtf8(std::wstring_view wide);
 // invalid sequence instead of a replaced one.
 bool Utf8ToWideStrict(std::string_view utf8, std::wstring* wide);
 
-// The same in the system's ANSI code page, for text the platform hands over in
-// it (the clipboard's CF_TEXT). Characters the code page lacks become '?'.
+// The same from the system's ANSI code page, for text the platform hands over
+// in it (the clipboard's CF_TEXT).
 std::wstring AnsiToWide(std::string_view ansi);
-std::string WideToAnsi(std::wstring_view wide);
 
 }  // namespace base
 

@@ -73,20 +73,14 @@ TEST(TextConvertTest, CStringEndsAtItsZero) {
 
 TEST(TextConvertTest, AnsiCodePage) {
   EXPECT_EQ(L"", base::AnsiToWide(""));
-  EXPECT_EQ("", base::WideToAnsi(L""));
   EXPECT_EQ(L"update\\predownload", base::AnsiToWide("update\\predownload"));
-  EXPECT_EQ("update\\predownload", base::WideToAnsi(L"update\\predownload"));
   EXPECT_EQ(L"a\0b"s, base::AnsiToWide("a\0b"s));
-  // Whatever the system's code page is, these follow it.
+  // Whatever the system's code page is, this follows it.
   const UINT acp = GetACP();
   wchar_t expected[8] = {};
   const int length = MultiByteToWideChar(acp, 0, "\xe9", 1, expected, 8);
   ASSERT_GT(length, 0);
   EXPECT_EQ(std::wstring(expected, length), base::AnsiToWide("\xe9"));
-  char narrow[16] = {};
-  const int size = WideCharToMultiByte(acp, 0, L"\u00e9", 1, narrow, 16, nullptr, nullptr);
-  ASSERT_GT(size, 0);
-  EXPECT_EQ(std::string(narrow, size), base::WideToAnsi(L"\u00e9"));
 }
 
 }  // namespace
