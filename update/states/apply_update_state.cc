@@ -11,7 +11,6 @@
 #include "app/util/file_util.h"
 #include "app/util/md5_context.h"
 #include "app/util/self_replacement.h"
-#include "app/util/string_util.h"
 #include "base/util/text_convert.h"
 #include "update/download/download_manager.h"
 #include "update/patch/patch_cancel_flag.h"

@@ -10,7 +10,6 @@
 #include "update/states/update_engine.h"
 #include "app/controller/launcher_messages.h"
 #include "app/util/file_util.h"
-#include "app/util/string_util.h"
 #include "update/download/download_manager.h"
 #include "update/download/resume_info.h"
 #include "update/states/patch_suffix_mode.h"

@@ -10,7 +10,7 @@
 #include "app/controller/launcher_messages.h"
 #include "app/controller/launcher_services.h"
 #include "app/util/file_util.h"
-#include "app/util/string_util.h"
+#include "base/util/text_convert.h"
 #include "update/download/download_manager.h"
 #include "update/states/patch_suffix_mode.h"
 #include "update/states/pre_download_seal.h"
@@ -24,7 +24,6 @@
 namespace {
 
 constexpr int kUserValue = kPreDownloadState;
-constexpr unsigned int kUtf8CodePage = 65001;
 
 // The panel's pages.
 constexpr WPARAM kPageNothing = 0;
@@ -38,12 +37,6 @@ constexpr LPARAM kGameStatusComplete = 4;
 State* SlotState() {
   UpdateEngine* engine = RoutedEngine();
   return engine ? engine->pre_download_state() : nullptr;
-}
-
-std::string LanguageTextUtf8(LauncherServices* services, const wchar_t* id) {
-  std::string text;
-  WideToMultiByte(services->GetLanguageText(id), &text, kUtf8CodePage);
-  return text;
 }
 
 std::string RequestFailed(const std::string& error) { return "PreDlc Request:7 Failed:" + error; }
@@ -237,15 +230,16 @@ void PreDownloadState::OnRemoteVersionMap(const std::string& reply) {
                                       engine().versions().remoteGameVersion.Get());
   if (verdict != 1) {
     std::string message;
+    LauncherServices* services = engine().services();
     switch (verdict) {
       case -7:
-        message = LanguageTextUtf8(engine().services(), L"STRING_ERROR_DLC_OUTDATED");
+        message = base::WideToUtf8(services->GetLanguageText(L"STRING_ERROR_DLC_OUTDATED"));
         break;
       case -6:
-        message = LanguageTextUtf8(engine().services(), L"STRING_ERROR_DLC_LAST");
+        message = base::WideToUtf8(services->GetLanguageText(L"STRING_ERROR_DLC_LAST"));
         break;
       case -5:
-        message = LanguageTextUtf8(engine().services(), L"STRING_ERROR_DLC_FIRST");
+        message = base::WideToUtf8(services->GetLanguageText(L"STRING_ERROR_DLC_FIRST"));
         break;
       default:
         message = "PreDlc check failed:" + std::to_string(verdict);

@@ -11,7 +11,6 @@
 #include "app/util/fonts.h"
 #include "app/util/json_util.h"
 #include "app/util/md5_context.h"
-#include "app/util/string_util.h"
 #include "base/util/text_convert.h"
 #include "json/json.h"
 #include "update/download/download_manager.h"
@@ -59,8 +58,8 @@ std::string MapName(const std::wstring& relative) {
 
 // Alias pairs come from a server: both names must stay inside the game folder.
 bool SafeAlias(const std::wstring& name) {
-  std::string utf8;
-  return WideToUtf8(name, &utf8) && IsSafeRelativePath(utf8);
+  // Checked up to its first zero, where the file functions stop too.
+  return IsSafeRelativePath(::base::WideToUtf8(name.c_str()));
 }
 
 std::wstring FolderFileW(const std::wstring& folder, const wchar_t* name) {

@@ -3,7 +3,7 @@
 #include "update/states/update_engine.h"
 #include "app/controller/launcher_messages.h"
 #include "app/util/file_util.h"
-#include "app/util/string_util.h"
+#include "base/util/text_convert.h"
 #include "update/download/download_manager.h"
 #include "update/states/state_routing.h"
 #include "update/states/successor_states.h"
@@ -46,9 +46,7 @@ void RequestRemoteState::OnRequestFinished(const std::string& url, const base::S
     return;
   }
   if (!StoreRemoteMapCopy(tmpMapPath_, reply)) {
-    std::string path;
-    WideToUtf8(tmpMapPath_, &path);
-    RecordFailure(this, kDownloadWriteFailed, "Write Failed:", path);
+    RecordFailure(this, kDownloadWriteFailed, "Write Failed:", base::WideToUtf8(tmpMapPath_));
     return;
   }
   // The version is read back from the stored copy; a failed read-back leaves

@@ -6,21 +6,9 @@
 #include "app/controller/game_process.h"
 #include "app/controller/launcher_services.h"
 #include "app/controller/message_box_request.h"
-#include "app/util/string_util.h"
+#include "base/util/text_convert.h"
 #include "update/download/download_manager.h"
 #include "update/states/update_engine.h"
-
-namespace {
-
-constexpr unsigned int kUtf8CodePage = 65001;
-
-std::wstring WideOfUtf8(const std::string& text) {
-  std::wstring wide;
-  MultiByteToWide(text, &wide, kUtf8CodePage);
-  return wide;
-}
-
-}  // namespace
 
 State::State(int32_t pass) : pass(pass) {}
 
@@ -60,8 +48,8 @@ std::string State::BuildPatchUrl(const std::string& path) const {
 std::wstring State::ErrorDetail() const {
   std::wstring detail;
   if (outcome.code() != 0) detail = std::to_wstring(outcome.code()) + L"\n";
-  detail += WideOfUtf8(outcome.message());
-  if (!outcome.subject().empty()) detail += L"(" + WideOfUtf8(outcome.subject()) + L")";
+  detail += base::Utf8ToWide(outcome.message());
+  if (!outcome.subject().empty()) detail += L"(" + base::Utf8ToWide(outcome.subject()) + L")";
   return detail;
 }
 
@@ -83,9 +71,7 @@ void State::ReportError(const std::wstring& no_id, const std::wstring& yes_id,
   std::wstring content = FailureText(outcome.code());
   std::wstring detail = ErrorDetail();
 
-  std::string print_info;
-  WideToMultiByte(detail, &print_info, kUtf8CodePage);
-  engine().TrackLauncherStep(print_info, "", "", "exception", "", true);
+  engine().TrackLauncherStep(base::WideToUtf8(detail), "", "", "exception", "", true);
   engine().MarkErrorShown();
 
   DetailMessageBoxRequest request;
