@@ -30,10 +30,14 @@ TEST(TextConvertTest, Utf8RoundTrip) {
   for (const Case& c : cases) {
     EXPECT_EQ(c.wide, base::Utf8ToWide(c.utf8)) << c.utf8;
     EXPECT_EQ(c.utf8, base::WideToUtf8(c.wide)) << c.utf8;
+    std::wstring strict = L"stale";
+    EXPECT_TRUE(base::Utf8ToWideStrict(c.utf8, &strict)) << c.utf8;
+    EXPECT_EQ(c.wide, strict) << c.utf8;
   }
 }
 
-// Bad input is replaced by U+FFFD, never refused or cut short.
+// Bad input is replaced by U+FFFD, never cut short; only the strict form
+// refuses it.
 TEST(TextConvertTest, InvalidInputIsReplaced) {
   struct Case {
     std::string utf8;
@@ -44,7 +48,12 @@ TEST(TextConvertTest, InvalidInputIsReplaced) {
       {"a\xe6\xb8" "b", L"a\xfffd" L"b"},
       {"\xe6\xb8", L"\xfffd"},
   };
-  for (const Case& c : narrow_cases) EXPECT_EQ(c.wide, base::Utf8ToWide(c.utf8)) << c.utf8;
+  for (const Case& c : narrow_cases) {
+    EXPECT_EQ(c.wide, base::Utf8ToWide(c.utf8)) << c.utf8;
+    std::wstring strict = L"stale";
+    EXPECT_FALSE(base::Utf8ToWideStrict(c.utf8, &strict)) << c.utf8;
+    EXPECT_TRUE(strict.empty()) << c.utf8;
+  }
   // Encoded surrogates and overlong forms: the platform may give one U+FFFD
   // or several, but keeps what surrounds them.
   for (const std::string input : {"a\xed\xa0\x80" "b", "a\xc0\xaf" "b"}) {
@@ -53,6 +62,8 @@ TEST(TextConvertTest, InvalidInputIsReplaced) {
     EXPECT_EQ(L'a', wide.front());
     EXPECT_EQ(L'b', wide.back());
     EXPECT_EQ(std::wstring::npos, wide.find_first_not_of(L"a\xfffd" L"b")) << input;
+    std::wstring strict;
+    EXPECT_FALSE(base::Utf8ToWideStrict(input, &strict)) << input;
   }
   // A lone surrogate cannot be UTF-8.
   EXPECT_EQ("a\xef\xbf\xbd" "b", base::WideToUtf8(L"a\xd800" L"b"));
