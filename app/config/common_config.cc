@@ -3,7 +3,7 @@
 #include <json/json.h>
 
 #include "app/util/json_util.h"
-#include "app/util/string_util.h"
+#include "base/util/text_convert.h"
 
 const wchar_t kChannelCommonConfigFile[] = L"common_config_CHANNEL_KR.json";
 const wchar_t kCommonConfigFile[] = L"common_config.json";
@@ -23,12 +23,6 @@ const Json::Value* LanguageEntry(const Json::Value& root, const char* section,
   if (const Json::Value* entry = FindMember(*found, language.c_str())) return entry;
   if (const Json::Value* entry = FindMember(*found, "en")) return entry;
   return found;
-}
-
-std::wstring Wide(const std::string& utf8) {
-  std::wstring wide;
-  if (!Utf8ToWide(utf8, &wide)) wide.clear();
-  return wide;
 }
 
 // Replaces `target` with the member's text when it is a string.
@@ -53,7 +47,9 @@ bool ParseCommonConfig(const std::string& text, const std::string& language,
         const Json::Value& key = pair["key"];
         const Json::Value& value = pair["value"];
         if (key.isString() && value.isString()) {
-          result.overrides.emplace_back(Wide(key.asString()), Wide(value.asString()));
+          // A text ends at its first zero, as the config has always been read.
+          result.overrides.emplace_back(base::Utf8ToWide(key.asCString()),
+                                        base::Utf8ToWide(value.asCString()));
         }
       }
     }
@@ -67,7 +63,7 @@ bool ParseCommonConfig(const std::string& text, const std::string& language,
         found = value->isString();
         if (found) title = value->asString();
       }
-      if (found) result.titles[name] = Wide(title);
+      if (found) result.titles[name] = base::Utf8ToWide(title.c_str());  // up to a zero too
     }
   }
 

@@ -3,16 +3,14 @@
 #include <string>
 
 #include "app/config/json_fields.h"
-#include "app/util/string_util.h"
+#include "base/util/text_convert.h"
 
 void ReadLauncherSettings(const Json::Value& root, LauncherSettings* settings) {
   ReadJsonInt32(root, "languageType", &settings->languageType);
   std::string game_path;
-  if (ReadJsonString(root, "gamePath", &game_path)) {
-    std::wstring wide;
-    Utf8ToWide(game_path, &wide);
-    settings->gamePath = wide;
-  }
+  // A path ends at its first zero, both ways.
+  if (ReadJsonString(root, "gamePath", &game_path))
+    settings->gamePath = base::Utf8ToWide(game_path.c_str());
   ReadJsonBool(root, "closeToHide", &settings->closeToHide);
   ReadJsonBool(root, "downloadLimit", &settings->downloadLimit);
   ReadJsonInt32(root, "downloadSpeed", &settings->downloadSpeed);
@@ -23,11 +21,9 @@ void ReadLauncherSettings(const Json::Value& root, LauncherSettings* settings) {
 }
 
 Json::Value LauncherSettingsToJson(const LauncherSettings& settings) {
-  std::string game_path;
-  WideToUtf8(settings.gamePath.Get(), &game_path);
   Json::Value root(Json::objectValue);
   root["languageType"] = settings.languageType;
-  root["gamePath"] = game_path;
+  root["gamePath"] = base::WideToUtf8(settings.gamePath.Get().c_str());
   root["closeToHide"] = settings.closeToHide;
   root["downloadLimit"] = settings.downloadLimit;
   root["downloadSpeed"] = settings.downloadSpeed;

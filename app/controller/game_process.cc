@@ -16,6 +16,7 @@
 #include "app/util/system_util.h"
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
+#include "base/util/text_convert.h"
 
 namespace {
 
@@ -69,8 +70,8 @@ int32_t CountRunningGameInstances(std::vector<int32_t>* free_slots) {
 
 std::wstring BuildGameArguments(const std::string& arguments, const std::string& game_version,
                                 const std::wstring& platform_word, int32_t slot) {
-  std::wstring result = L"empty";
-  if (!arguments.empty()) Utf8ToWide(arguments, &result);
+  // The arguments end at their first zero.
+  std::wstring result = arguments.empty() ? L"empty" : base::Utf8ToWide(arguments.c_str());
   if (TakesPlatformPart(game_version)) {
     result += L' ';
     result += platform_word;

@@ -7,10 +7,10 @@
 #include "app/config/save_files.h"
 #include "app/controller/launcher_services.h"
 #include "app/util/file_util.h"
-#include "app/util/string_util.h"
 #include "base/file/path_util.h"
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
+#include "base/util/text_convert.h"
 
 namespace {
 
@@ -68,9 +68,7 @@ void LauncherController::Init() {
   // A language given on the command line is in force for this run only.
   const CommandLineOverrides::Text& language = CommandLineOverrides::Get().languageCode;
   if (language.set) {
-    std::string code;
-    WideToUtf8(language.value, &code);
-    int32_t index = FindLanguageCode(code);
+    int32_t index = FindLanguageCode(base::WideToUtf8(language.value));
     if (index >= 0) {
       player_language_type_ = settings_.languageType;
       command_line_language_in_force_ = true;

@@ -7,9 +7,9 @@
 #include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_messages.h"
 #include "app/controller/launcher_services.h"
-#include "app/util/string_util.h"
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
+#include "base/util/text_convert.h"
 
 void LauncherController::SetMainWindow(HWND window) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
@@ -75,8 +75,7 @@ void LauncherController::ReloadResources(std::function<void()> continuation) {
 void LauncherController::ApplyPendingLanguageChange() {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!language_change_pending_.exchange(false)) return;
-  std::wstring code;
-  MultiByteToWide(settings_.languageCode.Get(), &code, 0);
+  const std::wstring code = base::Utf8ToWide(settings_.languageCode.Get());
   base::ThreadRegistry::Post(base::kUiThreadId, [this, code] { ApplyLanguage(code); });
 }
 

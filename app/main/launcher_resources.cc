@@ -12,7 +12,7 @@
 #include "app/controller/launcher_controller.h"
 #include "app/util/file_util.h"
 #include "app/util/fonts.h"
-#include "app/util/string_util.h"
+#include "base/util/text_convert.h"
 #include "ui/core/global_resources.h"
 #include "ui/skin/language_table.h"
 #include "ui/skin/markup_document.h"
@@ -122,9 +122,7 @@ void LoadSkinArchive(const std::wstring& working_folder, const std::wstring& upd
 
 void TraceSkinProblems(EngineClient* engine) {
   for (const std::wstring& line : ui::GlobalResources::Instance().TakeSkinProblems()) {
-    std::string utf8;
-    WideToUtf8(line, &utf8);
-    if (engine) engine->AppendTrace("skin: " + utf8 + "\n");
+    if (engine) engine->AppendTrace("skin: " + base::WideToUtf8(line) + "\n");
   }
 }
 

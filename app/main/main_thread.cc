@@ -5,8 +5,8 @@
 
 #include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_services.h"
-#include "app/util/string_util.h"
 #include "base/thread/thread_registry.h"
+#include "base/util/text_convert.h"
 #include "update/patch/patch_cancel_flag.h"
 #include "update/states/update_engine.h"
 
@@ -35,8 +35,8 @@ void MainThread::Init() {
   misc_thread_ = std::make_unique<MiscThread>(update_engine_.get());
   misc_thread_->StartWithLoop(base::MessageLoop::kDefaultLoop);
 
-  std::wstring language;
-  MultiByteToWide(controller->SettingsInForce().languageCode.Get(), &language, 0);
+  const std::wstring language =
+      base::Utf8ToWide(controller->SettingsInForce().languageCode.Get());
   services->LoadSkinArchive();
   services->StartUi(L"resources\\", L"themes\\default", language);
   services->LoadCommonConfig();

@@ -7,9 +7,9 @@
 #include "app/controller/launcher_controller.h"
 #include "app/util/machine_id.h"
 #include "app/util/registry_util.h"
-#include "app/util/string_util.h"
 #include "app/util/system_util.h"
 #include "base/file/path_util.h"
+#include "base/util/text_convert.h"
 #include "update/download/download_manager.h"
 
 namespace {
@@ -17,12 +17,6 @@ namespace {
 const wchar_t kCryptographyKey[] = L"SOFTWARE\\Microsoft\\Cryptography\\";
 const wchar_t kWindowsKey[] = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\";
 const wchar_t kGameMutex[] = L"_Tolm_Instance_";
-
-std::string Utf8(const std::wstring& wide) {
-  std::string text;
-  WideToUtf8(wide, &text);
-  return text;
-}
 
 // PROVISIONAL: the UI framework's current language code once the framework
 // lands; it starts with the settings' code, which stands in until then.
@@ -62,7 +56,7 @@ TrackingInputs GatherTrackingInputs(LauncherController* controller, DownloadMana
   wchar_t country[260] = {};
   if (GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_SISO3166CTRYNAME, country, 260) > 0) {
     in.country_known = true;
-    in.country = Utf8(country);
+    in.country = base::WideToUtf8(country);
   }
   GetUtcDateTime(&in.event_date, &in.event_time);
   in.created_at = static_cast<int64_t>(time(nullptr));
@@ -70,9 +64,9 @@ TrackingInputs GatherTrackingInputs(LauncherController* controller, DownloadMana
   in.highest_speed = engine->highest_speed();
   in.lowest_speed_location = engine->lowest_speed_location();
   const std::wstring game_path = settings.gamePath.Get();
-  in.game_path = Utf8(game_path);
+  in.game_path = base::WideToUtf8(game_path.c_str());  // up to a zero, as the settings hold it
   // The launcher's own folder, absolute, with its trailing separator.
-  in.launcher_folder = Utf8(base::GetModuleDirectory());
+  in.launcher_folder = base::WideToUtf8(base::GetModuleDirectory());
   in.download_speed_setting = settings.downloadSpeed;
   in.system_language = UiLanguageCode(settings);
   in.product_name = ReadRegistryString(kWindowsKey, "ProductName");

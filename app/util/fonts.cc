@@ -7,7 +7,7 @@
 #include "app/util/file_util.h"
 #include "app/util/registry_util.h"
 #include "app/util/self_replacement.h"
-#include "app/util/string_util.h"
+#include "base/util/text_convert.h"
 
 const wchar_t* const kFontFaceNames[kFontCount] = {
     L"Loma", L"Loma Bold", L"思源黑体 CN Regular", L"思源黑体 CN Bold"};
@@ -96,8 +96,8 @@ void ApplyStagedFontUpdate() {
   if (!ReadJsonFileList(list_path, &staged)) return;
   std::vector<std::string> failed;
   for (const std::string& entry : staged) {
-    std::wstring name;
-    if (!Utf8ToWide(entry, &name)) name.clear();
+    // An entry ends at its first zero.
+    const std::wstring name = base::Utf8ToWide(entry.c_str());
     const std::wstring source = InFolder(places.update_folder, name);
     const std::wstring target = InFolder(places.font_folder, name);
     if (name.empty() || !CopyFileW(source.c_str(), target.c_str(), FALSE)) {

@@ -11,7 +11,6 @@
 #include <memory>
 
 #include "base/util/string_format.h"
-#include "base/util/text_convert.h"
 
 namespace {
 
@@ -64,24 +63,6 @@ bool ParseDecimalDigits(const std::string& text, int* value) {
     if (parsed > INT_MAX) return false;
   }
   *value = static_cast<int>(parsed);
-  return true;
-}
-
-bool Utf8ToWide(const std::string& utf8, std::wstring* wide) {
-  return base::NarrowToWide(utf8.c_str(), std::strlen(utf8.c_str()), base::kUtf8CodePage, wide);
-}
-
-bool WideToUtf8(const std::wstring& wide, std::string* utf8) {
-  return base::WideToNarrow(wide.c_str(), std::wcslen(wide.c_str()), base::kUtf8CodePage, utf8);
-}
-
-bool MultiByteToWide(const std::string& text, std::wstring* wide, unsigned int code_page) {
-  base::NarrowToWide(text.data(), text.size(), code_page, wide);
-  return true;
-}
-
-bool WideToMultiByte(const std::wstring& text, std::string* narrow, unsigned int code_page) {
-  base::WideToNarrow(text.data(), text.size(), code_page, narrow);
   return true;
 }
 

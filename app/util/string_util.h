@@ -1,7 +1,6 @@
-// Conversions between UTF-16 and narrow text, wide printf-style formatting,
-// trimming, splitting and replace-all. Free functions without shared state:
-// any thread may call them; outputs belong to the caller. Nothing here throws
-// for bad text: invalid sequences are replaced by the platform conversion.
+// Wide printf-style formatting, trimming, splitting and replace-all (text
+// conversions are base/util/text_convert.h's). Free functions without shared
+// state: any thread may call them; outputs belong to the caller.
 //
 // Formats are program text. Text from files or servers goes in as an
 // argument ("%s" for narrow, "%ls" for wide), never as the format.
@@ -14,17 +13,6 @@
 #include <list>
 #include <string>
 #include <vector>
-
-// The text is read up to its first zero. False (output empty) when the
-// platform reports no length; an empty text gives true and an empty output.
-bool Utf8ToWide(const std::string& utf8, std::wstring* wide);
-bool WideToUtf8(const std::wstring& wide, std::string* utf8);
-
-// Whole strings, embedded zeros included. `code_page` is 65001 (UTF-8) or 0
-// (the system's ANSI code page). Always true; text the platform cannot
-// convert gives an empty output.
-bool MultiByteToWide(const std::string& text, std::wstring* wide, unsigned int code_page);
-bool WideToMultiByte(const std::wstring& text, std::string* narrow, unsigned int code_page);
 
 namespace string_util_internal {
 std::wstring FormatWide(const wchar_t* format, ...);

@@ -8,55 +8,42 @@ namespace base {
 
 namespace {
 
-bool Widen(const char* data, size_t size, unsigned int code_page, DWORD flags,
-           std::wstring* wide) {
-  wide->clear();
-  if (size == 0) return true;
-  if (size > INT_MAX) return false;
-  const int count = static_cast<int>(size);
-  const int length = MultiByteToWideChar(code_page, flags, data, count, nullptr, 0);
-  if (length <= 0) return false;
-  wide->resize(static_cast<size_t>(length));
-  const int written = MultiByteToWideChar(code_page, flags, data, count, &(*wide)[0], length);
-  wide->resize(written > 0 ? static_cast<size_t>(written) : 0);
-  return written > 0;
+// Empty when the platform reports no length or the text is too long for it.
+std::wstring Widen(std::string_view text, UINT code_page, DWORD flags) {
+  std::wstring wide;
+  if (text.empty() || text.size() > INT_MAX) return wide;
+  const int count = static_cast<int>(text.size());
+  const int length = MultiByteToWideChar(code_page, flags, text.data(), count, nullptr, 0);
+  if (length <= 0) return wide;
+  wide.resize(static_cast<size_t>(length));
+  const int written = MultiByteToWideChar(code_page, flags, text.data(), count, &wide[0], length);
+  wide.resize(written > 0 ? static_cast<size_t>(written) : 0);
+  return wide;
 }
 
 }  // namespace
 
-bool NarrowToWide(const char* data, size_t size, unsigned int code_page, std::wstring* wide) {
-  return Widen(data, size, code_page, 0, wide);
-}
+std::wstring Utf8ToWide(std::string_view utf8) { return Widen(utf8, CP_UTF8, 0); }
 
-bool WideToNarrow(const wchar_t* data, size_t size, unsigned int code_page, std::string* narrow) {
-  narrow->clear();
-  if (size == 0) return true;
-  if (size > INT_MAX) return false;
-  const int count = static_cast<int>(size);
-  const int length =
-      WideCharToMultiByte(code_page, 0, data, count, nullptr, 0, nullptr, nullptr);
-  if (length <= 0) return false;
-  narrow->resize(static_cast<size_t>(length));
-  const int written =
-      WideCharToMultiByte(code_page, 0, data, count, &(*narrow)[0], length, nullptr, nullptr);
-  narrow->resize(written > 0 ? static_cast<size_t>(written) : 0);
-  return written > 0;
-}
-
-std::wstring Utf8ToWide(const std::string& utf8) {
-  std::wstring wide;
-  NarrowToWide(utf8.data(), utf8.size(), kUtf8CodePage, &wide);
-  return wide;
-}
-
-std::string WideToUtf8(const std::wstring& wide) {
+std::string WideToUtf8(std::wstring_view wide) {
   std::string utf8;
-  WideToNarrow(wide.data(), wide.size(), kUtf8CodePage, &utf8);
+  if (wide.empty() || wide.size() > INT_MAX) return utf8;
+  const int count = static_cast<int>(wide.size());
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), count, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return utf8;
+  utf8.resize(static_cast<size_t>(length));
+  const int written =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), count, &utf8[0], length, nullptr, nullptr);
+  utf8.resize(written > 0 ? static_cast<size_t>(written) : 0);
   return utf8;
 }
 
-bool Utf8ToWideStrict(const std::string& utf8, std::wstring* wide) {
-  return Widen(utf8.data(), utf8.size(), kUtf8CodePage, MB_ERR_INVALID_CHARS, wide);
+bool Utf8ToWideStrict(std::string_view utf8, std::wstring* wide) {
+  *wide = Widen(utf8, CP_UTF8, MB_ERR_INVALID_CHARS);
+  return !wide->empty() || utf8.empty();
 }
+
+std::wstring AnsiToWide(std::string_view ansi) { return Widen(ansi, CP_ACP, 0); }
 
 }  // namespace base

@@ -25,11 +25,11 @@ namespace {
 int g_pending = 0;
 int g_failed = 0;
 
-void OnDone(int, int code, const std::string& path, const std::string& error) {
+void OnDone(int, const std::string& path, const base::Status& status) {
   --g_pending;
-  if (code != kDownloadDone) {
+  if (!status.ok()) {
     ++g_failed;
-    fprintf(stderr, "failed %s %d %s\n", path.c_str(), code, error.c_str());
+    fprintf(stderr, "failed %s %d %s\n", path.c_str(), status.code(), status.message().c_str());
   }
 }
 

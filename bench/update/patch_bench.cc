@@ -36,18 +36,19 @@ int wmain(int argc, wchar_t** argv) {
   LARGE_INTEGER frequency, start, end;
   QueryPerformanceFrequency(&frequency);
   QueryPerformanceCounter(&start);
-  int detail = 0;
-  int result = none ? 0
-               : streamed ? PatchFileStreamed(argv[2], argv[3], argv[4], &detail)
-                          : PatchFile(argv[2], argv[3], argv[4]);
+  const base::Status status = none ? base::Status()
+                              : streamed ? PatchFileStreamed(argv[2], argv[3], argv[4])
+                                         : PatchFile(argv[2], argv[3], argv[4]);
   QueryPerformanceCounter(&end);
   PROCESS_MEMORY_COUNTERS_EX after = Memory();
   fflush(stdout);
-  printf("\napplier=%s result=%d detail=%d seconds=%.3f base_ws_mib=%.1f peak_ws_mib=%.1f "
+  printf("\napplier=%s result=%d code=%d seconds=%.3f base_ws_mib=%.1f peak_ws_mib=%.1f "
          "base_private_mib=%.1f peak_private_mib=%.1f\n",
-         none ? "none" : streamed ? "streamed" : "memory", result, detail,
+         none ? "none" : streamed ? "streamed" : "memory",
+         status.ok() ? 0 : 1, status.code(),
          double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart),
          before.WorkingSetSize / kMiB, after.PeakWorkingSetSize / kMiB, before.PagefileUsage / kMiB,
          after.PeakPagefileUsage / kMiB);
-  return result == 0 ? 0 : 1;
+  if (!status.ok()) fprintf(stderr, "patch failed: %s\n", status.ToString().c_str());
+  return status.ok() ? 0 : 1;
 }

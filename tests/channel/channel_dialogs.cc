@@ -8,10 +8,10 @@
 
 #include "app/controller/launcher_controller.h"
 #include "app/controller/message_box_request.h"
+#include "base/util/text_convert.h"
 #include "channel/channel_services.h"
 #include "channel/test_channel.h"
 #include "ui/core/global_resources.h"
-#include "ui/skin/skin_text.h"
 #include "windows/dialogs/modal_dialog.h"
 #include "windows/dialogs/predlc_form.h"
 #include "windows/dialogs/setup_path_form.h"
@@ -223,7 +223,7 @@ Json::Value HandleDialogCommand(const std::string& cmd, const Json::Value& reque
     return reply;
   }
   if (cmd == "text") {
-    reply["text"] = ui::WideToUtf8(ui::GlobalResources::Instance().GetText(WideOf(request["id"])));
+    reply["text"] = base::WideToUtf8(ui::GlobalResources::Instance().GetText(WideOf(request["id"])));
     return reply;
   }
   if (cmd == "picker") return SetPicker(request);
@@ -256,7 +256,7 @@ Json::Value HandleDialogCommand(const std::string& cmd, const Json::Value& reque
   }
   if (cmd == "settings") {
     LauncherController* controller = LauncherController::GetInstance();
-    reply["gamePath"] = ui::WideToUtf8(controller->SettingsInForce().gamePath.Get());
+    reply["gamePath"] = base::WideToUtf8(controller->SettingsInForce().gamePath.Get());
     reply["language"] = controller->SettingsInForce().languageCode.Get();
     return reply;
   }

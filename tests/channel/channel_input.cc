@@ -5,11 +5,11 @@
 
 #include <cstring>
 
+#include "base/util/text_convert.h"
 #include "channel/test_channel.h"
 #include "ui/controls/scrollable_box.h"
 #include "ui/core/box.h"
 #include "ui/core/window.h"
-#include "ui/skin/skin_text.h"
 
 namespace {
 
@@ -157,7 +157,7 @@ Json::Value ToolTip(const Json::Value& request) {
     ::SendMessageW(tip, TTM_GETTEXTW, sizeof(text) / sizeof(text[0]),
                    reinterpret_cast<LPARAM>(&info));
   }
-  reply["text"] = ui::WideToUtf8(text);
+  reply["text"] = base::WideToUtf8(text);
   return reply;
 }
 

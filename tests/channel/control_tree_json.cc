@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/util/text_convert.h"
 #include "ui/controls/box_kinds.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/combo.h"
@@ -21,11 +22,8 @@
 #include "ui/render/render_resources.h"
 #include "ui/render/script_fonts.h"
 #include "ui/render/thai_words.h"
-#include "ui/skin/skin_text.h"
 
 namespace {
-
-std::string Utf8(const std::wstring& text) { return ui::WideToUtf8(text); }
 
 Json::Value RectJson(const ui::UiRect& rect) {
   Json::Value value(Json::arrayValue);
@@ -128,10 +126,10 @@ std::wstring SplitWord(ui::IRenderContext* render, const std::wstring& shown,
 template <typename LabelKind>
 void AddLabel(LabelKind* label, Json::Value* node) {
   const std::wstring text = label->GetText();
-  (*node)["text"] = Utf8(text);
-  (*node)["textId"] = Utf8(label->GetTextId());
-  (*node)["font"] = Utf8(label->GetFont());
-  (*node)["textColor"] = Utf8(label->GetStateTextColor(ui::kControlStateNormal));
+  (*node)["text"] = base::WideToUtf8(text);
+  (*node)["textId"] = base::WideToUtf8(label->GetTextId());
+  (*node)["font"] = base::WideToUtf8(label->GetFont());
+  (*node)["textColor"] = base::WideToUtf8(label->GetStateTextColor(ui::kControlStateNormal));
   const ui::UiRect rect = label->GetPos();
   const ui::UiRect padding = label->GetTextPadding();
   const int area_width = rect.Width() - padding.left - padding.right;
@@ -139,9 +137,8 @@ void AddLabel(LabelKind* label, Json::Value* node) {
   (*node)["textArea"] = Pair(area_width, area_height);
   ui::Window* window = label->GetWindow();
   ui::IRenderContext* render = window ? window->GetRenderContext() : nullptr;
-  (*node)["shown"] = Utf8(render ? render->FitText(text, label->GetFont(), label->GetTextStyle(),
-                                                   area_width)
-                                   : text);
+  (*node)["shown"] = base::WideToUtf8(
+      render ? render->FitText(text, label->GetFont(), label->GetTextStyle(), area_width) : text);
   if (text.empty() || !render) {
     (*node)["textSize"] = Pair(0, 0);
     (*node)["cut"] = false;
@@ -168,7 +165,7 @@ void AddLabel(LabelKind* label, Json::Value* node) {
     const std::wstring shown = render->FitText(text, label->GetFont(), style, area_width);
     const std::wstring split = SplitWord(render, shown, label->GetFont(), area_width);
     if (!split.empty()) {
-      (*node)["splitWord"] = Utf8(split);
+      (*node)["splitWord"] = base::WideToUtf8(split);
       cut = true;
     }
   }
@@ -202,20 +199,20 @@ std::string ControlKind(ui::Control* control) {
 
 Json::Value ControlTreeJson(ui::Control* control) {
   Json::Value node(Json::objectValue);
-  node["name"] = Utf8(control->GetName());
+  node["name"] = base::WideToUtf8(control->GetName());
   node["kind"] = ControlKind(control);
   node["rect"] = RectJson(control->GetPos());
   node["visible"] = control->IsVisible();
   node["enabled"] = control->IsEnabled();
   node["focused"] = control->IsFocused();
   node["state"] = control->GetState();
-  node["normalImage"] =
-      Utf8(control->GetStateImages().GetImageString(ui::kStateImageBk, ui::kControlStateNormal));
-  node["hotImage"] =
-      Utf8(control->GetStateImages().GetImageString(ui::kStateImageBk, ui::kControlStateHot));
-  node["bkImage"] = Utf8(control->GetBkImage().GetImageString());
-  node["dataId"] = Utf8(control->GetDataId());
-  node["toolTip"] = Utf8(control->GetToolTipText());
+  node["normalImage"] = base::WideToUtf8(
+      control->GetStateImages().GetImageString(ui::kStateImageBk, ui::kControlStateNormal));
+  node["hotImage"] = base::WideToUtf8(
+      control->GetStateImages().GetImageString(ui::kStateImageBk, ui::kControlStateHot));
+  node["bkImage"] = base::WideToUtf8(control->GetBkImage().GetImageString());
+  node["dataId"] = base::WideToUtf8(control->GetDataId());
+  node["toolTip"] = base::WideToUtf8(control->GetToolTipText());
   if (auto* label = dynamic_cast<ui::Label*>(control)) AddLabel(label, &node);
   if (auto* label = dynamic_cast<ui::LabelBox*>(control)) AddLabel(label, &node);
   if (auto* check = dynamic_cast<ui::CheckBoxTemplate<ui::Control>*>(control))
@@ -228,7 +225,8 @@ Json::Value ControlTreeJson(ui::Control* control) {
     node["scrollRange"] = scrolled->GetScrollRange().cy;
   }
   if (auto* list = dynamic_cast<ui::ListBox*>(control)) node["curSel"] = list->GetCurSel();
-  if (auto* edit = dynamic_cast<ui::RichEdit*>(control)) node["text"] = Utf8(edit->GetText());
+  if (auto* edit = dynamic_cast<ui::RichEdit*>(control))
+    node["text"] = base::WideToUtf8(edit->GetText());
   if (auto* combo = dynamic_cast<ui::Combo*>(control)) {
     node["curSel"] = combo->GetCurSel();
     Json::Value items(Json::arrayValue);
@@ -236,8 +234,8 @@ Json::Value ControlTreeJson(ui::Control* control) {
       auto* item = dynamic_cast<ui::ListContainerElement*>(combo->GetItemAt(i));
       if (!item) continue;
       Json::Value entry(Json::objectValue);
-      entry["text"] = Utf8(item->GetText());
-      entry["dataId"] = Utf8(item->GetDataId());
+      entry["text"] = base::WideToUtf8(item->GetText());
+      entry["dataId"] = base::WideToUtf8(item->GetDataId());
       items.append(entry);
     }
     node["items"] = items;

@@ -6,6 +6,7 @@
 
 #include "app/controller/launcher_controller.h"
 #include "base/thread/thread_registry.h"
+#include "base/util/text_convert.h"
 #include "channel/channel_browser.h"
 #include "channel/channel_dialogs.h"
 #include "channel/channel_input.h"
@@ -14,7 +15,6 @@
 #include "test_support/channel_names.h"
 #include "ui/core/control.h"
 #include "ui/core/window.h"
-#include "ui/skin/skin_text.h"
 #include "update/states/update_engine.h"
 
 namespace {
@@ -61,7 +61,7 @@ HWND HandleOf(const Json::Value& value) {
 }
 
 std::wstring WideOf(const Json::Value& value) {
-  return value.isString() ? ui::Utf8ToWide(value.asString()) : std::wstring();
+  return value.isString() ? base::Utf8ToWide(value.asString()) : std::wstring();
 }
 
 bool TestChannel::Open() {
@@ -178,8 +178,8 @@ Json::Value TestChannel::ListWindows() {
     ::GetWindowRect(hwnd, &rect);
     Json::Value entry(Json::objectValue);
     entry["hwnd"] = static_cast<Json::Int64>(reinterpret_cast<intptr_t>(hwnd));
-    entry["class"] = ui::WideToUtf8(class_name);
-    entry["title"] = ui::WideToUtf8(title);
+    entry["class"] = base::WideToUtf8(class_name);
+    entry["title"] = base::WideToUtf8(title);
     entry["visible"] = ::IsWindowVisible(hwnd) != FALSE;
     entry["enabled"] = ::IsWindowEnabled(hwnd) != FALSE;
     entry["owner"] =

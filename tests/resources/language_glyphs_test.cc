@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/util/fonts.h"
+#include "base/util/text_convert.h"
 #include "ui/render/script_fonts.h"
 #include "test_support/pump_until.h"
 
@@ -40,17 +41,10 @@ std::string ReadFile(const std::wstring& path) {
   return bytes;
 }
 
-std::wstring Wide(const std::string& utf8) {
-  std::wstring wide(utf8.size(), L'\0');
-  wide.resize(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                  &wide[0], static_cast<int>(wide.size())));
-  return wide;
-}
-
 // The "ID = text" lines of a language file.
 std::map<std::string, std::wstring> LanguageTexts(const std::string& language) {
   std::map<std::string, std::wstring> texts;
-  std::istringstream lines(ReadFile(QUORVEL_LANG_DIR L"\\" + Wide(language) + L".ini"));
+  std::istringstream lines(ReadFile(QUORVEL_LANG_DIR L"\\" + base::Utf8ToWide(language) + L".ini"));
   std::string line;
   while (std::getline(lines, line)) {
     if (line.empty() || line[0] == ';') continue;
@@ -60,7 +54,7 @@ std::map<std::string, std::wstring> LanguageTexts(const std::string& language) {
     id.erase(id.find_last_not_of(" \t\r") + 1);
     text.erase(0, text.find_first_not_of(" \t"));
     text.erase(text.find_last_not_of("\r") + 1);
-    texts[id] = Wide(text);
+    texts[id] = base::Utf8ToWide(text);
   }
   return texts;
 }
@@ -91,7 +85,7 @@ std::vector<SkinFont> SkinFonts() {
     font.size = std::stoi(attribute("size"));
     const std::string name = attribute("name");
     font.face = (name == "system" || name == "button") ? kFontFaceNames[font.bold ? 3 : 2]
-                                                       : Wide(name);
+                                                       : base::Utf8ToWide(name);
     fonts.push_back(font);
   }
   return fonts;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "base/util/text_convert.h"
 #include "test_support/channel_names.h"
 #include "test_support/pump_until.h"
 
@@ -196,10 +197,7 @@ bool LauncherChannel::Engine(const Json::Value& request) {
 bool LauncherChannel::SavePng(HWND window, const std::wstring& path) {
   Json::Value request(Json::objectValue);
   request["hwnd"] = HwndJson(window);
-  int size = WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string utf8(size > 0 ? size - 1 : 0, '\0');
-  if (size > 1) WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, &utf8[0], size, nullptr, nullptr);
-  request["path"] = utf8;
+  request["path"] = base::WideToUtf8(path);
   return IsOk(Call("png", request));
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <type_traits>
 
+#include "base/util/text_convert.h"
 #include "ui/core/box.h"
 #include "ui/core/control.h"
 #include "ui/core/event_args.h"
@@ -50,13 +51,13 @@ class LabelTemplate : public Base {
   ~LabelTemplate() override = default;
 
   virtual std::wstring GetText() const;
-  virtual std::string GetTextUtf8() const { return WideToUtf8(GetText()); }
+  virtual std::string GetTextUtf8() const { return base::WideToUtf8(GetText()); }
   virtual void SetText(const std::wstring& text);
-  virtual void SetTextUtf8(const std::string& text) { SetText(Utf8ToWide(text)); }
+  virtual void SetTextUtf8(const std::string& text) { SetText(base::Utf8ToWide(text)); }
   virtual void SetTextId(const std::wstring& id, bool clear_text = false);
   virtual std::wstring GetTextId() const { return text_id_; }
   virtual void SetTextIdUtf8(const std::string& id, bool clear_text = false) {
-    SetTextId(Utf8ToWide(id), clear_text);
+    SetTextId(base::Utf8ToWide(id), clear_text);
   }
   virtual void SetTextGlow(const std::wstring& color1, const std::wstring& color2, int size,
                            bool flag);

@@ -4,8 +4,10 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
+#include "base/util/text_convert.h"
 #include "ui/animation/timer_manager.h"
 #include "ui/controls/on_screen_keyboard.h"
 #include "ui/controls/text_host.h"
@@ -13,7 +15,6 @@
 #include "ui/layout/layout.h"
 #include "ui/render/dpi_scale.h"
 #include "ui/render/render_context.h"
-#include "ui/skin/skin_text.h"
 #include "ui/util/number_list.h"
 
 namespace ui {
@@ -53,12 +54,7 @@ std::wstring ReadClipboardText(HWND owner) {
   } else if (HANDLE narrow = ::GetClipboardData(CF_TEXT)) {
     if (const char* p = static_cast<const char*>(::GlobalLock(narrow))) {
       const size_t limit = ::GlobalSize(narrow);
-      const int length = static_cast<int>(std::find(p, p + limit, '\0') - p);
-      const int wide = ::MultiByteToWideChar(CP_ACP, 0, p, length, nullptr, 0);
-      if (wide > 0) {
-        text.resize(wide);
-        ::MultiByteToWideChar(CP_ACP, 0, p, length, &text[0], wide);
-      }
+      text = base::AnsiToWide(std::string_view(p, std::find(p, p + limit, '\0') - p));
       ::GlobalUnlock(narrow);
     }
   }
@@ -196,9 +192,9 @@ std::wstring RichEdit::GetText() const {
   return std::wstring(buffer.data(), n);
 }
 
-void RichEdit::SetTextUtf8(const std::string& text) { SetText(Utf8ToWide(text)); }
+void RichEdit::SetTextUtf8(const std::string& text) { SetText(base::Utf8ToWide(text)); }
 
-std::string RichEdit::GetTextUtf8() const { return WideToUtf8(GetText()); }
+std::string RichEdit::GetTextUtf8() const { return base::WideToUtf8(GetText()); }
 
 std::wstring RichEdit::GetSelText() const {
   if (!host_) return std::wstring();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/util/text_convert.h"
 #include "ui/skin/skin_text.h"
 
 namespace ui {
@@ -20,7 +21,7 @@ std::wstring Trim(const std::wstring& text) {
 }
 
 void CollectLine(const char* data, size_t size, std::vector<std::wstring>* lines) {
-  std::wstring line = Trim(Utf8ToWide(data, size));
+  std::wstring line = Trim(base::Utf8ToWide(std::string_view(data, size)));
   if (!line.empty()) lines->push_back(std::move(line));
 }
 
@@ -151,9 +152,9 @@ std::wstring LanguageTable::GetText(const std::wstring& id) const {
 }
 
 std::string LanguageTable::GetTextUtf8(const std::string& id) const {
-  const std::wstring* text = Find(Utf8ToWide(id));
+  const std::wstring* text = Find(base::Utf8ToWide(id));
   if (!text || text->empty()) return std::string();
-  return Unescape<std::string>(WideToUtf8(*text), "\\r", "\\n", "\r", "\n");
+  return Unescape<std::string>(base::WideToUtf8(*text), "\\r", "\\n", "\r", "\n");
 }
 
 }  // namespace ui

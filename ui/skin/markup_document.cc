@@ -5,7 +5,7 @@
 #include <cstring>
 #include <cwctype>
 
-#include "ui/skin/skin_text.h"
+#include "base/util/text_convert.h"
 
 namespace ui {
 
@@ -150,7 +150,7 @@ bool MarkupDocument::LoadUtf8(const char* data, size_t size) {
   if (const void* nul = size ? std::memchr(data, 0, size) : nullptr) {
     size = static_cast<const char*>(nul) - data;
   }
-  const std::wstring wide = Utf8ToWide(data, size);
+  const std::wstring wide = base::Utf8ToWide(std::string_view(data, size));
   std::unique_ptr<wchar_t[]> text(new wchar_t[wide.size() + 2]);
   std::memcpy(text.get(), wide.data(), wide.size() * sizeof(wchar_t));
   return TakeText(std::move(text), wide.size());

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "ui/skin/skin_text.h"
+#include "base/util/text_convert.h"
 
 namespace ui {
 
@@ -450,7 +450,7 @@ uint32_t SkinArchive::Get(int32_t index, ArchiveEntry* entry) {
   ArchiveEntry record;
   record.index = index;
   const size_t stored = info.size_filename < sizeof(name) ? info.size_filename : sizeof(name) - 1;
-  const std::wstring relative = MakeRelativeName(Utf8ToWide(name, stored));
+  const std::wstring relative = MakeRelativeName(base::Utf8ToWide(std::string_view(name, stored)));
   wcsncpy(record.name, relative.c_str(), 259);
   record.name[259] = 0;
   record.attributes = WindowsAttributes(info.version, info.external_fa);
@@ -467,7 +467,7 @@ uint32_t SkinArchive::Get(int32_t index, ArchiveEntry* entry) {
 }
 
 uint32_t SkinArchive::Find(const wchar_t* name, int32_t* index, ArchiveEntry* entry) {
-  const std::string wanted = name ? WideToUtf8(name, wcslen(name)) : std::string();
+  const std::string wanted = name ? base::WideToUtf8(name) : std::string();
   int32_t found = -1;
   if (!wanted.empty() && wanted.size() <= kMaxLookupBytes) {
     const auto& items = directory_->items;

@@ -5,6 +5,7 @@
 #include <cwctype>
 #include <utility>
 
+#include "base/util/text_convert.h"
 #include "ui/controls/box_kinds.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/child_box.h"
@@ -161,7 +162,7 @@ class IncludeStackEntry {
 };
 
 std::string IncludeKey(const std::wstring& source) {
-  std::string key = WideToUtf8(
+  std::string key = base::WideToUtf8(
       GlobalResources::ArchivePath(GlobalResources::Instance().GetResourceRoot() + source));
   for (char& c : key) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);

@@ -82,6 +82,12 @@ struct CurlGlobal {
   ~CurlGlobal() { curl_global_cleanup(); }
 } g_curl_global;
 
+// A blocking request's reply as the callbacks see it.
+base::Status ReplyStatus(const BlockingRequests::Reply& reply) {
+  if (!reply.answered) return base::Status(kRequestFailed, reply.error);
+  return reply.error.empty() ? base::Status() : base::Status(kRequestAnswered, reply.error);
+}
+
 }  // namespace
 
 void InitCurlGlobal() {
@@ -176,8 +182,7 @@ bool DownloadManager::ProbeUrl(const std::string& path, const std::string& body,
   const BlockingRequests::Reply reply =
       requests_.Probe(servers, path, body, attempts_per_server_, RequestTiming());
   if (callback != nullptr && running_) {
-    callback(user_value, reply.answered ? kRequestAnswered : kRequestFailed, JoinUrl(path, body),
-             reply.exists, reply.error);
+    callback(user_value, JoinUrl(path, body), ReplyStatus(reply), reply.exists);
   }
   return true;
 }
@@ -187,8 +192,8 @@ bool DownloadManager::DownloadMemory(const std::string& path, const std::string&
   CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
   if (active_servers_.empty()) {
     if (callback != nullptr && running_) {
-      callback(user_value, kRequestNoServers, JoinUrl(path, body), nullptr, 0,
-               "DownloadMemory URL is empty");
+      callback(user_value, JoinUrl(path, body),
+               base::Status(kRequestNoServers, "DownloadMemory URL is empty"), nullptr, 0);
     }
     return false;
   }
@@ -196,8 +201,8 @@ bool DownloadManager::DownloadMemory(const std::string& path, const std::string&
   const BlockingRequests::Reply reply =
       requests_.Fetch(servers, path, body, attempts_per_server_, RequestTiming());
   if (callback != nullptr && running_) {
-    callback(user_value, reply.answered ? kRequestAnswered : kRequestFailed, JoinUrl(path, body),
-             reply.body.c_str(), static_cast<int>(reply.body.size()), reply.error);
+    callback(user_value, JoinUrl(path, body), ReplyStatus(reply), reply.body.c_str(),
+             static_cast<int>(reply.body.size()));
   }
   return true;
 }
@@ -208,8 +213,8 @@ bool DownloadManager::FetchOnce(const std::string& url, const std::string& body,
   const BlockingRequests::Reply reply =
       requests_.FetchOnce(url, body, {timeouts_.fetch_connect_ms, timeouts_.fetch_total_ms});
   if (callback != nullptr && running_) {
-    callback(user_value, reply.answered ? kRequestAnswered : kRequestFailed, JoinUrl(url, body),
-             reply.body.c_str(), static_cast<int>(reply.body.size()), reply.error);
+    callback(user_value, JoinUrl(url, body), ReplyStatus(reply), reply.body.c_str(),
+             static_cast<int>(reply.body.size()));
   }
   return true;
 }

@@ -60,6 +60,7 @@
 
 #include "base/file/file_path.h"
 #include "base/time/clock.h"
+#include "base/util/status.h"
 #include "update/download/blocking_requests.h"
 #include "update/download/download_delegate.h"
 #include "update/download/download_statistics.h"
@@ -104,6 +105,9 @@ extern const char kStagedSuffix[];  // ".part"
 // The public-address echo endpoint (plain-text reply with the caller's address).
 extern const char kPublicAddressUrl[];
 
+// Whether a blocking request's status says no server answered it.
+inline bool NotAnswered(const base::Status& status) { return status.code() < kRequestAnswered; }
+
 // base empty: path; base ending in "/": base + path; else base + "/" + path.
 std::string JoinUrl(const std::string& base, const std::string& path);
 
@@ -116,18 +120,22 @@ enum ReplyJudgement : int;
 
 class DownloadManager {
  public:
-  // (user value, code, URL, exists, error text)
-  using ProbeCallback = void (*)(int user_value, int code, const std::string& url, bool exists,
-                                 const std::string& error);
-  // (user value, code, URL, data, length, error text). `data` is a
-  // zero-terminated copy of the reply body, freed when the callback returns;
-  // null with length 0 when there is none.
-  using MemoryCallback = void (*)(int user_value, int code, const std::string& url,
-                                  const char* data, int length, const std::string& error);
+  // The callbacks' status is a success, or a failure with one of the codes
+  // above and the error text. A reply with a body that is not JSON was
+  // answered: its failure has code kRequestAnswered and the reader's text
+  // (see NotAnswered).
+  // (user value, URL, status, exists)
+  using ProbeCallback = void (*)(int user_value, const std::string& url, const base::Status& status,
+                                 bool exists);
+  // (user value, URL, status, data, length). `data` is a zero-terminated copy
+  // of the reply body, freed when the callback returns; null with length 0
+  // when there is none.
+  using MemoryCallback = void (*)(int user_value, const std::string& url,
+                                  const base::Status& status, const char* data, int length);
 
-  // A file's end: (user value, code, server path, error text).
-  using DoneCallback = void (*)(int user_value, int code, const std::string& path,
-                                const std::string& error);
+  // A file's end: (user value, server path, status).
+  using DoneCallback = void (*)(int user_value, const std::string& path,
+                                const base::Status& status);
   // A transfer's speed reading, bytes per second.
   using ProgressCallback = void (*)(int user_value, double speed);
 
@@ -182,13 +190,13 @@ class DownloadManager {
   bool ProbeUrl(const std::string& path, const std::string& body, ProbeCallback callback,
                 int user_value);
 
-  // One attempt at `url`: code 0 on status 200, else -2. True.
+  // One attempt at `url`: success on status 200, else kRequestFailed. True.
   bool FetchOnce(const std::string& url, const std::string& body, MemoryCallback callback,
                  int user_value);
 
   // Fetches `path` from each server in turn until one answers 200; a body that
-  // is not JSON keeps code 0 and brings the reader's text. With no servers:
-  // callback with -1, then false.
+  // is not JSON is answered with the reader's text. With no servers: callback
+  // with kRequestNoServers, then false.
   bool DownloadMemory(const std::string& path, const std::string& body, MemoryCallback callback,
                       int user_value);
 
@@ -201,14 +209,14 @@ class DownloadManager {
 
   // --- Whole files -------------------------------------------------------
 
-  // Queues `path` from the active servers into `file_path`, with
-  // digest `md5` and `size` bytes. No servers: on_done(-1) at once. Size 0:
-  // an empty file, done at once. A file already matching its digest is done
+  // Queues `path` from the active servers into `file_path`, with digest
+  // `md5` and `size` bytes. No servers: on_done(kDownloadNoServers) at once.
+  // Size 0: an empty file, done at once. A file already matching its digest is done
   // at once; a trusted resume record continues from where it stopped;
   // otherwise the file is fetched anew. A size above kMaxFileSize, or above
   // what its drive has free, is refused at once (-5) with nothing queued.
-  // `on_done` runs once per call, from Pump (or from here), with a code of 0
-  // (done) or below (see the constants above): a file ends with its first
+  // `on_done` runs once per call, from Pump (or from here), with a success
+  // or a failure (see the constants above): a file ends with its first
   // piece that fails for good, its other pieces with it. CancelAll ends
   // files without a call.
   void DownloadFile(const std::string& path, const base::FilePath& file_path,
@@ -340,8 +348,7 @@ class DownloadManager {
   void ReleaseTransfer(DownloadTask* task);
   // Ends the task (see TaskEnd): released, its callback told (while the
   // engine runs), and freed.
-  void EndTask(DownloadTask* task, TaskEnd end, int code = kDownloadDone,
-               const std::string& error = std::string());
+  void EndTask(DownloadTask* task, TaskEnd end, const base::Status& status = base::Status());
   // The file of `task` ends with a failure; its other pieces end with it.
   void FailFile(DownloadTask* task, int code, const std::string& error);
   // Ends, without callback, every other waiting or running piece of the

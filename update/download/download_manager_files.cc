@@ -95,13 +95,14 @@ void DownloadManager::DownloadFile(const std::string& path, const base::FilePath
                                    int first_attempt, int first_server) {
   CHECK_CALLED_ON_THREAD_ID(base::kMiscThreadId);
   if (active_servers_.empty()) {
-    if (on_done != nullptr) on_done(user_value, kDownloadNoServers, path, "DownloadFile URL is empty");
+    if (on_done != nullptr)
+      on_done(user_value, path, base::Status(kDownloadNoServers, "DownloadFile URL is empty"));
     return;
   }
   std::string refusal;
   if (!HasRoomFor(file_path, size, &refusal)) {
     trace_.Append(path + ":" + refusal + "\n");
-    if (on_done != nullptr) on_done(user_value, kDownloadNoRoom, path, refusal);
+    if (on_done != nullptr) on_done(user_value, path, base::Status(kDownloadNoRoom, refusal));
     return;
   }
   QueueFile(path, file_path, md5, size, on_done, on_progress, user_value,
@@ -119,7 +120,7 @@ void DownloadManager::QueueFile(const std::string& path, const base::FilePath& f
     bool empty_exists = GetFileAttributesExW(file_path.c_str(), GetFileExInfoStandard, &data) &&
                         data.nFileSizeLow == 0 && data.nFileSizeHigh == 0;
     if (!empty_exists) WriteEmptyFile(file_path);
-    if (on_done != nullptr) on_done(user_value, kDownloadDone, path, "");
+    if (on_done != nullptr) on_done(user_value, path, base::Status());
     return;
   }
   assembly_.Forget(file_path);
@@ -162,7 +163,7 @@ void DownloadManager::QueueFile(const std::string& path, const base::FilePath& f
   if (has_file && FileMatchesMd5(file_path, md5, &digest, &present)) {
     if (has_record) DeleteResumeInfo(file_path);
     stats_.CountDone(size);
-    if (on_done != nullptr) on_done(user_value, kDownloadDone, path, "");
+    if (on_done != nullptr) on_done(user_value, path, base::Status());
     return;
   }
   if (has_file) DeleteFileW(file_path.c_str());
@@ -471,11 +472,10 @@ void DownloadManager::ReleaseTransfer(DownloadTask* task) {
   }
 }
 
-void DownloadManager::EndTask(DownloadTask* task, TaskEnd end, int code,
-                              const std::string& error) {
+void DownloadManager::EndTask(DownloadTask* task, TaskEnd end, const base::Status& status) {
   ReleaseTransfer(task);
   if (end != TaskEnd::kDropped && running_ && task->on_done != nullptr) {
-    task->on_done(task->user_value, code, task->path, error);
+    task->on_done(task->user_value, task->path, status);
   }
   if (end == TaskEnd::kFileDone && !task->staged) {
     assembly_.SettleRecord(task->file_path);
@@ -496,7 +496,7 @@ void DownloadManager::FailFile(DownloadTask* task, int code, const std::string& 
     ReleaseTransfer(task);  // closes it
     DeleteFileW(task->write_path.c_str());
   }
-  EndTask(task, TaskEnd::kFileFailed, code, error);
+  EndTask(task, TaskEnd::kFileFailed, base::Status(code, error));
 }
 
 void DownloadManager::DropOtherPieces(DownloadTask* task) {

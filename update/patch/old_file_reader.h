@@ -11,10 +11,10 @@
 #include <windows.h>
 #include <stdint.h>
 
+#include "base/util/status.h"
+
 class OldFileReader {
  public:
-  enum Status { kOk = 0, kReadFailed = -2, kReadShort = -3 };
-
   OldFileReader(HANDLE file, int64_t size, uint8_t* buffer, int64_t capacity);
   OldFileReader(const OldFileReader&) = delete;
   OldFileReader& operator=(const OldFileReader&) = delete;
@@ -22,11 +22,12 @@ class OldFileReader {
   int64_t size() const { return size_; }
 
   // Adds the old bytes [position, position + count) to `bytes`, byte by byte
-  // modulo 256, where they lie inside the old file.
-  Status AddTo(uint8_t* bytes, int64_t count, int64_t position);
+  // modulo 256, where they lie inside the old file. A kPatchReadFailed or
+  // kPatchReadShort failure when the old file cannot be read.
+  base::Status AddTo(uint8_t* bytes, int64_t count, int64_t position);
 
  private:
-  Status Fill(int64_t position, int64_t needed);
+  base::Status Fill(int64_t position, int64_t needed);
 
   HANDLE file_;
   int64_t size_;

@@ -19,12 +19,11 @@ int64_t SizeOf(const base::FilePath& path) {
 }
 
 void RunJob(PatchJob* job) {
-  job->detail = 0;
   if (job->in_memory) {
-    job->result = PatchFile(job->old_path, job->new_path, job->patch_path, &job->expected);
+    job->status = PatchFile(job->old_path, job->new_path, job->patch_path, &job->expected);
   } else {
-    job->result = PatchFileStreamed(job->old_path, job->new_path, job->patch_path, &job->detail,
-                                    &job->expected);
+    job->status =
+        PatchFileStreamed(job->old_path, job->new_path, job->patch_path, &job->expected);
   }
 }
 

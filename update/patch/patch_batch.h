@@ -19,6 +19,7 @@
 
 #include "base/file/file_path.h"
 #include "base/thread/thread_checker.h"
+#include "base/util/status.h"
 #include "update/patch/patch_expectation.h"
 
 struct PatchJob {
@@ -28,9 +29,8 @@ struct PatchJob {
   PatchExpectation expected;
   bool in_memory = false;  // PatchFile instead of the streamed applier
 
-  // Results: the applier's return value and, for the streamed one, its detail.
-  int result = 0;
-  int detail = 0;
+  // What the applier answered.
+  base::Status status;
 };
 
 class PatchBatch {

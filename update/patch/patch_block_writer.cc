@@ -3,17 +3,18 @@
 #include "app/util/md5_context.h"
 #include "update/patch/patch_cancel_flag.h"
 #include "update/patch/patch_file_util.h"
+#include "update/patch/patch_status.h"
 
 PatchBlockWriter::PatchBlockWriter(HANDLE file, uint8_t* buffer, int64_t capacity,
                                    Md5Context* digest)
     : file_(file), digest_(digest), buffer_(buffer), capacity_(capacity) {}
 
 uint8_t* PatchBlockWriter::Reserve(int64_t* available) {
-  if (status_ != kOk) return nullptr;
+  if (!status_.ok()) return nullptr;
   if (filled_ == capacity_) {
     if (!Flush()) return nullptr;
     if (PatchCancelFlag.load(std::memory_order_relaxed)) {
-      status_ = kCancelled;
+      status_ = PatchFailure(kPatchCancelled);
       return nullptr;
     }
   }
@@ -24,12 +25,9 @@ uint8_t* PatchBlockWriter::Reserve(int64_t* available) {
 void PatchBlockWriter::Commit(int64_t count) { filled_ += count; }
 
 bool PatchBlockWriter::Flush() {
-  if (status_ != kOk) return false;
-  switch (WriteFully(file_, buffer_, filled_)) {
-    case FileIoResult::kFailed: status_ = kWriteFailed; return false;
-    case FileIoResult::kShort: status_ = kWriteShort; return false;
-    case FileIoResult::kOk: break;
-  }
+  if (!status_.ok()) return false;
+  status_ = WriteFully(file_, buffer_, filled_);
+  if (!status_.ok()) return false;
   // Hashed while the bytes are still in the cache, instead of read back.
   if (digest_) digest_->Update(buffer_, static_cast<size_t>(filled_));
   written_ += filled_;

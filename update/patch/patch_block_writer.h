@@ -11,25 +11,26 @@
 #include <windows.h>
 #include <stdint.h>
 
+#include "base/util/status.h"
+
 class Md5Context;
 
 class PatchBlockWriter {
  public:
-  enum Status { kOk = 0, kWriteFailed = -4, kWriteShort = -5, kCancelled = -6 };
-
   PatchBlockWriter(HANDLE file, uint8_t* buffer, int64_t capacity, Md5Context* digest = nullptr);
   PatchBlockWriter(const PatchBlockWriter&) = delete;
   PatchBlockWriter& operator=(const PatchBlockWriter&) = delete;
 
   // Free space of the buffer, writing out a full buffer first; nullptr when that
-  // write fails or the cancel flag is found set after it (status() says which).
+  // write fails or the cancel flag is found set after it (status() says which:
+  // kPatchWriteFailed, kPatchWriteShort or kPatchCancelled).
   uint8_t* Reserve(int64_t* available);
   // Counts `count` bytes of the reserved space as filled.
   void Commit(int64_t count);
   // Writes out whatever is gathered. False on failure (status() says which).
   bool Flush();
 
-  Status status() const { return status_; }
+  const base::Status& status() const { return status_; }
   int64_t written() const { return written_; }
 
  private:
@@ -39,7 +40,7 @@ class PatchBlockWriter {
   int64_t capacity_;
   int64_t filled_ = 0;
   int64_t written_ = 0;
-  Status status_ = kOk;
+  base::Status status_;
 };
 
 #endif  // UPDATE_PATCH_PATCH_BLOCK_WRITER_H_

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 
 #include "update/patch/patch_file_util.h"
+#include "update/patch/patch_status.h"
 
 namespace {
 
@@ -70,43 +72,49 @@ bool InflateCut(const uint8_t* packed, int64_t packed_size, uint8_t* out, int64_
   return whole;
 }
 
+base::Status ContainerFailure(int code, const std::string& detail) {
+  return PatchFailure(kPatchUnreadable, code, detail);
+}
+
+// A failed read of the field `what`: `failed` when the read failed, `cut`
+// when the file ended first.
+base::Status ReadFailure(const base::Status& read, int failed, int cut, const std::string& what) {
+  return ContainerFailure(IsPatchFailure(read, kPatchReadShort) ? cut : failed,
+                          what + " " + read.message());
+}
+
 }  // namespace
 
-int ReadPatchContainer(HANDLE file, std::unique_ptr<uint8_t[]>* stream, int64_t* length) {
+base::Status ReadPatchContainer(HANDLE file, std::unique_ptr<uint8_t[]>* stream, int64_t* length) {
   uint8_t field[4];
-  switch (ReadFully(file, field, sizeof(field))) {
-    case FileIoResult::kFailed: return kContainerUnpackedSizeReadFailed;
-    case FileIoResult::kShort: return kContainerUnpackedSizeShort;
-    case FileIoResult::kOk: break;
-  }
+  base::Status read = ReadFully(file, field, sizeof(field));
+  if (!read.ok())
+    return ReadFailure(read, kContainerUnpackedSizeReadFailed, kContainerUnpackedSizeShort, "unpacked size");
   const int64_t unpacked = LittleEndian32(field);
-  switch (ReadFully(file, field, sizeof(field))) {
-    case FileIoResult::kFailed: return kContainerPackedSizeReadFailed;
-    case FileIoResult::kShort: return kContainerPackedSizeShort;
-    case FileIoResult::kOk: break;
-  }
+  read = ReadFully(file, field, sizeof(field));
+  if (!read.ok())
+    return ReadFailure(read, kContainerPackedSizeReadFailed, kContainerPackedSizeShort, "packed size");
   const int64_t packed = static_cast<int32_t>(LittleEndian32(field));
 
   if (packed < 0 || unpacked > kMaxUnpackedPatchSize ||
       unpacked > packed * kMaxDeflateRatio + kDeflateSlack) {
-    return kContainerSizesOutOfRange;
+    return ContainerFailure(kContainerSizesOutOfRange, "sizes out of range");
   }
   const int64_t remaining = RemainingBytes(file);
-  if (remaining >= 0 && remaining < packed) return kContainerPackedShort;
+  if (remaining >= 0 && remaining < packed)
+    return ContainerFailure(kContainerPackedShort, "fewer packed bytes than stated");
 
   std::unique_ptr<uint8_t[]> packed_bytes(new (std::nothrow) uint8_t[packed > 0 ? packed : 1]);
-  if (!packed_bytes) return kContainerPackedReadFailed;
-  switch (ReadFully(file, packed_bytes.get(), packed)) {
-    case FileIoResult::kFailed: return kContainerPackedReadFailed;
-    case FileIoResult::kShort: return kContainerPackedShort;
-    case FileIoResult::kOk: break;
-  }
+  if (!packed_bytes) return ContainerFailure(kContainerPackedReadFailed, kPatchNoMemory);
+  read = ReadFully(file, packed_bytes.get(), packed);
+  if (!read.ok())
+    return ReadFailure(read, kContainerPackedReadFailed, kContainerPackedShort, "packed bytes");
 
   std::unique_ptr<uint8_t[]> unpacked_bytes(new (std::nothrow) uint8_t[unpacked > 0 ? unpacked : 1]);
-  if (!unpacked_bytes) return kContainerInflateFailed;
+  if (!unpacked_bytes) return ContainerFailure(kContainerInflateFailed, kPatchNoMemory);
   if (!InflateCut(packed_bytes.get(), packed, unpacked_bytes.get(), unpacked))
-    return kContainerInflateFailed;
+    return ContainerFailure(kContainerInflateFailed, "inflate failed");
   *stream = std::move(unpacked_bytes);
   *length = unpacked;
-  return kContainerOk;
+  return base::Status();
 }

@@ -10,7 +10,9 @@
 
 #include <memory>
 
-constexpr int kContainerOk = 1;
+#include "base/util/status.h"
+
+// The codes of its failures.
 constexpr int kContainerUnpackedSizeReadFailed = -1;
 constexpr int kContainerUnpackedSizeShort = -2;
 constexpr int kContainerPackedSizeReadFailed = -3;
@@ -24,10 +26,10 @@ constexpr int kContainerSizesOutOfRange = -8;   // negative packed size, or an i
 constexpr int64_t kMaxUnpackedPatchSize = 0x7FFFFFFF;
 
 // Reads the container from the file's current position and inflates it.
-// Returns kContainerOk with the stream in `stream` and its length in `length`
-// only when zlib produced exactly the stated number of bytes from exactly the
-// stated number of packed bytes; any other case returns a negative code above
-// and leaves the outputs untouched.
-int ReadPatchContainer(HANDLE file, std::unique_ptr<uint8_t[]>* stream, int64_t* length);
+// Succeeds with the stream in `stream` and its length in `length` only when
+// zlib produced exactly the stated number of bytes from exactly the stated
+// number of packed bytes; any other case is a kPatchUnreadable failure with
+// one of the codes above and leaves the outputs untouched.
+base::Status ReadPatchContainer(HANDLE file, std::unique_ptr<uint8_t[]>* stream, int64_t* length);
 
 #endif  // UPDATE_PATCH_PATCH_CONTAINER_H_

@@ -9,14 +9,13 @@
 
 #include <stdint.h>
 
+#include "base/util/status.h"
+
 class OldFileReader;
 class PatchBlockWriter;
 
 class PatchCursor {
  public:
-  // Results of WriteRange besides the count written.
-  enum { kPastBlock = -1, kWriteFailed = -2, kOldReadFailed = -3 };
-
   // Reads are served from stream[begin, end).
   PatchCursor(const uint8_t* stream, int64_t begin, int64_t end);
 
@@ -28,17 +27,16 @@ class PatchCursor {
 
   // Writes the next `count` bytes to `writer`, each plus the old file's byte
   // at the same distance from `old_position` when `old` is given and that
-  // byte lies inside the old file. Returns
-  // `count`, kPastBlock when fewer bytes remain (nothing is written
-  // then), kWriteFailed when writing failed or was cancelled, kOldReadFailed
-  // when the old file could not be read.
-  int64_t WriteRange(int64_t count, PatchBlockWriter* writer, OldFileReader* old,
+  // byte lies inside the old file. Fails when fewer bytes remain (nothing is
+  // written then), with the writer's failure when writing failed or was
+  // cancelled, with the old file's when it could not be read.
+  base::Status WriteRange(int64_t count, PatchBlockWriter* writer, OldFileReader* old,
                      int64_t old_position);
 
  private:
   // One piece of a range: as many bytes as the writer has room for, at most
-  // `count`. Returns the bytes written, or a negative result of WriteRange.
-  int64_t WriteBlock(int64_t count, PatchBlockWriter* writer, OldFileReader* old,
+  // `count`; `wrote` receives how many.
+  base::Status WriteBlock(int64_t count, int64_t* wrote, PatchBlockWriter* writer, OldFileReader* old,
                      int64_t old_position);
 
   const uint8_t* stream_;

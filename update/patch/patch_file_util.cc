@@ -1,26 +1,21 @@
 #include "update/patch/patch_file_util.h"
 
-#include <cstdio>
-
 #include <algorithm>
 
-void PatchLog(const std::string& line) {
-  // Written as bytes: a path in the line is never read as a format.
-  std::fwrite(line.data(), 1, line.size(), stdout);
-}
+#include "update/patch/patch_status.h"
 
-FileIoResult ReadFully(HANDLE file, void* buffer, int64_t size, int64_t* done) {
+base::Status ReadFully(HANDLE file, void* buffer, int64_t size, int64_t* done) {
   int64_t total = 0;
-  FileIoResult result = FileIoResult::kOk;
+  base::Status result;
   while (total < size) {
     DWORD piece = static_cast<DWORD>(std::min(size - total, kPatchIoChunk));
     DWORD got = 0;
     if (!ReadFile(file, static_cast<uint8_t*>(buffer) + total, piece, &got, nullptr)) {
-      result = FileIoResult::kFailed;
+      result = PatchFailure(kPatchReadFailed);
       break;
     }
     if (got == 0) {
-      result = FileIoResult::kShort;
+      result = PatchFailure(kPatchReadShort);
       break;
     }
     total += got;
@@ -29,18 +24,18 @@ FileIoResult ReadFully(HANDLE file, void* buffer, int64_t size, int64_t* done) {
   return result;
 }
 
-FileIoResult WriteFully(HANDLE file, const void* buffer, int64_t size, int64_t* done) {
+base::Status WriteFully(HANDLE file, const void* buffer, int64_t size, int64_t* done) {
   int64_t total = 0;
-  FileIoResult result = FileIoResult::kOk;
+  base::Status result;
   while (total < size) {
     DWORD piece = static_cast<DWORD>(std::min(size - total, kPatchIoChunk));
     DWORD wrote = 0;
     if (!WriteFile(file, static_cast<const uint8_t*>(buffer) + total, piece, &wrote, nullptr)) {
-      result = FileIoResult::kFailed;
+      result = PatchFailure(kPatchWriteFailed);
       break;
     }
     if (wrote == 0) {
-      result = FileIoResult::kShort;
+      result = PatchFailure(kPatchWriteShort);
       break;
     }
     total += wrote;

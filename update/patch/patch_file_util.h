@@ -1,6 +1,5 @@
-// Small file helpers of the patch engine: whole reads and writes, the
-// diagnostic lines, and the exclusive read-only open every input of a patch
-// uses. Stateless; any thread.
+// Small file helpers of the patch engine: whole reads and writes, and the
+// exclusive read-only open every input of a patch uses. Stateless; any thread.
 #ifndef UPDATE_PATCH_PATCH_FILE_UTIL_H_
 #define UPDATE_PATCH_PATCH_FILE_UTIL_H_
 
@@ -10,20 +9,20 @@
 #include <string>
 
 #include "base/file/file_path.h"
+#include "base/util/status.h"
 
 // Reads and writes go in pieces of at most this size, far below the 32-bit
 // count of one ReadFile or WriteFile.
 constexpr int64_t kPatchIoChunk = 8 * 1024 * 1024;
 
-enum class FileIoResult { kOk, kFailed, kShort };
 // Reads `size` bytes from the current position; `done` (optional) receives the
-// count read. kShort when the file ends first.
-FileIoResult ReadFully(HANDLE file, void* buffer, int64_t size, int64_t* done = nullptr);
-// Writes `size` bytes at the current position; kShort when a write takes nothing.
-FileIoResult WriteFully(HANDLE file, const void* buffer, int64_t size, int64_t* done = nullptr);
+// count read. A kPatchReadShort failure when the file ends first,
+// kPatchReadFailed when a read fails.
+base::Status ReadFully(HANDLE file, void* buffer, int64_t size, int64_t* done = nullptr);
+// Writes `size` bytes at the current position; kPatchWriteShort when a write
+// takes nothing, kPatchWriteFailed when one fails.
+base::Status WriteFully(HANDLE file, const void* buffer, int64_t size, int64_t* done = nullptr);
 
-// Writes one diagnostic line (UTF-8, paths included) to standard output.
-void PatchLog(const std::string& line);
 // An existing file opened for reading with no sharing; INVALID_HANDLE_VALUE on
 // failure (GetLastError tells why; ERROR_INVALID_NAME for an empty path).
 HANDLE OpenFileForPatchRead(const base::FilePath& path);

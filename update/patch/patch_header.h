@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include "base/util/status.h"
+
 constexpr int64_t kPatchHeaderSize = 32;
 constexpr int64_t kPatchIntegerSize = 8;
 constexpr int64_t kPatchTripleSize = 3 * kPatchIntegerSize;
@@ -23,13 +25,9 @@ struct PatchHeader {
   int64_t new_size = 0;
 };
 
-enum class PatchHeaderStatus {
-  kOk,
-  kTooShort,   // fewer than 32 bytes
-  kBadMagic,
-  kBadLength,  // a negative or unreadable C, D or N
-};
-
-PatchHeaderStatus ParsePatchHeader(const uint8_t* stream, int64_t length, PatchHeader* header);
+// The header of `stream`, or a kPatchBadHeader failure whose detail says
+// why: fewer than 32 bytes, another magic, or a negative or unreadable C, D
+// or N.
+base::Status ParsePatchHeader(const uint8_t* stream, int64_t length, PatchHeader* header);
 
 #endif  // UPDATE_PATCH_PATCH_HEADER_H_

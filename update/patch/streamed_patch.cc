@@ -13,97 +13,103 @@
 #include "update/patch/patch_file_util.h"
 #include "update/patch/patch_header.h"
 #include "update/patch/patch_output_file.h"
+#include "update/patch/patch_status.h"
 
 namespace {
 
-int RunTriples(OldFileReader* old, PatchBlockWriter* writer, int64_t new_size,
-               PatchCursor* control, PatchCursor* diff, PatchCursor* extra) {
+base::Status StepFailure(int step, const char* what, const base::Status& cause = base::Status()) {
+  return PatchFailure(kPatchApplyFailed, step, cause.ok() ? what : what + (": " + cause.message()));
+}
+
+base::Status RunTriples(OldFileReader* old, PatchBlockWriter* writer, int64_t new_size,
+                        PatchCursor* control, PatchCursor* diff, PatchCursor* extra) {
   int64_t new_position = 0;
   int64_t old_position = 0;
   for (;;) {
     const uint8_t* triple = control->Read(kPatchTripleSize);
-    if (!triple) return kPatchDetailControlCut;
+    if (!triple) return StepFailure(kPatchStepControlCut, "control block cut off");
     int64_t add = 0, copy = 0, step = 0;
     if (!ReadPatchInteger(triple, &add) || !ReadPatchInteger(triple + 8, &copy) ||
         !ReadPatchInteger(triple + 16, &step)) {
-      return kPatchDetailBadTriple;
+      return StepFailure(kPatchStepBadTriple, "unreadable triple");
     }
-    if (add < 0 || copy < 0 || new_position + add > new_size) return kPatchDetailBadTriple;
-    if (diff->WriteRange(add, writer, old, old_position) != add) return kPatchDetailDiffFailed;
-    if (new_position + add + copy > new_size) return kPatchDetailCopyPastEnd;
-    if (extra->WriteRange(copy, writer, nullptr, 0) != copy) return kPatchDetailExtraFailed;
-    if (PatchCancelFlag.load(std::memory_order_relaxed)) return kPatchDetailCancelled;
+    if (add < 0 || copy < 0 || new_position + add > new_size)
+      return StepFailure(kPatchStepBadTriple, "bad triple");
+    base::Status written = diff->WriteRange(add, writer, old, old_position);
+    if (!written.ok()) return StepFailure(kPatchStepDiffFailed, "diff segment", written);
+    if (new_position + add + copy > new_size)
+      return StepFailure(kPatchStepCopyPastEnd, "copy past the new size");
+    written = extra->WriteRange(copy, writer, nullptr, 0);
+    if (!written.ok()) return StepFailure(kPatchStepExtraFailed, "extra segment", written);
+    if (PatchCancelFlag.load(std::memory_order_relaxed))
+      return StepFailure(kPatchStepCancelled, kPatchCancelled);
     old_position += add + step;
     new_position += add + copy;
     if (new_position >= new_size) break;
   }
-  return writer->Flush() ? kPatchDetailOk : kPatchDetailFinalWriteFailed;
+  if (!writer->Flush()) return StepFailure(kPatchStepFinalWriteFailed, "last block", writer->status());
+  return base::Status();
 }
 
 }  // namespace
 
-int PatchFileStreamed(const base::FilePath& old_path, const base::FilePath& new_path,
-                      const base::FilePath& patch_path, int* detail,
-                      const PatchExpectation* expected) {
+base::Status PatchFileStreamed(const base::FilePath& old_path, const base::FilePath& new_path,
+                               const base::FilePath& patch_path,
+                               const PatchExpectation* expected) {
   std::unique_ptr<uint8_t[]> stream;
   int64_t stream_length = 0;
   {
     ScopedFileHandle patch(OpenFileForPatchRead(patch_path));
     if (!patch.valid()) {
-      *detail = static_cast<int>(GetLastError());
-      return kStreamedPatchUnreadable;
+      return PatchFailure(kPatchUnreadable, static_cast<int>(GetLastError()));
     }
-    if (ReadPatchContainer(patch.get(), &stream, &stream_length) != kContainerOk)
-      return kStreamedPatchUnreadable;
+    base::Status container = ReadPatchContainer(patch.get(), &stream, &stream_length);
+    // The container's own code says where it broke; the caller is told 0.
+    if (!container.ok()) return base::Status(0, container.message());
   }
   PatchHeader header;
-  if (ParsePatchHeader(stream.get(), stream_length, &header) != PatchHeaderStatus::kOk)
-    return kStreamedPatchBadHeader;
+  base::Status parsed = ParsePatchHeader(stream.get(), stream_length, &header);
+  if (!parsed.ok()) return parsed;
 
   ScopedFileHandle old_file(OpenFileForPatchRead(old_path));
   LARGE_INTEGER old_size;
   if (!old_file.valid() || !GetFileSizeEx(old_file.get(), &old_size))
-    return kStreamedPatchOldFileFailed;
+    return PatchFailure(kPatchOldFileFailed);
   PatchOutputFile output;
-  if (!output.Create(new_path)) return kStreamedPatchNewFileFailed;
+  if (!output.Create(new_path)) return PatchFailure(kPatchNewFileFailed);
 
-  *detail = kPatchDetailOk;
   Md5Context digest;
-  int result = ApplyPatchStreamed(old_file.get(), old_size.QuadPart, output.handle(),
-                                  header.new_size, stream.get(), stream_length, detail,
-                                  expected ? &digest : nullptr);
+  base::Status applied = ApplyPatchStreamed(old_file.get(), old_size.QuadPart, output.handle(),
+                                            header.new_size, stream.get(), stream_length,
+                                            expected ? &digest : nullptr);
   old_file.Close();
-  if (result != kStreamedPatchOk) return result;  // the output is deleted unseen
+  if (!applied.ok()) return applied;  // the output is deleted unseen
   if (expected && !MeetsExpectation(&digest, std::max<int64_t>(0, header.new_size), *expected))
-    return kStreamedPatchWrongResult;
-  if (!output.Commit()) {
-    *detail = static_cast<int>(GetLastError());
-    return kStreamedPatchReplaceFailed;
-  }
-  return kStreamedPatchOk;
+    return PatchFailure(kPatchWrongResult);
+  if (!output.Commit()) return PatchFailure(kPatchReplaceFailed, static_cast<int>(GetLastError()));
+  return base::Status();
 }
 
-int ApplyPatchStreamed(HANDLE old_file, int64_t old_size, HANDLE new_file, int64_t new_size,
-                       const uint8_t* stream, int64_t stream_length, int* detail,
-                       Md5Context* digest) {
+base::Status ApplyPatchStreamed(HANDLE old_file, int64_t old_size, HANDLE new_file,
+                                int64_t new_size, const uint8_t* stream, int64_t stream_length,
+                                Md5Context* digest) {
   PatchHeader header;
-  if (ParsePatchHeader(stream, stream_length, &header) != PatchHeaderStatus::kOk)
-    return kStreamedPatchCorruptStream;
+  base::Status parsed = ParsePatchHeader(stream, stream_length, &header);
+  if (!parsed.ok()) return parsed;
   const int64_t diff_begin = kPatchHeaderSize + header.control_length;
-  if (diff_begin > stream_length) return kStreamedPatchDiffPastEnd;
+  if (diff_begin > stream_length) return PatchFailure(kPatchDiffPastEnd);
   const int64_t extra_begin = diff_begin + header.diff_length;
-  if (extra_begin > stream_length) return kStreamedPatchExtraPastEnd;
+  if (extra_begin > stream_length) return PatchFailure(kPatchExtraPastEnd);
 
-  *detail = kPatchDetailOk;
-  if (new_size <= 0) return kStreamedPatchOk;
+  if (new_size <= 0) return base::Status();
 
   // The buffers need not exceed what they will hold.
   const int64_t block_capacity = std::min(kPatchWriteBlockSize, new_size);
   std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[block_capacity]);
-  if (!block) return kStreamedPatchNoBlockBuffer;
+  if (!block) return PatchFailure(kPatchNoMemory, 0, "block buffer");
   const int64_t old_capacity = std::max<int64_t>(1, std::min(kPatchOldWindowSize, old_size));
   std::unique_ptr<uint8_t[]> old_data(new (std::nothrow) uint8_t[old_capacity]);
-  if (!old_data) return kStreamedPatchNoOldBuffer;
+  if (!old_data) return PatchFailure(kPatchNoMemory, 0, "old-data buffer");
 
   PatchCursor control(stream, kPatchHeaderSize, diff_begin);
   // Diff and extra reads may run on to the stream's end, never past it.
@@ -111,6 +117,5 @@ int ApplyPatchStreamed(HANDLE old_file, int64_t old_size, HANDLE new_file, int64
   PatchCursor extra(stream, extra_begin, stream_length);
   OldFileReader old(old_file, std::max<int64_t>(0, old_size), old_data.get(), old_capacity);
   PatchBlockWriter writer(new_file, block.get(), block_capacity, digest);
-  *detail = RunTriples(&old, &writer, new_size, &control, &diff, &extra);
-  return *detail < 0 ? kStreamedPatchApplyFailed : kStreamedPatchOk;
+  return RunTriples(&old, &writer, new_size, &control, &diff, &extra);
 }

@@ -11,11 +11,10 @@
 #include "app/util/file_util.h"
 #include "app/util/md5_context.h"
 #include "app/util/self_replacement.h"
-#include "app/util/string_util.h"
 #include "base/util/text_convert.h"
 #include "update/download/download_manager.h"
 #include "update/patch/patch_cancel_flag.h"
-#include "update/patch/streamed_patch.h"
+#include "update/patch/patch_status.h"
 #include "update/states/download_files_state.h"
 #include "update/states/patch_suffix_mode.h"
 #include "update/states/state_clock.h"
@@ -27,6 +26,7 @@ namespace {
 
 constexpr char kApplyListName[] = "apply_list.txt";
 constexpr int kInMemoryPatchFailure = 10000;
+constexpr char kApplyFailed[] = "Apply Failed";
 
 // ".\update"; its lists and the staged files lie in it.
 base::FilePath UpdateFolder() { return base::FilePath(GetUpdateFolder()); }
@@ -291,13 +291,12 @@ ApplyUpdateState::Outcome ApplyUpdateState::PatchOne(const std::string& path,
     PatchBatch(1).Run(&one);
     job = std::move(one[0]);
   } else {
-    job.result = kStreamedPatchWrongResult;
+    job.status = PatchFailure(kPatchWrongResult);
   }
-  const int rc = job.result;
-  const int code = job.in_memory ? kInMemoryPatchFailure : job.detail;
   // The applier put the staged file in place only if it holds the map's
   // bytes (digested as they were written).
-  if (rc == 0) return Outcome::kApplied;
+  if (job.status.ok()) return Outcome::kApplied;
+  const int code = job.in_memory ? kInMemoryPatchFailure : job.status.code();
   DeleteFileW(staged.c_str());
   // Cut short after its move last time: the target is already the new file,
   // which is why the patch no longer fits it.
@@ -306,8 +305,8 @@ ApplyUpdateState::Outcome ApplyUpdateState::PatchOne(const std::string& path,
     *in_place = true;
     return Outcome::kApplied;
   }
-  Trace(engine(), "apply: patch of " + path + " failed (" + std::to_string(rc) + "/" +
-                      std::to_string(code) + "), fetching it whole");
+  Trace(engine(), "apply: patch of " + path + " failed (" + job.status.ToString() +
+                      "), fetching it whole");
   DeleteFileW(patch.c_str());
   patchCodes_[path] = code;
   Refetch(path);
@@ -326,14 +325,15 @@ void ApplyUpdateState::Refetch(const std::string& path) {
                           kApplyUpdateState, 0, 0);
 }
 
-void ApplyUpdateState::OnDownloadFinished(int code, const std::string& url, const std::string&) {
+void ApplyUpdateState::OnDownloadFinished(const std::string& url, const base::Status& status) {
   auto found = refetching_.find(url);
   if (found == refetching_.end()) return;
   refetching_.erase(found);
-  if (code == 0) {
+  if (status.ok()) {
     refetched_.push_back(url);
     return;
   }
+  const int code = status.code();
   auto patch_code = patchCodes_.find(url);
   const std::string entry =
       url + " (" + std::to_string(patch_code == patchCodes_.end() ? code : patch_code->second) + ")";
@@ -450,9 +450,7 @@ void ApplyUpdateState::FinishLauncherPass() {
     if (!fontFiles_.empty() && WriteJsonFileList(font_list, fontFiles_)) {
       engine().MarkFontsStaged();
     }
-    errorCode = failureCode_;
-    errorMessage = "Apply Failed";
-    errorUrl = failureText_;
+    outcome = base::Status(failureCode_, kApplyFailed, failureText_);
     result = -1;
     return;
   }
@@ -551,10 +549,9 @@ ApplyUpdateState::Outcome ApplyUpdateState::ApplyGameFile(const std::string& pat
 
 void ApplyUpdateState::FinishGamePass() {
   if (!failed.empty()) {
-    errorCode = failureCode_;
-    errorMessage = "Apply Failed";
-    errorUrl = " ";
-    for (const std::string& entry : failed) errorUrl += entry + " ";
+    std::string files = " ";
+    for (const std::string& entry : failed) files += entry + " ";
+    outcome = base::Status(failureCode_, kApplyFailed, files);
     result = -1;
     return;
   }
@@ -562,9 +559,7 @@ void ApplyUpdateState::FinishGamePass() {
   // The local map names the new version only once every file it names is
   // in place; a map that cannot be written fails the pass.
   if (!PromoteMap(game.Append(L"tmp_version_map.txt"), game.Append(L"version_map.txt"))) {
-    errorCode = kDownloadWriteFailed;
-    errorMessage = "Apply Failed";
-    errorUrl = " version_map.txt ";
+    outcome = base::Status(kDownloadWriteFailed, kApplyFailed, " version_map.txt ");
     result = -1;
     return;
   }

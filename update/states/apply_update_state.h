@@ -47,7 +47,7 @@ class ApplyUpdateState : public State {
   void Update() override;
   void Exit(State* next) override;
   // A file fetched whole after its patch failed.
-  void OnDownloadFinished(int code, const std::string& url, const std::string& error) override;
+  void OnDownloadFinished(const std::string& url, const base::Status& status) override;
 
   void ApplyLauncherUpdate();
   void ApplyGameBatch();

@@ -10,7 +10,7 @@
 #include "update/states/update_engine.h"
 #include "app/controller/launcher_messages.h"
 #include "app/util/file_util.h"
-#include "app/util/string_util.h"
+#include "base/util/text_convert.h"
 #include "update/states/apply_update_state.h"
 #include "base/thread/thread_registry.h"
 #include "update/states/request_remote_state.h"
@@ -99,8 +99,9 @@ void CheckVersionState::DropMovedFiles(VersionMap* update) {
   const std::wstring game = NormalizePathW(engine().GetSettings().gamePath.Get(), true);
   const std::map<std::wstring, std::wstring> aliases = engine().GetFileAliases();
   for (auto it = update->begin(); it != update->end();) {
-    std::wstring name;
-    bool moved = Utf8ToWide(it->first, &name);
+    // A key ends at its first zero.
+    const std::wstring name = base::Utf8ToWide(it->first.c_str());
+    bool moved = true;
     for (const wchar_t* suffix : {L"", L".patch", L".cvdiff", L".cfg", L".patch.cfg", L".cvdiff.cfg"}) {
       if (moved && GetFileAttributesW((staging + name + suffix).c_str()) != INVALID_FILE_ATTRIBUTES) {
         moved = false;

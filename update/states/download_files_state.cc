@@ -10,7 +10,6 @@
 #include "update/states/update_engine.h"
 #include "app/controller/launcher_messages.h"
 #include "app/util/file_util.h"
-#include "app/util/string_util.h"
 #include "update/download/download_manager.h"
 #include "update/download/resume_info.h"
 #include "update/states/patch_suffix_mode.h"
@@ -114,11 +113,11 @@ void DownloadFilesState::FailUnansweredProbe(const std::string& url) {
                 url);
 }
 
-void DownloadFilesState::OnProbeFinished(int code, const std::string& url, bool exists,
-                                         const std::string& error) {
+void DownloadFilesState::OnProbeFinished(const std::string& url, const base::Status& status,
+                                         bool exists) {
   probe_answered_ = true;
-  if (code < 0) {
-    RecordFailure(this, code, error, url);
+  if (!status.ok()) {
+    RecordFailure(this, status.code(), status.message(), url);
     return;
   }
   PatchSuffixMode = exists ? 0 : 1;
@@ -220,10 +219,10 @@ void DownloadFilesState::QueueJobs() {
                             static_cast<LPARAM>(downloads->done_bytes()));
 }
 
-void DownloadFilesState::OnDownloadFinished(int code, const std::string& url,
-                                            const std::string& error) {
-  if (code < 0) {
-    RecordFailure(this, code, error, url);  // a later failure overwrites an earlier one
+void DownloadFilesState::OnDownloadFinished(const std::string& url, const base::Status& status) {
+  if (!status.ok()) {
+    // A later failure overwrites an earlier one.
+    RecordFailure(this, status.code(), status.message(), url);
     return;
   }
   ++done_;

@@ -29,9 +29,8 @@ class DownloadFilesState : public State {
   void Enter(State* previous) override;
   void Update() override;
   void Exit(State* next) override;
-  void OnDownloadFinished(int code, const std::string& url, const std::string& error) override;
-  void OnProbeFinished(int code, const std::string& url, bool exists,
-                       const std::string& error) override;
+  void OnDownloadFinished(const std::string& url, const base::Status& status) override;
+  void OnProbeFinished(const std::string& url, const base::Status& status, bool exists) override;
 
   // Queues a job per file still to fetch; counts them. Whole files of a
   // pre-download are first checked on a thread of their own (see Update):

@@ -72,9 +72,9 @@ void EnterGameState::StartProbe() {
   Ask(engine(), engine().downloads()->directory_servers(), BuildPreDownloadUrl());
 }
 
-void EnterGameState::OnRequestFinished(int code, const std::string&, const char* data, int length,
-                                       const std::string&) {
-  if (code < 0) {
+void EnterGameState::OnRequestFinished(const std::string&, const base::Status& status,
+                                       const char* data, int length) {
+  if (NotAnswered(status)) {
     // A missing region reply or patch list is no reason to stop.
     if (probeStep == 5) {
       OnPreDownloadPatchList("{}");

@@ -139,12 +139,9 @@ void EnterGameState::Update() {
   }
 }
 
-ExceptionState::ExceptionState(int32_t error_code, const std::string& message,
-                               const std::string& url, bool retryable)
+ExceptionState::ExceptionState(const base::Status& failure, bool retryable)
     : State(), retryable(retryable) {
-  errorCode = error_code;
-  errorMessage = message;
-  errorUrl = url;
+  outcome = failure;
 }
 
 void ExceptionState::Enter(State*) {

@@ -31,8 +31,8 @@ class EnterGameState : public State {
   void Update() override;
   void Exit(State*) override {}
   // The probe's replies.
-  void OnRequestFinished(int code, const std::string& url, const char* data, int length,
-                         const std::string& error) override;
+  void OnRequestFinished(const std::string& url, const base::Status& status, const char* data,
+                         int length) override;
 
   // The answers to the restart question (UI thread): the plain one acts on
   // yes only, the forced one on any answer.
@@ -61,8 +61,8 @@ class EnterGameState : public State {
 
 class ExceptionState : public State {
  public:
-  ExceptionState(int32_t error_code, const std::string& message, const std::string& url,
-                 bool retryable);
+  // Ends with `failure`, the failed state's outcome.
+  ExceptionState(const base::Status& failure, bool retryable);
 
   int32_t GetType() const override { return kExceptionState; }
   void Enter(State* previous) override;

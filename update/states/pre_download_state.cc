@@ -10,7 +10,7 @@
 #include "app/controller/launcher_messages.h"
 #include "app/controller/launcher_services.h"
 #include "app/util/file_util.h"
-#include "app/util/string_util.h"
+#include "base/util/text_convert.h"
 #include "update/download/download_manager.h"
 #include "update/states/patch_suffix_mode.h"
 #include "update/states/pre_download_seal.h"
@@ -24,7 +24,6 @@
 namespace {
 
 constexpr int kUserValue = kPreDownloadState;
-constexpr unsigned int kUtf8CodePage = 65001;
 
 // The panel's pages.
 constexpr WPARAM kPageNothing = 0;
@@ -40,28 +39,21 @@ State* SlotState() {
   return engine ? engine->pre_download_state() : nullptr;
 }
 
-std::string LanguageTextUtf8(LauncherServices* services, const wchar_t* id) {
-  std::string text;
-  WideToMultiByte(services->GetLanguageText(id), &text, kUtf8CodePage);
-  return text;
-}
-
 std::string RequestFailed(const std::string& error) { return "PreDlc Request:7 Failed:" + error; }
 
 }  // namespace
 
-void OnPreDlcFileDone(int, int code, const std::string& url, const std::string& error) {
-  if (State* state = SlotState()) state->OnDownloadFinished(code, url, error);
+void OnPreDlcFileDone(int, const std::string& url, const base::Status& status) {
+  if (State* state = SlotState()) state->OnDownloadFinished(url, status);
 }
 
-void OnPreDlcRequestDone(int, int code, const std::string& url, const char* data, int length,
-                         const std::string& error) {
-  if (State* state = SlotState()) state->OnRequestFinished(code, url, data, length, error);
+void OnPreDlcRequestDone(int, const std::string& url, const base::Status& status, const char* data,
+                         int length) {
+  if (State* state = SlotState()) state->OnRequestFinished(url, status, data, length);
 }
 
-void OnPreDlcProbeDone(int, int code, const std::string& url, bool exists,
-                       const std::string& error) {
-  if (State* state = SlotState()) state->OnProbeFinished(code, url, exists, error);
+void OnPreDlcProbeDone(int, const std::string& url, const base::Status& status, bool exists) {
+  if (State* state = SlotState()) state->OnProbeFinished(url, status, exists);
 }
 
 void OnPreDlcSpeed(int, double speed) {
@@ -156,10 +148,10 @@ void PreDownloadState::IssueProbe() {
   }
 }
 
-void PreDownloadState::OnRequestFinished(int code, const std::string& url, const char* data,
-                                         int length, const std::string& error) {
+void PreDownloadState::OnRequestFinished(const std::string& url, const base::Status& status,
+                                         const char* data, int length) {
   result = -1;
-  if (code < 0) {
+  if (NotAnswered(status)) {
     if (step == 4) {  // no patch list: every file whole
       SetStep(5);
       result = 5;
@@ -167,7 +159,7 @@ void PreDownloadState::OnRequestFinished(int code, const std::string& url, const
       SetStep(2);
       result = 2;
     } else {
-      FailWith(code, RequestFailed(error), url);
+      FailWith(status.code(), RequestFailed(status.message()), url);
     }
     return;
   }
@@ -238,15 +230,16 @@ void PreDownloadState::OnRemoteVersionMap(const std::string& reply) {
                                       engine().versions().remoteGameVersion.Get());
   if (verdict != 1) {
     std::string message;
+    LauncherServices* services = engine().services();
     switch (verdict) {
       case -7:
-        message = LanguageTextUtf8(engine().services(), L"STRING_ERROR_DLC_OUTDATED");
+        message = base::WideToUtf8(services->GetLanguageText(L"STRING_ERROR_DLC_OUTDATED"));
         break;
       case -6:
-        message = LanguageTextUtf8(engine().services(), L"STRING_ERROR_DLC_LAST");
+        message = base::WideToUtf8(services->GetLanguageText(L"STRING_ERROR_DLC_LAST"));
         break;
       case -5:
-        message = LanguageTextUtf8(engine().services(), L"STRING_ERROR_DLC_FIRST");
+        message = base::WideToUtf8(services->GetLanguageText(L"STRING_ERROR_DLC_FIRST"));
         break;
       default:
         message = "PreDlc check failed:" + std::to_string(verdict);
@@ -295,14 +288,14 @@ void PreDownloadState::OnRemoteVersionMap(const std::string& reply) {
   }
 }
 
-void PreDownloadState::OnProbeFinished(int code, const std::string& url, bool exists,
-                                       const std::string& error) {
-  if (code >= 0) {
+void PreDownloadState::OnProbeFinished(const std::string& url, const base::Status& status,
+                                       bool exists) {
+  if (status.ok()) {
     PatchSuffixMode = exists ? 0 : 1;
     QueueDownloads();
     return;
   }
-  if (result >= 0) FailWith(code, error, url);
+  if (result >= 0) FailWith(status.code(), status.message(), url);
 }
 
 void PreDownloadState::QueueDownloads() {
@@ -363,9 +356,8 @@ void PreDownloadState::QueueDownloads() {
   engine().NotifyGameWindows(MsgGamePreDlcStatus, 0, kGameStatusDownloading);
 }
 
-void PreDownloadState::OnDownloadFinished(int code, const std::string& url,
-                                          const std::string& error) {
-  if (code >= 0) {
+void PreDownloadState::OnDownloadFinished(const std::string& url, const base::Status& status) {
+  if (status.ok()) {
     // The engine found the bytes to be the digest (or kept a file that was).
     auto queued = queuedFiles_.find(url);
     if (queued != queuedFiles_.end()) {
@@ -375,7 +367,7 @@ void PreDownloadState::OnDownloadFinished(int code, const std::string& url,
     --pending;
     return;
   }
-  if (result >= 0) FailWith(code, error, url);
+  if (result >= 0) FailWith(status.code(), status.message(), url);
 }
 
 void PreDownloadState::OnSpeed(double speed) { engine().downloads()->AddSpeedSample(speed); }
@@ -416,9 +408,7 @@ void PreDownloadState::Complete() {
 void PreDownloadState::FailWith(int32_t code, const std::string& message, const std::string& url) {
   result = -1;
   SetStep(7);
-  errorCode = code;
-  errorMessage = message;
-  errorUrl = url;
+  outcome = base::Status(code, message, url);
 }
 
 void PreDownloadState::Fail() {
@@ -426,7 +416,7 @@ void PreDownloadState::Fail() {
   engine().NotifyMainWindow(MsgPreDlcPage, kPageNothing, 0);
   engine().ClearPreDownloadResume();
   CancelTransfers();
-  if (errorMessage.empty()) {
+  if (outcome.message().empty()) {
     LeaveSlot();
     return;
   }

@@ -38,11 +38,10 @@ class PreDownloadState : public State {
   void Update() override;
   void Exit(State* next) override;
 
-  void OnDownloadFinished(int code, const std::string& url, const std::string& error) override;
-  void OnRequestFinished(int code, const std::string& url, const char* data, int length,
-                         const std::string& error) override;
-  void OnProbeFinished(int code, const std::string& url, bool exists,
-                       const std::string& error) override;
+  void OnDownloadFinished(const std::string& url, const base::Status& status) override;
+  void OnRequestFinished(const std::string& url, const base::Status& status, const char* data,
+                         int length) override;
+  void OnProbeFinished(const std::string& url, const base::Status& status, bool exists) override;
   void OnSpeed(double speed) override;
 
   // The folder of the version being pre-downloaded, ".\update\predownload\<version>"
@@ -85,11 +84,10 @@ class PreDownloadState : public State {
 // The routers handed to the download engine with the pre-download's
 // requests and files: each passes its call to the state in the pre-download
 // slot, whatever the user value; with the slot empty the call is dropped.
-void OnPreDlcFileDone(int type, int code, const std::string& url, const std::string& error);
-void OnPreDlcRequestDone(int type, int code, const std::string& url, const char* data, int length,
-                         const std::string& error);
-void OnPreDlcProbeDone(int type, int code, const std::string& url, bool exists,
-                       const std::string& error);
+void OnPreDlcFileDone(int type, const std::string& url, const base::Status& status);
+void OnPreDlcRequestDone(int type, const std::string& url, const base::Status& status,
+                         const char* data, int length);
+void OnPreDlcProbeDone(int type, const std::string& url, const base::Status& status, bool exists);
 void OnPreDlcSpeed(int type, double speed);
 
 #endif  // UPDATE_STATES_PRE_DOWNLOAD_STATE_H_

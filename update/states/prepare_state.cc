@@ -11,7 +11,6 @@
 #include "app/util/fonts.h"
 #include "app/util/json_util.h"
 #include "app/util/md5_context.h"
-#include "app/util/string_util.h"
 #include "base/util/text_convert.h"
 #include "json/json.h"
 #include "update/download/download_manager.h"
@@ -59,8 +58,8 @@ std::string MapName(const std::wstring& relative) {
 
 // Alias pairs come from a server: both names must stay inside the game folder.
 bool SafeAlias(const std::wstring& name) {
-  std::string utf8;
-  return WideToUtf8(name, &utf8) && IsSafeRelativePath(utf8);
+  // Checked up to its first zero, where the file functions stop too.
+  return IsSafeRelativePath(::base::WideToUtf8(name.c_str()));
 }
 
 std::wstring FolderFileW(const std::wstring& folder, const wchar_t* name) {
@@ -198,19 +197,19 @@ void PrepareState::Exit(State*) {
   total_ = 0;
 }
 
-void PrepareState::OnRequestFinished(int code, const std::string& url, const char* data,
-                                     int length, const std::string& error) {
+void PrepareState::OnRequestFinished(const std::string& url, const base::Status& status,
+                                     const char* data, int length) {
   if (pass != 0) {
-    OnGameGateReply(code, url, data, length, error);
+    OnGameGateReply(url, status, data, length);
   } else {
-    OnLauncherGateReply(code, data, length);
+    OnLauncherGateReply(status, data, length);
   }
 }
 
-void PrepareState::OnLauncherGateReply(int code, const char* data, int length) {
+void PrepareState::OnLauncherGateReply(const base::Status& status, const char* data, int length) {
   DownloadManager* downloads = engine().downloads();
   result = -1;
-  if (code < 0 || data == nullptr) return;
+  if (NotAnswered(status) || data == nullptr) return;
   Json::Value root, others;
   std::string error, others_text;
   if (!ParseJson(data, static_cast<size_t>(length), &root, &error) || !root.isObject() ||
@@ -245,30 +244,30 @@ void PrepareState::OnLauncherGateReply(int code, const char* data, int length) {
 }
 
 void PrepareState::SetReplyAsUrl(const std::string& reply) {
-  errorUrl = reply;
+  outcome = outcome.About(reply);
   if (reply.size() <= kLongReply) return;
   WriteFileTextW(FolderFileW(GetExceptionFolder(), L"response.txt"), reply);
-  errorUrl = "The information has been saved to file:exception/response.txt";
+  outcome = outcome.About("The information has been saved to file:exception/response.txt");
 }
 
-void PrepareState::OnGameGateReply(int code, const std::string& url, const char* data, int length,
-                                   const std::string& error) {
+void PrepareState::OnGameGateReply(const std::string& url, const base::Status& status,
+                                   const char* data, int length) {
   result = -1;
-  if (code < 0) {
-    RecordFailure(this, code, "Request Failed:" + error, url);
+  if (NotAnswered(status)) {
+    RecordFailure(this, status.code(), "Request Failed:" + status.message(), url);
     return;
   }
   const std::string reply = ReplyText(data, length);
   Json::Value root;
   std::string parse_error;
   if (!ParseJson(reply, &root, &parse_error)) {
-    errorMessage = "Parse Failed:" + parse_error;
+    outcome = base::Status(outcome.code(), "Parse Failed:" + parse_error);
     SetReplyAsUrl(reply);
     return;
   }
   std::vector<std::string> servers;
   if (!root.isObject() || !root.isMember("DlcAddr") || !ServerList(root["DlcAddr"], &servers)) {
-    errorMessage = "Invalid DlcAddr";
+    outcome = base::Status(outcome.code(), "Invalid DlcAddr");
     SetReplyAsUrl(reply);
     return;
   }
@@ -287,11 +286,11 @@ void PrepareState::OnGameGateReply(int code, const std::string& url, const char*
   result = 1;
 }
 
-void OnPublicIpReply(int, int code, const std::string&, const char* data, int length,
-                     const std::string&) {
+void OnPublicIpReply(int, const std::string&, const base::Status& status, const char* data,
+                     int length) {
   UpdateEngine* engine = RoutedEngine();
   if (!engine) return;
-  if (code < 0 || data == nullptr || length <= 0) {
+  if (NotAnswered(status) || data == nullptr || length <= 0) {
     engine->SetPublicAddress(GetLocalIpAddress());
   } else {
     std::string address;

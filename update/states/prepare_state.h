@@ -20,8 +20,8 @@ class PrepareState : public State {
   void Enter(State* previous) override;
   void Update() override;
   void Exit(State* next) override;
-  void OnRequestFinished(int code, const std::string& url, const char* data, int length,
-                         const std::string& error) override;
+  void OnRequestFinished(const std::string& url, const base::Status& status, const char* data,
+                         int length) override;
 
   int32_t total() const { return total_; }
   bool remote_map_received() const { return remoteMapReceived_; }
@@ -29,9 +29,9 @@ class PrepareState : public State {
  private:
   void PrepareLauncher();
   void PrepareGame();
-  void OnLauncherGateReply(int code, const char* data, int length);
-  void OnGameGateReply(int code, const std::string& url, const char* data, int length,
-                       const std::string& error);
+  void OnLauncherGateReply(const base::Status& status, const char* data, int length);
+  void OnGameGateReply(const std::string& url, const base::Status& status, const char* data,
+                       int length);
   // The error URL of a game-pass reply: the reply itself, or a note naming
   // exception\response.txt when it is longer than 128 bytes.
   void SetReplyAsUrl(const std::string& reply);
@@ -47,8 +47,8 @@ class PrepareState : public State {
 };
 
 // The callback of the public-address request (the user value is unused).
-void OnPublicIpReply(int user_value, int code, const std::string& url, const char* data,
-                     int length, const std::string& error);
+void OnPublicIpReply(int user_value, const std::string& url, const base::Status& status,
+                     const char* data, int length);
 
 // The host's first IPv4 address as dotted text, or "".
 std::string GetLocalIpAddress();

@@ -16,10 +16,10 @@ void RequestPatchState::Enter(State*) {
   downloads->DownloadMemory(BuildPatchUrl("patch_list.txt"), "", OnRequestDone, kRequestPatchState);
 }
 
-void RequestPatchState::OnRequestFinished(int code, const std::string&, const char* data,
-                                          int length, const std::string&) {
+void RequestPatchState::OnRequestFinished(const std::string&, const base::Status& status,
+                                          const char* data, int length) {
   result = -1;
-  if (code < 0) return;
+  if (NotAnswered(status)) return;
   // A list the map checks refuse leaves the patch map empty: whole files.
   const std::string reply = ReplyText(data, length);
   std::string ignored;

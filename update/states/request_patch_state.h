@@ -19,8 +19,8 @@ class RequestPatchState : public State {
   void Enter(State* previous) override;
   void Update() override;
   void Exit(State*) override {}
-  void OnRequestFinished(int code, const std::string& url, const char* data, int length,
-                         const std::string& error) override;
+  void OnRequestFinished(const std::string& url, const base::Status& status, const char* data,
+                         int length) override;
 
  private:
   std::string patch_key_;

@@ -3,7 +3,7 @@
 #include "update/states/update_engine.h"
 #include "app/controller/launcher_messages.h"
 #include "app/util/file_util.h"
-#include "app/util/string_util.h"
+#include "base/util/text_convert.h"
 #include "update/download/download_manager.h"
 #include "update/states/state_routing.h"
 #include "update/states/successor_states.h"
@@ -31,25 +31,22 @@ void RequestRemoteState::Enter(State*) {
   engine().NotifyMainWindow(MsgCheckProgress, 0, 95);
 }
 
-void RequestRemoteState::OnRequestFinished(int code, const std::string& url, const char* data,
-                                           int length, const std::string& error) {
+void RequestRemoteState::OnRequestFinished(const std::string& url, const base::Status& status,
+                                           const char* data, int length) {
   result = -1;
-  if (code < 0) {
-    RecordFailure(this, code, "Request Failed:" + error, url);
+  if (NotAnswered(status)) {
+    RecordFailure(this, status.code(), "Request Failed:" + status.message(), url);
     return;
   }
   const std::string reply = ReplyText(data, length);
   VersionMap& remote = engine().versions().ResetVersionMap(remoteKey_);
   std::string parse_error;
   if (!ParseVersionMap(reply, &remote, &parse_error)) {
-    errorMessage = "Load Failed:" + parse_error;
-    errorUrl = reply;
+    outcome = base::Status(outcome.code(), "Load Failed:" + parse_error, reply);
     return;
   }
   if (!StoreRemoteMapCopy(tmpMapPath_, reply)) {
-    std::string path;
-    WideToUtf8(tmpMapPath_, &path);
-    RecordFailure(this, kDownloadWriteFailed, "Write Failed:", path);
+    RecordFailure(this, kDownloadWriteFailed, "Write Failed:", base::WideToUtf8(tmpMapPath_));
     return;
   }
   // The version is read back from the stored copy; a failed read-back leaves

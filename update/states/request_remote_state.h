@@ -17,8 +17,8 @@ class RequestRemoteState : public State {
   void Enter(State* previous) override;
   void Update() override;
   void Exit(State*) override {}
-  void OnRequestFinished(int code, const std::string& url, const char* data, int length,
-                         const std::string& error) override;
+  void OnRequestFinished(const std::string& url, const base::Status& status, const char* data,
+                         int length) override;
 
  private:
   std::string remoteKey_;

@@ -6,21 +6,9 @@
 #include "app/controller/game_process.h"
 #include "app/controller/launcher_services.h"
 #include "app/controller/message_box_request.h"
-#include "app/util/string_util.h"
+#include "base/util/text_convert.h"
 #include "update/download/download_manager.h"
 #include "update/states/update_engine.h"
-
-namespace {
-
-constexpr unsigned int kUtf8CodePage = 65001;
-
-std::wstring WideOfUtf8(const std::string& text) {
-  std::wstring wide;
-  MultiByteToWide(text, &wide, kUtf8CodePage);
-  return wide;
-}
-
-}  // namespace
 
 State::State(int32_t pass) : pass(pass) {}
 
@@ -36,11 +24,11 @@ UpdateEngine& State::engine() const {
   return *engine_;
 }
 
-void State::OnDownloadFinished(int, const std::string&, const std::string&) {}
+void State::OnDownloadFinished(const std::string&, const base::Status&) {}
 
-void State::OnRequestFinished(int, const std::string&, const char*, int, const std::string&) {}
+void State::OnRequestFinished(const std::string&, const base::Status&, const char*, int) {}
 
-void State::OnProbeFinished(int, const std::string&, bool, const std::string&) {}
+void State::OnProbeFinished(const std::string&, const base::Status&, bool) {}
 
 void State::OnSpeed(double) {}
 
@@ -59,9 +47,9 @@ std::string State::BuildPatchUrl(const std::string& path) const {
 
 std::wstring State::ErrorDetail() const {
   std::wstring detail;
-  if (errorCode != 0) detail = std::to_wstring(errorCode) + L"\n";
-  detail += WideOfUtf8(errorMessage);
-  if (!errorUrl.empty()) detail += L"(" + WideOfUtf8(errorUrl) + L")";
+  if (outcome.code() != 0) detail = std::to_wstring(outcome.code()) + L"\n";
+  detail += base::Utf8ToWide(outcome.message());
+  if (!outcome.subject().empty()) detail += L"(" + base::Utf8ToWide(outcome.subject()) + L")";
   return detail;
 }
 
@@ -80,12 +68,10 @@ std::wstring State::FailureText(int code) const {
 void State::ReportError(const std::wstring& no_id, const std::wstring& yes_id,
                         ResultCallback callback) {
   // The content in the language in force now, not when the box appears.
-  std::wstring content = FailureText(errorCode);
+  std::wstring content = FailureText(outcome.code());
   std::wstring detail = ErrorDetail();
 
-  std::string print_info;
-  WideToMultiByte(detail, &print_info, kUtf8CodePage);
-  engine().TrackLauncherStep(print_info, "", "", "exception", "", true);
+  engine().TrackLauncherStep(base::WideToUtf8(detail), "", "", "exception", "", true);
   engine().MarkErrorShown();
 
   DetailMessageBoxRequest request;

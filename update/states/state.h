@@ -16,6 +16,8 @@
 #include <functional>
 #include <string>
 
+#include "base/util/status.h"
+
 class UpdateEngine;
 
 // What State::GetType returns.
@@ -64,11 +66,10 @@ class State {
 
   // The download engine's answers, routed to the state that asked. `data` is
   // the engine's and valid only during the call.
-  virtual void OnDownloadFinished(int code, const std::string& url, const std::string& error);
-  virtual void OnRequestFinished(int code, const std::string& url, const char* data, int length,
-                                 const std::string& error);
-  virtual void OnProbeFinished(int code, const std::string& url, bool exists,
-                               const std::string& error);
+  virtual void OnDownloadFinished(const std::string& url, const base::Status& status);
+  virtual void OnRequestFinished(const std::string& url, const base::Status& status,
+                                 const char* data, int length);
+  virtual void OnProbeFinished(const std::string& url, const base::Status& status, bool exists);
   virtual void OnSpeed(double speed);
 
   // "patchs/<version>/<path>": the local game version in the game pass, the
@@ -81,8 +82,8 @@ class State {
   // thread, and the close button's answer when the box cannot be shown,
   // since its callers wait for it.
   void ReportError(const std::wstring& no_id, const std::wstring& yes_id, ResultCallback callback);
-  // The box's detail: the code (when not 0) and a line feed, the message,
-  // and "(url)" when there is a URL.
+  // The box's detail from `outcome`: the code (when not 0) and a line feed,
+  // the message, and "(url)" when there is a URL.
   std::wstring ErrorDetail() const;
   // The box's content for a failure's code, in the language in force: a
   // file that could not be written or a drive without room has its own
@@ -95,9 +96,10 @@ class State {
   // each successor, so it travels with the pass rather than beside it.
   bool enterGameAfter = false;
   int32_t result = 0;  // 0 waiting, > 0 succeeded, < 0 failed
-  int32_t errorCode = 0;
-  std::string errorMessage;  // UTF-8
-  std::string errorUrl;      // UTF-8
+  // What the state ends with when it fails: the code (0: none to show), the
+  // message and the URL it concerns (the subject), UTF-8. A success until
+  // something failed.
+  base::Status outcome;
 
  private:
   UpdateEngine* engine_ = nullptr;

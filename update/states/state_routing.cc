@@ -41,18 +41,17 @@ std::string ReplyText(const char* data, int length) {
                                        : std::string();
 }
 
-void OnDownloadFileDone(int type, int code, const std::string& url, const std::string& error) {
-  if (State* state = StateOfType(type)) state->OnDownloadFinished(code, url, error);
+void OnDownloadFileDone(int type, const std::string& url, const base::Status& status) {
+  if (State* state = StateOfType(type)) state->OnDownloadFinished(url, status);
 }
 
-void OnRequestDone(int type, int code, const std::string& url, const char* data, int length,
-                   const std::string& error) {
-  if (State* state = StateOfType(type)) state->OnRequestFinished(code, url, data, length, error);
+void OnRequestDone(int type, const std::string& url, const base::Status& status, const char* data,
+                   int length) {
+  if (State* state = StateOfType(type)) state->OnRequestFinished(url, status, data, length);
 }
 
-void OnProbeDone(int type, int code, const std::string& url, bool exists,
-                 const std::string& error) {
-  if (State* state = StateOfType(type)) state->OnProbeFinished(code, url, exists, error);
+void OnProbeDone(int type, const std::string& url, const base::Status& status, bool exists) {
+  if (State* state = StateOfType(type)) state->OnProbeFinished(url, status, exists);
 }
 
 void OnDownloadSpeed(int type, double speed) {

@@ -12,6 +12,8 @@
 
 #include <string>
 
+#include "base/util/status.h"
+
 class UpdateEngine;
 
 // The download engine's callbacks carry only an int, so the routers deliver
@@ -23,13 +25,12 @@ void RouteAnswersTo(UpdateEngine* engine);
 UpdateEngine* RoutedEngine();
 
 // DownloadManager::DoneCallback: a queued file download ended.
-void OnDownloadFileDone(int type, int code, const std::string& url, const std::string& error);
+void OnDownloadFileDone(int type, const std::string& url, const base::Status& status);
 // DownloadManager::MemoryCallback: DownloadMemory's (or FetchOnce's) reply.
-void OnRequestDone(int type, int code, const std::string& url, const char* data, int length,
-                   const std::string& error);
+void OnRequestDone(int type, const std::string& url, const base::Status& status, const char* data,
+                   int length);
 // DownloadManager::ProbeCallback: ProbeUrl's answer.
-void OnProbeDone(int type, int code, const std::string& url, bool exists,
-                 const std::string& error);
+void OnProbeDone(int type, const std::string& url, const base::Status& status, bool exists);
 // DownloadManager::ProgressCallback: a file transfer's speed. Only a current
 // DownloadFilesState's samples count, and they go to the engine's
 // statistics, not to the state.

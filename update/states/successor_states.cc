@@ -32,7 +32,7 @@ std::unique_ptr<State> NewStateOfPass(int32_t type, int32_t pass) {
     case kEnterGameState:
       return std::make_unique<EnterGameState>();
     case kExceptionState:
-      return std::make_unique<ExceptionState>(0, "", "", true);
+      return std::make_unique<ExceptionState>(base::Status(0, ""), true);
     case kPreDownloadState:
       return std::make_unique<PreDownloadState>();
     default:
@@ -54,17 +54,14 @@ std::unique_ptr<State> MakeSuccessor(int32_t type, const State& state) {
 
 std::unique_ptr<State> MakeFailureSuccessor(const State& failed, bool offer_retry) {
   if (failed.pass == 0) return MakeSuccessor(kEnterGameState, failed);
-  auto state = std::make_unique<ExceptionState>(failed.errorCode, failed.errorMessage,
-                                                failed.errorUrl, offer_retry);
+  auto state = std::make_unique<ExceptionState>(failed.outcome, offer_retry);
   state->enterGameAfter = failed.enterGameAfter;
   return state;
 }
 
 void RecordFailure(State* state, int code, const std::string& message, const std::string& url) {
   state->result = -1;
-  state->errorCode = code;
-  state->errorMessage = message;
-  state->errorUrl = url;
+  state->outcome = base::Status(code, message, url);
 }
 
 bool StoreRemoteMapCopy(const std::wstring& path, const std::string& text) {

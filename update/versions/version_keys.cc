@@ -1,7 +1,7 @@
 #include "update/versions/version_keys.h"
 
 #include "app/util/file_util.h"
-#include "app/util/string_util.h"
+#include "base/util/text_convert.h"
 #include "update/versions/version_text.h"
 
 const char kLocalLauncherVersionKey[] = "_local_launcher_version_";
@@ -35,26 +35,16 @@ VersionMap& ResetVersionMap(VersionMaps* maps, const std::string& key) {
   return map;
 }
 
-namespace {
-
-std::wstring Widen(const char* text) {
-  std::wstring wide;
-  Utf8ToWide(text, &wide);
-  return wide;
-}
-
-}  // namespace
-
 std::string LoadLauncherVersion() {
   std::string version;
-  ReadVersionFromFile(NormalizePathW(L".", true) + Widen(kLauncherVersionMapFile), &version,
-                      "1.0.0");
+  ReadVersionFromFile(NormalizePathW(L".", true) + base::Utf8ToWide(kLauncherVersionMapFile),
+                      &version, "1.0.0");
   return version;
 }
 
 GameVersions LoadGameVersion(const std::wstring& game_path) {
   GameVersions versions;
-  ReadVersionFromFile(NormalizePathW(game_path, true) + Widen(kGameVersionMapFile),
+  ReadVersionFromFile(NormalizePathW(game_path, true) + base::Utf8ToWide(kGameVersionMapFile),
                       &versions.local, std::string());
   versions.remote = versions.local;
   if (!versions.local.empty()) FormatGameVersion(versions.local, &versions.display);
@@ -66,6 +56,6 @@ bool GameVersionChanged(const std::string& local, const std::string& remote) {
 }
 
 bool LoadLocalGameVersionMap(const std::wstring& game_path, VersionMap* map, std::string* error) {
-  return LoadVersionMapFile(NormalizePathW(game_path, true) + Widen(kGameVersionMapFile), map,
-                            error);
+  return LoadVersionMapFile(NormalizePathW(game_path, true) + base::Utf8ToWide(kGameVersionMapFile),
+                            map, error);
 }

@@ -8,10 +8,10 @@
 #include <fstream>
 
 #include "base/util/string_format.h"
+#include "base/util/text_convert.h"
 #include "app/util/file_util.h"
 #include "app/util/json_util.h"
 #include "app/util/md5_context.h"
-#include "app/util/string_util.h"
 
 const char kVersionEntryName[] = "version";
 
@@ -140,8 +140,8 @@ bool HasOneEntryPerFile(const VersionMap& map, std::string* error) {
 }  // namespace
 
 std::string WindowsPathKey(const std::string& path) {
-  std::wstring wide;
-  Utf8ToWide(path, &wide);
+  // A key ends at its first zero.
+  const std::wstring wide = base::Utf8ToWide(path.c_str());
   std::wstring key;
   size_t start = 0;
   for (;;) {
@@ -156,9 +156,7 @@ std::string WindowsPathKey(const std::string& path) {
     start = stop + 1;
   }
   if (!key.empty()) CharUpperBuffW(&key[0], static_cast<DWORD>(key.size()));
-  std::string narrow;
-  WideToUtf8(key, &narrow);
-  return narrow;
+  return base::WideToUtf8(key);
 }
 
 bool IsSafeRelativePath(const std::string& path) {

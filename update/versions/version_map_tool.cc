@@ -9,8 +9,8 @@
 #include "app/util/file_util.h"
 #include "app/util/fonts.h"
 #include "app/util/md5_context.h"
-#include "app/util/string_util.h"
 #include "base/file/file_path.h"
+#include "base/util/text_convert.h"
 #include "update/versions/version_map.h"
 
 namespace {
@@ -35,7 +35,7 @@ bool WriteMap(const std::vector<base::FilePath>& paths, const base::FilePath& ro
     map[name] = entry;
   }
   std::string narrow_version = "1.0.0";
-  if (!version.empty()) WideToUtf8(version, &narrow_version);
+  if (!version.empty()) narrow_version = base::WideToUtf8(version.c_str());
   return WriteVersionMapFile(root.Append(output), narrow_version, map);
 }
 

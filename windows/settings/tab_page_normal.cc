@@ -4,9 +4,9 @@
 #include "app/controller/launcher_model.h"
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
+#include "base/util/text_convert.h"
 #include "ui/controls/box_kinds.h"
 #include "ui/core/global_resources.h"
-#include "ui/skin/skin_text.h"
 #include "windows/settings/setting_form.h"
 #include "windows/settings/speed_limit.h"
 
@@ -57,7 +57,7 @@ void TabPageNormal::InitLanguageCombo() {
     auto item = std::make_unique<ui::ListContainerElement>();
     item->SetAttribute(L"class", L"language_item");
     item->SetDataId(std::to_wstring(index));
-    item->SetText(resources.GetText(ui::Utf8ToWide(kLanguageNameIds[index])));
+    item->SetText(resources.GetText(base::Utf8ToWide(kLanguageNameIds[index])));
     if (index == current) selected = language_combo_->GetCount();
     language_combo_->Add(std::move(item));
   }

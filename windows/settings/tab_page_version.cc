@@ -2,9 +2,9 @@
 
 #include "app/controller/engine_client.h"
 #include "app/controller/launcher_model.h"
-#include "app/util/string_util.h"
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
+#include "base/util/text_convert.h"
 #include "ui/core/global_resources.h"
 #include "windows/main/asset_texts.h"
 #include "windows/settings/setting_form.h"
@@ -14,12 +14,11 @@ namespace SettingComponents {
 
 namespace {
 
-// The version label's text for a version text of the ANSI code page.
+// The version label's text; version texts are digits, '.' and '_' in UTF-8,
+// as the main window shows them.
 std::wstring VersionText(const std::string& version) {
-  std::wstring wide;
-  MultiByteToWide(version, &wide, CP_ACP);
   return ApplyLanguageFormat(ui::GlobalResources::Instance().GetText(L"STRING_VERSION_LABEL"),
-                             wide);
+                             base::Utf8ToWide(version));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_messages.h"
 #include "app/util/file_util.h"
-#include "app/util/string_util.h"
+#include "base/util/text_convert.h"
 #include "test_support/pump_until.h"
 #include "test_support/standin_game.h"
 #include "test_support/temp_folder.h"
@@ -29,12 +29,6 @@ namespace {
 using testing_support::PumpUntil;
 using testing_support::StandinGame;
 using testing_support::TempFolder;
-
-std::string ToUtf8(const std::wstring& text) {
-  std::string utf8;
-  WideToUtf8(text, &utf8);
-  return utf8;
-}
 
 std::wstring EnvironmentValue(const wchar_t* name) {
   wchar_t value[32768] = {};
@@ -92,10 +86,10 @@ TEST(StandinGameTest, RunGameStartsTheGameInItsFolderWithTheLaunchersEnvironment
     return record["event"] == "start" || record["event"] == "second_instance";
   });
   ASSERT_EQ("start", start["event"].asString()) << "the game did not start";
-  EXPECT_EQ(ToUtf8(L"\"" + game + L"\\TOLM.exe\" 0123456789abcdef0123456789abcdef win64 0|1"),
+  EXPECT_EQ(base::WideToUtf8(L"\"" + game + L"\\TOLM.exe\" 0123456789abcdef0123456789abcdef win64 0|1"),
             start["command_line"].asString());
-  EXPECT_EQ(ToUtf8(game), start["working_folder"].asString());
-  EXPECT_EQ(ToUtf8(path), start["path"].asString());
+  EXPECT_EQ(base::WideToUtf8(game), start["working_folder"].asString());
+  EXPECT_EQ(base::WideToUtf8(path), start["path"].asString());
   EXPECT_EQ("C:\\Quorvel\\cef\\dummy_cmd.exe", start["comspec"].asString());
   const Json::Value& files = start["files"];
   EXPECT_EQ("{\"version\":\"10077_1_2\"}", files["version_map.txt"]["text"].asString());

@@ -10,7 +10,7 @@
 
 #include "app/util/file_util.h"
 #include "app/util/machine_id.h"
-#include "app/util/string_util.h"
+#include "base/util/text_convert.h"
 
 int main() {
   int count = 0;
@@ -24,9 +24,7 @@ int main() {
     GetCurrentDirectoryW(MAX_PATH, folder);
     text += L"\n";
     text += folder;
-    std::string utf8;
-    WideToUtf8(text, &utf8);
-    return WriteFileTextW(L"child_out.txt", utf8) ? 0 : 1;
+    return WriteFileTextW(L"child_out.txt", base::WideToUtf8(text)) ? 0 : 1;
   }
   if (mode == L"machine-id" && count == 3) {
     return WriteFileTextW(arguments[2], GetMachineId()) ? 0 : 1;

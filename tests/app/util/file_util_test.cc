@@ -7,15 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/util/string_util.h"
 #include "base/file/path_util.h"
 #include "base/util/text_convert.h"
 #include "test_support/temp_folder.h"
 
 namespace {
-
-// The narrow (UTF-8) form the "A" functions take.
-std::string Narrow(const std::wstring& path) { return base::WideToUtf8(path); }
 
 // Raw file access that does not go through the code under test.
 void PutFile(const std::wstring& path, const std::string& content) {
@@ -168,7 +164,7 @@ TEST(ListingTest, FilesWithExclusionsAndSubfolders) {
   // Names are compared case-sensitively.
   PutFile(temp.Join(L"other\\Cef\\keep.txt"), "k");
 
-  const std::string root = Narrow(temp.path());
+  const std::string root = base::WideToUtf8(temp.path());
   std::vector<std::string> files = {"kept"};
   EXPECT_EQ(5, ListFiles(root + "/", &files, {"cef"}));
   std::vector<std::string> expected = {"kept", root + "\\root.txt", root + "\\data\\a.dat",
@@ -204,11 +200,11 @@ TEST(WholeFileTest, ReadWriteRoundTrip) {
     std::string read = "stale";
     EXPECT_TRUE(ReadFileTextW(path, &read));
     EXPECT_EQ(content, read);
-    EXPECT_TRUE(ReadFileTextA(Narrow(path), &read));
+    EXPECT_TRUE(ReadFileTextA(base::WideToUtf8(path), &read));
     EXPECT_EQ(content, read);
   }
   // A shorter text replaces a longer file whole, leaving no tail.
-  const std::string narrow_path = Narrow(temp.Join(L"narrow.txt"));
+  const std::string narrow_path = base::WideToUtf8(temp.Join(L"narrow.txt"));
   ASSERT_TRUE(WriteFileTextA(narrow_path, big));
   ASSERT_TRUE(WriteFileTextA(narrow_path, "short"));
   EXPECT_EQ("short", GetFile(temp.Join(L"narrow.txt")));
@@ -221,20 +217,20 @@ TEST(WholeFileTest, NarrowPathsAreUtf8) {
   testing_support::TempFolder temp;
   const std::wstring wide_name = L"donn\u00e9es \u0434\u0430\u043d\u043d\u044b\u0435 \u6570\u636e";
   const std::string utf8_name = base::WideToUtf8(wide_name);
-  const std::string folder = Narrow(temp.path()) + "\\" + utf8_name;
+  const std::string folder = base::WideToUtf8(temp.path()) + "\\" + utf8_name;
   EXPECT_TRUE(CreateDirectoriesA(folder));
   EXPECT_TRUE(IsDirectoryW(temp.Join(wide_name)));
   EXPECT_TRUE(IsDirectoryA(folder));
   ASSERT_TRUE(WriteFileTextA(folder + "\\" + utf8_name + ".txt", "utf-8"));
   EXPECT_EQ("utf-8", GetFile(temp.Join(wide_name + L"\\" + wide_name + L".txt")));
   std::vector<std::string> files;
-  EXPECT_EQ(1, ListFiles(Narrow(temp.path()), &files, {}));
+  EXPECT_EQ(1, ListFiles(base::WideToUtf8(temp.path()), &files, {}));
   EXPECT_EQ(folder + "\\" + utf8_name + ".txt", files[0]);
   std::vector<std::string> names;
-  EXPECT_EQ(1, ListSubfolders(Narrow(temp.path()), &names));
+  EXPECT_EQ(1, ListSubfolders(base::WideToUtf8(temp.path()), &names));
   EXPECT_EQ(std::vector<std::string>{utf8_name}, names);
   // Text that is not UTF-8 names no file.
-  EXPECT_FALSE(CreateDirectoriesA(Narrow(temp.path()) + "\\\xff"));
+  EXPECT_FALSE(CreateDirectoriesA(base::WideToUtf8(temp.path()) + "\\\xff"));
   DeleteDirectory(folder);
   EXPECT_FALSE(Exists(temp.Join(wide_name)));
 }
@@ -243,7 +239,7 @@ TEST(WholeFileTest, MissingFileLeavesTextAlone) {
   testing_support::TempFolder temp;
   std::string text = "kept";
   EXPECT_FALSE(ReadFileTextW(temp.Join(L"missing.txt"), &text));
-  EXPECT_FALSE(ReadFileTextA(Narrow(temp.Join(L"missing.txt")), &text));
+  EXPECT_FALSE(ReadFileTextA(base::WideToUtf8(temp.Join(L"missing.txt")), &text));
   EXPECT_FALSE(ReadFileTextW(temp.path(), &text));
   EXPECT_EQ("kept", text);
 }
@@ -261,7 +257,7 @@ TEST(WholeFileTest, FailedWriteKeepsOldFile) {
   const std::wstring targets[] = {read_only, folder, temp.Join(L"missing\\file.txt"), L""};
   for (const std::wstring& target : targets) {
     EXPECT_FALSE(WriteFileTextW(target, "new text")) << target;
-    EXPECT_FALSE(WriteFileTextA(Narrow(target), "new text")) << target;
+    EXPECT_FALSE(WriteFileTextA(base::WideToUtf8(target), "new text")) << target;
   }
   EXPECT_EQ("old settings", GetFile(read_only));
   EXPECT_EQ("inside", GetFile(folder + L"\\inside.txt"));
@@ -315,7 +311,7 @@ TEST(FolderTest, IsDirectoryRelativeAndAbsolute) {
   PutFile(temp.Join(L"file"), "");
   EXPECT_TRUE(IsDirectoryW(L"save"));
   EXPECT_TRUE(IsDirectoryA(".\\save"));
-  EXPECT_TRUE(IsDirectoryA(Narrow(temp.Join(L"save"))));
+  EXPECT_TRUE(IsDirectoryA(base::WideToUtf8(temp.Join(L"save"))));
   EXPECT_FALSE(IsDirectoryW(L"file"));
   EXPECT_FALSE(IsDirectoryW(L""));
 }
@@ -327,7 +323,7 @@ TEST(FolderTest, DeleteTree) {
   PutFile(root + L"\\top.txt", "t");
   PutFile(root + L"\\a\\b\\read_only.txt", "r");
   SetFileAttributesW((root + L"\\a\\b\\read_only.txt").c_str(), FILE_ATTRIBUTE_READONLY);
-  DeleteDirectory(Narrow(root) + "/");
+  DeleteDirectory(base::WideToUtf8(root) + "/");
   EXPECT_FALSE(Exists(root));
 
   // A file that cannot be deleted keeps its folder and the folders above it.
@@ -337,13 +333,13 @@ TEST(FolderTest, DeleteTree) {
   HANDLE busy = CreateFileW((root + L"\\a\\b\\busy.txt").c_str(), GENERIC_READ, 0, nullptr,
                             OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, busy);
-  DeleteDirectory(Narrow(root));
+  DeleteDirectory(base::WideToUtf8(root));
   EXPECT_TRUE(Exists(root + L"\\a\\b\\busy.txt"));
   EXPECT_FALSE(Exists(root + L"\\a\\gone.txt"));
   CloseHandle(busy);
-  DeleteDirectory(Narrow(root));
+  DeleteDirectory(base::WideToUtf8(root));
   EXPECT_FALSE(Exists(root));
-  DeleteDirectory(Narrow(root));  // a missing folder is no error
+  DeleteDirectory(base::WideToUtf8(root));  // a missing folder is no error
 }
 
 TEST(FolderTest, DeleteTreeLeavesLinkedFoldersAlone) {
@@ -357,7 +353,7 @@ TEST(FolderTest, DeleteTreeLeavesLinkedFoldersAlone) {
   if (!CreateSymbolicLinkW(link.c_str(), outside.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) ||
       !(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT))
     GTEST_SKIP() << "no folder links here";
-  DeleteDirectory(Narrow(root));
+  DeleteDirectory(base::WideToUtf8(root));
   EXPECT_FALSE(Exists(root));
   EXPECT_EQ("keep", GetFile(outside + L"\\keep.txt"));
 }

@@ -3,16 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "app/util/file_util.h"
-#include "app/util/string_util.h"
+#include "base/util/text_convert.h"
 #include "test_support/temp_folder.h"
 
 namespace {
-
-std::string NarrowPath(const std::wstring& path) {
-  std::string narrow;
-  WideToMultiByte(path, &narrow, CP_ACP);
-  return narrow;
-}
 
 TEST(ParseJsonTest, GoodAndBrokenText) {
   Json::Value root;
@@ -45,7 +39,7 @@ TEST(ParseJsonTest, GoodAndBrokenText) {
 
 TEST(WriteJsonFileTest, TabIndentedAndSortedByBytes) {
   testing_support::TempFolder temp;
-  const std::string path = NarrowPath(temp.Join(L"settings.txt"));
+  const std::string path = base::WideToUtf8(temp.Join(L"settings.txt"));
   Json::Value root(Json::objectValue);
   root["zeta"] = "z";
   root["Alpha"] = 1;
@@ -89,8 +83,8 @@ TEST(WriteJsonFileTest, FailureKeepsOldFile) {
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
   Json::Value root;
   root["version"] = "2_0_0";
-  EXPECT_FALSE(WriteJsonFile(NarrowPath(path), root));
-  EXPECT_FALSE(WriteJsonFile(NarrowPath(temp.Join(L"missing\\map.txt")), root));
+  EXPECT_FALSE(WriteJsonFile(base::WideToUtf8(path), root));
+  EXPECT_FALSE(WriteJsonFile(base::WideToUtf8(temp.Join(L"missing\\map.txt")), root));
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   std::string text;
   ASSERT_TRUE(ReadFileTextW(path, &text));
@@ -132,7 +126,7 @@ TEST(JsonFileTest, DamagedFilesReadAsFailures) {
   Json::Value root;
   root["version"] = "1_2_3";
   root["fileList"].append("a.dat");
-  ASSERT_TRUE(WriteJsonFile(NarrowPath(path), root));
+  ASSERT_TRUE(WriteJsonFile(base::WideToUtf8(path), root));
   std::string text;
   ASSERT_TRUE(ReadFileTextW(path, &text));
   // Every cut of the file is rejected, none throws.

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/util/file_util.h"
-#include "app/util/string_util.h"
 #include "base/file/path_util.h"
+#include "base/util/text_convert.h"
 #include "test_support/pump_until.h"
 #include "test_support/temp_folder.h"
 
@@ -29,9 +29,7 @@ class RunProgramTest : public ::testing::Test {
   }
 
   std::string Expected(const std::wstring& arguments, const std::wstring& folder) {
-    std::string text;
-    WideToUtf8(arguments + L"\n" + folder, &text);
-    return text;
+    return base::WideToUtf8(arguments + L"\n" + folder);
   }
 
   testing_support::TempFolder temp_;

@@ -60,18 +60,18 @@ class TestState : public State {
   }
   void Exit(State* next) override { log_->Add(name_ + ":exit(" + NameOf(next) + ")"); }
 
-  void OnDownloadFinished(int code, const std::string& url, const std::string& error) override {
-    log_->Add(name_ + ":download(" + std::to_string(code) + "," + url + "," + error + ")");
+  void OnDownloadFinished(const std::string& url, const base::Status& status) override {
+    log_->Add(name_ + ":download(" + std::to_string(status.code()) + "," + url + "," +
+              status.message() + ")");
   }
-  void OnRequestFinished(int code, const std::string& url, const char* data, int length,
-                         const std::string& error) override {
-    log_->Add(name_ + ":request(" + std::to_string(code) + "," + url + "," +
-              std::string(data ? data : "", data ? length : 0) + "," + error + ")");
+  void OnRequestFinished(const std::string& url, const base::Status& status, const char* data,
+                         int length) override {
+    log_->Add(name_ + ":request(" + std::to_string(status.code()) + "," + url + "," +
+              std::string(data ? data : "", data ? length : 0) + "," + status.message() + ")");
   }
-  void OnProbeFinished(int code, const std::string& url, bool exists,
-                       const std::string& error) override {
-    log_->Add(name_ + ":probe(" + std::to_string(code) + "," + url + "," +
-              (exists ? "1" : "0") + "," + error + ")");
+  void OnProbeFinished(const std::string& url, const base::Status& status, bool exists) override {
+    log_->Add(name_ + ":probe(" + std::to_string(status.code()) + "," + url + "," +
+              (exists ? "1" : "0") + "," + status.message() + ")");
   }
   void OnSpeed(double) override { log_->Add(name_ + ":speed"); }
 

@@ -21,11 +21,11 @@ namespace {
 int g_pending = 0;
 int g_failed = 0;
 
-void OnDone(int, int code, const std::string& path, const std::string& error) {
-  printf("done %s %d %s\n", path.c_str(), code, error.c_str());
+void OnDone(int, const std::string& path, const base::Status& status) {
+  printf("done %s %d %s\n", path.c_str(), status.code(), status.message().c_str());
   fflush(stdout);
   --g_pending;
-  if (code != kDownloadDone) ++g_failed;
+  if (!status.ok()) ++g_failed;
 }
 
 }  // namespace

@@ -33,25 +33,24 @@ struct Reply {
 };
 Reply g_reply;
 
-void OnMemory(int user_value, int code, const std::string& url, const char* data, int length,
-              const std::string& error) {
+void OnMemory(int user_value, const std::string& url, const base::Status& status, const char* data,
+              int length) {
   ++g_reply.calls;
   g_reply.user_value = user_value;
-  g_reply.code = code;
+  g_reply.code = status.code();
   g_reply.url = url;
   g_reply.has_data = data != nullptr;
   g_reply.data = data != nullptr ? std::string(data, length) : std::string();
-  g_reply.error = error;
+  g_reply.error = status.message();
 }
 
-void OnProbe(int user_value, int code, const std::string& url, bool exists,
-             const std::string& error) {
+void OnProbe(int user_value, const std::string& url, const base::Status& status, bool exists) {
   ++g_reply.calls;
   g_reply.user_value = user_value;
-  g_reply.code = code;
+  g_reply.code = status.code();
   g_reply.url = url;
   g_reply.exists = exists;
-  g_reply.error = error;
+  g_reply.error = status.message();
 }
 
 // The servers each logged request went to, in order.

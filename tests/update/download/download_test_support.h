@@ -120,12 +120,12 @@ class Completions {
   int speed_readings() const { return speeds_; }
 
   // DownloadManager::DoneCallback
-  static void OnDone(int user_value, int code, const std::string& path, const std::string& error) {
+  static void OnDone(int user_value, const std::string& path, const base::Status& status) {
     Completion& c = Get().done_[path];
     ++c.calls;
-    c.code = code;
+    c.code = status.code();
     c.user_value = user_value;
-    c.error = error;
+    c.error = status.message();
   }
   // DownloadManager::ProgressCallback; like the states' routers, hands the
   // reading to the engine's statistics.

@@ -33,12 +33,11 @@ struct MemoryReply {
 };
 MemoryReply g_memory;
 
-void OnMemory(int, int code, const std::string&, const char* data, int length,
-              const std::string& error) {
+void OnMemory(int, const std::string&, const base::Status& status, const char* data, int length) {
   ++g_memory.calls;
-  g_memory.code = code;
+  g_memory.code = status.code();
   g_memory.data = data != nullptr ? std::string(data, length) : std::string();
-  g_memory.error = error;
+  g_memory.error = status.message();
 }
 
 std::string Lower(std::string text) {

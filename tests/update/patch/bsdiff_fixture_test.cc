@@ -56,12 +56,11 @@ TEST(BsdiffFixtureTest, BothAppliersRebuildWhatBspatchBuilds) {
     // A stale file in the target's place is replaced.
     const std::wstring streamed_w = temp.Join(L"streamed_w.bin");
     ASSERT_TRUE(WriteFileBytes(streamed_w, patch_test::ToBytes("stale content")));
-    int detail = 77;
-    EXPECT_EQ(PatchFileStreamed(old_path.c_str(), streamed_w.c_str(), patch_path.c_str(), &detail), 0);
-    EXPECT_EQ(detail, 0);
+    EXPECT_EQ(PatchFileStreamed(old_path.c_str(), streamed_w.c_str(), patch_path.c_str()),
+              base::Status());
 
     const std::wstring memory_w = temp.Join(L"memory_w.bin");
-    EXPECT_EQ(PatchFile(old_path.c_str(), memory_w.c_str(), patch_path.c_str()), 0);
+    EXPECT_EQ(PatchFile(old_path.c_str(), memory_w.c_str(), patch_path.c_str()), base::Status());
 
     for (const std::wstring& output : {streamed_w, memory_w}) {
       Bytes made;

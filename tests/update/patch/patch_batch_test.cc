@@ -11,6 +11,7 @@
 #include "update/patch/in_memory_patch.h"
 #include "update/patch/patch_batch.h"
 #include "update/patch/patch_output_file.h"
+#include "update/patch/patch_status.h"
 #include "update/patch/patch_test_util.h"
 #include "update/patch/streamed_patch.h"
 
@@ -93,20 +94,17 @@ TEST_F(PatchBatchTest, OnlyTheExpectedFileTakesTheTargetsPlace) {
     for (bool in_memory : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (in_memory ? " (in memory)" : " (streamed)"));
       Write(L"new.bin", original);
-      int detail = 9;
-      const int result =
+      const base::Status result =
           in_memory ? PatchFile(Path(L"old.bin").c_str(), Path(L"new.bin").c_str(),
                                  Path(L"p.patch").c_str(), c.expected)
                     : PatchFileStreamed(Path(L"old.bin").c_str(), Path(L"new.bin").c_str(),
-                                         Path(L"p.patch").c_str(), &detail, c.expected);
+                                        Path(L"p.patch").c_str(), c.expected);
       if (c.applies) {
-        EXPECT_EQ(result, 0);
+        EXPECT_EQ(result, base::Status());
         EXPECT_TRUE(Read(L"new.bin") == pair.expected);
       } else {
-        EXPECT_EQ(result, in_memory ? -1 : kStreamedPatchWrongResult);
-        if (!in_memory) {
-          EXPECT_EQ(detail, kPatchDetailOk);
-        }
+        EXPECT_TRUE(IsPatchFailure(result, kPatchWrongResult)) << result.message();
+        EXPECT_EQ(result.code(), 0);
         EXPECT_TRUE(Read(L"new.bin") == original);
       }
       EXPECT_FALSE(patch_test::FileExists(Path(L"new.bin") + PatchOutputFile::kSuffix));
@@ -141,7 +139,7 @@ TEST_F(PatchBatchTest, EachFileOfABatchGetsItsOwnResult) {
     job.expected = ExpectationOf(kinds[i] == kWrongDigest ? ToBytes("other") : pair.expected);
     job.expected.size = static_cast<int64_t>(pair.expected.size());
     job.in_memory = i % 2 == 1;
-    job.result = 99;
+    job.status = base::Status(99, "not run");
     jobs.push_back(job);
   }
   PatchBatch(4, 3 * 1024 * 1024).Run(&jobs);
@@ -149,16 +147,17 @@ TEST_F(PatchBatchTest, EachFileOfABatchGetsItsOwnResult) {
     SCOPED_TRACE(i);
     const std::wstring n = std::to_wstring(i);
     if (kinds[i] == kGood) {
-      EXPECT_EQ(jobs[i].result, 0);
+      EXPECT_EQ(jobs[i].status, base::Status());
       EXPECT_TRUE(Read(L"new" + n) == pairs[i].expected);
     } else {
-      EXPECT_NE(jobs[i].result, 0);
+      EXPECT_FALSE(jobs[i].status.ok());
+      EXPECT_NE(jobs[i].status.code(), 99);
       EXPECT_TRUE(Read(L"new" + n) == ToBytes("ORIGINAL"));
     }
     EXPECT_FALSE(patch_test::FileExists(Path(L"new" + n) + PatchOutputFile::kSuffix));
   }
-  EXPECT_EQ(jobs[4].result, jobs[4].in_memory ? -1 : kStreamedPatchWrongResult);
-  EXPECT_EQ(jobs[6].result, jobs[6].in_memory ? -1 : kStreamedPatchOldFileFailed);
+  EXPECT_TRUE(IsPatchFailure(jobs[4].status, kPatchWrongResult)) << jobs[4].status.message();
+  EXPECT_TRUE(IsPatchFailure(jobs[6].status, kPatchOldFileFailed)) << jobs[6].status.message();
 
   // Nothing to do is no work.
   std::vector<PatchJob> none;

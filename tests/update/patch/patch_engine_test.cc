@@ -13,6 +13,7 @@
 #include "update/patch/patch_cancel_flag.h"
 #include "update/patch/patch_output_file.h"
 #include "update/patch/patch_test_util.h"
+#include "update/patch/patch_status.h"
 #include "update/patch/streamed_patch.h"
 
 namespace {
@@ -35,13 +36,13 @@ class PatchEngineTest : public ::testing::Test {
     EXPECT_TRUE(ReadFileBytes(temp_.Join(name), &bytes)) << "missing file";
     return bytes;
   }
-  int Streamed(const wchar_t* old_name, const wchar_t* new_name, const wchar_t* patch_name, int* detail) {
+  base::Status Streamed(const wchar_t* old_name, const wchar_t* new_name, const wchar_t* patch_name) {
     return PatchFileStreamed(temp_.Join(old_name).c_str(), temp_.Join(new_name).c_str(),
-                              temp_.Join(patch_name).c_str(), detail);
+                             temp_.Join(patch_name).c_str());
   }
-  int InMemory(const wchar_t* old_name, const wchar_t* new_name, const wchar_t* patch_name) {
+  base::Status InMemory(const wchar_t* old_name, const wchar_t* new_name, const wchar_t* patch_name) {
     return PatchFile(temp_.Join(old_name).c_str(), temp_.Join(new_name).c_str(),
-                      temp_.Join(patch_name).c_str());
+                     temp_.Join(patch_name).c_str());
   }
 
   testing_support::TempFolder temp_;
@@ -100,10 +101,8 @@ TEST_F(PatchEngineTest, HandMadePatchesApply) {
     SCOPED_TRACE(c.name);
     Write(L"p.patch", c.container.empty() ? MakeContainer(c.stream) : c.container);
     Write(L"s.bin", ToBytes("previous content"));
-    int detail = 9;
-    EXPECT_EQ(Streamed(L"old.bin", L"s.bin", L"p.patch", &detail), 0);
-    EXPECT_EQ(detail, 0);
-    EXPECT_EQ(InMemory(L"old.bin", L"m.bin", L"p.patch"), 0);
+    EXPECT_EQ(Streamed(L"old.bin", L"s.bin", L"p.patch"), base::Status());
+    EXPECT_EQ(InMemory(L"old.bin", L"m.bin", L"p.patch"), base::Status());
     for (const wchar_t* name : {L"s.bin", L"m.bin"}) {
       Bytes made = Read(name);
       EXPECT_EQ(std::string(made.begin(), made.end()), c.expected);
@@ -144,11 +143,9 @@ TEST_F(PatchEngineTest, SegmentsLargerThanABlockAndTheCancelFlag) {
     LargePatch p = MakeLargePatch();
     Write(L"old.bin", p.old_bytes);
     Write(L"p.patch", p.container);
-    int detail = 9;
-    EXPECT_EQ(Streamed(L"old.bin", L"s.bin", L"p.patch", &detail), 0);
-    EXPECT_EQ(detail, 0);
+    EXPECT_EQ(Streamed(L"old.bin", L"s.bin", L"p.patch"), base::Status());
     EXPECT_TRUE(Read(L"s.bin") == p.expected);
-    EXPECT_EQ(InMemory(L"old.bin", L"m.bin", L"p.patch"), 0);
+    EXPECT_EQ(InMemory(L"old.bin", L"m.bin", L"p.patch"), base::Status());
     EXPECT_TRUE(Read(L"m.bin") == p.expected);
   }
   // Cancelled after the first full block of the diff segment: nothing replaces
@@ -156,9 +153,9 @@ TEST_F(PatchEngineTest, SegmentsLargerThanABlockAndTheCancelFlag) {
   const Bytes original = ToBytes("ORIGINAL");
   Write(L"s.bin", original);
   PatchCancelFlag = true;
-  int detail = 9;
-  EXPECT_EQ(Streamed(L"old.bin", L"s.bin", L"p.patch", &detail), kStreamedPatchApplyFailed);
-  EXPECT_EQ(detail, kPatchDetailDiffFailed);
+  base::Status status = Streamed(L"old.bin", L"s.bin", L"p.patch");
+  EXPECT_TRUE(IsPatchFailure(status, kPatchApplyFailed)) << status.message();
+  EXPECT_EQ(status.code(), kPatchStepDiffFailed);
   EXPECT_TRUE(Read(L"s.bin") == original);
   EXPECT_FALSE(patch_test::FileExists(temp_.Join(L"s.bin") + PatchOutputFile::kSuffix));
 }
@@ -169,15 +166,15 @@ TEST_F(PatchEngineTest, CancelFlagStopsAfterATriple) {
   const Bytes original = ToBytes("ORIGINAL");
   Write(L"new.bin", original);
   PatchCancelFlag = true;
-  int detail = 9;
-  EXPECT_EQ(Streamed(L"old.bin", L"new.bin", L"p.patch", &detail), kStreamedPatchApplyFailed);
-  EXPECT_EQ(detail, kPatchDetailCancelled);
+  base::Status status = Streamed(L"old.bin", L"new.bin", L"p.patch");
+  EXPECT_TRUE(IsPatchFailure(status, kPatchApplyFailed)) << status.message();
+  EXPECT_EQ(status.code(), kPatchStepCancelled);
   EXPECT_TRUE(Read(L"new.bin") == original);
   EXPECT_FALSE(patch_test::FileExists(temp_.Join(L"new.bin") + PatchOutputFile::kSuffix));
-  EXPECT_EQ(InMemory(L"old.bin", L"m.bin", L"p.patch"), 0);
+  EXPECT_EQ(InMemory(L"old.bin", L"m.bin", L"p.patch"), base::Status());
 
   PatchCancelFlag = false;
-  EXPECT_EQ(Streamed(L"old.bin", L"new.bin", L"p.patch", &detail), 0);
+  EXPECT_EQ(Streamed(L"old.bin", L"new.bin", L"p.patch"), base::Status());
   Bytes made = Read(L"new.bin");
   EXPECT_EQ(std::string(made.begin(), made.end()), "BCDExyzGHIJ");
 }
@@ -185,25 +182,34 @@ TEST_F(PatchEngineTest, CancelFlagStopsAfterATriple) {
 TEST_F(PatchEngineTest, MissingFilesAndABlockedTargetAreReported) {
   Write(L"old.bin", ToBytes("ABCDEFGHIJ"));
   Write(L"p.patch", MakeContainer(MakeStream({{4, 3, 2}, {4, 0, 0}}, {1, 1, 1, 1, 0, 0, 0, 0}, ToBytes("xyz"), 11)));
-  int detail = 9;
-  EXPECT_EQ(Streamed(L"old.bin", L"new.bin", L"none.patch", &detail), kStreamedPatchUnreadable);
-  EXPECT_EQ(detail, static_cast<int>(ERROR_FILE_NOT_FOUND));
-  detail = 9;
-  EXPECT_EQ(Streamed(L"none.bin", L"new.bin", L"p.patch", &detail), kStreamedPatchOldFileFailed);
-  EXPECT_EQ(Streamed(L"old.bin", L"no_folder\\new.bin", L"p.patch", &detail), kStreamedPatchNewFileFailed);
-  EXPECT_EQ(detail, 9);
-  EXPECT_EQ(InMemory(L"old.bin", L"new.bin", L"none.patch"), -1);
-  EXPECT_EQ(InMemory(L"none.bin", L"new.bin", L"p.patch"), -1);
-  EXPECT_EQ(InMemory(L"old.bin", L"no_folder\\new.bin", L"p.patch"), -1);
+  const struct {
+    const wchar_t* old_name;
+    const wchar_t* new_name;
+    const wchar_t* patch_name;
+    const char* kind;
+    int code;
+  } missing[] = {
+      {L"old.bin", L"new.bin", L"none.patch", kPatchUnreadable, static_cast<int>(ERROR_FILE_NOT_FOUND)},
+      {L"none.bin", L"new.bin", L"p.patch", kPatchOldFileFailed, 0},
+      {L"old.bin", L"no_folder\\new.bin", L"p.patch", kPatchNewFileFailed, 0},
+  };
+  for (const auto& c : missing) {
+    SCOPED_TRACE(c.kind);
+    base::Status status = Streamed(c.old_name, c.new_name, c.patch_name);
+    EXPECT_TRUE(IsPatchFailure(status, c.kind)) << status.message();
+    EXPECT_EQ(status.code(), c.code);
+    status = InMemory(c.old_name, c.new_name, c.patch_name);
+    EXPECT_TRUE(IsPatchFailure(status, c.kind)) << status.message();
+  }
   EXPECT_FALSE(patch_test::FileExists(temp_.Join(L"new.bin")));
 
   // A finished file that cannot take the target's place (a folder stands
   // there) is reported and removed.
   ASSERT_TRUE(CreateDirectoryW(temp_.Join(L"taken").c_str(), nullptr));
-  detail = 9;
-  EXPECT_EQ(Streamed(L"old.bin", L"taken", L"p.patch", &detail), kStreamedPatchReplaceFailed);
-  EXPECT_NE(detail, 0);
-  EXPECT_EQ(InMemory(L"old.bin", L"taken", L"p.patch"), -1);
+  base::Status status = Streamed(L"old.bin", L"taken", L"p.patch");
+  EXPECT_TRUE(IsPatchFailure(status, kPatchReplaceFailed)) << status.message();
+  EXPECT_NE(status.code(), 0);
+  EXPECT_FALSE(InMemory(L"old.bin", L"taken", L"p.patch").ok());
   EXPECT_FALSE(patch_test::FileExists(temp_.Join(L"taken") + PatchOutputFile::kSuffix));
   EXPECT_NE(GetFileAttributesW(temp_.Join(L"taken").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
 }

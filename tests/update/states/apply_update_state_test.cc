@@ -217,8 +217,8 @@ TEST_F(ApplyUpdateTest, AFileThatCannotBeFlushedKeepsTheOldMap) {
       ended = state && state->GetType() == kApplyUpdateState && state->result != 0;
       if (ended) {
         EXPECT_EQ(-1, state->result);
-        EXPECT_EQ("Apply Failed", state->errorMessage);
-        EXPECT_EQ(" Tolm_Data/new_in_2.bin ", state->errorUrl);
+        EXPECT_EQ("Apply Failed", state->outcome.message());
+        EXPECT_EQ(" Tolm_Data/new_in_2.bin ", state->outcome.subject());
       }
     });
     if (ended) break;
@@ -457,8 +457,8 @@ TEST_F(LauncherApplyTest, AFailedCopyFailsThePassAndStagesNothing) {
   harness_->OnWorker([this] {
     const State* state = engine_->current_state();
     EXPECT_EQ(-1, state->result);
-    EXPECT_EQ("Apply Failed", state->errorMessage);
-    EXPECT_EQ(" resources.zip", state->errorUrl);
+    EXPECT_EQ("Apply Failed", state->outcome.message());
+    EXPECT_EQ(" resources.zip", state->outcome.subject());
   });
   CloseHandle(held);
   TickWhile(kApplyUpdateState);

@@ -251,7 +251,7 @@ TEST_F(IdleStateTest, GameIsNotStartedWithoutItsMapOrWhileItRuns) {
 
 TEST_F(IdleStateTest, ExceptionOffersTheRetryOnlyWhenRetryable) {
   // A refused disk question was the message already: nothing more is shown.
-  harness_->Install(std::make_unique<ExceptionState>(0, "disk", "", false));
+  harness_->Install(std::make_unique<ExceptionState>(base::Status(0, "disk"), false));
   harness_->Settle();
   EXPECT_TRUE(controller_->WasErrorShown());
   EXPECT_TRUE(harness_->MsgBoxes().empty());
@@ -262,7 +262,7 @@ TEST_F(IdleStateTest, ExceptionOffersTheRetryOnlyWhenRetryable) {
   controller_->SetServerOverrides(overrides);
   harness_->Install(std::make_unique<TestState>(&log_, "pass", kApplyUpdateState, 1));
   harness_->ScriptBoxAnswers({1});
-  harness_->Install(std::make_unique<ExceptionState>(-3, "Apply Failed", " a.dll ", true));
+  harness_->Install(std::make_unique<ExceptionState>(base::Status(-3, "Apply Failed", " a.dll "), true));
   harness_->Settle();
   ASSERT_EQ(1u, harness_->MsgBoxes().size());
   EXPECT_EQ(L"STRING_CANCEL", harness_->MsgBoxes()[0].box.noButton);
@@ -297,7 +297,7 @@ TEST_F(IdleStateTest, ExceptionTellsALocalFailureFromAConnectionOne) {
     harness_->Install(nullptr);
     harness_->ScriptBoxAnswers({0});
     const size_t shown = harness_->MsgBoxes().size();
-    harness_->Install(std::make_unique<ExceptionState>(c.code, "failed", "a.pak", true));
+    harness_->Install(std::make_unique<ExceptionState>(base::Status(c.code, "failed", "a.pak"), true));
     harness_->Settle();
     ASSERT_EQ(shown + 1, harness_->MsgBoxes().size());
     EXPECT_EQ(c.text, harness_->MsgBoxes().back().box.content.value);

@@ -400,9 +400,9 @@ TEST_F(RoadTest, FailedSuffixProbeEndsThePassWithNothingQueued) {
     int32_t code = 0;
     std::string url, message;
     harness_->OnWorker([&] {
-      code = engine_->current_state()->errorCode;
-      url = engine_->current_state()->errorUrl;
-      message = engine_->current_state()->errorMessage;
+      code = engine_->current_state()->outcome.code();
+      url = engine_->current_state()->outcome.subject();
+      message = engine_->current_state()->outcome.message();
     });
     EXPECT_EQ(c.code, code);
     EXPECT_FALSE(message.empty());
@@ -475,8 +475,8 @@ TEST_F(RoadTest, AFileThatFailsForGoodEndsThePass) {
       int32_t code = 0;
       bool retry = false;
       harness_->OnWorker([&] {
-        code = engine_->current_state()->errorCode;
-        url = engine_->current_state()->errorUrl;
+        code = engine_->current_state()->outcome.code();
+        url = engine_->current_state()->outcome.subject();
         retry = static_cast<ExceptionState*>(engine_->current_state())->retryable;
       });
       EXPECT_LT(code, 0);

@@ -134,9 +134,9 @@ TEST_F(FirstStatesTest, DirectoryFailuresReachTheRetryWithTheirText) {
     std::string message, url;
     int32_t code = 1;
     harness_->OnWorker([&] {
-      message = engine_->current_state()->errorMessage;
-      url = engine_->current_state()->errorUrl;
-      code = engine_->current_state()->errorCode;
+      message = engine_->current_state()->outcome.message();
+      url = engine_->current_state()->outcome.subject();
+      code = engine_->current_state()->outcome.code();
     });
     EXPECT_EQ(0u, message.rfind(c.message_prefix, 0)) << message;
     if (c.code == 0) {
@@ -187,7 +187,7 @@ TEST_F(FirstStatesTest, HostileRemoteMapIsRefusedWholeAndNothingIsKept) {
   EXPECT_EQ(kExceptionState, Current().type);
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((game_ + "\\tmp_version_map.txt").c_str()));
   std::string message;
-  harness_->OnWorker([&] { message = engine_->current_state()->errorMessage; });
+  harness_->OnWorker([&] { message = engine_->current_state()->outcome.message(); });
   EXPECT_EQ(0u, message.rfind("Load Failed:", 0)) << message;
 }
 

@@ -134,7 +134,7 @@ std::map<std::string, std::string> RoadTest::TreeOf(const std::string& tree) con
 std::string RoadTest::CurrentErrorMessage() const {
   std::string message;
   harness_->OnWorker([&] {
-    if (engine_->current_state()) message = engine_->current_state()->errorMessage;
+    if (engine_->current_state()) message = engine_->current_state()->outcome.message();
   });
   return message;
 }

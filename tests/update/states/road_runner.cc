@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
         std::string message, url;
         harness.OnWorker([&] {
           if (!harness.engine()->current_state()) return;
-          message = harness.engine()->current_state()->errorMessage;
-          url = harness.engine()->current_state()->errorUrl;
+          message = harness.engine()->current_state()->outcome.message();
+          url = harness.engine()->current_state()->outcome.subject();
         });
         Say("failed " + message + " " + url);
       }
@@ -111,8 +111,8 @@ int main(int argc, char** argv) {
         std::string message, url;
         harness.OnWorker([&] {
           if (!harness.engine()->current_state()) return;
-          message = harness.engine()->current_state()->errorMessage;
-          url = harness.engine()->current_state()->errorUrl;
+          message = harness.engine()->current_state()->outcome.message();
+          url = harness.engine()->current_state()->outcome.subject();
         });
         Say("failed " + message + " " + url);
         break;

@@ -50,10 +50,10 @@ TEST(StateRoutingTest, AnswersReachOnlyAStateOfTheTypeThatAsked) {
     log.Clear();
     harness.OnWorker([&] {
       std::string data = "body";
-      OnRequestDone(c.user_value, 0, "get/urls", data.c_str(), 4, "");
+      OnRequestDone(c.user_value, "get/urls", base::Status(), data.c_str(), 4);
       data = "gone";  // the body is the engine's: the state got its own copy
-      OnProbeDone(c.user_value, -2, "a.pak", true, "Request Failed:x");
-      OnDownloadFileDone(c.user_value, -4, "b.pak", "check md5 error");
+      OnProbeDone(c.user_value, "a.pak", base::Status(-2, "Request Failed:x"), true);
+      OnDownloadFileDone(c.user_value, "b.pak", base::Status(-4, "check md5 error"));
     });
     std::vector<std::string> expected;
     if (c.delivered) {
@@ -105,9 +105,9 @@ TEST(StateRoutingTest, AnAnswerAfterItsStateReplacedItselfIsDropped) {
   harness.Install(std::move(first));
   harness.Tick();
   log.Clear();
-  harness.OnWorker([] { OnRequestDone(kPrepareState, 0, "get/urls", "{}", 2, ""); });
+  harness.OnWorker([] { OnRequestDone(kPrepareState, "get/urls", base::Status(), "{}", 2); });
   EXPECT_TRUE(log.Events().empty());
-  harness.OnWorker([] { OnRequestDone(kRequestRemoteState, 0, "v.txt", "{}", 2, ""); });
+  harness.OnWorker([] { OnRequestDone(kRequestRemoteState, "v.txt", base::Status(), "{}", 2); });
   EXPECT_EQ((std::vector<std::string>{"remote:request(0,v.txt,{},)"}), log.Events());
 }
 
@@ -172,9 +172,7 @@ TEST(StateErrorReportTest, DetailText) {
   };
   for (const Case& c : cases) {
     TestState state(&log, "e", kExceptionState, 1);
-    state.errorCode = c.code;
-    state.errorMessage = c.message;
-    state.errorUrl = c.url;
+    state.outcome = base::Status(c.code, c.message, c.url);
     EXPECT_EQ(c.expected, state.ErrorDetail());
   }
 }
@@ -190,9 +188,7 @@ TEST(StateErrorReportTest, TheBoxShowsTheErrorAndTheAnswerComesBack) {
   std::vector<int> answers;
   int answer_thread = -1;
   auto failed = std::make_unique<TestState>(&log, "exception", kExceptionState, 1);
-  failed->errorCode = -2;
-  failed->errorMessage = "Request Failed:";
-  failed->errorUrl = "get/urls";
+  failed->outcome = base::Status(-2, "Request Failed:", "get/urls");
   failed->on_enter = [&](TestState* self) {
     self->ReportError(L"STRING_CANCEL", L"STRING_ERROR_RETRY", [&](int answer) {
       answers.push_back(answer);
@@ -234,7 +230,7 @@ TEST(StateErrorReportTest, ADroppedReportAnswersAsTheCloseButton) {
   harness.OnWorker([&] {
     TestState state(&log, "pre", kPreDownloadState, 1);
     state.HandTo(harness.engine());
-    state.errorMessage = "x";
+    state.outcome = base::Status(0, "x");
     state.ReportError(L"", L"STRING_CONFIRM", [&](int answer) { answers.push_back(answer); });
   });
   harness.Settle();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/util/text_convert.h"
 #include "dialog_test.h"
 #include "windows/window_languages.h"
 #include "ui/render/gdiplus_flat.h"
@@ -131,11 +132,7 @@ class DialogLanguagesTest : public DialogTest {
   std::wstring Text(const char* id) {
     Json::Value request(Json::objectValue);
     request["id"] = id;
-    const std::string utf8 = channel().Call("text", request)["text"].asString();
-    std::wstring wide(utf8.size(), L'\0');
-    wide.resize(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                    &wide[0], static_cast<int>(wide.size())));
-    return wide;
+    return base::Utf8ToWide(channel().Call("text", request)["text"].asString());
   }
 
   // The ids of `ids` by the length of their text, longest first.

@@ -58,12 +58,6 @@ const wchar_t kLauncherFolder[] = L"\u041b\u0430\u0443\u043d\u0447\u0435\u0440 \
 const wchar_t kGameFolder[] = L"\u0418\u0433\u0440\u0430 \u6e38\u620f";
 constexpr unsigned kLegacyCodePage = 1252;
 
-std::string Utf8(const std::wstring& text) {
-  std::string narrow;
-  base::WideToNarrow(text.data(), text.size(), base::kUtf8CodePage, &narrow);
-  return narrow;
-}
-
 std::string Md5Of(const std::string& bytes) {
   Md5Context context;
   context.Update(bytes.data(), bytes.size());
@@ -93,7 +87,7 @@ void AddDigests(const std::wstring& folder, const std::wstring& prefix,
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       AddDigests(folder + L"\\" + name, prefix + name + L"/", digests);
     } else {
-      (*digests)[Utf8(prefix + name)] = Md5Of(ReadFileBytes(folder + L"\\" + name));
+      (*digests)[base::WideToUtf8(prefix + name)] = Md5Of(ReadFileBytes(folder + L"\\" + name));
     }
   } while (FindNextFileW(find, &data));
   FindClose(find);
@@ -210,8 +204,8 @@ class CodePageRoadTest : public ::testing::Test {
   void ExpectGame(int n) {
     SCOPED_TRACE("game of release " + std::to_string(n));
     std::map<std::string, std::string> installed = TreeDigestsW(game_);
-    const std::string served_map =
-        ReadFileBytes(Wide(publisher_.root() + "\\release-" + std::to_string(n) + "\\version_map.txt"));
+    const std::string served_map = ReadFileBytes(base::Utf8ToWide(
+        publisher_.root() + "\\release-" + std::to_string(n) + "\\version_map.txt"));
     EXPECT_EQ(Md5Of(served_map), installed["version_map.txt"]);
     installed.erase("version_map.txt");
     // Left on disk by the update that dropped it from the release, and the
@@ -223,12 +217,6 @@ class CodePageRoadTest : public ::testing::Test {
     const Json::Value& tree = summary_["trees"]["game-" + std::to_string(n)];
     for (const std::string& name : tree.getMemberNames()) expected[name] = tree[name]["md5"].asString();
     EXPECT_EQ(expected, installed);
-  }
-
-  static std::wstring Wide(const std::string& text) {
-    std::wstring wide;
-    base::NarrowToWide(text.data(), text.size(), base::kUtf8CodePage, &wide);
-    return wide;
   }
 
   int LastSeq() {
@@ -267,7 +255,7 @@ TEST_F(CodePageRoadTest, InstallPatchPreDownloadSelfUpdateAndRepairInFoldersTheC
   // First install: release 1 served, no game yet; the button offers it.
   HideLauncherFiles();
   Serve("release-1");
-  WriteRoadLauncherFiles(driver_.launcher(), publisher_, Utf8(game_));
+  WriteRoadLauncherFiles(driver_.launcher(), publisher_, base::WideToUtf8(game_));
   ASSERT_TRUE(Launch());
   ExpectLegacyCodePage(*channel_);
   ASSERT_TRUE(WaitForButton("STRING_GET_GAME")) << last_;
@@ -348,8 +336,8 @@ TEST_F(CodePageRoadTest, InstallPatchPreDownloadSelfUpdateAndRepairInFoldersTheC
   CopyTree(publisher_.root() + "\\release-3", self);
   const std::string new_exe =
       ReadFileBytes(driver_.launcher().exe()) + "\r\nquorvel launcher 1.0.1\r\n";
-  const std::string pak = ReadFileBytes(Wide(self + "\\cef\\locales\\en-US.pak"));
-  ASSERT_TRUE(WriteFileBytes(Wide(self + "\\launcher.exe"), new_exe));
+  const std::string pak = ReadFileBytes(base::Utf8ToWide(self + "\\cef\\locales\\en-US.pak"));
+  ASSERT_TRUE(WriteFileBytes(base::Utf8ToWide(self + "\\launcher.exe"), new_exe));
   Json::Value launcher_map;
   launcher_map["version"]["md5"] = "1_0_1";
   launcher_map["launcher.exe"]["md5"] = Md5Of(new_exe);
@@ -357,7 +345,8 @@ TEST_F(CodePageRoadTest, InstallPatchPreDownloadSelfUpdateAndRepairInFoldersTheC
   launcher_map["cef/locales/en-US.pak"]["md5"] = Md5Of(pak);
   launcher_map["cef/locales/en-US.pak"]["size"] = static_cast<Json::Int64>(pak.size());
   const std::string served_launcher_map = Write(launcher_map);
-  ASSERT_TRUE(WriteFileBytes(Wide(self + "\\launcher_version_map.txt"), served_launcher_map));
+  ASSERT_TRUE(
+      WriteFileBytes(base::Utf8ToWide(self + "\\launcher_version_map.txt"), served_launcher_map));
   ASSERT_TRUE(publisher_.ClearFaults());
   Serve("self", true);
   ASSERT_TRUE(Launch());

@@ -20,6 +20,7 @@
 
 #include "app/controller/launcher_messages.h"
 #include "base/file/path_util.h"
+#include "base/util/text_convert.h"
 #include "test_support/file_bytes.h"
 #include "test_support/launcher_channel.h"
 #include "test_support/pump_until.h"
@@ -42,21 +43,6 @@ void WriteFile(const std::wstring& path, const std::string& text) {
 
 bool FileExists(const std::wstring& path) {
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-std::wstring Wide(const std::string& text) {
-  std::wstring wide(text.size(), L'\0');
-  wide.resize(MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                  &wide[0], static_cast<int>(wide.size())));
-  return wide;
-}
-
-std::string Utf8(const std::wstring& text) {
-  std::string narrow(text.size() * 3, '\0');
-  narrow.resize(WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                    &narrow[0], static_cast<int>(narrow.size()), nullptr,
-                                    nullptr));
-  return narrow;
 }
 
 // The folder for PNG renderings, from QUORVEL_PNG_DIR; empty for none.
@@ -233,7 +219,7 @@ class SettingsDriver {
   bool ClearField(const std::string& name) {
     if (!Click(name)) return false;
     if (!WaitFor(name, [](const Json::Value& n) { return n["focused"].asBool(); })) return false;
-    const size_t length = Wide((*Node(name))["text"].asString()).size();
+    const size_t length = base::Utf8ToWide((*Node(name))["text"].asString()).size();
     Key(VK_END);
     for (size_t i = 0; i < length; ++i) Key(VK_BACK);
     return WaitForText(name, "");
@@ -588,7 +574,7 @@ TEST_F(SettingFormTest, FindGameFolderScriptedAndCancelledForReal) {
   // A folder without the game: refused with a box, nothing changes.
   Json::Value picker(Json::objectValue);
   picker["mode"] = "choose";
-  picker["path"] = Utf8(empty);
+  picker["path"] = base::WideToUtf8(empty);
   ASSERT_TRUE(d_.channel().Call("picker", picker)["ok"].asBool());
   ASSERT_TRUE(d_.Click("btn_find_game"));
   ASSERT_EQ(d_.Text("STRING_ERROR_INVALID_GAME_PATH"), d_.AnswerBox(VK_RETURN));
@@ -596,15 +582,15 @@ TEST_F(SettingFormTest, FindGameFolderScriptedAndCancelledForReal) {
   EXPECT_EQ(shown, (*d_.Node("text_game_path"))["text"].asString());
 
   // The game's folder: shown and saved at once, and kept through a cancel.
-  picker["path"] = Utf8(game);
+  picker["path"] = base::WideToUtf8(game);
   ASSERT_TRUE(d_.channel().Call("picker", picker)["ok"].asBool());
   ASSERT_TRUE(PumpUntil([&] { return d_.Enabled(d_.dialog()); }));
   ASSERT_TRUE(d_.Click("btn_find_game"));
-  EXPECT_TRUE(d_.WaitForText("text_game_path", Utf8(game))) << d_.last();
-  EXPECT_TRUE(PumpUntil([&] { return Wide(d_.Saved()["gamePath"].asString()) == game; }));
+  EXPECT_TRUE(d_.WaitForText("text_game_path", base::WideToUtf8(game))) << d_.last();
+  EXPECT_TRUE(PumpUntil([&] { return base::Utf8ToWide(d_.Saved()["gamePath"].asString()) == game; }));
   ASSERT_TRUE(d_.Click("btn_cancel"));
   ASSERT_TRUE(d_.WaitClosed());
-  EXPECT_EQ(game, Wide(d_.Saved()["gamePath"].asString()));
+  EXPECT_EQ(game, base::Utf8ToWide(d_.Saved()["gamePath"].asString()));
 
   // The system's own browser, cancelled as a player would.
   picker["mode"] = "system";
@@ -629,8 +615,8 @@ TEST_F(SettingFormTest, FindGameFolderScriptedAndCancelledForReal) {
   ASSERT_TRUE(PostMessageW(browser, WM_COMMAND, IDCANCEL, 0));
   EXPECT_TRUE(PumpUntil([&] { return d_.channel().Call("runners")["count"].asInt() == 0; }));
   EXPECT_TRUE(PumpUntil([&] { return d_.Enabled(d_.dialog()); }));
-  EXPECT_EQ(Utf8(game), (*d_.Node("text_game_path"))["text"].asString());
-  EXPECT_EQ(game, Wide(d_.Saved()["gamePath"].asString()));
+  EXPECT_EQ(base::WideToUtf8(game), (*d_.Node("text_game_path"))["text"].asString());
+  EXPECT_EQ(game, base::Utf8ToWide(d_.Saved()["gamePath"].asString()));
 }
 
 // While the game runs, repair and the game update never start; without
@@ -799,10 +785,10 @@ TEST(SettingFormPathTest, ALongGamePathEndsInAnEllipsis) {
   const std::string plain = path["text"].asString();
   ASSERT_EQ("C:\\Games\\A", plain.substr(0, 10));
   ASSERT_TRUE(path["cut"].asBool()) << "the path must not fit for this test";
-  const std::wstring shown = Wide(path["shown"].asString());
+  const std::wstring shown = base::Utf8ToWide(path["shown"].asString());
   ASSERT_GT(shown.size(), 1u);
   EXPECT_EQ(L'\u2026', shown.back());
-  EXPECT_EQ(0u, Wide(plain).find(shown.substr(0, shown.size() - 1)));
+  EXPECT_EQ(0u, base::Utf8ToWide(plain).find(shown.substr(0, shown.size() - 1)));
   EXPECT_GT(shown.size(), 20u) << "the ellipsis cuts only what does not fit";
 
   // A short one shows whole.
@@ -821,7 +807,7 @@ TEST_P(SettingFormLookTest, EveryLanguageFitsOnEachPage) {
   const char* code = GetParam();
   SCOPED_TRACE(code);
   SettingsDriver d;
-  ASSERT_TRUE(d.Start(kSettings, {L"set_language", Wide(code)}));
+  ASSERT_TRUE(d.Start(kSettings, {L"set_language", base::Utf8ToWide(code)}));
   ASSERT_NE(nullptr, d.Open());
   for (int page = 0; page < 3; ++page) {
     ASSERT_TRUE(d.ShowPage(page));
@@ -840,7 +826,7 @@ TEST_P(SettingFormLookTest, EveryLanguageFitsOnEachPage) {
         ADD_FAILURE() << fault;
     }
     if (!png.empty()) {
-      const std::wstring path = png + L"\\settings_" + std::to_wstring(page) + L"_" + Wide(code) + L".png";
+      const std::wstring path = png + L"\\settings_" + std::to_wstring(page) + L"_" + base::Utf8ToWide(code) + L".png";
       EXPECT_TRUE(d.channel().SavePng(d.dialog(), path));
     }
   }
