@@ -12,6 +12,7 @@
 #include "app/controller/launcher_controller.h"
 #include "app/util/file_util.h"
 #include "app/util/fonts.h"
+#include "base/util/status.h"
 #include "base/util/text_convert.h"
 #include "ui/core/global_resources.h"
 #include "ui/skin/language_table.h"
@@ -40,8 +41,9 @@ bool ArchiveMakesASkin(const ui::ArchiveHandle* archive, std::wstring* problem) 
       *problem = entry + L" is larger than allowed";
     } else if (result != ui::kArchiveOk) {
       *problem = entry + L" is damaged (" + ui::SkinArchive::CodeText(result) + L")";
-    } else if (!document.LoadUtf8(bytes.data(), bytes.size()) || !document.GetRoot().IsValid()) {
-      *problem = entry + L" does not parse: " + document.GetErrorMessage();
+    } else if (const base::Status parsed = document.LoadUtf8(bytes.data(), bytes.size());
+               !parsed.ok() || !document.GetRoot().IsValid()) {
+      *problem = entry + L" does not parse: " + base::Utf8ToWide(parsed.message());
     } else {
       continue;
     }
@@ -57,8 +59,9 @@ bool LooseFilesMakeASkin(const std::wstring& working_folder, std::wstring* probl
       if (c == L'/') c = L'\\';
     }
     ui::MarkupDocument document;
-    if (!document.LoadFile(path, L"") || !document.GetRoot().IsValid()) {
-      *problem = path + L": " + document.GetErrorMessage();
+    const base::Status loaded = document.LoadFile(path, L"");
+    if (!loaded.ok() || !document.GetRoot().IsValid()) {
+      *problem = path + L": " + base::Utf8ToWide(loaded.message());
       return false;
     }
   }

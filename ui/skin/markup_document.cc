@@ -17,6 +17,14 @@ bool IsWhitespace(wchar_t c) { return c >= 1 && c <= 32; }
 
 bool IsNameChar(wchar_t c) { return c != 0 && (std::iswalnum(c) || c == L'_' || c == L':'); }
 
+// A load's failure; `location` (optional) is the text where it happened.
+base::Status Failure(const wchar_t* message, const wchar_t* location = nullptr) {
+  constexpr size_t kMaxLocationChars = 49;
+  return base::Status(0, WideToUtf8(message, wcslen(message)),
+                      location ? WideToUtf8(location, wcsnlen(location, kMaxLocationChars))
+                               : std::string());
+}
+
 bool IsAbsolutePath(const std::wstring& path) {
   if (path.size() >= 2 && path[1] == L':') return true;
   return !path.empty() && (path[0] == L'\\' || path[0] == L'/');
@@ -110,39 +118,25 @@ void MarkupDocument::Release() {
   elements_.shrink_to_fit();
 }
 
-void MarkupDocument::ClearError() {
-  std::memset(error_message_, 0, sizeof(error_message_));
-  std::memset(error_location_, 0, sizeof(error_location_));
-}
-
 bool MarkupDocument::Fail(const wchar_t* message, const wchar_t* location) {
-  wcsncpy(error_message_, message, 99);
-  error_message_[99] = 0;
-  if (location) {
-    wcsncpy(error_location_, location, 49);
-    error_location_[49] = 0;
-  } else {
-    error_location_[0] = 0;
-  }
+  parse_failure_ = Failure(message, location);
   return false;
 }
 
-bool MarkupDocument::LoadText(const wchar_t* text) {
+base::Status MarkupDocument::LoadText(const wchar_t* text) {
   Release();
-  ClearError();
-  if (!text) return Fail(L"No text", nullptr);
+  if (!text) return Failure(L"No text");
   if (*text == 0xFEFF) ++text;
   const size_t length = wcsnlen(text, kMaxTextChars + 1);
-  if (length > kMaxTextChars) return Fail(L"Text too large", nullptr);
+  if (length > kMaxTextChars) return Failure(L"Text too large");
   std::unique_ptr<wchar_t[]> copy(new wchar_t[length + 2]);
   std::memcpy(copy.get(), text, length * sizeof(wchar_t));
   return TakeText(std::move(copy), length);
 }
 
-bool MarkupDocument::LoadUtf8(const char* data, size_t size) {
+base::Status MarkupDocument::LoadUtf8(const char* data, size_t size) {
   Release();
-  ClearError();
-  if (size > kMaxFileBytes) return Fail(L"File too large", nullptr);
+  if (size > kMaxFileBytes) return Failure(L"File too large");
   if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) {
     data += 3;
     size -= 3;
@@ -156,43 +150,43 @@ bool MarkupDocument::LoadUtf8(const char* data, size_t size) {
   return TakeText(std::move(text), wide.size());
 }
 
-bool MarkupDocument::LoadFile(const std::wstring& path, const std::wstring& resource_root) {
+base::Status MarkupDocument::LoadFile(const std::wstring& path,
+                                      const std::wstring& resource_root) {
   Release();
-  ClearError();
   const std::wstring full = IsAbsolutePath(path) ? path : resource_root + path;
   HANDLE file = CreateFileW(full.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return Fail(L"Error opening file", nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Failure(L"Error opening file");
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file, &size)) {
     CloseHandle(file);
-    return Fail(L"Could not read file", nullptr);
+    return Failure(L"Could not read file");
   }
   if (size.QuadPart == 0) {
     CloseHandle(file);
-    return Fail(L"File is empty", nullptr);
+    return Failure(L"File is empty");
   }
   if (size.QuadPart > static_cast<LONGLONG>(kMaxFileBytes)) {
     CloseHandle(file);
-    return Fail(L"File too large", nullptr);
+    return Failure(L"File too large");
   }
   std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
   DWORD read = 0;
   const BOOL ok = ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr);
   CloseHandle(file);
-  if (!ok || read < bytes.size()) return Fail(L"Could not read file", nullptr);
+  if (!ok || read < bytes.size()) return Failure(L"Could not read file");
   return LoadUtf8(bytes.data(), bytes.size());
 }
 
-bool MarkupDocument::TakeText(std::unique_ptr<wchar_t[]> text, size_t length) {
+base::Status MarkupDocument::TakeText(std::unique_ptr<wchar_t[]> text, size_t length) {
   // Two NULs: scans that step past a terminator still land on one.
   text[length] = 0;
   text[length + 1] = 0;
   text_ = std::move(text);
   length_ = length;
-  if (Parse()) return true;
+  if (Parse()) return base::Status();
   Release();
-  return false;
+  return parse_failure_;
 }
 
 MarkupNode MarkupDocument::GetRoot() {
@@ -214,7 +208,7 @@ void MarkupDocument::SkipWhitespace(size_t& pos) const {
 }
 
 bool MarkupDocument::Parse() {
-  ClearError();
+  parse_failure_ = base::Status();
   elements_.clear();
   AddElement();  // slot 0 stands for "no element"
   size_t pos = 0;

@@ -6,8 +6,9 @@
 // light handle to one element that indexes its attributes on first use.
 //
 // Skins may come from a server, so the reader takes untrusted text: it caps
-// the text size and the nesting depth and reports every failure as a message
-// and the text where it happened; nothing is thrown.
+// the text size and the nesting depth and reports every failure as a
+// base::Status: the message, and the text where it happened (its first 49
+// characters) as the subject; nothing is thrown.
 //
 // Ownership: a document owns its text and element table; nodes point at the
 // document and die with it. UI thread only.
@@ -19,6 +20,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "base/util/status.h"
 
 namespace ui {
 
@@ -77,13 +80,13 @@ class MarkupDocument {
   MarkupDocument& operator=(const MarkupDocument&) = delete;
 
   // Parses a NUL-terminated UTF-16 text; a leading byte-order mark is dropped.
-  bool LoadText(const wchar_t* text);
+  base::Status LoadText(const wchar_t* text);
   // Parses UTF-8 bytes of an exact size (a skin file's content, an archive
   // entry); a leading byte-order mark is dropped, a NUL ends the text.
-  bool LoadUtf8(const char* data, size_t size);
+  base::Status LoadUtf8(const char* data, size_t size);
   // Reads and parses a skin file. A relative path is taken under
   // `resource_root` (a folder ending in a separator).
-  bool LoadFile(const std::wstring& path, const std::wstring& resource_root);
+  base::Status LoadFile(const std::wstring& path, const std::wstring& resource_root);
 
   void Release();
 
@@ -92,28 +95,24 @@ class MarkupDocument {
   // Slots in use, slot 0 included (0 before the first parse).
   uint32_t element_count() const { return static_cast<uint32_t>(elements_.size()); }
 
-  const wchar_t* GetErrorMessage() const { return error_message_; }
-  const wchar_t* GetErrorLocation() const { return error_location_; }
-
  private:
   friend class MarkupNode;
 
-  bool TakeText(std::unique_ptr<wchar_t[]> text, size_t length);
+  base::Status TakeText(std::unique_ptr<wchar_t[]> text, size_t length);
   bool Parse();
   bool ParseElements(size_t& pos, uint32_t parent, int depth);
   bool ParseAttributes(size_t& pos);
   void ParseText(size_t& pos, size_t& write, wchar_t end);
   uint32_t AddElement();
   void SkipWhitespace(size_t& pos) const;
+  // Keeps the parse's failure for TakeText; false, for the parse to return.
   bool Fail(const wchar_t* message, const wchar_t* location);
   bool FailAt(const wchar_t* message, size_t pos) { return Fail(message, text_.get() + pos); }
-  void ClearError();
 
   std::unique_ptr<wchar_t[]> text_;
   size_t length_ = 0;
   std::vector<MarkupElement> elements_;
-  wchar_t error_message_[100] = {};
-  wchar_t error_location_[50] = {};
+  base::Status parse_failure_;
 };
 
 }  // namespace ui

@@ -291,7 +291,7 @@ std::unique_ptr<Control> SkinBuilder::MakeControl(const std::wstring& name) {
   return nullptr;
 }
 
-bool SkinBuilder::Load(const std::wstring& source) {
+base::Status SkinBuilder::Load(const std::wstring& source) {
   GlobalResources& resources = GlobalResources::Instance();
   source_.clear();
   if (!source.empty() && source[0] == L'<') return document_.LoadText(source.c_str());
@@ -325,9 +325,10 @@ Control* SkinBuilder::BuildFromMarkup(const std::wstring& source, CreateControlC
 }
 
 bool SkinBuilder::LoadReporting(const std::wstring& source) {
-  if (Load(source)) return true;
+  const base::Status loaded = Load(source);
+  if (loaded.ok()) return true;
   AddProblem(L"Cannot load " + (source_.empty() ? std::wstring(L"markup") : source_) + L": " +
-             document_.GetErrorMessage());
+             Utf8ToWide(loaded.message()));
   return false;
 }
 

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "base/util/status.h"
 #include "ui/skin/markup_document.h"
 #include "ui/core/global_resources.h"
 
@@ -102,7 +103,7 @@ class SkinBuilder {
   const std::vector<std::wstring>& GetProblems() const { return problems_; }
 
  private:
-  bool Load(const std::wstring& source);
+  base::Status Load(const std::wstring& source);
   // Load, with a problem line when it fails.
   bool LoadReporting(const std::wstring& source);
   // The build: an owned top-level control when neither parent nor box is

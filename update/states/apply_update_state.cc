@@ -122,7 +122,7 @@ void DeleteGameLeftovers(const VersionMap& game_map, const VersionMap& launcher_
   static const char* const kSuffixes[] = {".cfg.writing", ".cfg", ".part", ".patch", ".cvdiff"};
   for (const base::FilePath& file : files) {
     // The map's key: UTF-8 with "/" between folders.
-    std::string name = base::FilePath(file.value().substr(update.size() + 1)).AsUtf8();
+    std::string name = base::WideToUtf8(file.value().substr(update.size() + 1));
     std::replace(name.begin(), name.end(), '\\', '/');
     // Suffixes stack up: "X.patch.cfg.writing" is a record of X's patch.
     for (bool stripped = true; stripped && !game_map.count(name);) {

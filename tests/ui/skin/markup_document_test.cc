@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/util/status.h"
+#include "base/util/text_convert.h"
 #include "test_support/file_bytes.h"
 #include "test_support/temp_folder.h"
 
@@ -24,15 +26,15 @@ class MarkupParseTest : public ::testing::TestWithParam<ParseCase> {};
 TEST_P(MarkupParseTest, ParsesOrFailsWithItsMessage) {
   const ParseCase& c = GetParam();
   MarkupDocument doc;
-  const bool ok = doc.LoadText(c.text.c_str());
+  const base::Status loaded = doc.LoadText(c.text.c_str());
   if (!c.message) {
-    EXPECT_TRUE(ok) << doc.GetErrorMessage() << " at " << doc.GetErrorLocation();
+    EXPECT_TRUE(loaded.ok()) << loaded.ToString();
     return;
   }
-  ASSERT_FALSE(ok);
-  EXPECT_STREQ(c.message, doc.GetErrorMessage());
-  EXPECT_EQ(0u, std::wstring(doc.GetErrorLocation()).find(c.location))
-      << "location: " << doc.GetErrorLocation();
+  ASSERT_FALSE(loaded.ok());
+  EXPECT_EQ(c.message, base::Utf8ToWide(loaded.message()));
+  EXPECT_EQ(0u, base::Utf8ToWide(loaded.subject()).find(c.location))
+      << "location: " << loaded.subject();
   EXPECT_FALSE(doc.GetRoot().IsValid());
 }
 
@@ -74,7 +76,7 @@ TEST(MarkupDocumentTest, TreeLinksNamesAndText) {
   MarkupDocument doc;
   ASSERT_TRUE(doc.LoadText(
       L"<?xml version=\"1.0\"?><Window size=\"1,2\">\r\n <VBox><Label text=\"a\"/>"
-      L"<Box /></VBox><Option>x &lt; y</Option></Window>"));
+      L"<Box /></VBox><Option>x &lt; y</Option></Window>").ok());
   MarkupNode root = doc.GetRoot();
   ASSERT_TRUE(root.IsValid());
   EXPECT_STREQ(L"Window", root.Name());
@@ -96,7 +98,7 @@ TEST(MarkupDocumentTest, TreeLinksNamesAndText) {
 
 TEST(MarkupDocumentTest, OpenRootKeepsItsOwnName) {
   MarkupDocument doc;
-  ASSERT_TRUE(doc.LoadText(L"<Window><Label/>"));
+  ASSERT_TRUE(doc.LoadText(L"<Window><Label/>").ok());
   EXPECT_STREQ(L"Window", doc.GetRoot().Name());
   EXPECT_STREQ(L"Label", doc.GetRoot().FirstChild().Name());
 }
@@ -104,7 +106,7 @@ TEST(MarkupDocumentTest, OpenRootKeepsItsOwnName) {
 TEST(MarkupDocumentTest, AttributesDecodedAndIndexed) {
   MarkupDocument doc;
   ASSERT_TRUE(doc.LoadText(
-      L"<Box a=\"&amp;&#38;\" b = \"&quot;q&apos;\"c=\"&lt;&gt;\" d=\"\">text</Box>"));
+      L"<Box a=\"&amp;&#38;\" b = \"&quot;q&apos;\"c=\"&lt;&gt;\" d=\"\">text</Box>").ok());
   MarkupNode node = doc.GetRoot();
   ASSERT_EQ(4, node.AttributeCount());
   const wchar_t* expected[][2] = {
@@ -122,7 +124,7 @@ TEST(MarkupDocumentTest, OnlyFirstSixtyFourAttributesVisible) {
   for (int i = 0; i < 65; ++i) text += L" a" + std::to_wstring(i) + L"=\"" + std::to_wstring(i) + L"\"";
   text += L"/>";
   MarkupDocument doc;
-  ASSERT_TRUE(doc.LoadText(text.c_str()));
+  ASSERT_TRUE(doc.LoadText(text.c_str()).ok());
   MarkupNode node = doc.GetRoot();
   EXPECT_EQ(64, node.AttributeCount());
   EXPECT_STREQ(L"a63", node.AttributeName(63));
@@ -132,31 +134,29 @@ TEST(MarkupDocumentTest, OnlyFirstSixtyFourAttributesVisible) {
 
 TEST(MarkupDocumentTest, ReloadReplacesAndFailureReleases) {
   MarkupDocument doc;
-  ASSERT_TRUE(doc.LoadText(L"<A><B/></A>"));
-  ASSERT_TRUE(doc.LoadText(L"<C/>"));
+  ASSERT_TRUE(doc.LoadText(L"<A><B/></A>").ok());
+  ASSERT_TRUE(doc.LoadText(L"<C/>").ok());
   EXPECT_STREQ(L"C", doc.GetRoot().Name());
   EXPECT_FALSE(doc.GetRoot().HasChildren());
   EXPECT_EQ(2u, doc.element_count());
-  EXPECT_FALSE(doc.LoadText(L"<C"));
+  EXPECT_FALSE(doc.LoadText(L"<C").ok());
   EXPECT_EQ(0u, doc.element_count());
-  ASSERT_TRUE(doc.LoadText(L"<D/>"));
-  EXPECT_STREQ(L"", doc.GetErrorMessage());
+  EXPECT_EQ(base::Status(), doc.LoadText(L"<D/>"));
 }
 
 TEST(MarkupDocumentTest, TextTooLargeIsRefused) {
   std::wstring text = L"<A>";
   text.append(MarkupDocument::kMaxTextChars, L'x');
   MarkupDocument doc;
-  EXPECT_FALSE(doc.LoadText(text.c_str()));
-  EXPECT_STREQ(L"Text too large", doc.GetErrorMessage());
+  EXPECT_EQ(base::Status(0, "Text too large"), doc.LoadText(text.c_str()));
 }
 
 TEST(MarkupDocumentTest, ByteOrderMarkDroppedOnEveryRoad) {
   MarkupDocument doc;
-  EXPECT_TRUE(doc.LoadText(L"\xFEFF<A/>"));
+  EXPECT_TRUE(doc.LoadText(L"\xFEFF<A/>").ok());
   EXPECT_STREQ(L"A", doc.GetRoot().Name());
   const std::string utf8 = "\xEF\xBB\xBF<B t=\"\xED\x95\x9C\"/>";
-  ASSERT_TRUE(doc.LoadUtf8(utf8.data(), utf8.size()));
+  ASSERT_TRUE(doc.LoadUtf8(utf8.data(), utf8.size()).ok());
   EXPECT_STREQ(L"B", doc.GetRoot().Name());
   EXPECT_STREQ(L"\xD55C", doc.GetRoot().AttributeValue(0));
 }
@@ -165,11 +165,11 @@ TEST(MarkupDocumentTest, Utf8ReadByExactSize) {
   // No terminator after the bytes: only `size` of them may be read.
   const char bytes[] = {'<', 'A', '/', '>', '<', 'B'};
   MarkupDocument doc;
-  ASSERT_TRUE(doc.LoadUtf8(bytes, 4));
+  ASSERT_TRUE(doc.LoadUtf8(bytes, 4).ok());
   EXPECT_STREQ(L"A", doc.GetRoot().Name());
   EXPECT_FALSE(doc.GetRoot().NextSibling().IsValid());
   const std::string with_nul("<A/>\0<B", 7);
-  ASSERT_TRUE(doc.LoadUtf8(with_nul.data(), with_nul.size()));
+  ASSERT_TRUE(doc.LoadUtf8(with_nul.data(), with_nul.size()).ok());
   EXPECT_EQ(2u, doc.element_count());
 }
 
@@ -199,11 +199,12 @@ TEST(MarkupDocumentTest, LoadFileLimitsAndRoots) {
   };
   for (const auto& c : cases) {
     MarkupDocument doc;
-    EXPECT_EQ(c.message[0] == 0, doc.LoadFile(c.path, c.root)) << c.path;
-    EXPECT_STREQ(c.message, doc.GetErrorMessage()) << c.path;
+    const base::Status loaded = doc.LoadFile(c.path, c.root);
+    EXPECT_EQ(c.message[0] == 0, loaded.ok()) << c.path;
+    EXPECT_EQ(c.message, base::Utf8ToWide(loaded.message())) << c.path;
   }
   MarkupDocument doc;
-  ASSERT_TRUE(doc.LoadFile(L"bom.xml", root));
+  ASSERT_TRUE(doc.LoadFile(L"bom.xml", root).ok());
   EXPECT_STREQ(L"Bom", doc.GetRoot().Name());
 }
 

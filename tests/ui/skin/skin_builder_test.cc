@@ -462,7 +462,7 @@ TEST_F(SkinBuilderTest, ArchiveRoadWithIncludesAndByteOrderMark) {
   ui::Window window;
   SkinBuilder builder;
   std::unique_ptr<Control> root(builder.BuildFromMarkup(L"main/main.xml", nullptr, &window));
-  ASSERT_TRUE(root) << builder.document().GetErrorMessage();
+  ASSERT_TRUE(root) << (builder.GetProblems().empty() ? L"" : builder.GetProblems()[0]);
   // VBox: caption_bar, two included rows, content.
   ASSERT_EQ(4u, ChildNames(root.get()).size());
   EXPECT_EQ(L"caption_bar", ChildNames(root.get())[0]);
@@ -471,7 +471,7 @@ TEST_F(SkinBuilderTest, ArchiveRoadWithIncludesAndByteOrderMark) {
 
   SkinBuilder bom;
   std::unique_ptr<Control> bom_root(bom.BuildFromMarkup(L"main/bom.xml", nullptr, &window));
-  ASSERT_TRUE(bom_root) << bom.document().GetErrorMessage();
+  ASSERT_TRUE(bom_root) << (bom.GetProblems().empty() ? L"" : bom.GetProblems()[0]);
   EXPECT_EQ(L"bom", bom_root->GetName());
 
   SkinBuilder global;
@@ -552,10 +552,11 @@ TEST_F(SkinBuilderTest, MutatedSkinsBuildOrFail) {
       }
     }
     SkinBuilder builder;
-    if (builder.document().LoadUtf8(mutated.data(), mutated.size())) {
+    const base::Status loaded = builder.document().LoadUtf8(mutated.data(), mutated.size());
+    if (loaded.ok()) {
       std::unique_ptr<Control> root(builder.BuildFromDocument(nullptr, &window));
     } else {
-      EXPECT_NE(L'\0', builder.document().GetErrorMessage()[0]);
+      EXPECT_FALSE(loaded.message().empty());
     }
   }
 }

@@ -60,10 +60,11 @@ void WalkMarkup(ui::MarkupNode node, int depth) {
 
 void ReadMarkup(const std::string& bytes) {
   ui::MarkupDocument doc;
-  if (doc.LoadUtf8(bytes.data(), bytes.size())) {
+  const base::Status loaded = doc.LoadUtf8(bytes.data(), bytes.size());
+  if (loaded.ok()) {
     WalkMarkup(doc.GetRoot(), 0);
   } else {
-    EXPECT_NE(L'\0', doc.GetErrorMessage()[0]);
+    EXPECT_FALSE(loaded.message().empty());
   }
 }
 
