@@ -9,7 +9,7 @@
 #include "ui/controls/scrollable_box.h"
 #include "ui/core/box.h"
 #include "ui/core/window.h"
-#include "ui/skin/skin_text.h"
+#include "ui/util/skin_text.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "ui/render/render_resources.h"
 #include "ui/render/script_fonts.h"
 #include "ui/render/thai_words.h"
-#include "ui/skin/skin_text.h"
+#include "ui/util/skin_text.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "test_support/channel_names.h"
 #include "ui/core/control.h"
 #include "ui/core/window.h"
-#include "ui/skin/skin_text.h"
+#include "ui/util/skin_text.h"
 #include "update/states/update_engine.h"
 
 namespace {

@@ -19,16 +19,17 @@
 #include "ui/core/box.h"
 #include "ui/core/control.h"
 #include "ui/core/event_args.h"
-#include "ui/core/global_resources.h"
+#include "ui/core/ui_resources.h"
 #include "ui/core/window.h"
 #include "ui/render/dpi_scale.h"
 #include "ui/render/render_context.h"
 #include "ui/render/render_factory.h"
+#include "ui/render/render_factory_gdiplus.h"
 #include "ui/render/render_resources.h"
 #include "ui/render/text_effect.h"
 #include "ui/render/text_units.h"
-#include "ui/skin/skin_text.h"
 #include "ui/util/number_list.h"
+#include "ui/util/skin_text.h"
 
 namespace ui {
 
@@ -86,6 +87,9 @@ class LabelTemplate : public Base {
   }
   ITextEffect* GetTextEffect() const { return effect_.get(); }
 
+  // The first resources also give the default text colours, unless the
+  // normal or disabled colour was set before.
+  void SetResources(IUiResources* resources) override;
   void Activate() override;
   UiSize EstimateTextSize(UiSize available, bool* needs_re_estimate) override;
   bool HasHotStyle() const override;
@@ -110,6 +114,7 @@ class LabelTemplate : public Base {
   std::wstring text_;
   std::wstring text_id_;
   StateColorMap text_colors_;
+  bool default_text_colors_ = true;
   std::unique_ptr<ITextEffect> effect_;
 };
 
@@ -119,6 +124,7 @@ class ButtonTemplate : public LabelTemplate<Base> {
   ButtonTemplate();
 
   bool IsTabStop() const override { return this->IsKeyboardEnabled() && this->IsEnabled(); }
+  bool IsButton() const override { return true; }
   void HandleEvent(EventArgs& args) override;
 };
 
@@ -134,14 +140,25 @@ LabelTemplate<Base>::LabelTemplate() : text_colors_(this) {
   const int size = std::is_same<Base, Box>::value ? kSizeStretch : kSizeAuto;
   this->fixed_width_ = size;
   this->fixed_height_ = size;
-  GlobalResources& resources = GlobalResources::Instance();
-  text_colors_.SetColor(kControlStateNormal, resources.default_text_color);
-  text_colors_.SetColor(kControlStateDisabled, resources.default_disabled_text_color);
+  text_colors_.SetColor(kControlStateNormal, kDefaultTextColorName);
+  text_colors_.SetColor(kControlStateDisabled, kDefaultDisabledTextColorName);
+}
+
+template <typename Base>
+void LabelTemplate<Base>::SetResources(IUiResources* resources) {
+  const bool first = !this->GetResources() && resources;
+  Base::SetResources(resources);
+  if (!first || !default_text_colors_) return;
+  text_colors_.SetColor(kControlStateNormal, resources->DefaultTextColor());
+  text_colors_.SetColor(kControlStateDisabled, resources->DefaultDisabledTextColor());
 }
 
 template <typename Base>
 std::wstring LabelTemplate<Base>::GetText() const {
-  if (text_.empty() && !text_id_.empty()) return GlobalResources::Instance().GetText(text_id_);
+  if (text_.empty() && !text_id_.empty()) {
+    const IUiResources* resources = this->GetResources();
+    return resources ? resources->GetText(text_id_) : std::wstring();
+  }
   return text_;
 }
 
@@ -163,7 +180,11 @@ void LabelTemplate<Base>::SetTextId(const std::wstring& id, bool clear_text) {
 template <typename Base>
 ITextEffect* LabelTemplate<Base>::Effect() {
   if (!effect_) {
-    if (IRenderFactory* factory = GlobalResources::Instance().GetRenderFactory())
+    IUiResources* resources = this->GetResources();
+    // Without resources, the framework's one kind of factory.
+    if (!resources)
+      effect_ = RenderFactory_GdiPlus().CreateTextEffect();
+    else if (IRenderFactory* factory = resources->GetRenderFactory())
       effect_ = factory->CreateTextEffect();
   }
   return effect_.get();
@@ -191,6 +212,7 @@ void LabelTemplate<Base>::SetTextEffectValue(int value) {
 template <typename Base>
 void LabelTemplate<Base>::SetStateTextColor(int state, const std::wstring& color) {
   if (state == kControlStateHot) this->GetAnimationSet().SetFadeHot(true);
+  if (state == kControlStateNormal || state == kControlStateDisabled) default_text_colors_ = false;
   text_colors_.SetColor(state, color);
   this->Invalidate();
 }

@@ -9,16 +9,29 @@
 #include "ui/animation/timer_manager.h"
 #include "ui/controls/on_screen_keyboard.h"
 #include "ui/controls/text_host.h"
-#include "ui/core/global_resources.h"
+#include "ui/core/ui_resources.h"
 #include "ui/layout/layout.h"
 #include "ui/render/dpi_scale.h"
 #include "ui/render/render_context.h"
-#include "ui/skin/skin_text.h"
 #include "ui/util/number_list.h"
+#include "ui/util/skin_text.h"
 
 namespace ui {
 
 namespace {
+
+// The resources' answers, or nothing for an edit that has none yet.
+uint32_t ColorOf(IUiResources* resources, const std::wstring& name) {
+  return resources ? resources->GetColor(name) : 0;
+}
+
+std::wstring TextOf(const IUiResources* resources, const std::wstring& id) {
+  return resources ? resources->GetText(id) : std::wstring();
+}
+
+const FontRecord* FontOf(const IUiResources* resources, const std::wstring& id) {
+  return resources ? resources->GetFont(id) : nullptr;
+}
 
 constexpr uint32_t kDefaultCaretColor = 0xFF000000;
 
@@ -144,14 +157,15 @@ void RichEdit::DoInit() {
 }
 
 bool RichEdit::GetDefaultCharFormat(CHARFORMAT2W* format) {
-  const FontRecord* record = GlobalResources::Instance().GetFont(font_id_);
+  const FontRecord* record = FontOf(resources_, font_id_);
   // A skin without the font still gets a working field.
   HFONT font = record && record->hfont ? record->hfont
                                        : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
   HDC dc = host_ ? host_->TxGetDC()
            : window_ && window_->GetRenderContext() ? window_->GetRenderContext()->GetDC()
-                                                    : GlobalResources::Instance().GetMemoryDC();
-  return FillCharFormat(font, GlobalResources::Instance().GetColor(text_color_), dc, format);
+           : resources_                              ? resources_->GetMemoryDC()
+                                                     : nullptr;
+  return FillCharFormat(font, ColorOf(resources_, text_color_), dc, format);
 }
 
 HRESULT RichEdit::TxSendMessage(UINT message, WPARAM wparam, LPARAM lparam,
@@ -225,7 +239,7 @@ void RichEdit::SetTextColor(const std::wstring& color) {
   if (color == text_color_) return;
   text_color_ = color;
   if (!host_) return;
-  const uint32_t argb = GlobalResources::Instance().GetColor(color);
+  const uint32_t argb = ColorOf(resources_, color);
   host_->CharFormat().crTextColor = RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
   host_->PropertyBitsChanged(TXTBIT_CHARFORMATCHANGE, TXTBIT_CHARFORMATCHANGE);
 }
@@ -244,7 +258,7 @@ void RichEdit::SetPromptTextId(const std::wstring& id) {
 
 std::wstring RichEdit::GetPromptText() const {
   if (prompt_text_.empty() && !prompt_text_id_.empty())
-    return GlobalResources::Instance().GetText(prompt_text_id_);
+    return TextOf(resources_, prompt_text_id_);
   return prompt_text_;
 }
 
@@ -574,13 +588,13 @@ void RichEdit::SetAttribute(const std::wstring& name, const std::wstring& value)
   } else if (name == L"font") {
     font_id_ = value;
     if (host_) {
-      if (const FontRecord* font = GlobalResources::Instance().GetFont(value))
+      if (const FontRecord* font = FontOf(resources_, value))
         host_->SetFont(font->hfont);
     }
   } else if (name == L"text") {
     SetText(value);
   } else if (name == L"textid") {
-    SetText(GlobalResources::Instance().GetText(value));
+    SetText(TextOf(resources_, value));
   } else if (name == L"wanttab") {
     want_tab_ = IsTrue(value);
   } else if (name == L"wantreturnmsg") {
@@ -833,14 +847,14 @@ void RichEdit::PaintPromptText(IRenderContext* render) {
   if (prompt.empty() || prompt_color_.empty()) return;
   if (!GetText().empty()) return;
   render->DrawText(host_->GetControlRect(), prompt,
-                   GlobalResources::Instance().GetColor(prompt_color_), font_id_, DT_NOCLIP,
+                   ColorOf(resources_, prompt_color_), font_id_, DT_NOCLIP,
                    255, false);
 }
 
 void RichEdit::PaintCaret(IRenderContext* render) {
   if (!caret_visible_ || composing_ || caret_size_.cy <= 0) return;
   const uint32_t color = caret_color_.empty() ? kDefaultCaretColor
-                                              : GlobalResources::Instance().GetColor(caret_color_);
+                                              : ColorOf(resources_, caret_color_);
   render->DrawLine(UiRect{caret_pos_.x, caret_pos_.y, caret_pos_.x, caret_pos_.y + caret_size_.cy},
                    std::max(caret_size_.cx, 1), color);
 }

@@ -171,6 +171,9 @@ class Control : public PlaceHolder {
   // A control that takes the Tab key for itself (a text field that types
   // it): the window then does not move the focus.
   virtual bool IsWantTab() const { return false; }
+  // A button of any kind (check boxes and options are buttons too): it takes
+  // its own clicks, also inside a window's caption.
+  virtual bool IsButton() const { return false; }
   virtual bool IsMouseCaptured() const { return mouse_captured_; }
   virtual void SetMouseCaptured(bool captured) { mouse_captured_ = captured; }
   virtual bool IsActivatable() const;

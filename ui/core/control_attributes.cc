@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ui/core/control.h"
-#include "ui/core/global_resources.h"
+#include "ui/core/ui_resources.h"
 #include "ui/core/window.h"
 #include "ui/render/dpi_scale.h"
 #include "ui/util/number_list.h"
@@ -264,7 +264,7 @@ void Control::ApplyClass(const std::wstring& classes) {
   for (const std::wstring& name : SplitAtSpaces(classes)) {
     if (!expansion.expanded.emplace(this, name).second) continue;
 
-    std::wstring text = GlobalResources::Instance().GetClassAttributes(name);
+    std::wstring text = resources_ ? resources_->GetClassAttributes(name) : std::wstring();
     if (text.empty() && window_) text = window_->GetClassAttributes(name);
     if (text.empty()) continue;
     ApplyAttributeList(text);
@@ -313,7 +313,7 @@ bool Control::OnApplyAttributeList(const std::wstring& receiver,
 
 void Control::SetChannel(const std::wstring& channels) {
   channel_ = channels;
-  const std::wstring& current = GlobalResources::Instance().GetUiChannel();
+  const std::wstring current = resources_ ? resources_->GetUiChannel() : std::wstring();
   bool named = false;
   for (const std::wstring& name : SplitAtSpaces(channels))
     if (name == current) named = true;

@@ -5,7 +5,7 @@
 #include "ui/core/box.h"
 #include "ui/core/control.h"
 #include "ui/core/event_dispatch.h"
-#include "ui/core/global_resources.h"
+#include "ui/core/ui_resources.h"
 #include "ui/core/user32_functions.h"
 #include "ui/render/render_context.h"
 #include "ui/render/render_factory_gdiplus.h"
@@ -59,9 +59,9 @@ HINSTANCE ModuleInstance() { return ::GetModuleHandleW(nullptr); }
 
 }  // namespace
 
-std::unique_ptr<IRenderContext> MakeRenderContext() {
-  if (IRenderFactory* factory = GlobalResources::Instance().GetRenderFactory())
-    return factory->CreateRenderContext();
+std::unique_ptr<IRenderContext> MakeRenderContext(IUiResources* resources) {
+  IRenderFactory* factory = resources ? resources->GetRenderFactory() : nullptr;
+  if (factory) return factory->CreateRenderContext();
   // The framework was not started (a window of a test): the same factory.
   return RenderFactory_GdiPlus().CreateRenderContext();
 }
@@ -73,7 +73,6 @@ Control* FindControlByNameProc(Control* control, void* data) {
 }
 
 Window::Window() {
-  GlobalResources::Instance().AddWindow(this);
   LOGFONTW font = {};
   ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof(font), &font);
   font.lfCharSet = DEFAULT_CHARSET;
@@ -82,7 +81,7 @@ Window::Window() {
 
 Window::~Window() {
   CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
-  GlobalResources::Instance().RemoveWindow(this);
+  if (resources_) resources_->RemoveWindow(this);
   // The tree may be closing from one of its own handlers (a handler that
   // destroyed the window): the root and the controls still waiting go to
   // the deferred deletion as due, which waits for the dispatch in progress,
@@ -198,14 +197,14 @@ LRESULT Window::WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
 }
 
 IRenderContext* Window::GetRenderContext() {
-  if (!render_) render_ = MakeRenderContext();
+  if (!render_) render_ = MakeRenderContext(resources_);
   return render_.get();
 }
 
 void Window::BindHandle(HWND hwnd) {
   hwnd_ = hwnd;
   if (!dc_) dc_ = ::GetDC(hwnd);
-  render_ = MakeRenderContext();
+  render_ = MakeRenderContext(resources_);
   if (auto fn = User32Functions::Get().register_touch_window) fn(hwnd, 0);
   std::vector<Window*>& list = WindowList();
   if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
@@ -240,6 +239,15 @@ Window* Window::FromHWND(HWND hwnd) {
 }
 
 // ---- The control tree ------------------------------------------------------------
+
+void Window::SetResources(IUiResources* resources) {
+  CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  if (resources == resources_) return;
+  if (resources_) resources_->RemoveWindow(this);
+  resources_ = resources;
+  if (resources_) resources_->AddWindow(this);
+  if (root_) root_->SetResources(resources_);
+}
 
 bool Window::SetRoot(std::unique_ptr<Control> root) {
   CHECK_CALLED_ON_VALID_THREAD(thread_checker_);

@@ -50,6 +50,7 @@ namespace ui {
 
 class Control;
 class IRenderContext;
+class IUiResources;
 class TimerManager;
 
 // Sent to a window when the list of bound windows changed.
@@ -69,9 +70,9 @@ class IUIMessageFilter {
   virtual LRESULT FilterMessage(UINT message, WPARAM wparam, LPARAM lparam, bool& handled) = 0;
 };
 
-// A render context from the framework's factory (a fresh one of the same
-// kind when the framework was not started).
-std::unique_ptr<IRenderContext> MakeRenderContext();
+// A render context from the resources' factory (a fresh one of the same
+// kind without resources).
+std::unique_ptr<IRenderContext> MakeRenderContext(IUiResources* resources);
 
 // A find predicate matching a non-empty name without regard to case; data
 // points to the name (a wide C string).
@@ -113,6 +114,12 @@ class Window : public virtual base::SupportWeakCallback {
   void SetWindowAlpha(int alpha) { window_alpha_ = alpha; }
   UiPoint GetRenderOffset() const { return render_offset_; }
   void SetRenderOffset(UiPoint offset) { render_offset_ = offset; }
+  // The skin's resources the window's controls draw from and a language
+  // switch repaints; the window joins their list and leaves it when it
+  // ends. Set before the window is created or given a root; they outlive
+  // the window.
+  void SetResources(IUiResources* resources);
+  IUiResources* GetResources() const { return resources_; }
   // The timers behind the fades and the close delay; the process's unless
   // set (tests drive their own clock).
   void SetTimerManager(TimerManager* timers) { timers_ = timers; }
@@ -272,6 +279,7 @@ class Window : public virtual base::SupportWeakCallback {
   HWND hwnd_ = nullptr;
   WNDPROC previous_proc_ = ::DefWindowProcW;
   std::unique_ptr<Control> root_;
+  IUiResources* resources_ = nullptr;
   EventMap window_listeners_;
   UiSize initial_size_ = {0, 0};
   UiSize content_size_ = {0, 0};

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "ui/core/global_resources.h"
+#include "ui/core/ui_resources.h"
 #include "ui/core/window.h"
 #include "ui/render/dpi_scale.h"
 #include "ui/util/number_list.h"
@@ -62,7 +62,7 @@ void Window::ApplyWindowAttribute(const std::wstring& name, const std::wstring& 
   } else if (name == L"caption") {
     caption_ = DpiScale::Instance()->ScaleRect(ReadRect(value));
   } else if (name == L"textid") {
-    if (hwnd_) ::SetWindowTextW(hwnd_, GlobalResources::Instance().GetText(value).c_str());
+    if (hwnd_ && resources_) ::SetWindowTextW(hwnd_, resources_->GetText(value).c_str());
   } else if (name == L"roundcorner") {
     round_corner_ = ScaleSize(ReadSize(value));
   } else if (name == L"mininfo" || name == L"maxinfo") {

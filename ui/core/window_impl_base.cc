@@ -6,11 +6,10 @@
 #include <cwchar>
 #include <memory>
 
-#include "ui/controls/label.h"
 #include "ui/core/box.h"
 #include "ui/core/control.h"
+#include "ui/core/ui_resources.h"
 #include "ui/render/dpi_scale.h"
-#include "ui/skin/skin_builder.h"
 
 namespace ui {
 
@@ -28,8 +27,7 @@ bool IsCaptionPassThrough(Control* control) {
   // A button in the caption takes its own clicks instead of dragging the
   // window (check boxes and options are buttons too). Rich edits join this
   // once they exist.
-  return dynamic_cast<ButtonTemplate<Control>*>(control) != nullptr ||
-         dynamic_cast<ButtonTemplate<Box>*>(control) != nullptr;
+  return control->IsButton();
 }
 
 void WindowImplBase::OnWindowDestroyed(HWND hwnd) {
@@ -98,10 +96,11 @@ LRESULT WindowImplBase::OnCreate(UINT msg, WPARAM wparam, LPARAM lparam, bool& h
   SetResourcePath(GetSkinFolder());
   const std::wstring skin = GetResourcePath() + GetSkinFile();
 
-  SkinBuilder builder;
   CreateControlCallback create = ToWeakCallback(
       [this](const std::wstring& name) { return CreateControl(name); });
-  std::unique_ptr<Control> built = builder.BuildFromMarkup(skin, create, this);
+  IUiResources* resources = GetResources();
+  std::unique_ptr<Control> built =
+      resources ? resources->BuildWindowContent(skin, create, this) : nullptr;
   if (!built) {
     wchar_t text[kMaxErrorText + 1];
     std::swprintf(text, kMaxErrorText + 1, L"Failed to load xml file %ls", skin.c_str());
@@ -130,7 +129,9 @@ void WindowImplBase::AttachSystemButtons() {
   // Buttons only (check boxes and options are buttons too): a list item
   // that happens to be named "closebtn" must not close the window.
   for (const wchar_t* name : kSystemButtons) {
-    if (auto* button = dynamic_cast<ButtonTemplate<Control>*>(FindControlByName(name))) {
+    Control* button = FindControlByName(name);
+    // A button box is not a system button.
+    if (button && button->IsButton() && !dynamic_cast<Box*>(button)) {
       button->AttachEvent(kEventClick, ToWeakCallback([this](EventArgs* args) {
                             return OnSystemButtonClick(args);
                           }));

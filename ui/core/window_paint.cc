@@ -86,7 +86,7 @@ void Window::Paint() {
   ::GetWindowRect(hwnd_, &window);
   // A first paint of a new root covers everything, asked for or not.
   if (update.IsEmpty()) update = ToUiRect(client);
-  if (!render_) render_ = MakeRenderContext();
+  if (!render_) render_ = MakeRenderContext(resources_);
   if (layered_) {
     // A window dragged back from beyond the virtual screen repaints the
     // strip that was hidden. The screen's bounds are kept until the display

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ui/skin/skin_text.h"
+#include "ui/util/skin_text.h"
 
 namespace ui {
 

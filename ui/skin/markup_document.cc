@@ -5,7 +5,7 @@
 #include <cstring>
 #include <cwctype>
 
-#include "ui/skin/skin_text.h"
+#include "ui/util/skin_text.h"
 
 namespace ui {
 

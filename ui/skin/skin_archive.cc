@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "ui/skin/skin_text.h"
+#include "ui/util/skin_text.h"
 
 namespace ui {
 

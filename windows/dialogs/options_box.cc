@@ -17,9 +17,9 @@ OptionsBox::OptionsBox(const OptionsBoxRequest& request)
       selected_(request.selectedIndex),
       button_id_(request.buttonId) {}
 
-bool OptionsBox::Show(HWND owner, const OptionsBoxRequest& request) {
+bool OptionsBox::Show(ui::IUiResources* resources, HWND owner, const OptionsBoxRequest& request) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  return OpenOver(new OptionsBox(request), owner, L"OptionsBox", request.callback);
+  return OpenOver(new OptionsBox(request), resources, owner, L"OptionsBox", request.callback);
 }
 
 void OptionsBox::InitWindow() {

@@ -5,8 +5,8 @@
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
 #include "ui/controls/box_kinds.h"
-#include "ui/core/global_resources.h"
-#include "ui/skin/skin_text.h"
+#include "ui/skin/global_resources.h"
+#include "ui/util/skin_text.h"
 #include "windows/settings/setting_form.h"
 #include "windows/settings/speed_limit.h"
 
@@ -48,7 +48,7 @@ void TabPageNormal::CloseDropDown() {
 void TabPageNormal::InitLanguageCombo() {
   language_combo_ = Find<ui::Combo>(L"combo_set_language");
   if (!language_combo_) return;
-  ui::GlobalResources& resources = ui::GlobalResources::Instance();
+  const ui::GlobalResources& resources = *context_.resources;
   const int32_t current = context_.model->settings().languageType;
   int selected = 0;
   for (int32_t index : kLanguageMenuOrder) {

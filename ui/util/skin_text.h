@@ -1,8 +1,8 @@
-// Text helpers of the skin layer: UTF-8 and UTF-16 conversions (code page
+// Text helpers of the skin markup and the controls: UTF-8 and UTF-16 conversions (code page
 // 65001; invalid sequences become U+FFFD rather than failing), splitting and
 // the test that a relative path stays inside its folder. Pure functions.
-#ifndef UI_SKIN_SKIN_TEXT_H_
-#define UI_SKIN_SKIN_TEXT_H_
+#ifndef UI_UTIL_SKIN_TEXT_H_
+#define UI_UTIL_SKIN_TEXT_H_
 
 #include <cstddef>
 #include <string>
@@ -35,4 +35,4 @@ bool StaysInsideFolder(const std::wstring& path);
 
 }  // namespace ui
 
-#endif  // UI_SKIN_SKIN_TEXT_H_
+#endif  // UI_UTIL_SKIN_TEXT_H_
