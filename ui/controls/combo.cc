@@ -21,6 +21,8 @@ constexpr UINT kComboTextStyle = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS;
 
 void CComboWnd::Init(Combo* owner) {
   owner_ = owner;
+  // A language switch repaints the open list with the owner's window.
+  SetResources(owner->GetResources());
   UiRect rect = owner->GetPos(true);
   const UiPoint scroll = owner->GetScrollOffset();
   rect.Offset(-scroll.x, -scroll.y);
