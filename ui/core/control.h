@@ -19,6 +19,7 @@
 #include <string>
 
 #include "ui/core/animation_set.h"
+#include "ui/core/attribute_handler.h"
 #include "ui/core/event_args.h"
 #include "ui/core/image.h"
 #include "ui/core/place_holder.h"
@@ -295,6 +296,10 @@ class Control : public PlaceHolder {
   base::WeakCallbackFlag animation_timer_flag_;
   AnimationSet animations_;
   std::wstring channel_;
+
+ private:
+  // The attributes SetAttribute knows, matched in this order.
+  static const AttributeHandler<Control> kAttributeHandlers[];
 };
 
 }  // namespace ui
