@@ -72,7 +72,7 @@ void PlaceHolder::RequestArrange() {
   size_dirty_ = true;
   needs_arrange_ = true;
   Invalidate();
-  if (window_) window_->SetArrangePending();
+  if (window_) window_->GetPainter().SetArrangePending();
 }
 
 void PlaceHolder::Invalidate() {

@@ -227,7 +227,7 @@ LRESULT WindowImplBase::OnNcHitTest(UINT msg, WPARAM wparam, LPARAM lparam, bool
   const LONG l = client.left, t = client.top, r = client.right, b = client.bottom;
   const LONG x = pt.x, y = pt.y;
   if (!::IsZoomed(GetHWND())) {
-    const UiRect box = GetSizeBox();
+    const UiRect box = GetSkinAttributes().GetSizeBox();
     const bool at_left = l <= x && x < l + box.left;
     const bool at_right = r - box.right < x && x <= r;
     if (y < t + box.top) {
@@ -241,7 +241,7 @@ LRESULT WindowImplBase::OnNcHitTest(UINT msg, WPARAM wparam, LPARAM lparam, bool
     if (x < l + box.left) return x < l ? HTCLIENT : HTLEFT;
     if (x > r - box.right) return x > r ? HTCLIENT : HTRIGHT;
   }
-  const UiRect caption = GetCaptionRect();
+  const UiRect caption = GetSkinAttributes().GetCaptionRect();
   if (l + caption.left <= x && x < r - caption.right && t + caption.top <= y &&
       y < t + caption.bottom) {
     Control* control = FindControlAt(UiPoint{x, y});
@@ -262,7 +262,7 @@ LRESULT WindowImplBase::OnGetMinMaxInfo(UINT msg, WPARAM wparam, LPARAM lparam,
   const UiRect shadow = IsShadowAttached() ? GetShadowPadding() : UiRect{0, 0, 0, 0};
   const int shadow_cx = shadow.left + shadow.right;
   const int shadow_cy = shadow.top + shadow.bottom;
-  const UiSize max = GetMaxInfo(), min = GetMinInfo();
+  const UiSize max = GetSkinAttributes().GetMaxInfo(), min = GetSkinAttributes().GetMinInfo();
   if (max.cx != 0 && max.cx != shadow_cx) info->ptMaxTrackSize.x = max.cx;
   if (max.cy != 0 && max.cy != shadow_cy) info->ptMaxTrackSize.y = max.cy;
   if (min.cx != 0 && min.cx != shadow_cx) info->ptMinTrackSize.x = min.cx;
@@ -290,7 +290,7 @@ LRESULT WindowImplBase::OnDpiChanged(UINT msg, WPARAM wparam, LPARAM lparam, boo
 
 LRESULT WindowImplBase::OnSize(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) {
   handled = false;
-  const UiSize round = GetRoundCorner();
+  const UiSize round = GetSkinAttributes().GetRoundCorner();
   if (::IsIconic(GetHWND()) || round.cx == 0 || round.cy == 0) return 0;
   RECT window;
   ::GetWindowRect(GetHWND(), &window);

@@ -105,7 +105,7 @@ void SettingForm::InitWindow() {
   BuildTabsAndPages();
   if (tab_list_) tab_list_->SelectItem(0, false, false);
   if (page_list_) page_list_->SelectItem(0, false, false);
-  SetWindowAlpha(255);
+  GetPainter().SetWindowAlpha(255);
   ::InvalidateRect(GetHWND(), nullptr, FALSE);
   SelectPage(0);
 }

@@ -341,7 +341,7 @@ class TabBoxTest : public ControlsTest {
     }
     root_->SetPos(UiRect{0, 0, 80, 40});
     // Laid out by hand: a Tab move need not wait for a paint.
-    window_.ClearArrangePending();
+    window_.GetPainter().ClearArrangePending();
     tabs_->AttachEvent(kEventSelect, [this](EventArgs* args) {
       log_.push_back(std::to_string(args->wparam) + "<-" + std::to_string(args->lparam));
       return true;
