@@ -5,7 +5,9 @@
 // forgotten everywhere.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "ui/core/recording.h"
 #include "ui/core/window.h"
@@ -20,13 +22,16 @@ std::string Got(const char* tag, int type) {
 class WindowInputRouterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto* root = new Box;
-    window_.SetRoot(root);
+    auto owned_root = std::make_unique<Box>();
+    Box* root = owned_root.get();
+    window_.SetRoot(std::move(owned_root));
     root->SetPos(UiRect{0, 0, 100, 100});
-    top_ = new RecordingControl(&log_, "top");
-    bottom_ = new RecordingControl(&log_, "bottom");
-    root->Add(top_);
-    root->Add(bottom_);
+    auto top = std::make_unique<RecordingControl>(&log_, "top");
+    auto bottom = std::make_unique<RecordingControl>(&log_, "bottom");
+    top_ = top.get();
+    bottom_ = bottom.get();
+    root->Add(std::move(top));
+    root->Add(std::move(bottom));
     top_->SetPos(UiRect{0, 0, 100, 50});
     bottom_->SetPos(UiRect{0, 50, 100, 100});
     log_.clear();  // the resize events
