@@ -82,6 +82,14 @@ std::wstring ReadClipboardText(HWND owner) {
 
 bool IsTrue(const std::wstring& value) { return value == L"true"; }
 
+// A switch the skin must spell out: "true" or "false" sets *on; any other
+// value leaves it and answers false.
+bool ReadSwitch(const std::wstring& value, bool* on) {
+  if (value != L"true" && value != L"false") return false;
+  *on = value == L"true";
+  return true;
+}
+
 }  // namespace
 
 RichEdit::RichEdit() : ScrollableBox(new Layout()) {}
@@ -520,9 +528,10 @@ const AttributeHandler<RichEdit> RichEdit::kAttributeHandlers[] = {
      }},
     {L"multiline",
      [](RichEdit& e, const std::wstring& v) {
-       if (v != L"true" && v != L"false") return;
-       e.SetStyleBit(ES_MULTILINE, v == L"true");
-       e.ApplyStyleToHost(TXTBIT_MULTILINE, v == L"true");
+       bool on = false;
+       if (!ReadSwitch(v, &on)) return;
+       e.SetStyleBit(ES_MULTILINE, on);
+       e.ApplyStyleToHost(TXTBIT_MULTILINE, on);
      }},
     {L"linespace", [](RichEdit& e, const std::wstring& v) { e.line_spacing_ = _wtoi(v.c_str()); }},
     {L"textpadding",
@@ -537,23 +546,20 @@ const AttributeHandler<RichEdit> RichEdit::kAttributeHandlers[] = {
      }},
     {L"readonly",
      [](RichEdit& e, const std::wstring& v) {
-       if (v != L"true" && v != L"false") return;
-       e.read_only_ = v == L"true";
+       if (!ReadSwitch(v, &e.read_only_)) return;
        e.SetStyleBit(ES_READONLY, e.read_only_);
        e.ApplyStyleToHost(TXTBIT_READONLY, e.read_only_);
      }},
     {L"password",
      [](RichEdit& e, const std::wstring& v) {
-       if (v != L"true" && v != L"false") return;
-       e.password_ = v == L"true";
+       if (!ReadSwitch(v, &e.password_)) return;
        e.SetStyleBit(ES_PASSWORD, e.password_);
        if (e.host_) e.host_->SetPasswordChar(e.password_ ? L'*' : 0);
        e.ApplyStyleToHost(TXTBIT_USEPASSWORD, e.password_);
      }},
     {L"number",
      [](RichEdit& e, const std::wstring& v) {
-       if (v != L"true" && v != L"false") return;
-       e.digits_only_ = v == L"true";
+       if (!ReadSwitch(v, &e.digits_only_)) return;
        e.SetStyleBit(ES_NUMBER, e.digits_only_);
      }},
     {L"align",
