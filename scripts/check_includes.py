@@ -8,6 +8,10 @@ one entry a line, "#" starting a comment:
     allow base/              a folder of the tree (trailing "/") or one file
     use app/util/DEPS        everything another rule allows
 
+The nearest rule wins: a folder inside a library may keep a stricter order
+of its own (ui/core below ui/skin) than the library's rule gives those who
+use it.
+
 Includes are written from the repository root ("base/...", "app/util/...").
 A quoted include is looked up as the compiler does: beside the including file
 first, then (for code under tests/) in tests/, then from the root. Includes of
@@ -63,6 +67,8 @@ class Rules:
                 else:
                     raise RuleError("%s:%d: expected \"allow PREFIX...\" or \"use RULE...\", "
                                     "found %r" % (rule, number, line.strip()))
+        # Two rules used together may share what they allow: once is enough.
+        prefixes = list(dict.fromkeys(prefixes))
         self._allowed[rule] = prefixes
         return prefixes
 

@@ -1,7 +1,7 @@
 // WindowContext: what a launcher window may use, handed to it as it is made:
 // the model it shows, the client through which it asks the engine, the
-// launcher's services (the shell, the drive, the notification area) and the
-// browser runtime's manager. The process entry wires one, once; a window
+// launcher's services (the shell, the drive, the notification area), the
+// browser runtime's manager and the skin's resources. The process entry wires one, once; a window
 // passes it on to the windows and pages it makes.
 //
 // The pointed-at objects live until the process ends. Thread 0, except the
@@ -15,12 +15,16 @@ class LauncherServices;
 namespace comp {
 class CefManager;
 }
+namespace ui {
+class GlobalResources;
+}
 
 struct WindowContext {
   LauncherModel* model = nullptr;
   EngineClient* engine = nullptr;
   LauncherServices* services = nullptr;
   comp::CefManager* browsers = nullptr;
+  ui::GlobalResources* resources = nullptr;
 };
 
 #endif  // WINDOWS_WINDOW_CONTEXT_H_

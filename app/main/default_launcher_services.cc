@@ -12,7 +12,6 @@
 #include "app/util/self_replacement.h"
 #include "base/file/path_util.h"
 #include "base/thread/thread_registry.h"
-#include "ui/core/global_resources.h"
 #include "ui/core/window.h"
 #include "ui/skin/language_table.h"
 #include "windows/dialogs/msg_box.h"
@@ -28,55 +27,56 @@ void DefaultLauncherServices::WireWindows(LauncherController* controller,
   windows_.engine = engine_.get();
   windows_.services = this;
   windows_.browsers = browsers;
+  windows_.resources = resources_.get();
 }
 
-bool DefaultLauncherServices::InstallFonts() { return ::InstallFonts(); }
+bool DefaultLauncherServices::InstallFonts() { return ::InstallFonts(*resources_); }
 
 void DefaultLauncherServices::RemoveFonts() {
   std::map<std::wstring, uint32_t> failures;  // nobody acts on them
   ::RemoveFonts(&failures);
 }
 
-void DefaultLauncherServices::SetDefaultFontFaces() { ::SetDefaultFontFaces(); }
+void DefaultLauncherServices::SetDefaultFontFaces() { ::SetDefaultFontFaces(*resources_); }
 
 void DefaultLauncherServices::SetUiChannel(const std::wstring& channel) {
-  ui::GlobalResources::Instance().SetUiChannel(channel);
+  resources_->SetUiChannel(channel);
 }
 
 void DefaultLauncherServices::LoadSkinArchive() {
-  ::LoadSkinArchive(GetBaseFolderW(), GetUpdateFolder());
+  ::LoadSkinArchive(*resources_, GetBaseFolderW(), GetUpdateFolder());
 }
 
 void DefaultLauncherServices::StartUi(const std::wstring& resource_root, const std::wstring& theme,
                                       const std::wstring& language) {
-  ui::GlobalResources::Instance().Startup(resource_root, nullptr, theme, language);
+  resources_->Startup(resource_root, nullptr, theme, language);
 }
 
 bool DefaultLauncherServices::LoadCommonConfig() {
-  const bool loaded = ::LoadCommonConfig(controller_);
+  const bool loaded = ::LoadCommonConfig(*resources_, controller_);
   // The last step of every skin load: what went wrong in it is traced now.
-  TraceSkinProblems(engine_.get());
+  TraceSkinProblems(*resources_, engine_.get());
   return loaded;
 }
 
-void DefaultLauncherServices::StopUi() { ui::GlobalResources::Instance().Shutdown(); }
+void DefaultLauncherServices::StopUi() { resources_->Shutdown(); }
 
 std::wstring DefaultLauncherServices::GetUiLanguage() {
-  return ui::GlobalResources::Instance().GetLanguage();
+  return resources_->GetLanguage();
 }
 
 void DefaultLauncherServices::SetUiLanguage(const std::wstring& code) {
-  ui::GlobalResources::Instance().SetLanguage(code);
+  resources_->SetLanguage(code);
 }
 
 void DefaultLauncherServices::SwitchUiLanguage() {
-  ui::GlobalResources::Instance().SwitchLanguage(std::wstring(), nullptr);
+  resources_->SwitchLanguage(std::wstring(), nullptr);
 }
 
 bool DefaultLauncherServices::OpenMainWindow() {
   const bool opened = MainForm::Open(windows_) != nullptr;
   // Its skin files load others (child boxes) as it is built.
-  TraceSkinProblems(engine_.get());
+  TraceSkinProblems(*resources_, engine_.get());
   return opened;
 }
 
@@ -88,11 +88,11 @@ bool DefaultLauncherServices::IsOpenWindow(HWND window) {
 // that nothing waits for it.
 void DefaultLauncherServices::ShowMsgBox(HWND owner, const MsgBoxContent& box,
                                          MessageBoxCallback closed) {
-  if (!MsgBox::Show(owner, box, closed) && closed) closed(0);
+  if (!MsgBox::Show(resources_.get(), owner, box, closed) && closed) closed(0);
 }
 
 bool DefaultLauncherServices::ShowOptionsBox(HWND owner, const OptionsBoxRequest& request) {
-  return OptionsBox::Show(owner, request);
+  return OptionsBox::Show(resources_.get(), owner, request);
 }
 
 void DefaultLauncherServices::RelaunchForSelfUpdate(const std::wstring& command,

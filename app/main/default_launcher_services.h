@@ -4,7 +4,8 @@
 // the one place where every library meets; the rest is LauncherServices' own.
 //
 // The process entry hands one to the controller (SetServices) and wires the
-// windows' context with it (WireWindows), before thread 0 starts.
+// windows' context with it (WireWindows), before thread 0 starts. It owns
+// the skin's resources the windows are handed; they live as long as it.
 //
 // PROVISIONAL: the bodies marked so in default_launcher_services.cc stand in
 // for pieces that are not in the tree yet and do nothing (or report
@@ -21,6 +22,7 @@
 #include "app/controller/engine_client.h"
 #include "app/controller/launcher_model.h"
 #include "app/controller/launcher_services.h"
+#include "ui/skin/global_resources.h"
 #include "windows/window_context.h"
 
 namespace comp {
@@ -34,6 +36,7 @@ class DefaultLauncherServices : public LauncherServices {
   // window to be handed.
   void WireWindows(LauncherController* controller, comp::CefManager* browsers);
   const WindowContext& window_context() const { return windows_; }
+  ui::GlobalResources& resources() { return *resources_; }
 
   bool InstallFonts() override;
   void RemoveFonts() override;
@@ -66,6 +69,9 @@ class DefaultLauncherServices : public LauncherServices {
   std::unique_ptr<LauncherModel> model_;
   std::unique_ptr<EngineClient> engine_;
   WindowContext windows_;
+  // Made with the services (UI thread objects; bound to the thread that
+  // starts the UI).
+  std::unique_ptr<ui::GlobalResources> resources_ = std::make_unique<ui::GlobalResources>();
 };
 
 #endif  // APP_MAIN_DEFAULT_LAUNCHER_SERVICES_H_

@@ -14,7 +14,7 @@
 #include "app/util/fonts.h"
 #include "base/util/status.h"
 #include "base/util/text_convert.h"
-#include "ui/core/global_resources.h"
+#include "ui/skin/global_resources.h"
 #include "ui/skin/language_table.h"
 #include "ui/skin/markup_document.h"
 #include "ui/skin/skin_archive.h"
@@ -83,8 +83,8 @@ std::unique_ptr<ui::ArchiveHandle> OpenEmbeddedArchive(std::wstring* problem) {
 
 }  // namespace
 
-void LoadSkinArchive(const std::wstring& working_folder, const std::wstring& update_folder) {
-  ui::GlobalResources& resources = ui::GlobalResources::Instance();
+void LoadSkinArchive(ui::GlobalResources& resources, const std::wstring& working_folder,
+                     const std::wstring& update_folder) {
   const std::wstring replacement = NormalizePathW(working_folder, true) + L"resources.zip";
   if (FileOpensForReading(replacement)) {
     resources.CloseSkinArchive();
@@ -123,14 +123,13 @@ void LoadSkinArchive(const std::wstring& working_folder, const std::wstring& upd
   resources.SetArchive(std::move(embedded));
 }
 
-void TraceSkinProblems(EngineClient* engine) {
-  for (const std::wstring& line : ui::GlobalResources::Instance().TakeSkinProblems()) {
+void TraceSkinProblems(ui::GlobalResources& resources, EngineClient* engine) {
+  for (const std::wstring& line : resources.TakeSkinProblems()) {
     if (engine) engine->AppendTrace("skin: " + base::WideToUtf8(line) + "\n");
   }
 }
 
-bool LoadCommonConfig(LauncherController* controller) {
-  ui::GlobalResources& resources = ui::GlobalResources::Instance();
+bool LoadCommonConfig(ui::GlobalResources& resources, LauncherController* controller) {
   std::string text;
   if (!resources.ReadTextFile(kChannelCommonConfigFile, &text, kMaxCommonConfigBytes) &&
       !resources.ReadTextFile(kCommonConfigFile, &text, kMaxCommonConfigBytes)) {
@@ -147,20 +146,18 @@ bool LoadCommonConfig(LauncherController* controller) {
   return true;
 }
 
-void SetDefaultFontFaces() {
-  ui::GlobalResources& resources = ui::GlobalResources::Instance();
+void SetDefaultFontFaces(ui::GlobalResources& resources) {
   resources.SetDefaultFace(ui::kButtonRegularFace, kFontFaceNames[2]);
   resources.SetDefaultFace(ui::kButtonBoldFace, kFontFaceNames[3]);
   resources.SetDefaultFace(ui::kButtonItalicFace, kFontFaceNames[2]);
 }
 
-bool InstallFonts() {
+bool InstallFonts(ui::GlobalResources& resources) {
   if (!InstallFontFiles()) return false;
-  ui::GlobalResources& resources = ui::GlobalResources::Instance();
   resources.SetDefaultFace(ui::kSystemRegularFace, kFontFaceNames[2]);
   resources.SetDefaultFace(ui::kSystemBoldFace, kFontFaceNames[3]);
   resources.SetDefaultFace(ui::kSystemItalicFace, kFontFaceNames[2]);
-  SetDefaultFontFaces();
+  SetDefaultFontFaces(resources);
   const CommandLineOverrides::Text& argument = CommandLineOverrides::Get().textAntiAlias;
   const std::wstring value = argument.value;
   resources.SetTextAntiAlias(TextAntiAliasFromArgument(argument.set ? &value : nullptr));

@@ -21,7 +21,7 @@
 #include "bench/ui/bench_timing.h"
 #include "ui/controls/combo.h"
 #include "ui/controls/rich_edit.h"
-#include "ui/core/global_resources.h"
+#include "ui/skin/global_resources.h"
 #include "ui/core/window_impl_base.h"
 #include "ui/render/render_context.h"
 #include "ui/render/render_resources.h"
@@ -33,9 +33,17 @@ using ui_bench::Percentile;
 using ui_bench::ProcessCpuUs;
 using ui_bench::WineserverCpuUs;
 
+// The skin resources of the bench's windows, kept to the program's end.
+ui::GlobalResources& BenchResources() {
+  static ui::GlobalResources* resources = new ui::GlobalResources();
+  return *resources;
+}
+
 class BenchWindow : public ui::WindowImplBase {
  public:
-  explicit BenchWindow(std::wstring skin) : skin_(std::move(skin)) {}
+  explicit BenchWindow(std::wstring skin) : skin_(std::move(skin)) {
+    SetResources(&BenchResources());
+  }
   std::wstring GetWindowClassName() const override { return L"QuorvelEditBenchWindow"; }
   std::wstring GetSkinFolder() override { return L""; }
   std::wstring GetSkinFile() override { return skin_; }
@@ -64,7 +72,7 @@ const wchar_t kSkin[] =
     L"</Combo></VBox></Window>";
 
 void SetUpResources() {
-  ui::GlobalResources& r = ui::GlobalResources::Instance();
+  ui::GlobalResources& r = BenchResources();
   r.colors[L"page"] = 0xFFF4F6F8;
   r.colors[L"field"] = 0xFFFFFFFF;
   r.colors[L"line"] = 0xFFB0B8C0;
@@ -218,7 +226,7 @@ int RunShots(const std::wstring& folder) {
   ::GetWindowRect(drop->GetHWND(), &drop_rect);
   const int width = main_rect.right - main_rect.left;
   const int height = std::max(main_rect.bottom, drop_rect.bottom) - main_rect.top;
-  auto surface = ui::MakeRenderContext();
+  auto surface = ui::MakeRenderContext(&BenchResources());
   surface->Resize(width, height);
   surface->BitBlt(0, 0, width, main_rect.bottom - main_rect.top,
                   window->GetRenderContext()->GetDC(), 0, 0);

@@ -31,7 +31,7 @@
 
 #include "bench/ui/bench_timing.h"
 #include "ui/core/box.h"
-#include "ui/core/global_resources.h"
+#include "ui/skin/global_resources.h"
 #include "ui/core/window_impl_base.h"
 #include "ui/render/auto_clip.h"
 #include "ui/render/gdiplus_flat.h"
@@ -101,9 +101,17 @@ Gdiplus::GpBitmap* MakeFrameImage() {
 }
 
 // A window whose skin is markup text; it makes the bench's own elements.
+// The skin resources of the bench's windows, kept to the program's end.
+ui::GlobalResources& BenchResources() {
+  static ui::GlobalResources* resources = new ui::GlobalResources();
+  return *resources;
+}
+
 class BenchWindow : public ui::WindowImplBase {
  public:
-  BenchWindow(std::wstring skin, Gdiplus::GpImage* image) : skin_(std::move(skin)), image_(image) {}
+  BenchWindow(std::wstring skin, Gdiplus::GpImage* image) : skin_(std::move(skin)), image_(image) {
+    SetResources(&BenchResources());
+  }
   std::wstring GetWindowClassName() const override { return L"QuorvelBenchWindow"; }
   std::wstring GetSkinFolder() override { return L""; }
   std::wstring GetSkinFile() override { return skin_; }
@@ -137,7 +145,7 @@ class BenchWindow : public ui::WindowImplBase {
 };
 
 void SetUpResources() {
-  ui::GlobalResources& r = ui::GlobalResources::Instance();
+  ui::GlobalResources& r = BenchResources();
   r.colors[L"page"] = 0xFFF4F6F8;
   r.colors[L"cell"] = 0xFFFFFFFF;
   r.colors[L"hot"] = 0xFFCCE4FF;

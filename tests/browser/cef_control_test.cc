@@ -214,8 +214,8 @@ class CefControlTest : public testing::Test {
       ui::IRenderContext* render = window_->GetRenderContext();
       ui::Control* root = window_->GetRoot();
       const ui::UiRect all{0, 0, render->GetWidth(), render->GetHeight()};
-      if (window_->IsArrangePending()) {
-        window_->ClearArrangePending();
+      if (window_->GetPainter().IsArrangePending()) {
+        window_->GetPainter().ClearArrangePending();
         root->SetPos(all);
       }
       render->Clear();

@@ -11,7 +11,7 @@
 #include "base/util/text_convert.h"
 #include "channel/channel_services.h"
 #include "channel/test_channel.h"
-#include "ui/core/global_resources.h"
+#include "ui/skin/global_resources.h"
 #include "windows/dialogs/modal_dialog.h"
 #include "windows/dialogs/predlc_form.h"
 #include "windows/dialogs/setup_path_form.h"
@@ -106,8 +106,9 @@ Json::Value ShowMsgBox(const Json::Value& request, ChannelServices* services) {
 // A dialog whose skin cannot be built: its window dies in its creation.
 class BrokenDialog : public ModalDialog {
  public:
-  static bool Show(HWND owner) {
-    return OpenOver(new BrokenDialog(), owner, L"BrokenDialog", RecorderOf(NextToken()));
+  static bool Show(ui::IUiResources* resources, HWND owner) {
+    return OpenOver(new BrokenDialog(), resources, owner, L"BrokenDialog",
+                    RecorderOf(NextToken()));
   }
   std::wstring GetWindowClassName() const override { return L"BrokenDialog"; }
   std::wstring GetSkinFolder() override { return L"no_such_skin"; }
@@ -218,12 +219,12 @@ Json::Value HandleDialogCommand(const std::string& cmd, const Json::Value& reque
   }
   if (cmd == "broken") {
     ui::WindowImplBase::SetErrorBox(&SilentErrorBox);
-    reply["opened"] = BrokenDialog::Show(OwnerOf(request));
+    reply["opened"] = BrokenDialog::Show(&services->resources(), OwnerOf(request));
     ui::WindowImplBase::SetErrorBox(nullptr);
     return reply;
   }
   if (cmd == "text") {
-    reply["text"] = base::WideToUtf8(ui::GlobalResources::Instance().GetText(WideOf(request["id"])));
+    reply["text"] = base::WideToUtf8(services->resources().GetText(WideOf(request["id"])));
     return reply;
   }
   if (cmd == "picker") return SetPicker(request);

@@ -35,7 +35,7 @@ ui::Window* FrameworkWindow(const Json::Value& request, Json::Value* error) {
     return nullptr;
   }
   ::InvalidateRect(hwnd, nullptr, FALSE);
-  window->Paint();
+  window->GetPainter().Paint();
   return window;
 }
 

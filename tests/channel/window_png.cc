@@ -12,7 +12,7 @@ bool SaveWindowPng(ui::Window* window, const std::wstring& path, std::string* er
     return false;
   }
   ::InvalidateRect(hwnd, nullptr, FALSE);
-  window->Paint();
+  window->GetPainter().Paint();
   if (!ui::SaveSurfacePng(window->GetRenderContext(), path)) {
     *error = "the window's surface could not be saved as PNG";
     return false;

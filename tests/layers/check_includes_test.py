@@ -64,6 +64,37 @@ class CheckIncludesTest(unittest.TestCase):
             with self.subTest(name):
                 self.assertEqual([expected], self.problems(files))
 
+    def test_folders_inside_a_library_keep_their_own_order(self):
+        # Users of "lib" may include all of it; inside, lib/core sits below
+        # lib/skin and may reach one header of lib/layout alone.
+        rules = dict(RULES, **{
+            "lib/DEPS": "use low/DEPS\nallow lib/\n",
+            "lib/core/DEPS": "use low/DEPS\nallow lib/core/ lib/layout/base.h\n",
+            "lib/layout/DEPS": "use lib/core/DEPS\nallow lib/layout/\n",
+            "lib/skin/DEPS": "use lib/layout/DEPS\nallow lib/skin/\n",
+            "app/DEPS": "use lib/DEPS\nallow app/\n",
+        })
+        self.assertEqual([], self.problems({
+            "lib/core/box.cc": '#include "lib/core/box.h"\n#include "lib/layout/base.h"\n',
+            "lib/layout/base.h": "",
+            "lib/layout/linear.cc": '#include "lib/core/box.h"\n',
+            "lib/skin/builder.cc": '#include "lib/layout/linear.h"\n#include "lib/core/box.h"\n',
+            "app/main.cc": '#include "lib/skin/builder.h"\n#include "lib/core/box.h"\n',
+        }, rules))
+        cases = [
+            ("a lower folder including a higher one", "lib/core/window.cc", "lib/skin/builder.h",
+             "lib/core/DEPS allows only low/ lib/core/ lib/layout/base.h"),
+            ("the allowed header's neighbour", "lib/core/window.cc", "lib/layout/linear.h",
+             "lib/core/DEPS allows only low/ lib/core/ lib/layout/base.h"),
+            ("a middle folder including the top one", "lib/layout/tile.cc", "lib/skin/builder.h",
+             "lib/layout/DEPS allows only low/ lib/core/ lib/layout/base.h lib/layout/"),
+        ]
+        for name, source, target, rule in cases:
+            with self.subTest(name):
+                self.assertEqual(
+                    ['%s:1: #include "%s" breaks the layering: the rule %s' % (source, target, rule)],
+                    self.problems({source: '#include "%s"\n' % target}, rules))
+
     def test_broken_rules_are_reported(self):
         cases = [
             ("use of a missing rule", {"low/DEPS": "use gone/DEPS\n"}, "gone/DEPS: no such rule file"),

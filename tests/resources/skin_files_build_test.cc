@@ -10,7 +10,7 @@
 #include "ui/controls/rich_edit.h"
 #include "ui/core/box.h"
 #include "ui/core/control.h"
-#include "ui/core/global_resources.h"
+#include "ui/skin/global_resources.h"
 #include "ui/core/window.h"
 #include "ui/render/dpi_scale.h"
 #include "ui/skin/skin_archive.h"
@@ -56,27 +56,28 @@ std::string Narrow(const std::wstring& text) { return std::string(text.begin(), 
 class LauncherSkinTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    GlobalResources& r = GlobalResources::Instance();
+    GlobalResources& r = resources_;
     r.SetResourceRoot(L"resources\\themes\\default\\");
     r.SetArchive(ui::SkinArchive::Open(L"resources.zip", 0, ui::kArchiveSourceName, ""));
     ASSERT_TRUE(r.archive());
   }
   void TearDown() override {
-    GlobalResources& r = GlobalResources::Instance();
+    GlobalResources& r = resources_;
     r.CloseSkinArchive();
     r.colors.clear();
     r.RemoveAllFonts();
-    ui::GlobalResources::Instance().ClearClasses();
+    resources_.ClearClasses();
   }
+  GlobalResources resources_;
 };
 
 TEST_F(LauncherSkinTest, GlobalMarkupFillsFontsColoursAndClasses) {
   ui::Window window;
-  SkinBuilder builder;
+  SkinBuilder builder(resources_);
   std::unique_ptr<Control> none(builder.BuildFromMarkup(L"global.xml", nullptr, &window));
   EXPECT_FALSE(none);
   EXPECT_TRUE(builder.GetProblems().empty());
-  const GlobalResources& r = GlobalResources::Instance();
+  const GlobalResources& r = resources_;
   EXPECT_EQ(8u, r.GetFontCount());
   EXPECT_EQ(29u, r.colors.size());
   EXPECT_EQ(0xFFF0B43Cu, r.colors.at(L"accent"));
@@ -87,7 +88,7 @@ TEST_F(LauncherSkinTest, GlobalMarkupFillsFontsColoursAndClasses) {
 TEST_F(LauncherSkinTest, EveryWindowFileBuildsWithOnlyTheExpectedUnknownElements) {
   std::set<std::wstring> seen;
   for (const wchar_t* file : kWindowFiles) {
-    SkinBuilder builder;
+    SkinBuilder builder(resources_);
     auto cef = [](const std::wstring& name) -> std::unique_ptr<Control> {
       return name == L"CefControl" ? std::make_unique<Control>() : nullptr;
     };
@@ -113,9 +114,9 @@ TEST_F(LauncherSkinTest, EveryWindowFileBuildsWithOnlyTheExpectedUnknownElements
 TEST_F(LauncherSkinTest, TheSettingsPageKeepsItsLanguageChoiceAndSpeedFields) {
   // The classes the page names come from the global markup.
   ui::Window window;
-  SkinBuilder global;
+  SkinBuilder global(resources_);
   std::unique_ptr<Control> none(global.BuildFromMarkup(L"global.xml", nullptr, &window));
-  SkinBuilder builder;
+  SkinBuilder builder(resources_);
   std::unique_ptr<Control> root(builder.BuildFromMarkup(L"setting/tab_page0.xml", nullptr, nullptr));
   ASSERT_TRUE(root);
   auto find = [&root](const wchar_t* name) {
@@ -138,11 +139,11 @@ TEST_F(LauncherSkinTest, TheSettingsPageKeepsItsLanguageChoiceAndSpeedFields) {
 // shrink to nothing.
 TEST_F(LauncherSkinTest, ImageOnlyAutoSizedButtonsTakeTheirImageSize) {
   ui::Window window;
-  SkinBuilder global;
+  SkinBuilder global(resources_);
   std::unique_ptr<Control> none(global.BuildFromMarkup(L"global.xml", nullptr, &window));
   ASSERT_TRUE(global.GetProblems().empty());
   window.SetResourcePath(L"main\\");
-  SkinBuilder builder;
+  SkinBuilder builder(resources_);
   ASSERT_TRUE(window.SetRoot(builder.BuildFromMarkup(L"main/tab_predlc_before.xml", nullptr,
                                                      &window)));
   Control* button = window.FindControlByName(L"btn_download_ctrl");

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/core/global_resources.h"
+#include "ui/core/ui_resources.h"
 #include "ui/layout/layout.h"
 #include "ui/layout/linear_layout.h"
 #include "ui/render/dpi_scale.h"
@@ -21,6 +21,8 @@ constexpr UINT kComboTextStyle = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS;
 
 void CComboWnd::Init(Combo* owner) {
   owner_ = owner;
+  // A language switch repaints the open list with the owner's window.
+  SetResources(owner->GetResources());
   UiRect rect = owner->GetPos(true);
   const UiPoint scroll = owner->GetScrollOffset();
   rect.Offset(-scroll.x, -scroll.y);
@@ -264,7 +266,7 @@ void Combo::PaintText(IRenderContext* render) {
   const std::wstring text = item->GetText();
   if (text.empty() || !item->GetOwner()) return;
   const uint32_t color =
-      GlobalResources::Instance().GetColor(item->GetStateTextColor(kControlStateNormal));
+      resources_ ? resources_->GetColor(item->GetStateTextColor(kControlStateNormal)) : 0;
   render->DrawText(r, text, color, item->GetFont(), kComboTextStyle, 255, false);
 }
 

@@ -17,19 +17,21 @@
 #include <type_traits>
 
 #include "base/util/text_convert.h"
+#include "ui/core/attribute_handler.h"
 #include "ui/core/box.h"
 #include "ui/core/control.h"
 #include "ui/core/event_args.h"
-#include "ui/core/global_resources.h"
+#include "ui/core/ui_resources.h"
 #include "ui/core/window.h"
 #include "ui/render/dpi_scale.h"
 #include "ui/render/render_context.h"
 #include "ui/render/render_factory.h"
+#include "ui/render/render_factory_gdiplus.h"
 #include "ui/render/render_resources.h"
 #include "ui/render/text_effect.h"
 #include "ui/render/text_units.h"
-#include "ui/skin/skin_text.h"
 #include "ui/util/number_list.h"
+#include "ui/util/skin_text.h"
 
 namespace ui {
 
@@ -87,6 +89,9 @@ class LabelTemplate : public Base {
   }
   ITextEffect* GetTextEffect() const { return effect_.get(); }
 
+  // The first resources also give the default text colours, unless the
+  // normal or disabled colour was set before.
+  void SetResources(IUiResources* resources) override;
   void Activate() override;
   UiSize EstimateTextSize(UiSize available, bool* needs_re_estimate) override;
   bool HasHotStyle() const override;
@@ -111,7 +116,14 @@ class LabelTemplate : public Base {
   std::wstring text_;
   std::wstring text_id_;
   StateColorMap text_colors_;
+  bool default_text_colors_ = true;
   std::unique_ptr<ITextEffect> effect_;
+
+ private:
+  // The attributes a label adds to its base's; false for a name it leaves
+  // to the base.
+  static bool ApplyLabelAttribute(LabelTemplate& label, const std::wstring& name,
+                                  const std::wstring& value);
 };
 
 template <typename Base>
@@ -120,6 +132,7 @@ class ButtonTemplate : public LabelTemplate<Base> {
   ButtonTemplate();
 
   bool IsTabStop() const override { return this->IsKeyboardEnabled() && this->IsEnabled(); }
+  bool IsButton() const override { return true; }
   void HandleEvent(EventArgs& args) override;
 };
 
@@ -135,14 +148,25 @@ LabelTemplate<Base>::LabelTemplate() : text_colors_(this) {
   const int size = std::is_same<Base, Box>::value ? kSizeStretch : kSizeAuto;
   this->fixed_width_ = size;
   this->fixed_height_ = size;
-  GlobalResources& resources = GlobalResources::Instance();
-  text_colors_.SetColor(kControlStateNormal, resources.default_text_color);
-  text_colors_.SetColor(kControlStateDisabled, resources.default_disabled_text_color);
+  text_colors_.SetColor(kControlStateNormal, kDefaultTextColorName);
+  text_colors_.SetColor(kControlStateDisabled, kDefaultDisabledTextColorName);
+}
+
+template <typename Base>
+void LabelTemplate<Base>::SetResources(IUiResources* resources) {
+  const bool first = !this->GetResources() && resources;
+  Base::SetResources(resources);
+  if (!first || !default_text_colors_) return;
+  text_colors_.SetColor(kControlStateNormal, resources->DefaultTextColor());
+  text_colors_.SetColor(kControlStateDisabled, resources->DefaultDisabledTextColor());
 }
 
 template <typename Base>
 std::wstring LabelTemplate<Base>::GetText() const {
-  if (text_.empty() && !text_id_.empty()) return GlobalResources::Instance().GetText(text_id_);
+  if (text_.empty() && !text_id_.empty()) {
+    const IUiResources* resources = this->GetResources();
+    return resources ? resources->GetText(text_id_) : std::wstring();
+  }
   return text_;
 }
 
@@ -164,7 +188,11 @@ void LabelTemplate<Base>::SetTextId(const std::wstring& id, bool clear_text) {
 template <typename Base>
 ITextEffect* LabelTemplate<Base>::Effect() {
   if (!effect_) {
-    if (IRenderFactory* factory = GlobalResources::Instance().GetRenderFactory())
+    IUiResources* resources = this->GetResources();
+    // Without resources, the framework's one kind of factory.
+    if (!resources)
+      effect_ = RenderFactory_GdiPlus().CreateTextEffect();
+    else if (IRenderFactory* factory = resources->GetRenderFactory())
       effect_ = factory->CreateTextEffect();
   }
   return effect_.get();
@@ -192,6 +220,7 @@ void LabelTemplate<Base>::SetTextEffectValue(int value) {
 template <typename Base>
 void LabelTemplate<Base>::SetStateTextColor(int state, const std::wstring& color) {
   if (state == kControlStateHot) this->GetAnimationSet().SetFadeHot(true);
+  if (state == kControlStateNormal || state == kControlStateDisabled) default_text_colors_ = false;
   text_colors_.SetColor(state, color);
   this->Invalidate();
 }
@@ -207,81 +236,96 @@ bool LabelTemplate<Base>::HasHotStyle() const {
   return text_colors_.HasHotColor() || Base::HasHotStyle();
 }
 
+// The DrawText style after an "align" value: each word is looked for
+// anywhere in the value, in this order.
+inline uint32_t LabelAlignStyle(uint32_t style, const std::wstring& value) {
+  auto has = [&value](const wchar_t* word) { return value.find(word) != std::wstring::npos; };
+  const uint32_t center = DT_CENTER, right = DT_RIGHT, vcenter = DT_VCENTER, bottom = DT_BOTTOM,
+                 single = DT_SINGLELINE;
+  if (has(L"left")) style &= ~(center | right | vcenter | single);
+  if (has(L"center")) {
+    style |= center;
+    style &= ~right;
+  }
+  if (has(L"right")) {
+    style |= right;
+    style &= ~(center | vcenter | single);
+  }
+  if (has(L"top")) {
+    style &= ~(vcenter | bottom);
+    style |= single;
+  }
+  if (has(L"vcenter")) {
+    style |= center | vcenter | single;
+    style &= ~bottom;
+  }
+  if (has(L"bottom")) {
+    style |= bottom | single;
+    style &= ~vcenter;
+  }
+  return style;
+}
+
 template <typename Base>
 void LabelTemplate<Base>::SetAttribute(const std::wstring& name, const std::wstring& value) {
-  static const wchar_t* const kTextColors[] = {L"normaltextcolor", L"hottextcolor",
-                                               L"pushedtextcolor", L"disabledtextcolor"};
-  auto has = [&value](const wchar_t* word) { return value.find(word) != std::wstring::npos; };
-  const uint32_t center = DT_CENTER, right = DT_RIGHT, vcenter = DT_VCENTER,
-                 bottom = DT_BOTTOM, single = DT_SINGLELINE;
-  if (name == L"align") {
-    // Each word is looked for anywhere in the value, in this order.
-    if (has(L"left")) text_style_ &= ~(center | right | vcenter | single);
-    if (has(L"center")) {
-      text_style_ |= center;
-      text_style_ &= ~right;
-    }
-    if (has(L"right")) {
-      text_style_ |= right;
-      text_style_ &= ~(center | vcenter | single);
-    }
-    if (has(L"top")) {
-      text_style_ &= ~(vcenter | bottom);
-      text_style_ |= single;
-    }
-    if (has(L"vcenter")) {
-      text_style_ |= center | vcenter | single;
-      text_style_ &= ~bottom;
-    }
-    if (has(L"bottom")) {
-      text_style_ |= bottom | single;
-      text_style_ &= ~vcenter;
-    }
-    return;
-  }
-  if (name == L"endellipsis") {
-    if (value == L"true")
-      text_style_ |= DT_END_ELLIPSIS;
-    else
-      text_style_ &= ~static_cast<uint32_t>(DT_END_ELLIPSIS);
-  } else if (name == L"linelimit") {
-    const bool on = value == L"true";
-    if (on != line_limit_) {
-      line_limit_ = on;
-      this->Invalidate();
-    }
-  } else if (name == L"singleline") {
-    SetSingleLine(value == L"true");
-  } else if (name == L"text") {
-    SetText(value);
-  } else if (name == L"textid") {
-    SetTextId(value, false);
-  } else if (name == L"font") {
-    SetFont(value);
-  } else if (name == L"textpadding") {
-    SetTextPadding(ReadRect(value));
-  } else if (name == L"gradient_text") {
-    const std::vector<std::wstring> parts = SplitText(value, L',');
-    if (parts.size() < 4) return;
-    SetTextGradient(parts[0], parts[1], static_cast<float>(std::wcstod(parts[2].c_str(), nullptr)),
-                    static_cast<float>(std::wcstod(parts[3].c_str(), nullptr)));
-    if (parts.size() == 5)
-      SetTextEffectValue(static_cast<int>(std::wcstol(parts[4].c_str(), nullptr, 10)));
-  } else if (name == L"gradient_outline") {
-    const std::vector<std::wstring> parts = SplitText(value, L',');
-    if (parts.size() < 3) return;
-    const bool flag = parts.size() == 3 || (parts[3] != L"false" && parts[3] != L"0");
-    SetTextGlow(parts[0], parts[1], static_cast<int>(std::wcstol(parts[2].c_str(), nullptr, 10)),
-                flag);
-  } else {
-    for (int state = kControlStateNormal; state <= kControlStateDisabled; ++state) {
-      if (name == kTextColors[state]) {
-        SetStateTextColor(state, value);
-        return;
-      }
-    }
-    Base::SetAttribute(name, value);
-  }
+  if (!ApplyLabelAttribute(*this, name, value)) Base::SetAttribute(name, value);
+}
+
+template <typename Base>
+bool LabelTemplate<Base>::ApplyLabelAttribute(LabelTemplate& label, const std::wstring& name,
+                                              const std::wstring& value) {
+  using Label = LabelTemplate;
+  static constexpr AttributeHandler<Label> kRows[] = {
+      {L"align",
+       [](Label& l, const std::wstring& v) { l.text_style_ = LabelAlignStyle(l.text_style_, v); }},
+      {L"endellipsis",
+       [](Label& l, const std::wstring& v) {
+         if (v == L"true")
+           l.text_style_ |= DT_END_ELLIPSIS;
+         else
+           l.text_style_ &= ~static_cast<uint32_t>(DT_END_ELLIPSIS);
+       }},
+      {L"linelimit",
+       [](Label& l, const std::wstring& v) {
+         const bool on = v == L"true";
+         if (on != l.line_limit_) {
+           l.line_limit_ = on;
+           l.Invalidate();
+         }
+       }},
+      {L"singleline", [](Label& l, const std::wstring& v) { l.SetSingleLine(v == L"true"); }},
+      {L"text", [](Label& l, const std::wstring& v) { l.SetText(v); }},
+      {L"textid", [](Label& l, const std::wstring& v) { l.SetTextId(v, false); }},
+      {L"font", [](Label& l, const std::wstring& v) { l.SetFont(v); }},
+      {L"textpadding", [](Label& l, const std::wstring& v) { l.SetTextPadding(ReadRect(v)); }},
+      {L"gradient_text",
+       [](Label& l, const std::wstring& v) {
+         const std::vector<std::wstring> parts = SplitText(v, L',');
+         if (parts.size() < 4) return;
+         l.SetTextGradient(parts[0], parts[1],
+                           static_cast<float>(std::wcstod(parts[2].c_str(), nullptr)),
+                           static_cast<float>(std::wcstod(parts[3].c_str(), nullptr)));
+         if (parts.size() == 5)
+           l.SetTextEffectValue(static_cast<int>(std::wcstol(parts[4].c_str(), nullptr, 10)));
+       }},
+      {L"gradient_outline",
+       [](Label& l, const std::wstring& v) {
+         const std::vector<std::wstring> parts = SplitText(v, L',');
+         if (parts.size() < 3) return;
+         const bool flag = parts.size() == 3 || (parts[3] != L"false" && parts[3] != L"0");
+         l.SetTextGlow(parts[0], parts[1],
+                       static_cast<int>(std::wcstol(parts[2].c_str(), nullptr, 10)), flag);
+       }},
+      {L"normaltextcolor",
+       [](Label& l, const std::wstring& v) { l.SetStateTextColor(kControlStateNormal, v); }},
+      {L"hottextcolor",
+       [](Label& l, const std::wstring& v) { l.SetStateTextColor(kControlStateHot, v); }},
+      {L"pushedtextcolor",
+       [](Label& l, const std::wstring& v) { l.SetStateTextColor(kControlStatePushed, v); }},
+      {L"disabledtextcolor",
+       [](Label& l, const std::wstring& v) { l.SetStateTextColor(kControlStateDisabled, v); }},
+  };
+  return ApplyAttributeHandler(kRows, label, name, value);
 }
 
 template <typename Base>

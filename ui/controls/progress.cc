@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "ui/core/ui_resources.h"
 #include "ui/render/gdiplus_flat.h"
 
 namespace ui {
@@ -125,8 +126,8 @@ void CircleProgress::SetIndicator(const std::wstring& path) {
   indicator_path_ = path;
   DeleteIndicator();
   std::wstring file = path;
-  if (!PathFileExistsW(file.c_str())) {
-    file = GlobalResources::Instance().GetResourceRoot() +
+  if (!PathFileExistsW(file.c_str()) && resources_) {
+    file = resources_->GetResourceRoot() +
            (window_ ? window_->GetResourcePath() : std::wstring()) + path;
   }
   if (!PathFileExistsW(file.c_str())) return;

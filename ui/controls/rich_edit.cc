@@ -11,15 +11,30 @@
 #include "ui/animation/timer_manager.h"
 #include "ui/controls/on_screen_keyboard.h"
 #include "ui/controls/text_host.h"
-#include "ui/core/global_resources.h"
+#include "ui/core/attribute_handler.h"
+#include "ui/core/ui_resources.h"
 #include "ui/layout/layout.h"
 #include "ui/render/dpi_scale.h"
 #include "ui/render/render_context.h"
 #include "ui/util/number_list.h"
+#include "ui/util/skin_text.h"
 
 namespace ui {
 
 namespace {
+
+// The resources' answers, or nothing for an edit that has none yet.
+uint32_t ColorOf(IUiResources* resources, const std::wstring& name) {
+  return resources ? resources->GetColor(name) : 0;
+}
+
+std::wstring TextOf(const IUiResources* resources, const std::wstring& id) {
+  return resources ? resources->GetText(id) : std::wstring();
+}
+
+const FontRecord* FontOf(const IUiResources* resources, const std::wstring& id) {
+  return resources ? resources->GetFont(id) : nullptr;
+}
 
 constexpr uint32_t kDefaultCaretColor = 0xFF000000;
 
@@ -63,6 +78,14 @@ std::wstring ReadClipboardText(HWND owner) {
 }
 
 bool IsTrue(const std::wstring& value) { return value == L"true"; }
+
+// A switch the skin must spell out: "true" or "false" sets *on; any other
+// value leaves it and answers false.
+bool ReadSwitch(const std::wstring& value, bool* on) {
+  if (value != L"true" && value != L"false") return false;
+  *on = value == L"true";
+  return true;
+}
 
 }  // namespace
 
@@ -140,14 +163,15 @@ void RichEdit::DoInit() {
 }
 
 bool RichEdit::GetDefaultCharFormat(CHARFORMAT2W* format) {
-  const FontRecord* record = GlobalResources::Instance().GetFont(font_id_);
+  const FontRecord* record = FontOf(resources_, font_id_);
   // A skin without the font still gets a working field.
   HFONT font = record && record->hfont ? record->hfont
                                        : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
   HDC dc = host_ ? host_->TxGetDC()
            : window_ && window_->GetRenderContext() ? window_->GetRenderContext()->GetDC()
-                                                    : GlobalResources::Instance().GetMemoryDC();
-  return FillCharFormat(font, GlobalResources::Instance().GetColor(text_color_), dc, format);
+           : resources_                              ? resources_->GetMemoryDC()
+                                                     : nullptr;
+  return FillCharFormat(font, ColorOf(resources_, text_color_), dc, format);
 }
 
 HRESULT RichEdit::TxSendMessage(UINT message, WPARAM wparam, LPARAM lparam,
@@ -221,7 +245,7 @@ void RichEdit::SetTextColor(const std::wstring& color) {
   if (color == text_color_) return;
   text_color_ = color;
   if (!host_) return;
-  const uint32_t argb = GlobalResources::Instance().GetColor(color);
+  const uint32_t argb = ColorOf(resources_, color);
   host_->CharFormat().crTextColor = RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
   host_->PropertyBitsChanged(TXTBIT_CHARFORMATCHANGE, TXTBIT_CHARFORMATCHANGE);
 }
@@ -240,7 +264,7 @@ void RichEdit::SetPromptTextId(const std::wstring& id) {
 
 std::wstring RichEdit::GetPromptText() const {
   if (prompt_text_.empty() && !prompt_text_id_.empty())
-    return GlobalResources::Instance().GetText(prompt_text_id_);
+    return TextOf(resources_, prompt_text_id_);
   return prompt_text_;
 }
 
@@ -485,113 +509,133 @@ void RichEdit::ApplyStyleToHost(DWORD txtbit, bool on) {
   host_->PropertyBitsChanged(txtbit, on ? txtbit : 0);
 }
 
-void RichEdit::SetAttribute(const std::wstring& name, const std::wstring& value) {
-  if (name == L"vscrollbar" || name == L"hscrollbar") {
-    const bool vertical = name == L"vscrollbar";
-    const DWORD bit = vertical ? WS_VSCROLL : WS_HSCROLL;
-    const DWORD other = vertical ? WS_HSCROLL : WS_VSCROLL;
-    if (IsTrue(value)) {
-      style_ |= bit | ES_DISABLENOSCROLL;
-    } else {
-      style_ &= ~bit;
-      if (!(style_ & other)) style_ &= ~ES_DISABLENOSCROLL;
-    }
-    EnableScrollBar((style_ & WS_VSCROLL) != 0, (style_ & WS_HSCROLL) != 0);
-  } else if (name == L"autovscroll" || name == L"autohscroll") {
-    const DWORD bit = name == L"autovscroll" ? ES_AUTOVSCROLL : ES_AUTOHSCROLL;
-    if (value == L"true") SetStyleBit(bit, true);
-    if (value == L"false") SetStyleBit(bit, false);
-  } else if (name == L"multiline") {
-    if (value == L"true" || value == L"false") {
-      SetStyleBit(ES_MULTILINE, value == L"true");
-      ApplyStyleToHost(TXTBIT_MULTILINE, value == L"true");
-    }
-  } else if (name == L"linespace") {
-    line_spacing_ = _wtoi(value.c_str());
-  } else if (name == L"textpadding") {
-    int32_t v[4];
-    ReadNumberList(value, v, 4);
-    text_padding_ = DpiScale::Instance()->ScaleRect(UiRect{v[0], v[1], v[2], v[3]});
-    if (fixed_width_ == kSizeAuto || fixed_height_ == kSizeAuto)
-      ArrangeUpward();
-    else
-      Invalidate();
-  } else if (name == L"readonly") {
-    if (value == L"true" || value == L"false") {
-      read_only_ = value == L"true";
-      SetStyleBit(ES_READONLY, read_only_);
-      ApplyStyleToHost(TXTBIT_READONLY, read_only_);
-    }
-  } else if (name == L"password") {
-    if (value == L"true" || value == L"false") {
-      password_ = value == L"true";
-      SetStyleBit(ES_PASSWORD, password_);
-      if (host_) host_->SetPasswordChar(password_ ? L'*' : 0);
-      ApplyStyleToHost(TXTBIT_USEPASSWORD, password_);
-    }
-  } else if (name == L"number") {
-    if (value == L"true" || value == L"false") {
-      digits_only_ = value == L"true";
-      SetStyleBit(ES_NUMBER, digits_only_);
-    }
-  } else if (name == L"align") {
-    if (value.find(L"left") != std::wstring::npos) style_ &= ~(ES_CENTER | ES_RIGHT);
-    if (value.find(L"hcenter") != std::wstring::npos) {
-      style_ |= ES_CENTER;
-      style_ &= ~ES_RIGHT;
-    }
-    if (value.find(L"right") != std::wstring::npos) {
-      style_ |= ES_RIGHT;
-      style_ &= ~ES_CENTER;
-    }
-    if (value.find(L"top") != std::wstring::npos) valign_text_ = 0;
-    if (value.find(L"vcenter") != std::wstring::npos) valign_text_ = 1;
-    if (value.find(L"bottom") != std::wstring::npos) valign_text_ = 2;
-  } else if (name == L"normaltextcolor") {
-    normal_text_color_ = ColorName(value);
-    if (IsEnabled()) SetTextColor(normal_text_color_);
-  } else if (name == L"disabledtextcolor") {
-    disabled_text_color_ = ColorName(value);
-    if (!IsEnabled()) SetTextColor(disabled_text_color_);
-  } else if (name == L"caretcolor") {
-    caret_color_ = ColorName(value);
-  } else if (name == L"promptmode") {
+// The rows in the order the skins' attributes have always been matched in.
+const AttributeHandler<RichEdit> RichEdit::kAttributeHandlers[] = {
+    {L"vscrollbar", [](RichEdit& e, const std::wstring& v) { e.SetScrollBarAttribute(true, v); }},
+    {L"hscrollbar", [](RichEdit& e, const std::wstring& v) { e.SetScrollBarAttribute(false, v); }},
+    {L"autovscroll",
+     [](RichEdit& e, const std::wstring& v) {
+       if (v == L"true") e.SetStyleBit(ES_AUTOVSCROLL, true);
+       if (v == L"false") e.SetStyleBit(ES_AUTOVSCROLL, false);
+     }},
+    {L"autohscroll",
+     [](RichEdit& e, const std::wstring& v) {
+       if (v == L"true") e.SetStyleBit(ES_AUTOHSCROLL, true);
+       if (v == L"false") e.SetStyleBit(ES_AUTOHSCROLL, false);
+     }},
+    {L"multiline",
+     [](RichEdit& e, const std::wstring& v) {
+       bool on = false;
+       if (!ReadSwitch(v, &on)) return;
+       e.SetStyleBit(ES_MULTILINE, on);
+       e.ApplyStyleToHost(TXTBIT_MULTILINE, on);
+     }},
+    {L"linespace", [](RichEdit& e, const std::wstring& v) { e.line_spacing_ = _wtoi(v.c_str()); }},
+    {L"textpadding",
+     [](RichEdit& e, const std::wstring& v) {
+       int32_t n[4];
+       ReadNumberList(v, n, 4);
+       e.text_padding_ = DpiScale::Instance()->ScaleRect(UiRect{n[0], n[1], n[2], n[3]});
+       if (e.fixed_width_ == kSizeAuto || e.fixed_height_ == kSizeAuto)
+         e.ArrangeUpward();
+       else
+         e.Invalidate();
+     }},
+    {L"readonly",
+     [](RichEdit& e, const std::wstring& v) {
+       if (!ReadSwitch(v, &e.read_only_)) return;
+       e.SetStyleBit(ES_READONLY, e.read_only_);
+       e.ApplyStyleToHost(TXTBIT_READONLY, e.read_only_);
+     }},
+    {L"password",
+     [](RichEdit& e, const std::wstring& v) {
+       if (!ReadSwitch(v, &e.password_)) return;
+       e.SetStyleBit(ES_PASSWORD, e.password_);
+       if (e.host_) e.host_->SetPasswordChar(e.password_ ? L'*' : 0);
+       e.ApplyStyleToHost(TXTBIT_USEPASSWORD, e.password_);
+     }},
+    {L"number",
+     [](RichEdit& e, const std::wstring& v) {
+       if (!ReadSwitch(v, &e.digits_only_)) return;
+       e.SetStyleBit(ES_NUMBER, e.digits_only_);
+     }},
+    {L"align",
+     [](RichEdit& e, const std::wstring& v) {
+       if (v.find(L"left") != std::wstring::npos) e.style_ &= ~(ES_CENTER | ES_RIGHT);
+       if (v.find(L"hcenter") != std::wstring::npos) {
+         e.style_ |= ES_CENTER;
+         e.style_ &= ~ES_RIGHT;
+       }
+       if (v.find(L"right") != std::wstring::npos) {
+         e.style_ |= ES_RIGHT;
+         e.style_ &= ~ES_CENTER;
+       }
+       if (v.find(L"top") != std::wstring::npos) e.valign_text_ = 0;
+       if (v.find(L"vcenter") != std::wstring::npos) e.valign_text_ = 1;
+       if (v.find(L"bottom") != std::wstring::npos) e.valign_text_ = 2;
+     }},
+    {L"normaltextcolor",
+     [](RichEdit& e, const std::wstring& v) {
+       e.normal_text_color_ = ColorName(v);
+       if (e.IsEnabled()) e.SetTextColor(e.normal_text_color_);
+     }},
+    {L"disabledtextcolor",
+     [](RichEdit& e, const std::wstring& v) {
+       e.disabled_text_color_ = ColorName(v);
+       if (!e.IsEnabled()) e.SetTextColor(e.disabled_text_color_);
+     }},
+    {L"caretcolor", [](RichEdit& e, const std::wstring& v) { e.caret_color_ = ColorName(v); }},
     // Stored by the skin; the prompt shows whenever the text is empty.
-  } else if (name == L"promptcolor") {
-    prompt_color_ = ColorName(value);
-  } else if (name == L"prompttext") {
-    SetPromptText(value);
-  } else if (name == L"prompttextid") {
-    SetPromptTextId(value);
-  } else if (name == L"focusedimage") {
-    focused_image_.Unload();
-    focused_image_.SetImageString(value);
-    Invalidate();
-  } else if (name == L"font") {
-    font_id_ = value;
-    if (host_) {
-      if (const FontRecord* font = GlobalResources::Instance().GetFont(value))
-        host_->SetFont(font->hfont);
-    }
-  } else if (name == L"text") {
-    SetText(value);
-  } else if (name == L"textid") {
-    SetText(GlobalResources::Instance().GetText(value));
-  } else if (name == L"wanttab") {
-    want_tab_ = IsTrue(value);
-  } else if (name == L"wantreturnmsg") {
-    want_return_msg_ = IsTrue(value);
-  } else if (name == L"returnmsgwantctrl") {
-    return_msg_want_ctrl_ = IsTrue(value);
-  } else if (name == L"rich") {
-    rich_ = IsTrue(value);
-    if (host_) {
-      host_->SetFlag(CTxtWinHost::kRichText, rich_);
-      host_->PropertyBitsChanged(TXTBIT_RICHTEXT, rich_ ? TXTBIT_RICHTEXT : 0);
-    }
-  } else {
+    {L"promptmode", [](RichEdit&, const std::wstring&) {}},
+    {L"promptcolor", [](RichEdit& e, const std::wstring& v) { e.prompt_color_ = ColorName(v); }},
+    {L"prompttext", [](RichEdit& e, const std::wstring& v) { e.SetPromptText(v); }},
+    {L"prompttextid", [](RichEdit& e, const std::wstring& v) { e.SetPromptTextId(v); }},
+    {L"focusedimage",
+     [](RichEdit& e, const std::wstring& v) {
+       e.focused_image_.Unload();
+       e.focused_image_.SetImageString(v);
+       e.Invalidate();
+     }},
+    {L"font",
+     [](RichEdit& e, const std::wstring& v) {
+       e.font_id_ = v;
+       if (e.host_) {
+         if (const FontRecord* font = FontOf(e.resources_, v))
+           e.host_->SetFont(font->hfont);
+       }
+     }},
+    {L"text", [](RichEdit& e, const std::wstring& v) { e.SetText(v); }},
+    {L"textid", [](RichEdit& e, const std::wstring& v) { e.SetText(TextOf(e.resources_, v)); }},
+    {L"wanttab", [](RichEdit& e, const std::wstring& v) { e.want_tab_ = IsTrue(v); }},
+    {L"wantreturnmsg", [](RichEdit& e, const std::wstring& v) { e.want_return_msg_ = IsTrue(v); }},
+    {L"returnmsgwantctrl",
+     [](RichEdit& e, const std::wstring& v) { e.return_msg_want_ctrl_ = IsTrue(v); }},
+    {L"rich",
+     [](RichEdit& e, const std::wstring& v) {
+       e.rich_ = IsTrue(v);
+       if (e.host_) {
+         e.host_->SetFlag(CTxtWinHost::kRichText, e.rich_);
+         e.host_->PropertyBitsChanged(TXTBIT_RICHTEXT, e.rich_ ? TXTBIT_RICHTEXT : 0);
+       }
+     }},
+};
+
+void RichEdit::SetAttribute(const std::wstring& name, const std::wstring& value) {
+  if (!ApplyAttributeHandler(kAttributeHandlers, *this, name, value))
     ScrollableBox::SetAttribute(name, value);
+}
+
+// Either bar shown keeps ES_DISABLENOSCROLL; it goes with the last one.
+void RichEdit::SetScrollBarAttribute(bool vertical, const std::wstring& value) {
+  const DWORD bit = vertical ? WS_VSCROLL : WS_HSCROLL;
+  const DWORD other = vertical ? WS_HSCROLL : WS_VSCROLL;
+  if (IsTrue(value)) {
+    style_ |= bit | ES_DISABLENOSCROLL;
+  } else {
+    style_ &= ~bit;
+    if (!(style_ & other)) style_ &= ~ES_DISABLENOSCROLL;
   }
+  EnableScrollBar((style_ & WS_VSCROLL) != 0, (style_ & WS_HSCROLL) != 0);
 }
 
 // ---- Input -------------------------------------------------------------------------------
@@ -613,26 +657,10 @@ void RichEdit::HandleEvent(EventArgs& args) {
       }
       return;
     case kEventInternalSetFocus:
-      if (host_) {
-        const HRESULT active = host_->GetTextServices()->OnTxInPlaceActivate(nullptr);
-        host_->SetFlag(CTxtWinHost::kInPlaceActive, SUCCEEDED(active));
-        TxSendMessage(WM_SETFOCUS, 0, 0, nullptr);
-      }
-      focused_ = true;
-      ShowCaret(true);
-      Invalidate();
+      OnFocusChange(true);
       return;
     case kEventInternalKillFocus:
-      if (host_) {
-        const HRESULT active = host_->GetTextServices()->OnTxInPlaceActivate(nullptr);
-        host_->SetFlag(CTxtWinHost::kInPlaceActive, SUCCEEDED(active));
-        TxSendMessage(WM_KILLFOCUS, 0, 0, nullptr);
-      }
-      focused_ = false;
-      ShowCaret(false);
-      if (read_only_ && IsEnabled()) SetSel(-1, 0);
-      Invalidate();
-      OnScreenKeyboardManager::Instance()->ShowKeyboard(false);
+      OnFocusChange(false);
       return;
     case kEventKeyDown:
       OnKeyDown(args);
@@ -664,35 +692,12 @@ void RichEdit::HandleEvent(EventArgs& args) {
       if (IsDown(VK_CONTROL)) return;
       ScrollableBox::HandleEvent(args);
       return;
-    case kEventSetCursor: {
-      const UiPoint offset = GetScrollOffset();
-      const UiPoint pt{args.mouse_point.x + offset.x, args.mouse_point.y + offset.y};
-      if (host_ && host_->GetClientRect().Contains(pt) && window_) {
-        const UiRect client = host_->GetClientRect();
-        RECT r{client.left, client.top, client.right, client.bottom};
-        const bool active = host_->HasFlag(CTxtWinHost::kInPlaceActive);
-        host_->GetTextServices()->OnTxSetCursor(DVASPECT_CONTENT, -1, nullptr, nullptr,
-                                                host_->TxGetDC(), nullptr,
-                                                active ? nullptr : &r, pt.x, pt.y);
-      } else {
-        ::SetCursor(::LoadCursorW(nullptr, IDC_IBEAM));
-      }
+    case kEventSetCursor:
+      OnSetCursor(args);
       return;
-    }
-    case kEventImeStartComposition: {
-      HWND hwnd = window_ ? window_->GetHWND() : nullptr;
-      if (HIMC context = hwnd ? ::ImmGetContext(hwnd) : nullptr) {
-        const UiSize scroll = GetScrollPos();
-        COMPOSITIONFORM form = {};
-        form.dwStyle = CFS_POINT;
-        form.ptCurrentPos.x = std::max(1, caret_pos_.x - scroll.cx);
-        form.ptCurrentPos.y = std::max(1, caret_pos_.y - scroll.cy);
-        ::ImmSetCompositionWindow(context, &form);
-        ::ImmReleaseContext(hwnd, context);
-      }
-      composing_ = true;
+    case kEventImeStartComposition:
+      OnImeStartComposition();
       return;
-    }
     case kEventImeEndComposition:
       composing_ = false;
       return;
@@ -700,6 +705,55 @@ void RichEdit::HandleEvent(EventArgs& args) {
       ScrollableBox::HandleEvent(args);
       return;
   }
+}
+
+// The text services follow the focus: in-place active, caret shown; a
+// read-only edit drops its selection when the focus leaves.
+void RichEdit::OnFocusChange(bool focused) {
+  if (host_) {
+    const HRESULT active = host_->GetTextServices()->OnTxInPlaceActivate(nullptr);
+    host_->SetFlag(CTxtWinHost::kInPlaceActive, SUCCEEDED(active));
+    TxSendMessage(focused ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0, nullptr);
+  }
+  focused_ = focused;
+  ShowCaret(focused);
+  if (focused) {
+    Invalidate();
+    return;
+  }
+  if (read_only_ && IsEnabled()) SetSel(-1, 0);
+  Invalidate();
+  OnScreenKeyboardManager::Instance()->ShowKeyboard(false);
+}
+
+void RichEdit::OnSetCursor(const EventArgs& args) {
+  const UiPoint offset = GetScrollOffset();
+  const UiPoint pt{args.mouse_point.x + offset.x, args.mouse_point.y + offset.y};
+  if (host_ && host_->GetClientRect().Contains(pt) && window_) {
+    const UiRect client = host_->GetClientRect();
+    RECT r{client.left, client.top, client.right, client.bottom};
+    const bool active = host_->HasFlag(CTxtWinHost::kInPlaceActive);
+    host_->GetTextServices()->OnTxSetCursor(DVASPECT_CONTENT, -1, nullptr, nullptr,
+                                            host_->TxGetDC(), nullptr, active ? nullptr : &r,
+                                            pt.x, pt.y);
+  } else {
+    ::SetCursor(::LoadCursorW(nullptr, IDC_IBEAM));
+  }
+}
+
+// The input method's window follows the caret.
+void RichEdit::OnImeStartComposition() {
+  HWND hwnd = window_ ? window_->GetHWND() : nullptr;
+  if (HIMC context = hwnd ? ::ImmGetContext(hwnd) : nullptr) {
+    const UiSize scroll = GetScrollPos();
+    COMPOSITIONFORM form = {};
+    form.dwStyle = CFS_POINT;
+    form.ptCurrentPos.x = std::max(1, caret_pos_.x - scroll.cx);
+    form.ptCurrentPos.y = std::max(1, caret_pos_.y - scroll.cy);
+    ::ImmSetCompositionWindow(context, &form);
+    ::ImmReleaseContext(hwnd, context);
+  }
+  composing_ = true;
 }
 
 void RichEdit::SendMouse(UINT message, EventArgs& args) {
@@ -829,14 +883,14 @@ void RichEdit::PaintPromptText(IRenderContext* render) {
   if (prompt.empty() || prompt_color_.empty()) return;
   if (!GetText().empty()) return;
   render->DrawText(host_->GetControlRect(), prompt,
-                   GlobalResources::Instance().GetColor(prompt_color_), font_id_, DT_NOCLIP,
+                   ColorOf(resources_, prompt_color_), font_id_, DT_NOCLIP,
                    255, false);
 }
 
 void RichEdit::PaintCaret(IRenderContext* render) {
   if (!caret_visible_ || composing_ || caret_size_.cy <= 0) return;
   const uint32_t color = caret_color_.empty() ? kDefaultCaretColor
-                                              : GlobalResources::Instance().GetColor(caret_color_);
+                                              : ColorOf(resources_, caret_color_);
   render->DrawLine(UiRect{caret_pos_.x, caret_pos_.y, caret_pos_.x, caret_pos_.y + caret_size_.cy},
                    std::max(caret_size_.cx, 1), color);
 }

@@ -24,6 +24,7 @@
 
 #include "base/callback/weak_callback.h"
 #include "ui/controls/scrollable_box.h"
+#include "ui/core/attribute_handler.h"
 #include "ui/core/image.h"
 #include "ui/core/window.h"
 
@@ -115,6 +116,8 @@ class RichEdit : public ScrollableBox, public IUIMessageFilter {
   LRESULT FilterMessage(UINT message, WPARAM wparam, LPARAM lparam, bool& handled) override;
 
  private:
+  // The attributes SetAttribute knows before handing a name to its base.
+  static const AttributeHandler<RichEdit> kAttributeHandlers[];
   void PaintPromptText(IRenderContext* render);
   void PaintCaret(IRenderContext* render);
   // The text services' drawing, with the alpha of its ink repaired.
@@ -127,6 +130,12 @@ class RichEdit : public ScrollableBox, public IUIMessageFilter {
   void SendMouse(UINT message, EventArgs& args);
   void RaiseEvent(int type);
   void SetStyleBit(DWORD bit, bool on);
+  // HandleEvent's parts.
+  void OnFocusChange(bool focused);
+  void OnSetCursor(const EventArgs& args);
+  void OnImeStartComposition();
+  // "vscrollbar" / "hscrollbar".
+  void SetScrollBarAttribute(bool vertical, const std::wstring& value);
   void ApplyStyleToHost(DWORD txtbit, bool on);
   bool CaretMayBlink() const;
   void Refilter(Window* old_window, Window* new_window);

@@ -522,81 +522,92 @@ void ScrollableBox::HandleEvent(EventArgs& args) {
     FadeAutoHideBars(rect_.Contains(args.mouse_point));
     if (alive.expired()) return;
   }
-  const int wheel = static_cast<int32_t>(args.wparam);
   if (IsVActive() && vbar_->IsEnabled()) {
-    switch (args.type) {
-      case kEventKeyDown:
-        if (!IsKeyboardEnabled()) break;
-        switch (args.key) {
-          case VK_PRIOR: PageUp(); return;
-          case VK_NEXT: PageDown(); return;
-          case VK_END: ScrollToBottom(true, true); return;
-          case VK_HOME: ScrollToTop(); return;
-          case VK_UP: LineUp(-1, true); return;
-          case VK_DOWN: LineDown(-1, true); return;
-          default: break;
-        }
-        break;
-      case kEventScrollWheel:
-        if (!wheel_scroll_) break;
-        if (wheel > 0)
-          LineUp(wheel, true);
-        else
-          LineDown(wheel == INT32_MIN ? INT32_MAX : -wheel, true);
-        return;
-      case kEventTouchDown:
-      case kEventPointerDown:
-        if (!IsEnabled()) break;
-        SetMouseCaptured(true);
-        last_touch_ = args.mouse_point;
-        return;
-      case kEventTouchMove:
-      case kEventPointerMove: {
-        if (!IsMouseCaptured()) break;
-        const int dy = args.mouse_point.y - last_touch_.y;
-        if (dy == 0) return;
-        last_touch_ = args.mouse_point;
-        if (dy > 0)
-          ScrollUpBy(dy);
-        else
-          ScrollDownBy(-dy);
-        return;
-      }
-      case kEventTouchUp:
-      case kEventPointerUp:
-        if (!IsMouseCaptured()) break;
-        SetMouseCaptured(false);
-        last_touch_ = args.mouse_point;
-        return;
-      default:
-        break;
-    }
+    if (OnVerticalScrollEvent(args)) return;
   } else if (IsHActive() && hbar_->IsEnabled()) {
-    switch (args.type) {
-      case kEventKeyDown:
-        if (!IsKeyboardEnabled()) break;
-        switch (args.key) {
-          case VK_PRIOR: PageLeft(); return;
-          case VK_NEXT: PageRight(); return;
-          case VK_END: ScrollToRight(); return;
-          case VK_HOME: ScrollToLeft(); return;
-          case VK_UP: LineLeft(-1, true); return;
-          case VK_DOWN: LineRight(-1, true); return;
-          default: break;
-        }
-        break;
-      case kEventScrollWheel:
-        if (!wheel_scroll_) break;
-        if (wheel > 0)
-          LineLeft(wheel, true);
-        else
-          LineRight(wheel == INT32_MIN ? INT32_MAX : -wheel, true);
-        return;
-      default:
-        break;
-    }
+    if (OnHorizontalScrollEvent(args)) return;
   }
   Control::HandleEvent(args);
+}
+
+bool ScrollableBox::OnVerticalScrollEvent(const EventArgs& args) {
+  const int wheel = static_cast<int32_t>(args.wparam);
+  switch (args.type) {
+    case kEventKeyDown:
+      if (!IsKeyboardEnabled()) break;
+      switch (args.key) {
+        case VK_PRIOR: PageUp(); return true;
+        case VK_NEXT: PageDown(); return true;
+        case VK_END: ScrollToBottom(true, true); return true;
+        case VK_HOME: ScrollToTop(); return true;
+        case VK_UP: LineUp(-1, true); return true;
+        case VK_DOWN: LineDown(-1, true); return true;
+        default: break;
+      }
+      break;
+    case kEventScrollWheel:
+      if (!wheel_scroll_) break;
+      if (wheel > 0)
+        LineUp(wheel, true);
+      else
+        LineDown(wheel == INT32_MIN ? INT32_MAX : -wheel, true);
+      return true;
+    case kEventTouchDown:
+    case kEventPointerDown:
+      if (!IsEnabled()) break;
+      SetMouseCaptured(true);
+      last_touch_ = args.mouse_point;
+      return true;
+    case kEventTouchMove:
+    case kEventPointerMove: {
+      if (!IsMouseCaptured()) break;
+      const int dy = args.mouse_point.y - last_touch_.y;
+      if (dy == 0) return true;
+      last_touch_ = args.mouse_point;
+      if (dy > 0)
+        ScrollUpBy(dy);
+      else
+        ScrollDownBy(-dy);
+      return true;
+    }
+    case kEventTouchUp:
+    case kEventPointerUp:
+      if (!IsMouseCaptured()) break;
+      SetMouseCaptured(false);
+      last_touch_ = args.mouse_point;
+      return true;
+    default:
+      break;
+  }
+  return false;
+}
+
+bool ScrollableBox::OnHorizontalScrollEvent(const EventArgs& args) {
+  const int wheel = static_cast<int32_t>(args.wparam);
+  switch (args.type) {
+    case kEventKeyDown:
+      if (!IsKeyboardEnabled()) break;
+      switch (args.key) {
+        case VK_PRIOR: PageLeft(); return true;
+        case VK_NEXT: PageRight(); return true;
+        case VK_END: ScrollToRight(); return true;
+        case VK_HOME: ScrollToLeft(); return true;
+        case VK_UP: LineLeft(-1, true); return true;
+        case VK_DOWN: LineRight(-1, true); return true;
+        default: break;
+      }
+      break;
+    case kEventScrollWheel:
+      if (!wheel_scroll_) break;
+      if (wheel > 0)
+        LineLeft(wheel, true);
+      else
+        LineRight(wheel == INT32_MIN ? INT32_MAX : -wheel, true);
+      return true;
+    default:
+      break;
+  }
+  return false;
 }
 
 void ScrollableBox::FadeAutoHideBars(bool in) {

@@ -121,6 +121,10 @@ class ScrollableBox : public Box, public IScrollState {
   // Shows (in) or hides the bars that show only while the mouse is over
   // the box; a bar whose thumb is held stays.
   void FadeAutoHideBars(bool in);
+  // HandleEvent's keys, wheel and drags for the active bar; true when the
+  // event was used.
+  bool OnVerticalScrollEvent(const EventArgs& args);
+  bool OnHorizontalScrollEvent(const EventArgs& args);
   // Brings one bar into use, out of use or to the content's new size, and
   // places it.
   void UpdateBar(ScrollBar* bar, int required, int view, const UiRect& placed);

@@ -4,7 +4,7 @@
 
 #include "ui/controls/rich_edit.h"
 #include "ui/controls/scroll_bar.h"
-#include "ui/core/global_resources.h"
+#include "ui/core/ui_resources.h"
 #include "ui/core/window.h"
 #include "ui/render/render_context.h"
 
@@ -195,7 +195,8 @@ HDC CTxtWinHost::TxGetDC() {
   // The surface the edit is painted on: measuring and drawing agree.
   Window* window = owner_ ? owner_->GetWindow() : nullptr;
   if (window && window->GetRenderContext()) return window->GetRenderContext()->GetDC();
-  return GlobalResources::Instance().GetMemoryDC();
+  IUiResources* resources = owner_ ? owner_->GetResources() : nullptr;
+  return resources ? resources->GetMemoryDC() : nullptr;
 }
 
 INT CTxtWinHost::TxReleaseDC(HDC) { return 1; }

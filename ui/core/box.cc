@@ -99,6 +99,7 @@ bool Box::InsertAt(std::unique_ptr<Control> control, int index) {
   if (index < 0 || index > GetCount()) return false;
 
   Control* added = control.get();
+  added->SetResources(resources_);
   added->SetWindow(window_, this, window_ != nullptr);
   if (window_) window_->RegisterNames(added);
   if (IsVisible())
@@ -189,6 +190,13 @@ void Box::AttachBubbledEvent(int type, EventCallback callback) {
 
 void Box::AttachMarkupBubbledEvent(int type, EventCallback callback) {
   markup_bubbled_listeners_[type].push_back(std::move(callback));
+}
+
+void Box::SetResources(IUiResources* resources) {
+  // A box with resources has handed them to its items already.
+  if (resources_ || !resources) return;
+  Control::SetResources(resources);
+  for (const std::unique_ptr<Control>& item : items_) item->SetResources(resources);
 }
 
 void Box::SetWindow(Window* window, Box* parent, bool init) {

@@ -85,6 +85,7 @@ class Box : public Control {
   // Control and place holder overrides.
   void SetWindow(Window* window) override { PlaceHolder::SetWindow(window); }
   void SetWindow(Window* window, Box* parent, bool init) override;
+  void SetResources(IUiResources* resources) override;
   UiSize EstimateSize(UiSize available) override;
   void SetPos(UiRect rect) override;
   void SetInnerVisible(bool visible) override;

@@ -5,7 +5,7 @@
 #include "base/util/text_convert.h"
 #include "ui/core/box.h"
 #include "ui/core/event_dispatch.h"
-#include "ui/core/global_resources.h"
+#include "ui/core/ui_resources.h"
 #include "ui/core/window.h"
 #include "ui/render/dpi_scale.h"
 
@@ -295,7 +295,7 @@ void Control::ClearImages() {
 
 std::wstring Control::GetToolTipText() const {
   if (tooltip_text_.empty() && !tooltip_text_id_.empty())
-    return GlobalResources::Instance().GetText(tooltip_text_id_);
+    return resources_ ? resources_->GetText(tooltip_text_id_) : std::wstring();
   return tooltip_text_;
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "ui/core/animation_set.h"
+#include "ui/core/attribute_handler.h"
 #include "ui/core/event_args.h"
 #include "ui/core/image.h"
 #include "ui/core/place_holder.h"
@@ -171,6 +172,9 @@ class Control : public PlaceHolder {
   // A control that takes the Tab key for itself (a text field that types
   // it): the window then does not move the focus.
   virtual bool IsWantTab() const { return false; }
+  // A button of any kind (check boxes and options are buttons too): it takes
+  // its own clicks, also inside a window's caption.
+  virtual bool IsButton() const { return false; }
   virtual bool IsMouseCaptured() const { return mouse_captured_; }
   virtual void SetMouseCaptured(bool captured) { mouse_captured_ = captured; }
   virtual bool IsActivatable() const;
@@ -292,6 +296,10 @@ class Control : public PlaceHolder {
   base::WeakCallbackFlag animation_timer_flag_;
   AnimationSet animations_;
   std::wstring channel_;
+
+ private:
+  // The attributes SetAttribute knows, matched in this order.
+  static const AttributeHandler<Control> kAttributeHandlers[];
 };
 
 }  // namespace ui

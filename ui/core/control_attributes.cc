@@ -6,8 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "ui/core/attribute_handler.h"
 #include "ui/core/control.h"
-#include "ui/core/global_resources.h"
+#include "ui/core/ui_resources.h"
 #include "ui/core/window.h"
 #include "ui/render/dpi_scale.h"
 #include "ui/util/number_list.h"
@@ -63,193 +64,210 @@ ClassExpansion& CurrentClassExpansion() {
   return expansion;
 }
 
-struct StateName {
-  const wchar_t* name;
-  int state;
-};
-
-int FindState(const std::wstring& name, const StateName* table, size_t count) {
-  for (size_t i = 0; i < count; ++i)
-    if (name == table[i].name) return table[i].state;
-  return -1;
+// The hover fade follows a hot image: the rows of the hot state images turn
+// it on before the image is set.
+void SetImage(Control& control, int kind, int state, const std::wstring& value) {
+  if (state == kControlStateHot) control.GetAnimationSet().SetFadeHot(true);
+  control.SetStateImage(kind, state, value);
 }
 
-const StateName kColorAttributes[] = {
-    {L"normalcolor", kControlStateNormal},
-    {L"hotcolor", kControlStateHot},
-    {L"pushedcolor", kControlStatePushed},
-    {L"disabledcolor", kControlStateDisabled},
-};
-const StateName kImageAttributes[] = {
-    {L"normalimage", kControlStateNormal},
-    {L"hotimage", kControlStateHot},
-    {L"pushedimage", kControlStatePushed},
-    {L"disabledimage", kControlStateDisabled},
-};
-const StateName kForeImageAttributes[] = {
-    {L"forenormalimage", kControlStateNormal},
-    {L"forehotimage", kControlStateHot},
-    {L"forepushedimage", kControlStatePushed},
-    {L"foredisabledimage", kControlStateDisabled},
-};
-const StateName kStateValues[] = {
-    {L"normal", kControlStateNormal},
-    {L"hot", kControlStateHot},
-    {L"pushed", kControlStatePushed},
-    {L"disabled", kControlStateDisabled},
-};
-const StateName kBorderSideAttributes[] = {
-    {L"leftbordersize", 0},
-    {L"topbordersize", 1},
-    {L"rightbordersize", 2},
-    {L"bottombordersize", 3},
-};
+void SetBkColorAttribute(Control& control, const std::wstring& value) {
+  size_t start = 0;
+  while (start < value.size() && value[start] >= 0x01 && value[start] <= 0x20) ++start;
+  control.SetBkColor(value.substr(start));
+}
 
-template <size_t N>
-int Find(const std::wstring& name, const StateName (&table)[N]) {
-  return FindState(name, table, N);
+// A max limit takes any value; a min limit only one not below 0.
+void SetLimitAttribute(Control& control, int* field, int value, bool any_sign) {
+  if ((!any_sign && value < 0) || value == *field) return;
+  *field = value;
+  if (control.IsFloat())
+    control.Arrange();
+  else
+    control.ArrangeUpward();
+}
+
+void SetBorderSideAttribute(Control& control, int* side, const std::wstring& value) {
+  *side = Scale(ParseInt(value));
+  control.Invalidate();
 }
 
 }  // namespace
 
+// The rows in the order the skins' attributes have always been matched in.
+const AttributeHandler<Control> Control::kAttributeHandlers[] = {
+    {L"class", [](Control& c, const std::wstring& v) { c.ApplyClass(v); }},
+    {L"halign",
+     [](Control& c, const std::wstring& v) {
+       if (v == L"left") c.halign_ = 0;
+       else if (v == L"center") c.halign_ = 1;
+       else if (v == L"right") c.halign_ = 2;
+     }},
+    {L"valign",
+     [](Control& c, const std::wstring& v) {
+       if (v == L"top") c.valign_ = 0;
+       else if (v == L"center") c.valign_ = 1;
+       else if (v == L"bottom") c.valign_ = 2;
+     }},
+    {L"margin", [](Control& c, const std::wstring& v) { c.SetMargin(ReadRect(v), true); }},
+    {L"bkcolor", [](Control& c, const std::wstring& v) { SetBkColorAttribute(c, v); }},
+    {L"bkcolor1", [](Control& c, const std::wstring& v) { SetBkColorAttribute(c, v); }},
+    {L"bordersize",
+     [](Control& c, const std::wstring& v) {
+       if (v.find(L',') != std::wstring::npos)
+         c.SetBorderSides(ReadRect(v));
+       else
+         c.SetBorderSize(ParseInt(v));
+     }},
+    {L"borderround", [](Control& c, const std::wstring& v) { c.SetBorderRound(ReadSize(v)); }},
+    {L"width",
+     [](Control& c, const std::wstring& v) { c.SetFixedWidthByAttribute(ParseSizeValue(v)); }},
+    {L"height",
+     [](Control& c, const std::wstring& v) { c.SetFixedHeightByAttribute(ParseSizeValue(v)); }},
+    // Scaled whatever its sign, as the skins have always been read.
+    {L"maxwidth",
+     [](Control& c, const std::wstring& v) {
+       SetLimitAttribute(c, &c.max_width_, Scale(ParseSizeValue(v)), true);
+     }},
+    {L"maxheight",
+     [](Control& c, const std::wstring& v) {
+       SetLimitAttribute(c, &c.max_height_, Scale(ParseSizeValue(v)), true);
+     }},
+    {L"minwidth",
+     [](Control& c, const std::wstring& v) {
+       SetLimitAttribute(c, &c.min_width_, Scale(ParseInt(v)), false);
+     }},
+    {L"minheight",
+     [](Control& c, const std::wstring& v) {
+       SetLimitAttribute(c, &c.min_height_, Scale(ParseInt(v)), false);
+     }},
+    {L"state",
+     [](Control& c, const std::wstring& v) {
+       if (v == L"normal") c.SetState(kControlStateNormal);
+       else if (v == L"hot") c.SetState(kControlStateHot);
+       else if (v == L"pushed") c.SetState(kControlStatePushed);
+       else if (v == L"disabled") c.SetState(kControlStateDisabled);
+     }},
+    {L"cursortype",
+     [](Control& c, const std::wstring& v) {
+       if (v == L"arrow") c.cursor_type_ = kCursorArrow;
+       else if (v == L"hand") c.cursor_type_ = kCursorHand;
+       else if (v == L"ibeam") c.cursor_type_ = kCursorIbeam;
+     }},
+    {L"renderoffset",
+     [](Control& c, const std::wstring& v) {
+       const UiPoint pt = ReadPoint(v);
+       c.render_offset_ = UiPoint{Scale(pt.x), Scale(pt.y)};
+       c.Invalidate();
+     }},
+    {L"normalcolor",
+     [](Control& c, const std::wstring& v) { c.SetStateColor(kControlStateNormal, v); }},
+    {L"hotcolor", [](Control& c, const std::wstring& v) { c.SetStateColor(kControlStateHot, v); }},
+    {L"pushedcolor",
+     [](Control& c, const std::wstring& v) { c.SetStateColor(kControlStatePushed, v); }},
+    {L"disabledcolor",
+     [](Control& c, const std::wstring& v) { c.SetStateColor(kControlStateDisabled, v); }},
+    {L"bordercolor", [](Control& c, const std::wstring& v) { c.SetBorderColor(v); }},
+    {L"leftbordersize",
+     [](Control& c, const std::wstring& v) { SetBorderSideAttribute(c, &c.border_sides_.left, v); }},
+    {L"topbordersize",
+     [](Control& c, const std::wstring& v) { SetBorderSideAttribute(c, &c.border_sides_.top, v); }},
+    {L"rightbordersize",
+     [](Control& c, const std::wstring& v) {
+       SetBorderSideAttribute(c, &c.border_sides_.right, v);
+     }},
+    {L"bottombordersize",
+     [](Control& c, const std::wstring& v) {
+       SetBorderSideAttribute(c, &c.border_sides_.bottom, v);
+     }},
+    {L"bkimage", [](Control& c, const std::wstring& v) { c.SetBkImage(v); }},
+    {L"bkimageadaptlanguage",
+     [](Control& c, const std::wstring& v) { c.bk_adapt_language_ = ParseBool(v); }},
+    {L"name", [](Control& c, const std::wstring& v) { c.SetName(v); }},
+    {L"tooltiptext", [](Control& c, const std::wstring& v) { c.SetToolTipText(v); }},
+    {L"tooltiptextid", [](Control& c, const std::wstring& v) { c.SetToolTipTextId(v); }},
+    {L"dataid", [](Control& c, const std::wstring& v) { c.SetDataId(v); }},
+    {L"enabled", [](Control& c, const std::wstring& v) { c.SetEnabled(ParseBool(v)); }},
+    {L"mouse", [](Control& c, const std::wstring& v) { c.SetMouseEnabled(ParseBool(v)); }},
+    {L"keyboard", [](Control& c, const std::wstring& v) { c.SetKeyboardEnabled(ParseBool(v)); }},
+    {L"visible", [](Control& c, const std::wstring& v) { c.SetVisible(ParseBool(v)); }},
+    {L"fadevisible", [](Control& c, const std::wstring& v) { c.SetFadeVisible(ParseBool(v)); }},
+    {L"float",
+     [](Control& c, const std::wstring& v) {
+       const bool on = ParseBool(v);
+       if (on != c.float_) {
+         c.float_ = on;
+         c.ArrangeUpward();
+       }
+     }},
+    {L"menu", [](Control& c, const std::wstring& v) { c.SetContextMenuEnabled(ParseBool(v)); }},
+    {L"cache", [](Control& c, const std::wstring& v) { c.use_cache_ = ParseBool(v); }},
+    {L"nofocus", [](Control& c, const std::wstring&) { c.no_focus_ = true; }},
+    {L"alpha", [](Control& c, const std::wstring& v) { c.SetAlpha(ParseInt(v)); }},
+    {L"normalimage",
+     [](Control& c, const std::wstring& v) {
+       SetImage(c, kStateImageBk, kControlStateNormal, v);
+       c.Refresh();
+     }},
+    {L"hotimage",
+     [](Control& c, const std::wstring& v) {
+       SetImage(c, kStateImageBk, kControlStateHot, v);
+       c.Refresh();
+     }},
+    {L"pushedimage",
+     [](Control& c, const std::wstring& v) {
+       SetImage(c, kStateImageBk, kControlStatePushed, v);
+       c.Refresh();
+     }},
+    {L"disabledimage",
+     [](Control& c, const std::wstring& v) {
+       SetImage(c, kStateImageBk, kControlStateDisabled, v);
+       c.Refresh();
+     }},
+    {L"forenormalimage",
+     [](Control& c, const std::wstring& v) {
+       SetImage(c, kStateImageFore, kControlStateNormal, v);
+       c.Invalidate();
+     }},
+    {L"forehotimage",
+     [](Control& c, const std::wstring& v) {
+       SetImage(c, kStateImageFore, kControlStateHot, v);
+       c.Invalidate();
+     }},
+    {L"forepushedimage",
+     [](Control& c, const std::wstring& v) {
+       SetImage(c, kStateImageFore, kControlStatePushed, v);
+       c.Invalidate();
+     }},
+    {L"foredisabledimage",
+     [](Control& c, const std::wstring& v) {
+       SetImage(c, kStateImageFore, kControlStateDisabled, v);
+       c.Invalidate();
+     }},
+    {L"fadealpha",
+     [](Control& c, const std::wstring& v) { c.animations_.SetFadeAlpha(ParseBool(v)); }},
+    {L"fadehot", [](Control& c, const std::wstring& v) { c.animations_.SetFadeHot(ParseBool(v)); }},
+    {L"fadewidth",
+     [](Control& c, const std::wstring& v) { c.animations_.SetFadeWidth(ParseBool(v)); }},
+    {L"fadeheight",
+     [](Control& c, const std::wstring& v) { c.animations_.SetFadeHeight(ParseBool(v)); }},
+    {L"fadeinoutxfromleft",
+     [](Control& c, const std::wstring& v) { c.animations_.SetFadeInOutX(ParseBool(v), false); }},
+    {L"fadeinoutxfromright",
+     [](Control& c, const std::wstring& v) { c.animations_.SetFadeInOutX(ParseBool(v), true); }},
+    {L"fadeinoutyfromtop",
+     [](Control& c, const std::wstring& v) { c.animations_.SetFadeInOutY(ParseBool(v), false); }},
+    {L"fadeinoutyfrombottom",
+     [](Control& c, const std::wstring& v) { c.animations_.SetFadeInOutY(ParseBool(v), true); }},
+    {L"receivepointer",
+     [](Control& c, const std::wstring& v) { c.receive_pointer_ = ParseBool(v); }},
+    {L"channel", [](Control& c, const std::wstring& v) { c.SetChannel(v); }},
+};
+
 void Control::SetAttribute(const std::wstring& name, const std::wstring& value) {
   CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
-  auto rearrange = [this]() {
-    if (float_)
-      Arrange();
-    else
-      ArrangeUpward();
-  };
-  int state = -1;
-
-  if (name == L"class") {
-    ApplyClass(value);
-  } else if (name == L"halign") {
-    if (value == L"left") halign_ = 0;
-    else if (value == L"center") halign_ = 1;
-    else if (value == L"right") halign_ = 2;
-  } else if (name == L"valign") {
-    if (value == L"top") valign_ = 0;
-    else if (value == L"center") valign_ = 1;
-    else if (value == L"bottom") valign_ = 2;
-  } else if (name == L"margin") {
-    SetMargin(ReadRect(value), true);
-  } else if (name == L"bkcolor" || name == L"bkcolor1") {
-    size_t start = 0;
-    while (start < value.size() && value[start] >= 0x01 && value[start] <= 0x20) ++start;
-    SetBkColor(value.substr(start));
-  } else if (name == L"bordersize") {
-    if (value.find(L',') != std::wstring::npos)
-      SetBorderSides(ReadRect(value));
-    else
-      SetBorderSize(ParseInt(value));
-  } else if (name == L"borderround") {
-    SetBorderRound(ReadSize(value));
-  } else if (name == L"width") {
-    SetFixedWidthByAttribute(ParseSizeValue(value));
-  } else if (name == L"height") {
-    SetFixedHeightByAttribute(ParseSizeValue(value));
-  } else if (name == L"maxwidth" || name == L"maxheight") {
-    // Scaled whatever its sign, as the skins have always been read.
-    int v = Scale(ParseSizeValue(value));
-    int& field = name == L"maxwidth" ? max_width_ : max_height_;
-    if (v != field) {
-      field = v;
-      rearrange();
-    }
-  } else if (name == L"minwidth" || name == L"minheight") {
-    int v = Scale(ParseInt(value));
-    int& field = name == L"minwidth" ? min_width_ : min_height_;
-    if (v >= 0 && v != field) {
-      field = v;
-      rearrange();
-    }
-  } else if (name == L"state") {
-    state = Find(value, kStateValues);
-    if (state >= 0) SetState(state);
-  } else if (name == L"cursortype") {
-    if (value == L"arrow") cursor_type_ = kCursorArrow;
-    else if (value == L"hand") cursor_type_ = kCursorHand;
-    else if (value == L"ibeam") cursor_type_ = kCursorIbeam;
-  } else if (name == L"renderoffset") {
-    UiPoint pt = ReadPoint(value);
-    render_offset_ = UiPoint{Scale(pt.x), Scale(pt.y)};
-    Invalidate();
-  } else if ((state = Find(name, kColorAttributes)) >= 0) {
-    SetStateColor(state, value);
-  } else if (name == L"bordercolor") {
-    SetBorderColor(value);
-  } else if ((state = Find(name, kBorderSideAttributes)) >= 0) {
-    int v = Scale(ParseInt(value));
-    int* sides[] = {&border_sides_.left, &border_sides_.top, &border_sides_.right,
-                    &border_sides_.bottom};
-    *sides[state] = v;
-    Invalidate();
-  } else if (name == L"bkimage") {
-    SetBkImage(value);
-  } else if (name == L"bkimageadaptlanguage") {
-    bk_adapt_language_ = ParseBool(value);
-  } else if (name == L"name") {
-    SetName(value);
-  } else if (name == L"tooltiptext") {
-    SetToolTipText(value);
-  } else if (name == L"tooltiptextid") {
-    SetToolTipTextId(value);
-  } else if (name == L"dataid") {
-    SetDataId(value);
-  } else if (name == L"enabled") {
-    SetEnabled(ParseBool(value));
-  } else if (name == L"mouse") {
-    SetMouseEnabled(ParseBool(value));
-  } else if (name == L"keyboard") {
-    SetKeyboardEnabled(ParseBool(value));
-  } else if (name == L"visible") {
-    SetVisible(ParseBool(value));
-  } else if (name == L"fadevisible") {
-    SetFadeVisible(ParseBool(value));
-  } else if (name == L"float") {
-    bool on = ParseBool(value);
-    if (on != float_) {
-      float_ = on;
-      ArrangeUpward();
-    }
-  } else if (name == L"menu") {
-    SetContextMenuEnabled(ParseBool(value));
-  } else if (name == L"cache") {
-    use_cache_ = ParseBool(value);
-  } else if (name == L"nofocus") {
-    no_focus_ = true;
-  } else if (name == L"alpha") {
-    SetAlpha(ParseInt(value));
-  } else if ((state = Find(name, kImageAttributes)) >= 0) {
-    if (state == kControlStateHot) animations_.SetFadeHot(true);
-    SetStateImage(kStateImageBk, state, value);
-    Refresh();
-  } else if ((state = Find(name, kForeImageAttributes)) >= 0) {
-    if (state == kControlStateHot) animations_.SetFadeHot(true);
-    SetStateImage(kStateImageFore, state, value);
-    Invalidate();
-  } else if (name == L"fadealpha") {
-    animations_.SetFadeAlpha(ParseBool(value));
-  } else if (name == L"fadehot") {
-    animations_.SetFadeHot(ParseBool(value));
-  } else if (name == L"fadewidth") {
-    animations_.SetFadeWidth(ParseBool(value));
-  } else if (name == L"fadeheight") {
-    animations_.SetFadeHeight(ParseBool(value));
-  } else if (name == L"fadeinoutxfromleft") {
-    animations_.SetFadeInOutX(ParseBool(value), false);
-  } else if (name == L"fadeinoutxfromright") {
-    animations_.SetFadeInOutX(ParseBool(value), true);
-  } else if (name == L"fadeinoutyfromtop") {
-    animations_.SetFadeInOutY(ParseBool(value), false);
-  } else if (name == L"fadeinoutyfrombottom") {
-    animations_.SetFadeInOutY(ParseBool(value), true);
-  } else if (name == L"receivepointer") {
-    receive_pointer_ = ParseBool(value);
-  } else if (name == L"channel") {
-    SetChannel(value);
-  }
+  // A name no row knows is ignored.
+  ApplyAttributeHandler(kAttributeHandlers, *this, name, value);
 }
 
 void Control::ApplyClass(const std::wstring& classes) {
@@ -264,7 +282,7 @@ void Control::ApplyClass(const std::wstring& classes) {
   for (const std::wstring& name : SplitAtSpaces(classes)) {
     if (!expansion.expanded.emplace(this, name).second) continue;
 
-    std::wstring text = GlobalResources::Instance().GetClassAttributes(name);
+    std::wstring text = resources_ ? resources_->GetClassAttributes(name) : std::wstring();
     if (text.empty() && window_) text = window_->GetClassAttributes(name);
     if (text.empty()) continue;
     ApplyAttributeList(text);
@@ -313,7 +331,7 @@ bool Control::OnApplyAttributeList(const std::wstring& receiver,
 
 void Control::SetChannel(const std::wstring& channels) {
   channel_ = channels;
-  const std::wstring& current = GlobalResources::Instance().GetUiChannel();
+  const std::wstring current = resources_ ? resources_->GetUiChannel() : std::wstring();
   bool named = false;
   for (const std::wstring& name : SplitAtSpaces(channels))
     if (name == current) named = true;

@@ -7,7 +7,7 @@
 
 #include "ui/animation/timer_manager.h"
 #include "ui/core/box.h"
-#include "ui/core/global_resources.h"
+#include "ui/core/ui_resources.h"
 #include "ui/core/window.h"
 #include "ui/render/auto_clip.h"
 #include "ui/render/render_context.h"
@@ -44,10 +44,7 @@ bool HasFrameDelays(const Image& image) {
 // ---- Blended paint -----------------------------------------------------------
 
 IRenderContext* Control::GetRenderCache() {
-  if (!render_cache_) {
-    if (IRenderFactory* factory = GlobalResources::Instance().GetRenderFactory())
-      render_cache_ = factory->CreateRenderContext();
-  }
+  if (!render_cache_) render_cache_ = MakeRenderContext(resources_);
   return render_cache_.get();
 }
 
@@ -206,21 +203,22 @@ namespace {
 
 // The full path of an image file: relative names lie under the resource
 // root and the window's skin folder.
-std::wstring FullImagePath(const std::wstring& file, const Window* window) {
+std::wstring FullImagePath(const std::wstring& file, const IUiResources& resources,
+                          const Window* window) {
   std::wstring path = file;
   if (PathIsRelativeW(path.c_str())) {
-    path = GlobalResources::Instance().GetResourceRoot() +
-           (window ? window->GetResourcePath() : std::wstring()) + path;
+    path = resources.GetResourceRoot() + (window ? window->GetResourcePath() : std::wstring()) +
+           path;
   }
-  return GlobalResources::NormalizeSlashes(path);
+  return IUiResources::NormalizeSlashes(path);
 }
 
 }  // namespace
 
 void Control::ResolveImagePath(Image* image) {
-  if (image->IsLoaded()) return;
-  GlobalResources& resources = GlobalResources::Instance();
-  std::wstring path = FullImagePath(image->GetAttribute().file, window_);
+  if (image->IsLoaded() || !resources_) return;
+  IUiResources& resources = *resources_;
+  std::wstring path = FullImagePath(image->GetAttribute().file, resources, window_);
   const std::wstring& language = resources.GetLanguage();
   const size_t dot = path.rfind(L'.');
   if (bk_adapt_language_ && !language.empty() && dot != std::wstring::npos) {
@@ -233,7 +231,8 @@ void Control::ResolveImagePath(Image* image) {
 
 bool Control::DrawImage(IRenderContext* render, Image* image, const std::wstring& modifier,
                         int fade) {
-  if (!image->HasFile()) return false;
+  // Without resources there is nothing to load it from; the file stays.
+  if (!image->HasFile() || !resources_) return false;
   ResolveImagePath(image);
   if (!image->IsLoaded()) {
     image->GetMutableAttribute().Reset();
@@ -269,10 +268,10 @@ bool Control::DrawImage(IRenderContext* render, Image* image, const std::wstring
 }
 
 void Control::LoadBkImage() {
-  if (!bk_image_.HasFile()) return;
-  const std::wstring path = FullImagePath(bk_image_.GetAttribute().file, window_);
-  GlobalResources& resources = GlobalResources::Instance();
-  const std::wstring key = resources.archive() ? GlobalResources::ArchivePath(path) : path;
+  if (!bk_image_.HasFile() || !resources_) return;
+  IUiResources& resources = *resources_;
+  const std::wstring path = FullImagePath(bk_image_.GetAttribute().file, resources, window_);
+  const std::wstring key = resources.HasArchive() ? IUiResources::ArchivePath(path) : path;
   if (bk_image_.GetInfo() && bk_image_.GetInfo()->key == key) return;
   if (std::shared_ptr<ImageInfo> cached = resources.GetCachedImage(path))
     bk_image_.SetInfo(std::move(cached));

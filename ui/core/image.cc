@@ -4,7 +4,6 @@
 
 #include "ui/core/animation_set.h"
 #include "ui/core/control.h"
-#include "ui/core/global_resources.h"
 #include "ui/render/dpi_scale.h"
 #include "ui/render/gdiplus_flat.h"
 #include "ui/render/render_context.h"

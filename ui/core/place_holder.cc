@@ -15,7 +15,13 @@ void PlaceHolder::SetWindow(Window* window, Box* parent, bool init) {
   CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   window_ = window;
   parent_ = parent;
+  if (window_) SetResources(window_->GetResources());
   if (init && parent_) Init();
+}
+
+void PlaceHolder::SetResources(IUiResources* resources) {
+  CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  if (!resources_) resources_ = resources;
 }
 
 void PlaceHolder::Init() {
@@ -66,7 +72,7 @@ void PlaceHolder::RequestArrange() {
   size_dirty_ = true;
   needs_arrange_ = true;
   Invalidate();
-  if (window_) window_->SetArrangePending();
+  if (window_) window_->GetPainter().SetArrangePending();
 }
 
 void PlaceHolder::Invalidate() {

@@ -22,8 +22,9 @@
 namespace ui {
 
 class Box;
-class Window;
 class IRenderContext;
+class IUiResources;
+class Window;
 
 // Fixed-size values with a meaning of their own.
 constexpr int kSizeStretch = -1;
@@ -41,6 +42,12 @@ class PlaceHolder : public virtual base::SupportWeakCallback {
   virtual void SetWindow(Window* window) { window_ = window; }
   // Stores window and parent; with init and a parent, Init runs.
   virtual void SetWindow(Window* window, Box* parent, bool init);
+  // The resources the control's texts, colours, fonts and images come from;
+  // null for a control that was never built, added or attached with them.
+  IUiResources* GetResources() const { return resources_; }
+  // The first resources handed in stay (null changes nothing); a box hands
+  // them on to its items. A window and a box hand theirs to what they take.
+  virtual void SetResources(IUiResources* resources);
   // Runs DoInit the first time only.
   virtual void Init();
   virtual void DoInit() {}
@@ -102,6 +109,7 @@ class PlaceHolder : public virtual base::SupportWeakCallback {
  protected:
   std::wstring name_;
   Window* window_ = nullptr;
+  IUiResources* resources_ = nullptr;
   Box* parent_ = nullptr;
   int fixed_width_ = kSizeStretch;
   int fixed_height_ = kSizeStretch;

@@ -5,7 +5,7 @@
 #include "ui/core/box.h"
 #include "ui/core/control.h"
 #include "ui/core/event_dispatch.h"
-#include "ui/core/global_resources.h"
+#include "ui/core/ui_resources.h"
 #include "ui/core/user32_functions.h"
 #include "ui/render/render_context.h"
 #include "ui/render/render_factory_gdiplus.h"
@@ -59,9 +59,9 @@ HINSTANCE ModuleInstance() { return ::GetModuleHandleW(nullptr); }
 
 }  // namespace
 
-std::unique_ptr<IRenderContext> MakeRenderContext() {
-  if (IRenderFactory* factory = GlobalResources::Instance().GetRenderFactory())
-    return factory->CreateRenderContext();
+std::unique_ptr<IRenderContext> MakeRenderContext(IUiResources* resources) {
+  IRenderFactory* factory = resources ? resources->GetRenderFactory() : nullptr;
+  if (factory) return factory->CreateRenderContext();
   // The framework was not started (a window of a test): the same factory.
   return RenderFactory_GdiPlus().CreateRenderContext();
 }
@@ -73,7 +73,6 @@ Control* FindControlByNameProc(Control* control, void* data) {
 }
 
 Window::Window() {
-  GlobalResources::Instance().AddWindow(this);
   LOGFONTW font = {};
   ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof(font), &font);
   font.lfCharSet = DEFAULT_CHARSET;
@@ -82,13 +81,13 @@ Window::Window() {
 
 Window::~Window() {
   CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
-  GlobalResources::Instance().RemoveWindow(this);
+  if (resources_) resources_->RemoveWindow(this);
   // The tree may be closing from one of its own handlers (a handler that
   // destroyed the window): the root and the controls still waiting go to
   // the deferred deletion as due, which waits for the dispatch in progress,
   // so that no deletion reaches back in here.
   std::unique_ptr<Control> root = std::move(root_);
-  focus_ = hover_ = hover_candidate_ = pressed_ = key_down_ = touch_ = pointer_ = nullptr;
+  input_.Reset();
   if (root) {
     root->SetWindow(nullptr, nullptr, false);
     deferred_deletion::Add(std::move(root), nullptr);
@@ -98,8 +97,7 @@ Window::~Window() {
   if (default_font_) ::DeleteObject(default_font_);
   classes_.clear();
   option_groups_.clear();
-  if (tooltip_ && ::IsWindow(tooltip_)) ::DestroyWindow(tooltip_);
-  if (dc_) ::ReleaseDC(hwnd_, dc_);
+  painter_.ReleaseDc();
   std::vector<Window*>& list = WindowList();
   auto it = std::find(list.begin(), list.end(), this);
   if (it != list.end()) {
@@ -145,7 +143,7 @@ HWND Window::Create(HWND parent, const std::wstring& name, DWORD style, DWORD ex
   const bool registered =
       GetSuperClassName().empty() ? RegisterWindowClass() : RegisterSuperClass();
   if (!registered) return nullptr;
-  layered_ = layered;
+  painter_.SetLayeredWindow(layered);
   if (layered) ex_style |= WS_EX_LAYERED;
   HWND hwnd = ::CreateWindowExW(ex_style, GetWindowClassName().c_str(), name.c_str(), style,
                                 rect.left, rect.top, rect.Width(), rect.Height(), parent,
@@ -197,15 +195,9 @@ LRESULT Window::WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
   return ::DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
-IRenderContext* Window::GetRenderContext() {
-  if (!render_) render_ = MakeRenderContext();
-  return render_.get();
-}
-
 void Window::BindHandle(HWND hwnd) {
   hwnd_ = hwnd;
-  if (!dc_) dc_ = ::GetDC(hwnd);
-  render_ = MakeRenderContext();
+  painter_.BindHandle(hwnd);
   if (auto fn = User32Functions::Get().register_touch_window) fn(hwnd, 0);
   std::vector<Window*>& list = WindowList();
   if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
@@ -241,6 +233,15 @@ Window* Window::FromHWND(HWND hwnd) {
 
 // ---- The control tree ------------------------------------------------------------
 
+void Window::SetResources(IUiResources* resources) {
+  CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  if (resources == resources_) return;
+  if (resources_) resources_->RemoveWindow(this);
+  resources_ = resources;
+  if (resources_) resources_->AddWindow(this);
+  if (root_) root_->SetResources(resources_);
+}
+
 bool Window::SetRoot(std::unique_ptr<Control> root) {
   CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   // A control that is held already (the root itself, or an item of a box)
@@ -251,14 +252,14 @@ bool Window::SetRoot(std::unique_ptr<Control> root) {
     return false;
   }
   SetFocusControl(nullptr);
-  key_down_ = hover_candidate_ = hover_ = pressed_ = touch_ = pointer_ = nullptr;
+  input_.Reset();
   if (root_) {
     std::unique_ptr<Control> old = std::move(root_);
     old->SetWindow(this, nullptr, false);
     AddDeferredDelete(std::move(old));
   }
   root_ = std::move(root);
-  layout_pending_ = tab_pending_ = first_paint_pending_ = true;
+  painter_.OnNewRoot();
   if (!root_) return false;
   root_->SetWindow(this, root_->GetParent(), true);
   root_->Init();
@@ -281,10 +282,7 @@ void Window::RegisterNames(Control* subtree) {
 }
 
 void Window::OnControlRemoved(Control* control) {
-  for (Control** field : {&key_down_, &hover_, &hover_candidate_, &pressed_, &touch_, &pointer_,
-                          &focus_}) {
-    if (*field == control) *field = nullptr;
-  }
+  input_.OnControlRemoved(control);
   auto it = names_.find(control->GetName());
   if (it != names_.end() && it->second == control) names_.erase(it);
   for (auto group = option_groups_.begin(); group != option_groups_.end();) {
@@ -343,7 +341,7 @@ void Window::NotifyWindowClose() {
   EventArgs args;
   args.type = kEventWindowClose;
   args.time_stamp = ::GetTickCount();
-  args.mouse_point = last_mouse_pos_;
+  args.mouse_point = input_.GetLastMousePos();
   // Copies: a listener may delete this window.
   const EventMap listeners = window_listeners_;
   for (int type : {static_cast<int>(kEventWindowClose), static_cast<int>(kEventAll)}) {
@@ -386,19 +384,7 @@ const std::vector<Control*>* Window::GetOptionGroup(const std::wstring& group) c
 
 void Window::InvalidateArea(const UiRect& area) {
   CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
-  if (area.IsEmpty()) return;
-  if (invalid_.IsEmpty()) {
-    invalid_ = area;
-  } else {
-    invalid_.left = std::min(invalid_.left, area.left);
-    invalid_.top = std::min(invalid_.top, area.top);
-    invalid_.right = std::max(invalid_.right, area.right);
-    invalid_.bottom = std::max(invalid_.bottom, area.bottom);
-  }
-  if (!hwnd_) return;
-  RECT r{area.left, area.top, area.right, area.bottom};
-  ::InvalidateRect(hwnd_, &r, FALSE);
-  if (layered_) ::PostMessageW(hwnd_, WM_PAINT, 0, 0);
+  painter_.InvalidateArea(area);
 }
 
 }  // namespace ui

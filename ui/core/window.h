@@ -25,10 +25,13 @@
 // tree's bookkeeping. UI thread only, like every control: a window is bound
 // to the thread that made it, and its operations check it.
 //
-// The operations are spread over four files: window.cc (data, creation,
-// the window procedures, bookkeeping), window_input.cc (the dispatcher),
-// window_paint.cc (painting, focus, tooltips, close and show) and
-// window_attributes.cc (the skin's window settings).
+// A window is made of parts it holds, each with its own files: the input
+// router (focus, hover, captures, tooltips; window_input_router.h), the
+// painter (window_painter.h) and the skin's window settings
+// (window_skin_attributes.h). Its own operations lie in window.cc (data,
+// creation, the window procedures, bookkeeping), window_input.cc (the
+// message dispatch), window_frame.cc (show, close, sizes) and
+// window_attributes.cc.
 #ifndef UI_CORE_WINDOW_H_
 #define UI_CORE_WINDOW_H_
 
@@ -43,13 +46,17 @@
 #include "base/callback/weak_callback.h"
 #include "base/thread/thread_checker.h"
 #include "ui/core/event_args.h"
+#include "ui/core/window_input_router.h"
+#include "ui/core/window_painter.h"
 #include "ui/core/window_shadow.h"
+#include "ui/core/window_skin_attributes.h"
 #include "ui/util/geometry.h"
 
 namespace ui {
 
 class Control;
 class IRenderContext;
+class IUiResources;
 class TimerManager;
 
 // Sent to a window when the list of bound windows changed.
@@ -69,9 +76,9 @@ class IUIMessageFilter {
   virtual LRESULT FilterMessage(UINT message, WPARAM wparam, LPARAM lparam, bool& handled) = 0;
 };
 
-// A render context from the framework's factory (a fresh one of the same
-// kind when the framework was not started).
-std::unique_ptr<IRenderContext> MakeRenderContext();
+// A render context from the resources' factory (a fresh one of the same
+// kind without resources).
+std::unique_ptr<IRenderContext> MakeRenderContext(IUiResources* resources);
 
 // A find predicate matching a non-empty name without regard to case; data
 // points to the name (a wide C string).
@@ -104,15 +111,14 @@ class Window : public virtual base::SupportWeakCallback {
   HWND GetHWND() const { return hwnd_; }
   // A handle made elsewhere (tests); no binding happens.
   void SetHWND(HWND hwnd) { hwnd_ = hwnd; }
-  bool IsLayeredWindow() const { return layered_; }
-  void SetLayeredWindow(bool layered) { layered_ = layered; }
-  // The surface the window paints into; made on first use, so text can be
-  // measured before the window has a handle.
-  IRenderContext* GetRenderContext();
-  int GetWindowAlpha() const { return window_alpha_; }
-  void SetWindowAlpha(int alpha) { window_alpha_ = alpha; }
-  UiPoint GetRenderOffset() const { return render_offset_; }
-  void SetRenderOffset(UiPoint offset) { render_offset_ = offset; }
+  // The surface the window paints into (the painter's).
+  IRenderContext* GetRenderContext() { return painter_.GetRenderContext(); }
+  // The skin's resources the window's controls draw from and a language
+  // switch repaints; the window joins their list and leaves it when it
+  // ends. Set before the window is created or given a root; they outlive
+  // the window.
+  void SetResources(IUiResources* resources);
+  IUiResources* GetResources() const { return resources_; }
   // The timers behind the fades and the close delay; the process's unless
   // set (tests drive their own clock).
   void SetTimerManager(TimerManager* timers) { timers_ = timers; }
@@ -156,63 +162,39 @@ class Window : public virtual base::SupportWeakCallback {
   void AttachWindowEvent(int type, EventCallback callback);
   void NotifyWindowClose();
 
-  UiPoint GetLastMousePos() const { return last_mouse_pos_; }
-  void SetLastMousePos(UiPoint pt) { last_mouse_pos_ = pt; }
-  Control* GetFocusControl() const { return focus_; }
-  Control* GetHoverControl() const { return hover_; }
-  // A control (or a box around it) stopped being visible: a hover on it ends,
-  // and its tooltip goes, as if the mouse had left it.
-  void OnControlHidden(Control* control);
-  void SetHoverControl(Control* control) { hover_ = control; }
-  Control* GetPressedControl() const { return pressed_; }
-  bool IsMouseCaptured() const { return mouse_captured_; }
-  bool IsPointerInputEnabled() const { return pointer_input_enabled_; }
-  void SetPointerInputEnabled(bool on) { pointer_input_enabled_ = on; }
-
-  // ---- Focus and Tab ---------------------------------------------------------
-  // Kill-focus to the old control, set-focus to the new one; a hidden or
-  // disabled control, or one of another window, leaves nothing focused.
-  void SetFocusControl(Control* control);
-  // Moves the focus to the next (previous) tab stop, wrapping around.
-  bool FocusNextTabStop(bool forward = true);
-  HWND GetTooltipWindow() const { return tooltip_; }
+  // Focus, hover, captures, tooltips (window_input_router.h); the
+  // operations the controls and windows use most are here as well.
+  WindowInputRouter& GetInput() { return input_; }
+  UiPoint GetLastMousePos() const { return input_.GetLastMousePos(); }
+  Control* GetFocusControl() const { return input_.GetFocusControl(); }
+  Control* GetHoverControl() const { return input_.GetHoverControl(); }
+  void OnControlHidden(Control* control) { input_.OnControlHidden(control); }
+  bool IsMouseCaptured() const { return input_.IsMouseCaptured(); }
+  void SetFocusControl(Control* control) { input_.SetFocusControl(control); }
+  bool FocusNextTabStop(bool forward = true) { return input_.FocusNextTabStop(forward); }
+  HWND GetTooltipWindow() const { return input_.GetTooltipWindow(); }
 
   // ---- Painting ----------------------------------------------------------------
-  // The WM_PAINT handler: layout, paint, alpha repair, on-screen update.
-  void Paint();
+  // Painting, repaint requests, the layered window's alpha (window_painter.h).
+  WindowPainter& GetPainter() { return painter_; }
   // Repaint request of an area in client coordinates.
   void InvalidateArea(const UiRect& area);
-  // Union of the areas asked for since the last reset (for tests).
-  UiRect GetInvalidArea() const { return invalid_; }
-  void ResetInvalidArea() { invalid_ = UiRect{0, 0, 0, 0}; }
-  void SetArrangePending() { layout_pending_ = true; }
-  bool IsArrangePending() const { return layout_pending_; }
-  void ClearArrangePending() { layout_pending_ = false; }
-  bool IsFirstPaintPending() const { return first_paint_pending_; }
 
   // ---- Size, position, skin settings -----------------------------------------
   void CenterWindow();
   // cx, cy in skin pixels (scaled when asked), shadow padding added.
   void SetInitialSize(int cx, int cy, int unused = 0, bool dpi_scale = true);
-  UiSize GetInitialSize() const { return initial_size_; }
-  UiSize GetContentSize() const { return content_size_; }
   // A "Window" root attribute of a skin (the skin builder's call).
   void ApplyWindowAttribute(const std::wstring& name, const std::wstring& value);
+  // What those attributes set (window_skin_attributes.h).
+  const WindowSkinAttributes& GetSkinAttributes() const { return skin_attributes_; }
+  WindowSkinAttributes& GetSkinAttributes() { return skin_attributes_; }
   void SetResourcePath(const std::wstring& path);
   const std::wstring& GetResourcePath() const { return resource_path_; }
-  UiRect GetSizeBox() const { return size_box_; }
-  void SetSizeBox(const UiRect& box) { size_box_ = box; }
-  UiRect GetCaptionRect() const { return caption_; }
-  void SetCaptionRect(const UiRect& caption) { caption_ = caption; }
-  UiSize GetRoundCorner() const { return round_corner_; }
-  UiRect GetAlphaFixCorner() const { return alpha_fix_corner_; }
-  UiRect GetEdging() const { return edging_; }
-  UiSize GetMinInfo() const { return min_info_; }
-  UiSize GetMaxInfo() const { return max_info_; }
-  double GetHeightPercent() const { return height_percent_; }
 
   // ---- Shadow --------------------------------------------------------------------
   WindowShadow& GetShadow() { return shadow_; }
+  const WindowShadow& GetShadow() const { return shadow_; }
   bool IsShadowAttached() const { return shadow_.attached; }
   // The shadow's thickness in pixels (DPI-scaled).
   UiRect GetShadowPadding() const { return shadow_.padding; }
@@ -243,75 +225,18 @@ class Window : public virtual base::SupportWeakCallback {
   bool RegisterWindowClass();
   bool RegisterSuperClass();
 
-  // Input routing (window_input.cc).
-  // Builds the event record and sends it; false once the window died.
-  bool Send(Control* target, int type, WPARAM wparam, LPARAM lparam, UiPoint pt,
-            bool replace_zero_point = true, wchar_t key = 0, float pressure = 0.0f);
-  // Hover bookkeeping of a move: false when the move belongs to no control
-  // of this window (nothing was updated).
-  bool UpdateHover(UiPoint pt, WPARAM wparam, LPARAM lparam, bool* alive);
-  void RecheckHover();
-  // The target of a down message when it belongs to this window.
-  Control* OwnTargetAt(UiPoint pt);
-  LRESULT OnMouseMessage(UINT message, WPARAM wparam, LPARAM lparam, bool& handled);
-  LRESULT OnKeyMessage(UINT message, WPARAM wparam, LPARAM lparam, bool& handled);
-  LRESULT OnTouch(WPARAM wparam, LPARAM lparam, bool& handled);
-  LRESULT OnPointer(UINT message, WPARAM wparam, LPARAM lparam, bool& handled);
-  void OnCloseMessage();
-  void OnKillFocusMessage(WPARAM wparam, LPARAM lparam);
-
-  // Painting and tooltips (window_paint.cc).
-  void ArrangeTree(const RECT& client);
-  // Remembers the previous initial size and resizes a window without root.
-  void StoreInitialSize(UiSize size);
-  void RepairAlpha(const UiRect& update);
-  void OnMouseHoverMessage(LPARAM lparam, bool& handled);
-  void OnMouseLeaveMessage();
+  // The window's own messages (window_input.cc); input goes to input_.
+  LRESULT OnWindowMessage(UINT message, WPARAM wparam, LPARAM lparam, bool& handled);
+  // A handle without a root yet takes the initial size at once.
+  void ResizeToInitialSize();
   TimerManager* Timers();
 
   HWND hwnd_ = nullptr;
   WNDPROC previous_proc_ = ::DefWindowProcW;
   std::unique_ptr<Control> root_;
+  IUiResources* resources_ = nullptr;
   EventMap window_listeners_;
-  UiSize initial_size_ = {0, 0};
-  UiSize content_size_ = {0, 0};
-  UiRect edging_ = {0, 0, 0, 0};
-  UiRect size_box_ = {0, 0, 0, 0};
-  UiRect alpha_fix_corner_ = {0, 0, 0, 0};
-  UiSize round_corner_ = {0, 0};
-  UiRect caption_ = {0, 0, 0, 0};
-  UiSize min_info_ = {0, 0};
-  UiSize max_info_ = {0, 0};
-  double height_percent_ = 0.0;
-  HDC dc_ = nullptr;
-  std::unique_ptr<IRenderContext> render_;
-  bool layered_ = true;
-  int window_alpha_ = 255;
-  UiPoint render_offset_ = {0, 0};
-  bool first_paint_pending_ = true;
-  // A hidden window's invalidations are dropped (it has no visible region),
-  // and a layered window keeps its last frame when shown again: the first
-  // paint after a show covers everything.
-  bool repaint_on_show_ = false;
-  UiRect virtual_screen_ = {0, 0, 0, 0};  // empty: to be asked again
-  HWND tooltip_ = nullptr;
-  TOOLINFOW tooltip_info_ = {};
-  std::wstring tooltip_text_;
-  Control* focus_ = nullptr;
-  Control* hover_candidate_ = nullptr;
-  Control* hover_ = nullptr;
-  Control* pressed_ = nullptr;
-  Control* key_down_ = nullptr;
-  Control* touch_ = nullptr;
-  Control* pointer_ = nullptr;
-  UiPoint last_mouse_pos_ = {-1, -1};
-  UiPoint last_touch_pos_ = {-1, -1};
-  bool pointer_input_enabled_ = true;
-  bool layout_pending_ = true;
-  bool tab_pending_ = true;
-  bool mouse_tracking_ = false;
-  bool hover_recheck_posted_ = false;
-  bool mouse_captured_ = false;
+  WindowSkinAttributes skin_attributes_;
   std::wstring resource_path_;
   HFONT default_font_ = nullptr;
   std::map<std::wstring, std::wstring> classes_;
@@ -321,7 +246,8 @@ class Window : public virtual base::SupportWeakCallback {
   base::WeakCallbackFlag close_timer_flag_;
   WindowShadow shadow_;
   TimerManager* timers_ = nullptr;
-  UiRect invalid_ = {0, 0, 0, 0};
+  WindowPainter painter_{this};
+  WindowInputRouter input_{this};
   THREAD_CHECKER(thread_checker_);
 };
 

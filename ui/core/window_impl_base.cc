@@ -6,11 +6,10 @@
 #include <cwchar>
 #include <memory>
 
-#include "ui/controls/label.h"
 #include "ui/core/box.h"
 #include "ui/core/control.h"
+#include "ui/core/ui_resources.h"
 #include "ui/render/dpi_scale.h"
-#include "ui/skin/skin_builder.h"
 
 namespace ui {
 
@@ -28,8 +27,7 @@ bool IsCaptionPassThrough(Control* control) {
   // A button in the caption takes its own clicks instead of dragging the
   // window (check boxes and options are buttons too). Rich edits join this
   // once they exist.
-  return dynamic_cast<ButtonTemplate<Control>*>(control) != nullptr ||
-         dynamic_cast<ButtonTemplate<Box>*>(control) != nullptr;
+  return control->IsButton();
 }
 
 void WindowImplBase::OnWindowDestroyed(HWND hwnd) {
@@ -98,10 +96,11 @@ LRESULT WindowImplBase::OnCreate(UINT msg, WPARAM wparam, LPARAM lparam, bool& h
   SetResourcePath(GetSkinFolder());
   const std::wstring skin = GetResourcePath() + GetSkinFile();
 
-  SkinBuilder builder;
   CreateControlCallback create = ToWeakCallback(
       [this](const std::wstring& name) { return CreateControl(name); });
-  std::unique_ptr<Control> built = builder.BuildFromMarkup(skin, create, this);
+  IUiResources* resources = GetResources();
+  std::unique_ptr<Control> built =
+      resources ? resources->BuildWindowContent(skin, create, this) : nullptr;
   if (!built) {
     wchar_t text[kMaxErrorText + 1];
     std::swprintf(text, kMaxErrorText + 1, L"Failed to load xml file %ls", skin.c_str());
@@ -130,7 +129,9 @@ void WindowImplBase::AttachSystemButtons() {
   // Buttons only (check boxes and options are buttons too): a list item
   // that happens to be named "closebtn" must not close the window.
   for (const wchar_t* name : kSystemButtons) {
-    if (auto* button = dynamic_cast<ButtonTemplate<Control>*>(FindControlByName(name))) {
+    Control* button = FindControlByName(name);
+    // A button box is not a system button.
+    if (button && button->IsButton() && !dynamic_cast<Box*>(button)) {
       button->AttachEvent(kEventClick, ToWeakCallback([this](EventArgs* args) {
                             return OnSystemButtonClick(args);
                           }));
@@ -226,7 +227,7 @@ LRESULT WindowImplBase::OnNcHitTest(UINT msg, WPARAM wparam, LPARAM lparam, bool
   const LONG l = client.left, t = client.top, r = client.right, b = client.bottom;
   const LONG x = pt.x, y = pt.y;
   if (!::IsZoomed(GetHWND())) {
-    const UiRect box = GetSizeBox();
+    const UiRect box = GetSkinAttributes().GetSizeBox();
     const bool at_left = l <= x && x < l + box.left;
     const bool at_right = r - box.right < x && x <= r;
     if (y < t + box.top) {
@@ -240,7 +241,7 @@ LRESULT WindowImplBase::OnNcHitTest(UINT msg, WPARAM wparam, LPARAM lparam, bool
     if (x < l + box.left) return x < l ? HTCLIENT : HTLEFT;
     if (x > r - box.right) return x > r ? HTCLIENT : HTRIGHT;
   }
-  const UiRect caption = GetCaptionRect();
+  const UiRect caption = GetSkinAttributes().GetCaptionRect();
   if (l + caption.left <= x && x < r - caption.right && t + caption.top <= y &&
       y < t + caption.bottom) {
     Control* control = FindControlAt(UiPoint{x, y});
@@ -261,7 +262,7 @@ LRESULT WindowImplBase::OnGetMinMaxInfo(UINT msg, WPARAM wparam, LPARAM lparam,
   const UiRect shadow = IsShadowAttached() ? GetShadowPadding() : UiRect{0, 0, 0, 0};
   const int shadow_cx = shadow.left + shadow.right;
   const int shadow_cy = shadow.top + shadow.bottom;
-  const UiSize max = GetMaxInfo(), min = GetMinInfo();
+  const UiSize max = GetSkinAttributes().GetMaxInfo(), min = GetSkinAttributes().GetMinInfo();
   if (max.cx != 0 && max.cx != shadow_cx) info->ptMaxTrackSize.x = max.cx;
   if (max.cy != 0 && max.cy != shadow_cy) info->ptMaxTrackSize.y = max.cy;
   if (min.cx != 0 && min.cx != shadow_cx) info->ptMinTrackSize.x = min.cx;
@@ -289,7 +290,7 @@ LRESULT WindowImplBase::OnDpiChanged(UINT msg, WPARAM wparam, LPARAM lparam, boo
 
 LRESULT WindowImplBase::OnSize(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) {
   handled = false;
-  const UiSize round = GetRoundCorner();
+  const UiSize round = GetSkinAttributes().GetRoundCorner();
   if (::IsIconic(GetHWND()) || round.cx == 0 || round.cy == 0) return 0;
   RECT window;
   ::GetWindowRect(GetHWND(), &window);

@@ -181,6 +181,48 @@ bool GridPiecesApart(const UiRect& dest, const UiRect& source, const UiRect& cor
          corner.top + corner.bottom <= source.Height();
 }
 
+// Whether a cache entry was made from these source pixels.
+bool SameSource(const std::vector<uint32_t>& check, const ConstPixelBlock& locked) {
+  if (check.size() != static_cast<size_t>(locked.width) * locked.height) return false;
+  for (int32_t y = 0; y < locked.height; ++y) {
+    if (std::memcmp(check.data() + static_cast<size_t>(y) * locked.width,
+                    locked.pixels + y * locked.stride, static_cast<size_t>(locked.width) * 4))
+      return false;
+  }
+  return true;
+}
+
+// The whole grid laid out at the destination's size from the locked source
+// pixels (reach_x/reach_y: the column and row past the source were read).
+PixelCache::Entry LayOutGrid(const ConstPixelBlock& locked, int32_t width, int32_t height,
+                             const UiRect& source, const UiRect& corner,
+                             const UiRect& dest_corner, bool x_tiled, bool y_tiled,
+                             int32_t reach_x, int32_t reach_y) {
+  PixelCache::Entry made;
+  made.width = width;
+  made.height = height;
+  made.pixels.assign(static_cast<size_t>(width) * height, 0);
+  made.check.resize(static_cast<size_t>(locked.width) * locked.height);
+  CopyPixels(locked, {made.check.data(), locked.width, locked.height, locked.width});
+  const UiRect local{0, 0, width, height};
+  for (const ImagePiece& piece :
+       LayoutNineGrid(local, local, source, corner, dest_corner, x_tiled, y_tiled)) {
+    const ConstPixelBlock from{
+        locked.pixels + (piece.source.top - source.top) * locked.stride +
+            (piece.source.left - source.left),
+        piece.source.Width(), piece.source.Height(), locked.stride};
+    const PixelBlock to{made.pixels.data() + static_cast<ptrdiff_t>(piece.dest.top) * width +
+                            piece.dest.left,
+                        piece.dest.Width(), piece.dest.Height(), width};
+    if (from.width == to.width && from.height == to.height)
+      CopyPixels(from, to);
+    else
+      ScaleBilinear(from, to, piece.source.right < source.right + reach_x ? 1 : 0,
+                    piece.source.bottom < source.bottom + reach_y ? 1 : 0);
+  }
+  return made;
+}
+
 }  // namespace
 
 RenderContext_GdiPlus::RenderContext_GdiPlus() {
@@ -392,16 +434,6 @@ bool RenderContext_GdiPlus::BlendNineGrid(const UiRect& paint, Gdiplus::GpImage*
     return false;
   const ConstPixelBlock locked{static_cast<const uint32_t*>(data.Scan0), part.Width,
                                part.Height, data.Stride / 4};
-  auto same_source = [&locked](const std::vector<uint32_t>& check) {
-    if (check.size() != static_cast<size_t>(locked.width) * locked.height) return false;
-    for (int32_t y = 0; y < locked.height; ++y) {
-      if (std::memcmp(check.data() + static_cast<size_t>(y) * locked.width,
-                      locked.pixels + y * locked.stride, static_cast<size_t>(locked.width) * 4))
-        return false;
-    }
-    return true;
-  };
-
   std::string key;
   AppendBytes(&key, image);
   for (const UiRect& r : {source, corner, dest_corner}) AppendRect(&key, r);
@@ -409,30 +441,9 @@ bool RenderContext_GdiPlus::BlendNineGrid(const UiRect& paint, Gdiplus::GpImage*
   AppendBytes(&key, height);
   AppendBytes(&key, static_cast<uint8_t>((x_tiled ? 1 : 0) | (y_tiled ? 2 : 0)));
   PixelCache::Entry* grid = ImageCache().Find(key);
-  if (!grid || !same_source(grid->check)) {
-    PixelCache::Entry made;
-    made.width = width;
-    made.height = height;
-    made.pixels.assign(static_cast<size_t>(width) * height, 0);
-    made.check.resize(static_cast<size_t>(locked.width) * locked.height);
-    CopyPixels(locked, {made.check.data(), locked.width, locked.height, locked.width});
-    const UiRect local{0, 0, width, height};
-    for (const ImagePiece& piece :
-         LayoutNineGrid(local, local, source, corner, dest_corner, x_tiled, y_tiled)) {
-      const ConstPixelBlock from{
-          locked.pixels + (piece.source.top - source.top) * locked.stride +
-              (piece.source.left - source.left),
-          piece.source.Width(), piece.source.Height(), locked.stride};
-      const PixelBlock to{made.pixels.data() + static_cast<ptrdiff_t>(piece.dest.top) * width +
-                              piece.dest.left,
-                          piece.dest.Width(), piece.dest.Height(), width};
-      if (from.width == to.width && from.height == to.height)
-        CopyPixels(from, to);
-      else
-        ScaleBilinear(from, to, piece.source.right < source.right + reach_x ? 1 : 0,
-                      piece.source.bottom < source.bottom + reach_y ? 1 : 0);
-    }
-    grid = ImageCache().Put(key, std::move(made));
+  if (!grid || !SameSource(grid->check, locked)) {
+    grid = ImageCache().Put(key, LayOutGrid(locked, width, height, source, corner, dest_corner,
+                                            x_tiled, y_tiled, reach_x, reach_y));
   }
   gp::GdipBitmapUnlockBits(bitmap, &data);
   if (!grid) return false;

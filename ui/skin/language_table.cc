@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/util/text_convert.h"
-#include "ui/skin/skin_text.h"
+#include "ui/util/skin_text.h"
 
 namespace ui {
 

@@ -282,23 +282,30 @@ bool MarkupDocument::ParseElements(size_t& pos, uint32_t parent, int depth) {
       }
       if (t[pos] == L'<' && t[pos + 1] == L'/') {
         t[write] = 0;
-        t[pos] = 0;
-        pos += 2;
-        SkipWhitespace(pos);
-        if (wcsncmp(t + pos, t + name, name_length) != 0) {
-          return FailAt(L"Unmatched closing tag", pos);
-        }
-        pos += name_length;
-        SkipWhitespace(pos);
-        if (t[pos] != L'>') {
-          return Fail(L"Unmatched closing tag", t[pos] != 0 ? t + pos + 1 : nullptr);
-        }
-        ++pos;
+        if (!ParseClosingTag(pos, name, name_length)) return false;
       }
     }
     SkipWhitespace(pos);
     previous = index;
   }
+}
+
+// At "</": the closing tag must name the element it closes.
+bool MarkupDocument::ParseClosingTag(size_t& pos, size_t name, size_t name_length) {
+  wchar_t* t = text_.get();
+  t[pos] = 0;
+  pos += 2;
+  SkipWhitespace(pos);
+  if (wcsncmp(t + pos, t + name, name_length) != 0) {
+    return FailAt(L"Unmatched closing tag", pos);
+  }
+  pos += name_length;
+  SkipWhitespace(pos);
+  if (t[pos] != L'>') {
+    return Fail(L"Unmatched closing tag", t[pos] != 0 ? t + pos + 1 : nullptr);
+  }
+  ++pos;
+  return true;
 }
 
 bool MarkupDocument::ParseAttributes(size_t& pos) {

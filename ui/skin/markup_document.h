@@ -101,6 +101,7 @@ class MarkupDocument {
   base::Status TakeText(std::unique_ptr<wchar_t[]> text, size_t length);
   bool Parse();
   bool ParseElements(size_t& pos, uint32_t parent, int depth);
+  bool ParseClosingTag(size_t& pos, size_t name, size_t name_length);
   bool ParseAttributes(size_t& pos);
   void ParseText(size_t& pos, size_t& write, wchar_t end);
   uint32_t AddElement();

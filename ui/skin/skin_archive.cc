@@ -126,6 +126,8 @@ struct SkinArchive::Source {
   uint64_t block_start = 0;
   bool failed = false;
 
+  uint32_t Attach(const void* source, uint32_t length);
+
   ~Source() {
     if (owns_file && file != INVALID_HANDLE_VALUE) CloseHandle(file);
   }
@@ -220,6 +222,8 @@ struct SkinArchive::Directory {
     uint64_t uncompressed_size;
   };
   std::vector<Item> items;
+
+  uint32_t Read(unzFile reader, std::wstring* why);
 };
 
 ArchiveHandle::~ArchiveHandle() = default;
@@ -259,66 +263,49 @@ std::unique_ptr<ArchiveHandle> SkinArchive::Open(const void* source, uint32_t le
   return handle;
 }
 
-uint32_t SkinArchive::OpenSource(const void* source, uint32_t length, int32_t kind,
-                                 std::wstring* why) {
-  if (reader_) return kArchiveAlreadyOpen;
-  std::unique_ptr<Source> s(new Source());
-  s->kind = kind;
+// Takes the source the archive is read from: a handle read from its
+// position, a file opened by name or a block of memory.
+uint32_t SkinArchive::Source::Attach(const void* source, uint32_t length) {
   switch (kind) {
     case kArchiveSourceHandle: {
-      HANDLE file = const_cast<HANDLE>(source);
+      HANDLE handle = const_cast<HANDLE>(source);
       LARGE_INTEGER zero{}, now{};
-      if (file == nullptr || file == INVALID_HANDLE_VALUE ||
-          !SetFilePointerEx(file, zero, &now, FILE_CURRENT)) {
+      if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
+          !SetFilePointerEx(handle, zero, &now, FILE_CURRENT)) {
         return kArchiveCannotSeek;
       }
-      s->file = file;
-      s->offset = static_cast<uint64_t>(now.QuadPart);
+      file = handle;
+      offset = static_cast<uint64_t>(now.QuadPart);
       break;
     }
     case kArchiveSourceName: {
       if (!source) return kArchiveCannotOpen;
-      s->file = CreateFileW(static_cast<const wchar_t*>(source), GENERIC_READ, FILE_SHARE_READ,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (s->file == INVALID_HANDLE_VALUE) return kArchiveCannotOpen;
-      s->owns_file = true;
+      file = CreateFileW(static_cast<const wchar_t*>(source), GENERIC_READ, FILE_SHARE_READ,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file == INVALID_HANDLE_VALUE) return kArchiveCannotOpen;
+      owns_file = true;
       break;
     }
     case kArchiveSourceMemory:
       if (!source) return kArchiveBadArgument;
-      s->memory = static_cast<const unsigned char*>(source);
-      s->size = length;
+      memory = static_cast<const unsigned char*>(source);
+      size = length;
       break;
     default:
       return kArchiveBadArgument;
   }
-  if (!s->memory) {
+  if (!memory) {
     LARGE_INTEGER file_size{};
-    if (!GetFileSizeEx(s->file, &file_size)) return kArchiveCannotOpen;
+    if (!GetFileSizeEx(file, &file_size)) return kArchiveCannotOpen;
     const uint64_t total = static_cast<uint64_t>(file_size.QuadPart);
-    s->size = total > s->offset ? total - s->offset : 0;
+    size = total > offset ? total - offset : 0;
   }
+  return kArchiveOk;
+}
 
-  zlib_filefunc64_def functions{};
-  functions.zopen64_file = &Source::Open;
-  functions.zread_file = &Source::Read;
-  functions.zwrite_file = &Source::Write;
-  functions.ztell64_file = &Source::Tell;
-  functions.zseek64_file = &Source::Seek;
-  functions.zclose_file = &Source::Close;
-  functions.zerror_file = &Source::Error;
-  functions.opaque = s.get();
-  unzFile reader = unzOpen2_64(s.get(), &functions);
-  if (!reader) {
-    *why = L"not a zip archive, or its directory cannot be read";
-    return kArchiveCannotOpen;
-  }
-  reader_ = reader;
-  source_ = std::move(s);
-
-  // Walk the directory once: every record must read, and the count is what
-  // is really there, not what the end record claims.
-  directory_.reset(new Directory());
+// Walks the directory once: every record must read, and the count is what
+// is really there, not what the end record claims.
+uint32_t SkinArchive::Directory::Read(unzFile reader, std::wstring* why) {
   unz_global_info64 global{};
   if (unzGetGlobalInfo64(reader, &global) != UNZ_OK) return kArchiveCannotOpen;
   if (global.number_entry == 0) return kArchiveOk;
@@ -336,7 +323,7 @@ uint32_t SkinArchive::OpenSource(const void* source, uint32_t length, int32_t ki
     if (unzGetFilePos64(reader, &item.position) != UNZ_OK ||
         unzGetCurrentFileInfo64(reader, &info, name, sizeof(name), nullptr, 0, nullptr, 0) !=
             UNZ_OK) {
-      *why = L"directory record " + std::to_wstring(directory_->items.size()) + L" is damaged";
+      *why = L"directory record " + std::to_wstring(items.size()) + L" is damaged";
       return kArchiveCannotOpen;
     }
     const size_t stored = info.size_filename < sizeof(name) ? info.size_filename : sizeof(name) - 1;
@@ -345,8 +332,8 @@ uint32_t SkinArchive::OpenSource(const void* source, uint32_t length, int32_t ki
     // Sizes may lie about the data but not beyond what one read takes: an
     // entry never inflates past its recorded size.
     total_bytes += info.uncompressed_size;
-    directory_->items.push_back(std::move(item));
-    if (directory_->items.size() > static_cast<size_t>(kMaxEntries)) {
+    items.push_back(std::move(item));
+    if (items.size() > static_cast<size_t>(kMaxEntries)) {
       *why = L"more than " + std::to_wstring(kMaxEntries) + L" entries";
       return kArchiveCannotOpen;
     }
@@ -358,10 +345,38 @@ uint32_t SkinArchive::OpenSource(const void* source, uint32_t length, int32_t ki
     err = unzGoToNextFile(reader);
   }
   if (err != UNZ_END_OF_LIST_OF_FILE) {
-    *why = L"directory record " + std::to_wstring(directory_->items.size()) + L" is damaged";
+    *why = L"directory record " + std::to_wstring(items.size()) + L" is damaged";
     return kArchiveCannotOpen;
   }
   return kArchiveOk;
+}
+
+uint32_t SkinArchive::OpenSource(const void* source, uint32_t length, int32_t kind,
+                                 std::wstring* why) {
+  if (reader_) return kArchiveAlreadyOpen;
+  std::unique_ptr<Source> s(new Source());
+  s->kind = kind;
+  const uint32_t attached = s->Attach(source, length);
+  if (attached != kArchiveOk) return attached;
+  zlib_filefunc64_def functions{};
+  functions.zopen64_file = &Source::Open;
+  functions.zread_file = &Source::Read;
+  functions.zwrite_file = &Source::Write;
+  functions.ztell64_file = &Source::Tell;
+  functions.zseek64_file = &Source::Seek;
+  functions.zclose_file = &Source::Close;
+  functions.zerror_file = &Source::Error;
+  functions.opaque = s.get();
+  unzFile reader = unzOpen2_64(s.get(), &functions);
+  if (!reader) {
+    *why = L"not a zip archive, or its directory cannot be read";
+    return kArchiveCannotOpen;
+  }
+  reader_ = reader;
+  source_ = std::move(s);
+
+  directory_.reset(new Directory());
+  return directory_->Read(reader, why);
 }
 
 int32_t SkinArchive::EntryCount() const {

@@ -22,12 +22,12 @@
 #include "ui/core/box.h"
 #include "ui/core/control.h"
 #include "ui/core/event_args.h"
-#include "ui/core/global_resources.h"
+#include "ui/skin/global_resources.h"
 #include "ui/core/window.h"
 #include "ui/layout/layout.h"
 #include "ui/layout/linear_layout.h"
 #include "ui/layout/tile_layout.h"
-#include "ui/skin/skin_text.h"
+#include "ui/util/skin_text.h"
 
 namespace ui {
 
@@ -161,9 +161,9 @@ class IncludeStackEntry {
   bool active_;
 };
 
-std::string IncludeKey(const std::wstring& source) {
-  std::string key = base::WideToUtf8(
-      GlobalResources::ArchivePath(GlobalResources::Instance().GetResourceRoot() + source));
+std::string IncludeKey(const GlobalResources& resources, const std::wstring& source) {
+  std::string key =
+      base::WideToUtf8(GlobalResources::ArchivePath(resources.GetResourceRoot() + source));
   for (char& c : key) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   }
@@ -235,7 +235,7 @@ struct FontElement {
   bool is_default = false;
 };
 
-void AddFontElement(MarkupNode node) {
+void AddFontElement(MarkupNode node, GlobalResources& resources) {
   FontElement font;
   for (int i = 0, n = node.AttributeCount(); i < n; ++i) {
     const std::wstring key = node.AttributeName(i);
@@ -257,12 +257,12 @@ void AddFontElement(MarkupNode node) {
     }
   }
   if (!font.face.empty()) {
-    GlobalResources::Instance().AddFont(font.id, font.face, font.size, font.bold, font.underline,
-                                        font.italic, font.is_default);
+    resources.AddFont(font.id, font.face, font.size, font.bold, font.underline, font.italic,
+                      font.is_default);
   }
 }
 
-void AddTextColorElement(MarkupNode node) {
+void AddTextColorElement(MarkupNode node, GlobalResources& resources) {
   std::wstring name, value;
   for (int i = 0, n = node.AttributeCount(); i < n; ++i) {
     const std::wstring key = node.AttributeName(i);
@@ -271,7 +271,7 @@ void AddTextColorElement(MarkupNode node) {
   }
   // An empty value has no colour to give.
   if (name.empty() || value.empty()) return;
-  GlobalResources::Instance().colors[name] =
+  resources.colors[name] =
       static_cast<uint32_t>(std::wcstoul(value.c_str() + 1, nullptr, 16));
 }
 
@@ -292,7 +292,7 @@ std::unique_ptr<Control> SkinBuilder::MakeControl(const std::wstring& name) {
 }
 
 base::Status SkinBuilder::Load(const std::wstring& source) {
-  GlobalResources& resources = GlobalResources::Instance();
+  GlobalResources& resources = resources_;
   source_.clear();
   if (!source.empty() && source[0] == L'<') return document_.LoadText(source.c_str());
   source_ = source;
@@ -355,7 +355,7 @@ std::unique_ptr<Control> SkinBuilder::BuildTree(CreateControlCallback callback, 
     BuildScope() { EnterBuild(); }
     ~BuildScope() { LeaveBuild(); }
   } build_scope;
-  IncludeStackEntry on_stack(source_.empty() ? std::string() : IncludeKey(source_));
+  IncludeStackEntry on_stack(source_.empty() ? std::string() : IncludeKey(resources_, source_));
 
   if (window) {
     const std::wstring root_name = root.Name();
@@ -383,7 +383,7 @@ std::unique_ptr<Control> SkinBuilder::BuildTree(CreateControlCallback callback, 
 }
 
 void SkinBuilder::ApplyGlobalRoot(MarkupNode root) {
-  GlobalResources& resources = GlobalResources::Instance();
+  GlobalResources& resources = resources_;
   for (int i = 0, n = root.AttributeCount(); i < n; ++i) {
     const std::wstring name = root.AttributeName(i);
     if (name == L"disabledfontcolor") {
@@ -397,19 +397,19 @@ void SkinBuilder::ApplyGlobalRoot(MarkupNode root) {
   for (MarkupNode child = root.FirstChild(); child.IsValid(); child = child.NextSibling()) {
     const std::wstring name = child.Name();
     if (name == L"Font") {
-      AddFontElement(child);
+      AddFontElement(child, resources);
     } else if (name == L"TextColor") {
-      AddTextColorElement(child);
+      AddTextColorElement(child, resources);
     } else if (name == L"Class") {
       std::wstring class_name;
       const std::wstring list = ClassAttributeList(child, &class_name);
-      if (!class_name.empty()) GlobalResources::Instance().AddClass(class_name, list);
+      if (!class_name.empty()) resources.AddClass(class_name, list);
     }
   }
 }
 
 void SkinBuilder::ApplyWindowRoot(MarkupNode root, Window* window) {
-  const auto& handler = GlobalResources::Instance().window_attribute_handler;
+  const auto& handler = resources_.window_attribute_handler;
   if (window->GetHWND()) {
     for (int i = 0, n = root.AttributeCount(); i < n; ++i) {
       const std::wstring name = root.AttributeName(i);
@@ -433,7 +433,7 @@ void SkinBuilder::ApplyWindowRoot(MarkupNode root, Window* window) {
 
 std::unique_ptr<Control> SkinBuilder::AskCallbacks(const std::wstring& name) {
   // A callback's answer is a new control that the builder now owns.
-  const CreateControlCallback& global = GlobalResources::Instance().create_control_callback;
+  const CreateControlCallback& global = resources_.create_control_callback;
   if (global) {
     if (std::unique_ptr<Control> control = global(name)) return control;
   }
@@ -491,6 +491,7 @@ Control* SkinBuilder::ParseInto(MarkupNode node, Control* parent, Window* window
       continue;
     }
     static_cast<PlaceHolder*>(control.get())->SetWindow(window);
+    control->SetResources(&resources_);
     for (int i = 0, n = child.AttributeCount(); i < n; ++i) {
       control->SetAttribute(child.AttributeName(i), child.AttributeValue(i));
     }
@@ -525,7 +526,7 @@ void SkinBuilder::Include(MarkupNode node, Control* parent, Window* window) {
     if (key == L"source") source = value;
   }
   if (source.empty() || count <= 0) return;
-  const std::wstring refusal = NestedFileRefusal(source, IncludeKey(source));
+  const std::wstring refusal = NestedFileRefusal(source, IncludeKey(resources_, source));
   if (!refusal.empty()) {
     AddProblem(L"Include refused, " + refusal);
     return;
@@ -536,7 +537,7 @@ void SkinBuilder::Include(MarkupNode node, Control* parent, Window* window) {
     count = kMaxIncludeRepeat;
   }
   // One load serves every repetition.
-  SkinBuilder included;
+  SkinBuilder included(resources_);
   for (long i = 0; i < count; ++i) {
     if (++g_include_builds > kMaxIncludeBuilds) {
       AddProblem(L"Includes stopped after " + std::to_wstring(kMaxIncludeBuilds) + L" builds: " +
@@ -554,9 +555,10 @@ void SkinBuilder::Include(MarkupNode node, Control* parent, Window* window) {
   for (std::wstring& problem : included.problems_) AddProblem(std::move(problem));
 }
 
-SkinBuilder::NestedLoad::NestedLoad(const std::wstring& source) {
+SkinBuilder::NestedLoad::NestedLoad(const GlobalResources& resources,
+                                     const std::wstring& source) {
   EnterBuild();
-  const std::string key = IncludeKey(source);
+  const std::string key = IncludeKey(resources, source);
   problem_ = NestedFileRefusal(source, key);
   if (problem_.empty() && ++g_include_builds > kMaxIncludeBuilds) {
     problem_ = L"stopped after " + std::to_wstring(kMaxIncludeBuilds) + L" builds: " + source;

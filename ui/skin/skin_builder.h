@@ -18,7 +18,8 @@
 // into a parent or box leaves everything it made to them and returns a plain
 // pointer to what it filled. Controls made but attached nowhere are deleted
 // before the build returns. Controls answered by create-control callbacks
-// belong to the builder from then on. UI thread only.
+// belong to the builder from then on. Every control made is handed the
+// builder's resources. UI thread only.
 #ifndef UI_SKIN_SKIN_BUILDER_H_
 #define UI_SKIN_SKIN_BUILDER_H_
 
@@ -27,8 +28,8 @@
 #include <vector>
 
 #include "base/util/status.h"
+#include "ui/skin/global_resources.h"
 #include "ui/skin/markup_document.h"
-#include "ui/core/global_resources.h"
 
 namespace ui {
 
@@ -59,7 +60,7 @@ class SkinBuilder {
   // must not be loaded: problem() says why.
   class NestedLoad {
    public:
-    explicit NestedLoad(const std::wstring& source);
+    NestedLoad(const GlobalResources& resources, const std::wstring& source);
     ~NestedLoad();
     NestedLoad(const NestedLoad&) = delete;
     NestedLoad& operator=(const NestedLoad&) = delete;
@@ -71,7 +72,9 @@ class SkinBuilder {
     bool stacked_ = false;
   };
 
-  SkinBuilder() = default;
+  // The resources the skin's fonts, colours and classes go to and the files
+  // come from; they outlive the builder.
+  explicit SkinBuilder(GlobalResources& resources) : resources_(resources) {}
   SkinBuilder(const SkinBuilder&) = delete;
   SkinBuilder& operator=(const SkinBuilder&) = delete;
 
@@ -120,6 +123,7 @@ class SkinBuilder {
   std::unique_ptr<Control> AskCallbacks(const std::wstring& name);
   void AddProblem(std::wstring problem);
 
+  GlobalResources& resources_;
   MarkupDocument document_;
   CreateControlCallback callback_;
   std::wstring source_;  // the file loaded, empty for markup text

@@ -19,9 +19,10 @@ std::vector<ModalDialog*>& OpenDialogs() {
 
 ModalDialog::~ModalDialog() { ReleaseOwner(); }
 
-bool ModalDialog::OpenOver(ModalDialog* dialog, HWND owner, const std::wstring& name,
-                           DialogCallback callback) {
+bool ModalDialog::OpenOver(ModalDialog* dialog, ui::IUiResources* resources, HWND owner,
+                           const std::wstring& name, DialogCallback callback) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
+  dialog->SetResources(resources);
   // A window destroyed during its creation (a skin that cannot be built)
   // has deleted its dialog already.
   std::weak_ptr<base::WeakFlag> alive = dialog->GetWeakFlag();

@@ -45,11 +45,11 @@ class ModalDialog : public ui::WindowImplBase {
   ~ModalDialog() override;
 
   // Creates the window of a new dialog over `owner` (the handle may be
-  // null: a dialog of its own), keeps the callback, disables the owner,
-  // centres and shows the dialog. False when the window could not be made:
-  // the dialog is gone then.
-  static bool OpenOver(ModalDialog* dialog, HWND owner, const std::wstring& name,
-                       DialogCallback callback);
+  // null: a dialog of its own) with the skin's resources, keeps the
+  // callback, disables the owner, centres and shows the dialog. False when
+  // the window could not be made: the dialog is gone then.
+  static bool OpenOver(ModalDialog* dialog, ui::IUiResources* resources, HWND owner,
+                       const std::wstring& name, DialogCallback callback);
 
   // What the system close does: answer no unless a dialog says otherwise.
   virtual void OnSystemClose() { Answer(0); }

@@ -29,10 +29,11 @@ void SetButtonText(ui::Button* button, const std::wstring& text, bool is_id) {
 
 }  // namespace
 
-bool MsgBox::Show(HWND owner, const MsgBoxContent& content, DialogCallback callback) {
+bool MsgBox::Show(ui::IUiResources* resources, HWND owner, const MsgBoxContent& content,
+                  DialogCallback callback) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   auto* box = new MsgBox(content);
-  if (!OpenOver(box, owner, L"MsgBox", std::move(callback))) return false;
+  if (!OpenOver(box, resources, owner, L"MsgBox", std::move(callback))) return false;
   if (content.swapButtonStyles) box->SwapButtonLooks();
   return true;
 }

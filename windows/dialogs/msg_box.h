@@ -21,7 +21,8 @@ class MsgBox : public ModalDialog {
   // A new box showing `content` over `owner` (null: a box of its own).
   // False when its window could not be made: nothing was shown and the
   // callback never runs.
-  static bool Show(HWND owner, const MsgBoxContent& content, DialogCallback callback);
+  static bool Show(ui::IUiResources* resources, HWND owner, const MsgBoxContent& content,
+                   DialogCallback callback);
 
   std::wstring GetWindowClassName() const override { return L"MsgBox"; }
   std::wstring GetSkinFolder() override { return L"msgbox"; }

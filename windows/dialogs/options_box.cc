@@ -17,9 +17,9 @@ OptionsBox::OptionsBox(const OptionsBoxRequest& request)
       selected_(request.selectedIndex),
       button_id_(request.buttonId) {}
 
-bool OptionsBox::Show(HWND owner, const OptionsBoxRequest& request) {
+bool OptionsBox::Show(ui::IUiResources* resources, HWND owner, const OptionsBoxRequest& request) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  return OpenOver(new OptionsBox(request), owner, L"OptionsBox", request.callback);
+  return OpenOver(new OptionsBox(request), resources, owner, L"OptionsBox", request.callback);
 }
 
 void OptionsBox::InitWindow() {
@@ -43,6 +43,8 @@ void OptionsBox::AddOptions() {
   for (size_t i = 0; i < option_ids_.size(); ++i) {
     auto made = std::make_unique<ui::Option>();
     ui::Option* option = made.get();
+    // The class is looked up in the resources as it is applied.
+    option->SetResources(GetResources());
     option->ApplyClass(L"btn_radio");
     option->SetGroup(group_);
     option->SetTextId(option_ids_[i]);

@@ -21,7 +21,7 @@ class OptionsBox : public ModalDialog {
  public:
   // Over `owner`, from the request's text ids, index and callback. False
   // when its window could not be made.
-  static bool Show(HWND owner, const OptionsBoxRequest& request);
+  static bool Show(ui::IUiResources* resources, HWND owner, const OptionsBoxRequest& request);
 
   std::wstring GetWindowClassName() const override { return L"OptionsBox"; }
   std::wstring GetSkinFolder() override { return L"optionsbox"; }

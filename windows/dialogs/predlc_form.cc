@@ -11,6 +11,7 @@
 #include "ui/controls/box_kinds.h"
 #include "ui/core/box.h"
 #include "ui/render/dpi_scale.h"
+#include "ui/skin/global_resources.h"
 #include "windows/dialogs/size_text.h"
 
 namespace {
@@ -36,7 +37,7 @@ RECT WithoutShadow(ui::Window* window, RECT rect) {
 
 bool PreDlcForm::Show(HWND owner, const WindowContext& context, DialogCallback callback) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  return OpenOver(new PreDlcForm(context), owner, L"PreDlcForm", std::move(callback));
+  return OpenOver(new PreDlcForm(context), context.resources, owner, L"PreDlcForm", std::move(callback));
 }
 
 void PreDlcForm::InitWindow() {

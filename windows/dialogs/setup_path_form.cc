@@ -11,7 +11,7 @@
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
 #include "ui/core/box.h"
-#include "ui/core/global_resources.h"
+#include "ui/skin/global_resources.h"
 #include "windows/dialogs/size_text.h"
 #include "windows/modal/async_modal_runner.h"
 #include "windows/modal/folder_dialog.h"
@@ -73,7 +73,7 @@ const wchar_t* InstallPathRefusal(const std::wstring& path) {
 
 bool SetupPathForm::Show(HWND owner, const WindowContext& context, DialogCallback callback) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
-  return OpenOver(new SetupPathForm(context), owner, L"SetupPathForm", std::move(callback));
+  return OpenOver(new SetupPathForm(context), context.resources, owner, L"SetupPathForm", std::move(callback));
 }
 
 void SetupPathForm::InitWindow() {
@@ -124,7 +124,7 @@ void SetupPathForm::OnChangeClick() {
   if (answered()) return;
   auto* dialog = new FolderDialog();
   dialog->SetOwner(GetHWND());
-  dialog->SetTitle(ui::GlobalResources::Instance().GetText(L"STRING_SELECT_PATH"));
+  dialog->SetTitle(context_.resources->GetText(L"STRING_SELECT_PATH"));
   dialog->SetResultCallback(ToWeakCallback([this](int result, const std::wstring& folder) {
     // A folder chosen after the dialog was answered changes nothing.
     if (result && !answered()) SetPath(folder);
@@ -162,7 +162,7 @@ bool SetupPathForm::ReadSpace(const std::wstring& folder, uint64_t* available) {
 }
 
 void SetupPathForm::ShowSpace(const std::wstring& folder, uint64_t available) {
-  ui::GlobalResources& resources = ui::GlobalResources::Instance();
+  const ui::GlobalResources& resources = *context_.resources;
   if (path_label_) path_label_->SetText(folder);
   if (need_label_) {
     need_label_->SetText(

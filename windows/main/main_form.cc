@@ -9,7 +9,7 @@
 #include "base/thread/thread_registry.h"
 #include "browser/cef_control.h"
 #include "browser/cef_manager.h"
-#include "ui/core/global_resources.h"
+#include "ui/skin/global_resources.h"
 #include "update/patch/patch_cancel_flag.h"
 #include "windows/main/asset_texts.h"
 #include "windows/main/tab_asset.h"
@@ -59,7 +59,9 @@ MainForm* MainForm::Open(const WindowContext& context) {
   return form;
 }
 
-MainForm::MainForm(const WindowContext& context) : context_(context) {}
+MainForm::MainForm(const WindowContext& context) : context_(context) {
+  SetResources(context.resources);
+}
 
 MainForm::~MainForm() = default;
 
@@ -150,7 +152,7 @@ void MainForm::RefreshTitles() {
 }
 
 void MainForm::CreateTrayIcon() {
-  ui::GlobalResources& resources = ui::GlobalResources::Instance();
+  const ui::GlobalResources& resources = *context_.resources;
   tray_icon_ = std::make_unique<TrayIconHelper>(
       GetHWND(), LoadLauncherIcon(SM_CXICON, SM_CYICON),
       resources.GetText(L"STRING_NOTIFYTRAY_OPEN"), resources.GetText(L"STRING_NOTIFYTRAY_EXIT"),

@@ -8,7 +8,7 @@
 #include "app/controller/launcher_model.h"
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
-#include "ui/core/global_resources.h"
+#include "ui/skin/global_resources.h"
 #include "windows/main/asset_texts.h"
 #include "windows/main/game_actions.h"
 #include "windows/main/main_form.h"
@@ -60,7 +60,7 @@ void MainForm::InitAssetPanel() {
     std::unique_ptr<MainComponents::TabAsset> made = kind.make();
     MainComponents::TabAsset* page = made.get();
     page->set_context(context_);
-    ui::GlobalResources::Instance().FillBoxFromFile(page, kind.skin, nullptr);
+    context_.resources->FillBoxFromFile(page, kind.skin, nullptr);
     asset_panel_->AddAt(std::move(made), index++);
     page->BindControls();
   }

@@ -5,7 +5,7 @@
 #include "app/controller/launcher_model.h"
 #include "app/controller/launcher_messages.h"
 #include "ui/animation/timer_manager.h"
-#include "ui/core/global_resources.h"
+#include "ui/skin/global_resources.h"
 #include "windows/main/main_form.h"
 #include "windows/main/tab_predlc.h"
 
@@ -49,7 +49,7 @@ void MainForm::InitPreDlcPanel() {
     TabPreDlc* page = made.get();
     page->set_panel(predlc_panel_);
     page->set_context(context_);
-    ui::GlobalResources::Instance().FillBoxFromFile(page, kind.skin, nullptr);
+    context_.resources->FillBoxFromFile(page, kind.skin, nullptr);
     predlc_panel_->AddAt(std::move(made), index++);
     page->BindControls();
   }

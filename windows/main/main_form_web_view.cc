@@ -9,7 +9,7 @@
 #include "base/util/text_convert.h"
 #include "browser/cef_control_base.h"
 #include "ui/controls/label.h"
-#include "ui/core/global_resources.h"
+#include "ui/skin/global_resources.h"
 #include "windows/main/main_form.h"
 #include "windows/main/web_links.h"
 
@@ -92,7 +92,7 @@ void MainForm::BuildJumpLinks() {
                         [this](ui::EventArgs* args) { return OnJumpLinkClick(args); });
     if (!link.tooltipId.empty()) {
       button->SetToolTipText(
-          ui::GlobalResources::Instance().GetText(base::Utf8ToWide(link.tooltipId)));
+          context_.resources->GetText(base::Utf8ToWide(link.tooltipId)));
     }
     jump_links_->AddAt(std::move(button), static_cast<int>(i));
   }

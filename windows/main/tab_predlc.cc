@@ -5,7 +5,7 @@
 #include "app/controller/launcher_messages.h"
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
-#include "ui/core/global_resources.h"
+#include "ui/skin/global_resources.h"
 #include "windows/dialogs/predlc_form.h"
 #include "windows/dialogs/size_text.h"
 #include "windows/main/asset_texts.h"
@@ -19,7 +19,9 @@ constexpr wchar_t kClassContinue[] = L"btn_continue_predlc";
 constexpr wchar_t kClassPause[] = L"btn_pause_predlc";
 constexpr size_t kMaxPageText = 63;
 
-std::wstring LanguageText(const wchar_t* id) { return ui::GlobalResources::Instance().GetText(id); }
+std::wstring LanguageText(const WindowContext& context, const wchar_t* id) {
+  return context.resources->GetText(id);
+}
 
 bool EngineBusy(const WindowContext& context) {
   return IsPreDownloadBusy(context.model->state().type);
@@ -145,7 +147,7 @@ void TabPreDlcDownload::BindControls() {
   progress_ = FindPageControl<ui::Progress>(this, L"progress");
   pause_button_ = FindPageControl<ui::Button>(this, L"btn_download_ctrl");
   hint_box_ = FindPageControl<ui::VBox>(this, L"box_hint");
-  if (title_label_) title_label_->SetText(LanguageText(L"STRING_CHECK_ASSET"));
+  if (title_label_) title_label_->SetText(LanguageText(context(), L"STRING_CHECK_ASSET"));
   if (info_label_) info_label_->SetText(std::wstring());
   if (progress_) progress_->SetValue(0);
   if (pause_button_) {
@@ -185,7 +187,7 @@ void TabPreDlcDownload::Refresh(int32_t code) {
   }
   if (EngineBusy(context()) || DownloadsPaused(context()) || status_ < 0) {
     ApplyClassKeepingSize(pause_button_, kClassContinue);
-    if (title_label_) title_label_->SetText(LanguageText(L"STRING_PREDLC_PAUSE"));
+    if (title_label_) title_label_->SetText(LanguageText(context(), L"STRING_PREDLC_PAUSE"));
   } else {
     ApplyClassKeepingSize(pause_button_, kClassPause);
     ShowStatusTitle();
@@ -195,7 +197,7 @@ void TabPreDlcDownload::Refresh(int32_t code) {
 void TabPreDlcDownload::ShowStatusTitle() {
   if (!title_label_) return;
   title_label_->SetText(
-      LanguageText(status_ != 0 ? L"STRING_PREDLC_DOWNLOAD" : L"STRING_CHECK_ASSET"));
+      LanguageText(context(), status_ != 0 ? L"STRING_PREDLC_DOWNLOAD" : L"STRING_CHECK_ASSET"));
 }
 
 void TabPreDlcDownload::ReportStatusToGame() {
@@ -217,6 +219,7 @@ bool TabPreDlcDownload::OnHintClick(ui::EventArgs* args) {
 bool TabPreDlcDownload::ShowPopup(ui::EventArgs* args) {
   if (!FromHintBox(args) || Popup()) return false;
   auto* popup = new PreDlcPopupForm();
+  popup->SetResources(context().resources);
   std::weak_ptr<base::WeakFlag> alive = popup->GetWeakFlag();
   const ui::UiRect anchor = panel() ? panel()->GetPos(false) : GetPos(false);
   if (!popup->ShowBeside(anchor, size_text_, time_text_, speed_text_)) return false;
@@ -270,7 +273,7 @@ void TabPreDlcDownload::SetPaused(int32_t paused) {
     // continuing comes back to checking or downloading.
     if (status_ >= 0) saved_status_ = status_;
     status_ = -1;
-    if (title_label_) title_label_->SetText(LanguageText(L"STRING_PREDLC_PAUSE"));
+    if (title_label_) title_label_->SetText(LanguageText(context(), L"STRING_PREDLC_PAUSE"));
     ResetTexts();
     report = kPreDlcBusyOrPaused;
   } else {
@@ -332,7 +335,7 @@ void TabPreDlcDownload::OnTick() {
   static const wchar_t* const kDots[] = {L"", L".", L"..", L"..."};
   dots_ = (dots_ + 1) % 4;
   title_label_->SetText(
-      LanguageText(status_ != 0 ? L"STRING_PREDLC_DOWNLOAD" : L"STRING_CHECK_ASSET") +
+      LanguageText(context(), status_ != 0 ? L"STRING_PREDLC_DOWNLOAD" : L"STRING_CHECK_ASSET") +
       kDots[dots_]);
 }
 

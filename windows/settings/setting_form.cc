@@ -8,7 +8,7 @@
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
 #include "ui/core/box.h"
-#include "ui/core/global_resources.h"
+#include "ui/skin/global_resources.h"
 #include "windows/settings/tab_page.h"
 #include "windows/settings/tab_page_normal.h"
 #include "windows/settings/tab_page_resource.h"
@@ -54,7 +54,7 @@ void TabLabel::Bind() {
 bool SettingForm::Show(HWND owner, const WindowContext& context, DialogCallback callback) {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   auto* form = new SettingForm(context);
-  if (!OpenOver(form, owner, L"SettingForm", std::move(callback))) return false;
+  if (!OpenOver(form, context.resources, owner, L"SettingForm", std::move(callback))) return false;
   // The dialog dims the whole main window under its panel.
   RECT owner_rect = {};
   if (owner && ::GetWindowRect(owner, &owner_rect)) {
@@ -105,13 +105,13 @@ void SettingForm::InitWindow() {
   BuildTabsAndPages();
   if (tab_list_) tab_list_->SelectItem(0, false, false);
   if (page_list_) page_list_->SelectItem(0, false, false);
-  SetWindowAlpha(255);
+  GetPainter().SetWindowAlpha(255);
   ::InvalidateRect(GetHWND(), nullptr, FALSE);
   SelectPage(0);
 }
 
 void SettingForm::BuildTabsAndPages() {
-  ui::GlobalResources& resources = ui::GlobalResources::Instance();
+  ui::GlobalResources& resources = *context_.resources;
   for (int i = 0; i < kPageCount; ++i) {
     const std::wstring name = std::to_wstring(i);
     if (tab_list_) {

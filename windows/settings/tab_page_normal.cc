@@ -6,7 +6,7 @@
 #include "base/thread/thread_registry.h"
 #include "base/util/text_convert.h"
 #include "ui/controls/box_kinds.h"
-#include "ui/core/global_resources.h"
+#include "ui/skin/global_resources.h"
 #include "windows/settings/setting_form.h"
 #include "windows/settings/speed_limit.h"
 
@@ -48,13 +48,15 @@ void TabPageNormal::CloseDropDown() {
 void TabPageNormal::InitLanguageCombo() {
   language_combo_ = Find<ui::Combo>(L"combo_set_language");
   if (!language_combo_) return;
-  ui::GlobalResources& resources = ui::GlobalResources::Instance();
+  const ui::GlobalResources& resources = *context_.resources;
   const int32_t current = context_.model->settings().languageType;
   int selected = 0;
   for (int32_t index : kLanguageMenuOrder) {
     // Japanese is never offered.
     if (index == kJapaneseLanguageIndex) continue;
     auto item = std::make_unique<ui::ListContainerElement>();
+    // The class is looked up in the resources as it is set: they come first.
+    item->SetResources(context_.resources);
     item->SetAttribute(L"class", L"language_item");
     item->SetDataId(std::to_wstring(index));
     item->SetText(resources.GetText(base::Utf8ToWide(kLanguageNameIds[index])));

@@ -6,7 +6,7 @@
 #include "app/controller/launcher_messages.h"
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
-#include "ui/core/global_resources.h"
+#include "ui/skin/global_resources.h"
 #include "windows/modal/async_modal_runner.h"
 #include "windows/modal/folder_dialog.h"
 #include "windows/settings/setting_form.h"
@@ -52,7 +52,7 @@ bool TabPageResource::OnFindGameClick(ui::EventArgs* args) {
   if (args->sender != find_button_ || !dialog_) return true;
   auto* picker = new FolderDialog();
   picker->SetOwner(dialog_->GetHWND());
-  picker->SetTitle(ui::GlobalResources::Instance().GetText(L"STRING_SELECT_PATH"));
+  picker->SetTitle(context_.resources->GetText(L"STRING_SELECT_PATH"));
   picker->SetResultCallback(ToWeakCallback([this](int result, const std::wstring& path) {
     OnGameFolderChosen(result, path);
   }));

@@ -5,7 +5,7 @@
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
 #include "base/util/text_convert.h"
-#include "ui/core/global_resources.h"
+#include "ui/skin/global_resources.h"
 #include "windows/main/asset_texts.h"
 #include "windows/settings/setting_form.h"
 #include "windows/settings/tab_page_resource.h"
@@ -16,8 +16,8 @@ namespace {
 
 // The version label's text; version texts are digits, '.' and '_' in UTF-8,
 // as the main window shows them.
-std::wstring VersionText(const std::string& version) {
-  return ApplyLanguageFormat(ui::GlobalResources::Instance().GetText(L"STRING_VERSION_LABEL"),
+std::wstring VersionText(const WindowContext& context, const std::string& version) {
+  return ApplyLanguageFormat(context.resources->GetText(L"STRING_VERSION_LABEL"),
                              base::Utf8ToWide(version));
 }
 
@@ -64,9 +64,9 @@ void TabPageVersion::Refresh() {
   if (launcher_update_button_) launcher_update_button_->SetEnabled(idle);
   if (game_update_button_) game_update_button_->SetEnabled(idle);
   if (launcher_version_label_)
-    launcher_version_label_->SetText(VersionText(context_.model->LauncherVersion()));
+    launcher_version_label_->SetText(VersionText(context_, context_.model->LauncherVersion()));
   if (game_version_label_)
-    game_version_label_->SetText(VersionText(context_.model->DisplayGameVersion()));
+    game_version_label_->SetText(VersionText(context_, context_.model->DisplayGameVersion()));
 }
 
 bool TabPageVersion::OnLauncherUpdateClick(ui::EventArgs* args) {

@@ -18,7 +18,7 @@
 #include "app/util/fonts.h"
 #include "test_support/file_bytes.h"
 #include "test_support/temp_folder.h"
-#include "ui/core/global_resources.h"
+#include "ui/skin/global_resources.h"
 #include "ui/skin/language_table.h"
 
 namespace {
@@ -63,11 +63,10 @@ bool HasProblem(const std::vector<std::wstring>& problems, const std::wstring& t
 
 TEST(LauncherResourcesTest, ReplacementArchiveIsCopiedIntoAFolderMadeFirst) {
   testing_support::TempFolder folder;
-  ui::GlobalResources& resources = ui::GlobalResources::Instance();
-  resources.TakeSkinProblems();
+  ui::GlobalResources resources;
   const std::wstring update = folder.Join(L"update");  // not there yet
   ASSERT_TRUE(testing_support::WriteFileBytes(folder.Join(L"resources.zip"), kWholeZip));
-  LoadSkinArchive(folder.path(), update);
+  LoadSkinArchive(resources, folder.path(), update);
   EXPECT_TRUE(resources.archive());
   EXPECT_EQ(kWholeZip, testing_support::ReadFileBytes(update + L"\\tmp_resources.zip"));
   EXPECT_TRUE(resources.TakeSkinProblems().empty());
@@ -76,7 +75,7 @@ TEST(LauncherResourcesTest, ReplacementArchiveIsCopiedIntoAFolderMadeFirst) {
   // program carries none, so no archive stays open.
   resources.CloseSkinArchive();
   testing_support::TempFolder empty;
-  LoadSkinArchive(empty.path(), empty.Join(L"update"));
+  LoadSkinArchive(resources, empty.path(), empty.Join(L"update"));
   EXPECT_FALSE(resources.archive());
   resources.TakeSkinProblems();
 }
@@ -99,7 +98,7 @@ TEST(LauncherResourcesTest, ArchivesThatCannotMakeASkinFallBack) {
       {"global markup broken", StoredZip({{kGlobal, "<Global><Font"}, {kMainSkin, "<Window/>"}}),
        true, false, L"global.xml does not parse"},
   };
-  ui::GlobalResources& resources = ui::GlobalResources::Instance();
+  ui::GlobalResources resources;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testing_support::TempFolder folder;
@@ -111,7 +110,7 @@ TEST(LauncherResourcesTest, ArchivesThatCannotMakeASkinFallBack) {
       ASSERT_TRUE(testing_support::WriteFileBytes(skin + L"\\global.xml", "<Global/>"));
       ASSERT_TRUE(testing_support::WriteFileBytes(skin + L"\\main\\skin.xml", "<Window/>"));
     }
-    LoadSkinArchive(folder.path(), folder.Join(L"update"));
+    LoadSkinArchive(resources, folder.path(), folder.Join(L"update"));
     EXPECT_EQ(c.archive_kept, resources.archive() != nullptr);
     const std::vector<std::wstring> problems = resources.TakeSkinProblems();
     if (c.problem) {
@@ -126,15 +125,14 @@ TEST(LauncherResourcesTest, ArchivesThatCannotMakeASkinFallBack) {
 
 TEST(LauncherResourcesTest, CommonConfigPrefersTheChannelFileAndFeedsTheLanguageTable) {
   testing_support::TempFolder folder;
-  ui::GlobalResources& resources = ui::GlobalResources::Instance();
-  resources.CloseSkinArchive();
+  ui::GlobalResources resources;
   resources.SetResourceRoot(folder.path());
   LauncherController* controller = LauncherController::GetInstance();
   controller->TakeSkinConfiguration({}, {}, {});
   ui::LanguageTable& table = ui::LanguageTable::Instance();
   const std::string language = "STRING_GAME_TITLE = Original\n";
   table.LoadMemory(language.data(), language.size());
-  EXPECT_FALSE(LoadCommonConfig(controller));  // no file at all
+  EXPECT_FALSE(LoadCommonConfig(resources, controller));  // no file at all
 
   ASSERT_TRUE(testing_support::WriteFileBytes(
       folder.Join(L"common_config.json"), R"({"Titles": {"en": {"title_main": "plain"}}})"));
@@ -142,14 +140,14 @@ TEST(LauncherResourcesTest, CommonConfigPrefersTheChannelFileAndFeedsTheLanguage
       folder.Join(L"common_config_CHANNEL_KR.json"),
       R"({"Titles": {"en": {"title_main": "channel"}},
           "OverwriteStrings": [{"key": "STRING_GAME_TITLE", "value": "Replaced"}]})"));
-  ASSERT_TRUE(LoadCommonConfig(controller));
+  ASSERT_TRUE(LoadCommonConfig(resources, controller));
   EXPECT_EQ(L"channel", controller->GetTitle("title_main"));
   EXPECT_EQ(L"Replaced", table.GetText(L"STRING_GAME_TITLE"));
 
   // A channel file that does not parse fails; the other is not tried and
   // nothing changes.
   ASSERT_TRUE(testing_support::WriteFileBytes(folder.Join(L"common_config_CHANNEL_KR.json"), "{"));
-  EXPECT_FALSE(LoadCommonConfig(controller));
+  EXPECT_FALSE(LoadCommonConfig(resources, controller));
   EXPECT_EQ(L"channel", controller->GetTitle("title_main"));
   table.Clear();
   controller->TakeSkinConfiguration({}, {}, {});
@@ -201,8 +199,7 @@ TEST(LauncherResourcesTest, LanguageChangeSetsTheButtonFacesOnce) {
   LauncherController* controller = LauncherController::GetInstance();
   controller->SetServices(&services);
   services.WireWindows(controller, nullptr);
-  ui::GlobalResources& resources = ui::GlobalResources::Instance();
-  resources.CloseSkinArchive();
+  ui::GlobalResources& resources = services.resources();
   resources.SetResourceRoot(folder.path());
   const std::wstring old_language = resources.GetLanguage();
   const ui::DefaultFace button[] = {ui::kButtonRegularFace, ui::kButtonBoldFace,

@@ -17,6 +17,7 @@
 #include "ui/hand_over.h"
 #include "ui/render/render_factory_gdiplus.h"
 #include "ui/render/render_test_support.h"
+#include "ui/skin/global_resources.h"
 
 namespace ui {
 namespace {
@@ -74,6 +75,7 @@ class ControlsTest : public ::testing::Test {
   }
 
   ui_test::ScopedTestResources resources_;
+  GlobalResources skin_;
   RenderFactory_GdiPlus factory_;
   std::unique_ptr<IRenderContext> render_;
   std::vector<std::string> log_;
@@ -123,8 +125,7 @@ TEST_F(ControlsTest, LabelTextInksOnlyItsRectangleInItsStateColour) {
 }
 
 TEST_F(ControlsTest, MisspeltFontIdDrawsWithTheDefaultFont) {
-  GlobalResources& r = GlobalResources::Instance();
-  r.RemoveAllFonts();
+  GlobalResources& r = skin_;
   r.colors[L"textdefaultcolor"] = kBlack;
   ASSERT_TRUE(r.AddFont(L"body", ui_test::kFace, 16, false, false, false, true));
   IRenderResources* previous = SetRenderResources(&r);
@@ -138,13 +139,12 @@ TEST_F(ControlsTest, MisspeltFontIdDrawsWithTheDefaultFont) {
   }
   SetRenderResources(previous);
   r.RemoveAllFonts();
-  r.colors.clear();
 }
 
 TEST_F(ControlsTest, LabelSizesToItsTextAndFollowsItsTextId) {
-  GlobalResources::Instance().SetTextLookup(
-      [](const std::wstring& id) { return id == L"STR_OK" ? L"Okay" : L""; });
+  skin_.SetTextLookup([](const std::wstring& id) { return id == L"STR_OK" ? L"Okay" : L""; });
   Window window;
+  window.SetResources(&skin_);
   HBox* root = new HBox;
   window.SetRoot(Own(root));
   Label* label = new Label;
@@ -159,7 +159,6 @@ TEST_F(ControlsTest, LabelSizesToItsTextAndFollowsItsTextId) {
   EXPECT_EQ(L"Other", label->GetText());
   label->SetTextId(L"STR_OK", true);  // same id, text cleared
   EXPECT_EQ(L"Okay", label->GetText());
-  GlobalResources::Instance().SetTextLookup(nullptr);
 
   // A multi-line auto label wraps at its available width only with a
   // stretching maximum width.
@@ -342,7 +341,7 @@ class TabBoxTest : public ControlsTest {
     }
     root_->SetPos(UiRect{0, 0, 80, 40});
     // Laid out by hand: a Tab move need not wait for a paint.
-    window_.ClearArrangePending();
+    window_.GetPainter().ClearArrangePending();
     tabs_->AttachEvent(kEventSelect, [this](EventArgs* args) {
       log_.push_back(std::to_string(args->wparam) + "<-" + std::to_string(args->lparam));
       return true;

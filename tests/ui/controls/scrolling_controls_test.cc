@@ -18,7 +18,7 @@
 #include "ui/controls/scrollable_box.h"
 #include "ui/controls/tree_view.h"
 #include "ui/controls/virtual_list_box.h"
-#include "ui/core/global_resources.h"
+#include "ui/skin/global_resources.h"
 #include "ui/core/window.h"
 #include "ui/hand_over.h"
 #include "ui/layout/linear_layout.h"
@@ -300,10 +300,10 @@ TEST(ChildBoxTest, LoadsItsFileOnceAndStaysEmptyForABrokenOne) {
         << "<Window><VBox name=\"inner\"><Control name=\"leaf\"/></VBox></Window>";
     std::ofstream(folder.Join(L"broken.xml").c_str()) << "<Window><VBox";
   }
-  GlobalResources& resources = GlobalResources::Instance();
-  const std::wstring old_root = resources.GetResourceRoot();
+  GlobalResources resources;
   resources.SetResourceRoot(folder.path() + L"\\");
   Window window;
+  window.SetResources(&resources);
   auto* root = new Box;
   window.SetRoot(Own(root));
   auto* good = new ChildBox;
@@ -321,7 +321,6 @@ TEST(ChildBoxTest, LoadsItsFileOnceAndStaysEmptyForABrokenOne) {
   EXPECT_EQ(0, missing->GetCount());
   good->Init();
   EXPECT_EQ(1, good->GetCount());
-  resources.SetResourceRoot(old_root);
 }
 
 TEST(BoxVariants, TextStyleSizeAndSelection) {

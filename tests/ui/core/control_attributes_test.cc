@@ -6,7 +6,7 @@
 
 #include "ui/core/dpi_guard.h"
 #include "ui/core/box.h"
-#include "ui/core/global_resources.h"
+#include "ui/skin/global_resources.h"
 #include "ui/core/window.h"
 #include "ui/hand_over.h"
 
@@ -139,13 +139,14 @@ TEST(ControlAttributes, AttributeListParsing) {
 
 class ClassTest : public ::testing::Test {
  protected:
-  void TearDown() override { GlobalResources::Instance().ClearClasses(); }
+  GlobalResources resources_;
 };
 
 TEST_F(ClassTest, GlobalTableFirstThenWindow) {
-  GlobalResources::Instance().AddClass(L"both", L"width=\"10\"");
-  GlobalResources::Instance().AddClass(L"empty", L"");
+  resources_.AddClass(L"both", L"width=\"10\"");
+  resources_.AddClass(L"empty", L"");
   Window window;
+  window.SetResources(&resources_);
   window.AddClass(L"both", L"width=\"20\"");
   window.AddClass(L"empty", L"height=\"30\"");
   window.AddClass(L"mine", L"name=\"m\"");
@@ -161,10 +162,11 @@ TEST_F(ClassTest, GlobalTableFirstThenWindow) {
 }
 
 TEST_F(ClassTest, ClassesThatNameThemselvesStop) {
-  GlobalResources::Instance().AddClass(L"self", L"class=\"self\" width=\"11\"");
-  GlobalResources::Instance().AddClass(L"a", L"class=\"b\" height=\"12\"");
-  GlobalResources::Instance().AddClass(L"b", L"class=\"a\" name=\"b\"");
+  resources_.AddClass(L"self", L"class=\"self\" width=\"11\"");
+  resources_.AddClass(L"a", L"class=\"b\" height=\"12\"");
+  resources_.AddClass(L"b", L"class=\"a\" name=\"b\"");
   Control control;
+  control.SetResources(&resources_);
   control.SetAttribute(L"class", L"self a");
   EXPECT_EQ(11, control.GetFixedWidth());
   EXPECT_EQ(12, control.GetFixedHeight());
@@ -180,12 +182,13 @@ TEST_F(ClassTest, AClassReachedAlongManyPathsIsExpandedOnce) {
   const int kLevels = 40;
   for (int i = 0; i < kLevels; ++i) {
     const std::wstring next = L"c" + std::to_wstring(i + 1);
-    GlobalResources::Instance().AddClass(L"c" + std::to_wstring(i),
-                                         L"class=\"" + next + L" " + next + L"\" height=\"" +
-                                             std::to_wstring(i) + L"\"");
+    resources_.AddClass(L"c" + std::to_wstring(i),
+                        L"class=\"" + next + L" " + next + L"\" height=\"" +
+                            std::to_wstring(i) + L"\"");
   }
-  GlobalResources::Instance().AddClass(L"c" + std::to_wstring(kLevels), L"width=\"7\"");
+  resources_.AddClass(L"c" + std::to_wstring(kLevels), L"width=\"7\"");
   Control control;
+  control.SetResources(&resources_);
   control.SetAttribute(L"class", L"c0 c0");
   EXPECT_EQ(7, control.GetFixedWidth());
   // The deepest class's own pair comes last: c0's height is written after
@@ -218,14 +221,14 @@ TEST(ControlAttributes, ChannelFilter) {
     bool visible;
   } const cases[] = {{L"KR VN", true}, {L"VN", false}, {L"", false},
                      {L"kr", false},   {L"VN  KR", true}};
-  const std::wstring saved = GlobalResources::Instance().GetUiChannel();
-  GlobalResources::Instance().SetUiChannel(L"KR");
+  GlobalResources resources;
+  resources.SetUiChannel(L"KR");
   for (const Case& c : cases) {
     Control control;
+    control.SetResources(&resources);
     control.SetAttribute(L"channel", c.channels);
     EXPECT_EQ(c.visible, control.IsVisible()) << c.channels;
   }
-  GlobalResources::Instance().SetUiChannel(saved);
 }
 
 TEST(ControlAttributes, MarkupListenerAppliesToItsReceiver) {
@@ -252,16 +255,17 @@ TEST(ControlAttributes, MarkupListenerAppliesToItsReceiver) {
 }
 
 TEST(ControlAttributes, ToolTipText) {
+  GlobalResources resources;
   Control control;
+  control.SetResources(&resources);
   control.SetToolTipText(L"one<n>two");
   EXPECT_EQ(L"one\r\ntwo", control.GetToolTipText());
   control.SetToolTipTextUtf8("");
   EXPECT_EQ(L"", control.GetToolTipText());
-  GlobalResources::Instance().SetTextLookup(
+  resources.SetTextLookup(
       [](const std::wstring& id) { return id == L"TIP" ? L"tip text" : L""; });
   control.SetAttribute(L"tooltiptextid", L"TIP");
   EXPECT_EQ(L"tip text", control.GetToolTipText());
-  GlobalResources::Instance().SetTextLookup(nullptr);
 }
 
 }  // namespace

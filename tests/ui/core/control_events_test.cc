@@ -255,14 +255,14 @@ TEST(ControlEvents, MouseEnterMakesTheHoverPathHot) {
   root->Add(Own(panel));
   root->Add(Own(sibling));
   panel->Add(Own(child));
-  window.SetHoverControl(child);
+  window.GetInput().SetHoverControl(child);
   child->SendEventArgs(kEventMouseEnter);
   EXPECT_EQ(kControlStateHot, child->GetState());
   EXPECT_EQ(kControlStateHot, panel->GetState());
   EXPECT_EQ(kControlStateHot, root->GetState());
 
   // Leaving for a sibling: the root still holds the hover control.
-  window.SetHoverControl(sibling);
+  window.GetInput().SetHoverControl(sibling);
   child->SendEventArgs(kEventMouseLeave);
   EXPECT_EQ(kControlStateNormal, child->GetState());
   EXPECT_EQ(kControlStateNormal, panel->GetState());

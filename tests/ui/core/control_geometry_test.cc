@@ -51,13 +51,13 @@ TEST_F(GeometryTest, RepaintCoversOldAndNewClippedByAncestors) {
   Control* control = new Control;
   panel->Add(Own(control));
   control->SetPos(UiRect{10, 10, 20, 20});
-  window_.ResetInvalidArea();
+  window_.GetPainter().ResetInvalidArea();
   control->SetPos(UiRect{40, 40, 60, 60});
-  EXPECT_EQ((UiRect{10, 10, 50, 50}), window_.GetInvalidArea());
+  EXPECT_EQ((UiRect{10, 10, 50, 50}), window_.GetPainter().GetInvalidArea());
 
-  window_.ResetInvalidArea();
+  window_.GetPainter().ResetInvalidArea();
   control->SetPos(UiRect{70, 70, 80, 80});  // old part inside, new part outside
-  EXPECT_EQ((UiRect{40, 40, 50, 50}), window_.GetInvalidArea());
+  EXPECT_EQ((UiRect{40, 40, 50, 50}), window_.GetPainter().GetInvalidArea());
 }
 
 TEST_F(GeometryTest, ShadowPaddingMovesThePositionWithoutShadow) {
@@ -138,14 +138,14 @@ TEST_F(GeometryTest, ArrangeUpwardMarksAutoAncestorsAndAsksTheFirstFixedOne) {
   auto_box->SetAttribute(L"width", L"auto");
   fixed->SetAttribute(L"width", L"50");
   auto_box->EstimateSize(UiSize{100, 100});
-  window_.ClearArrangePending();
+  window_.GetPainter().ClearArrangePending();
   for (Control* c : {static_cast<Control*>(root_), static_cast<Control*>(fixed)})
     c->SetPos(c->GetPos());  // arranged
 
   leaf->ArrangeUpward();
   EXPECT_TRUE(auto_box->IsReEstimateSize());
   EXPECT_TRUE(fixed->NeedsArrange());
-  EXPECT_TRUE(window_.IsArrangePending());
+  EXPECT_TRUE(window_.GetPainter().IsArrangePending());
 }
 
 TEST_F(GeometryTest, HidingAnInnerHiddenControlDoesNotRearrange) {
@@ -155,15 +155,15 @@ TEST_F(GeometryTest, HidingAnInnerHiddenControlDoesNotRearrange) {
   panel->Add(Own(control));
   panel->SetVisible(false);
   EXPECT_FALSE(control->IsVisible());
-  window_.ClearArrangePending();
+  window_.GetPainter().ClearArrangePending();
   control->SetVisible(false);
-  EXPECT_FALSE(window_.IsArrangePending());
+  EXPECT_FALSE(window_.GetPainter().IsArrangePending());
   panel->SetVisible(true);
   EXPECT_FALSE(control->IsVisible());  // its own flag is off now
-  window_.ClearArrangePending();
+  window_.GetPainter().ClearArrangePending();
   control->SetVisible(true);
   EXPECT_TRUE(control->IsVisible());
-  EXPECT_TRUE(window_.IsArrangePending());
+  EXPECT_TRUE(window_.GetPainter().IsArrangePending());
 }
 
 }  // namespace

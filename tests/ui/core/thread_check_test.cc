@@ -1,7 +1,7 @@
 // The framework's objects belong to the thread that made them (the UI
-// thread): touching a control, a window or the language table from another
-// thread is reported, while the language table's published texts may be
-// read anywhere.
+// thread): touching a control, a window, the skin's resources or the
+// language table from another thread is reported, while the language
+// table's published texts may be read anywhere.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +12,7 @@
 #include "ui/core/box.h"
 #include "ui/core/window.h"
 #include "ui/hand_over.h"
+#include "ui/skin/global_resources.h"
 #include "ui/skin/language_table.h"
 
 namespace ui {
@@ -39,6 +40,21 @@ TEST(ThreadChecks, AControlTouchedFromTheWorkerIsReported) {
   std::thread([&window] { window.FindControlByName(L"none"); }).join();
   seen = recorder.operations();
   EXPECT_EQ("FindControlByName", seen.back());
+}
+
+TEST(ThreadChecks, TheResourcesBelongToTheThreadOfTheirWindows) {
+  if (!THREAD_CHECKS_ON) GTEST_SKIP() << "built without thread checks";
+  testing_support::ThreadViolationRecorder recorder;
+  GlobalResources resources;
+  resources.SetTextLookup([](const std::wstring&) { return std::wstring(L"text"); });
+  Window window;
+  window.SetResources(&resources);
+  EXPECT_EQ(L"text", resources.GetText(L"STRING_A"));
+  EXPECT_TRUE(recorder.operations().empty());
+
+  std::thread([&resources] { resources.GetText(L"STRING_A"); }).join();
+  EXPECT_EQ(std::vector<std::string>{"GetText"}, recorder.operations());
+  window.SetResources(nullptr);
 }
 
 TEST(ThreadChecks, TheWorkerReadsPublishedTextsOnly) {

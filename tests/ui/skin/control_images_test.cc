@@ -13,7 +13,7 @@
 #include "ui/controls/check_box.h"
 #include "ui/controls/label.h"
 #include "ui/controls/progress.h"
-#include "ui/core/global_resources.h"
+#include "ui/skin/global_resources.h"
 #include "ui/core/window.h"
 #include "ui/hand_over.h"
 #include "ui/render/render_factory_gdiplus.h"
@@ -30,7 +30,7 @@ uint32_t Opaque(int x, int y) { return 0xC80000u | (40u * x) << 8 | 40u * y; }
 class ControlImagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    GlobalResources& r = GlobalResources::Instance();
+    GlobalResources& r = resources_;
     r.SetArchive(SkinArchive::Open(skin_test::kSkinZip, 0, kArchiveSourceName, ""));
     ASSERT_TRUE(r.archive());
     r.SetResourceRoot(L"resources\\themes\\default");
@@ -38,18 +38,16 @@ class ControlImagesTest : public ::testing::Test {
     render_ = factory_.CreateRenderContext();
     render_->Resize(12, 12);
   }
-  void TearDown() override {
-    GlobalResources& r = GlobalResources::Instance();
-    r.CloseSkinArchive();
-    r.SetLanguage(L"zh_CN");
-  }
-  // Paints the control alone into a cleared surface.
+  // Paints the control alone into a cleared surface, with the test's
+  // resources.
   void PaintAlone(Control* control) {
+    control->SetResources(&resources_);
     render_->Clear();
     control->Paint(render_.get(), UiRect{0, 0, 12, 12});
   }
   uint32_t Rgb(int x, int y) { return ui_test::PixelAt(render_.get(), x, y) & 0xFFFFFF; }
 
+  GlobalResources resources_;
   RenderFactory_GdiPlus factory_;
   std::unique_ptr<IRenderContext> render_;
 };
@@ -77,8 +75,9 @@ TEST_F(ControlImagesTest, BackgroundPathsLanguagesAndAttributes) {
       {L"main", L"en", true, L"bk.png", 5, 5, 0x0A141E},
   };
   for (const auto& c : cases) {
-    GlobalResources::Instance().SetLanguage(c.language);
+    resources_.SetLanguage(c.language);
     Window window;
+    window.SetResources(&resources_);
     window.SetResourcePath(c.folder);
     Control* control = new Control;
     window.SetRoot(Own(control));
@@ -95,6 +94,7 @@ TEST_F(ControlImagesTest, CachedAndTranslucentControlsKeepTheirImagesOpaque) {
   // out transparent, whatever mode the window's surface is in.
   for (const wchar_t* attributes : {L"cache=\"true\"", L"alpha=\"128\""}) {
     Control control;
+    control.SetResources(&resources_);
     control.ApplyAttributeList(attributes);
     control.SetPos(UiRect{0, 0, 12, 12});
     control.SetBkImage(L"file='public/opaque.png'");

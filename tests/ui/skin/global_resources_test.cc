@@ -1,4 +1,4 @@
-#include "ui/core/global_resources.h"
+#include "ui/skin/global_resources.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ class GlobalResourcesTest : public ::testing::Test {
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
   void Reset() {
-    GlobalResources& r = GlobalResources::Instance();
+    GlobalResources& r = resources_;
     r.CloseSkinArchive();
     r.RemoveAllFonts();
     r.colors.clear();
@@ -42,15 +42,16 @@ class GlobalResourcesTest : public ::testing::Test {
     ui::LanguageTable::Instance().Clear();
   }
   void OpenTestArchive() {
-    GlobalResources::Instance().SetArchive(
+    resources_.SetArchive(
         ui::SkinArchive::Open(skin_test::kSkinZip, 0, ui::kArchiveSourceName, ""));
-    ASSERT_TRUE(GlobalResources::Instance().archive());
+    ASSERT_TRUE(resources_.archive());
   }
   testing_support::TempFolder folder_;
+  GlobalResources resources_;
 };
 
 TEST_F(GlobalResourcesTest, RootsAndArchivePaths) {
-  GlobalResources& r = GlobalResources::Instance();
+  GlobalResources& r = resources_;
   struct {
     const wchar_t* root;
     const wchar_t* expected;
@@ -77,7 +78,7 @@ TEST_F(GlobalResourcesTest, RootsAndArchivePaths) {
 }
 
 TEST_F(GlobalResourcesTest, TextFilesComeFromTheArchiveElseFromDisk) {
-  GlobalResources& r = GlobalResources::Instance();
+  GlobalResources& r = resources_;
   ASSERT_TRUE(testing_support::WriteFileBytes(folder_.Join(L"common_config.json"), "disk"));
   ASSERT_TRUE(testing_support::WriteFileBytes(folder_.Join(L"global.xml"), "disk global"));
   std::string text = "untouched";
@@ -103,7 +104,7 @@ TEST_F(GlobalResourcesTest, TextFilesComeFromTheArchiveElseFromDisk) {
 }
 
 TEST_F(GlobalResourcesTest, StartupLoadsGlobalMarkupAndLanguageAndSwitchesLanguage) {
-  GlobalResources& r = GlobalResources::Instance();
+  GlobalResources& r = resources_;
   OpenTestArchive();
   // The disk holds a Korean file too: with an archive the disk is not read.
   CreateDirectoryW(folder_.Join(L"lang").c_str(), nullptr);
@@ -138,7 +139,7 @@ TEST_F(GlobalResourcesTest, StartupLoadsGlobalMarkupAndLanguageAndSwitchesLangua
 }
 
 TEST_F(GlobalResourcesTest, FontTable) {
-  GlobalResources& r = GlobalResources::Instance();
+  GlobalResources& r = resources_;
   HFONT first = r.AddFont(L"", ui_test::kFace, 12, false, false, false, false);
   ASSERT_TRUE(first);
   ASSERT_TRUE(r.GetFont(L"0"));
@@ -170,7 +171,7 @@ bool HasProblem(const std::vector<std::wstring>& problems, const std::wstring& t
 
 // What a hostile skin asks for beyond the limits is refused, and said once.
 TEST_F(GlobalResourcesTest, SkinLimitsAreKeptAndSaid) {
-  GlobalResources& r = GlobalResources::Instance();
+  GlobalResources& r = resources_;
   r.TakeSkinProblems();
   for (size_t i = 0; i < GlobalResources::kMaxFonts + 20; ++i) {
     r.AddFont(L"f" + std::to_wstring(i), ui_test::kFace, 12, false, false, false, false);
@@ -280,7 +281,7 @@ TEST(ImageAttributeTest, DestScaleAppliesToALaterDest) {
 }
 
 TEST_F(GlobalResourcesTest, ImagesAreSharedWhileHeldAndDecodedAgainAfter) {
-  GlobalResources& r = GlobalResources::Instance();
+  GlobalResources& r = resources_;
   OpenTestArchive();
   const std::wstring opaque = std::wstring(kPublic) + L"opaque.png";
   std::shared_ptr<ui::ImageInfo> one = r.GetImage(opaque);
@@ -308,7 +309,7 @@ TEST_F(GlobalResourcesTest, ImagesAreSharedWhileHeldAndDecodedAgainAfter) {
 }
 
 TEST_F(GlobalResourcesTest, GifFramesAdvanceAndClampAtTheLast) {
-  GlobalResources& r = GlobalResources::Instance();
+  GlobalResources& r = resources_;
   OpenTestArchive();
   ui::Image image;
   image.SetImageString(L"file='spinner.gif' playcount='2'");
@@ -334,7 +335,7 @@ TEST_F(GlobalResourcesTest, GifFramesAdvanceAndClampAtTheLast) {
 }
 
 TEST_F(GlobalResourcesTest, PaintedImagesAndStateFallbacks) {
-  GlobalResources& r = GlobalResources::Instance();
+  GlobalResources& r = resources_;
   OpenTestArchive();
   r.SetResourceRoot(L"resources\\themes\\default");
   ui::RenderFactory_GdiPlus factory;
@@ -355,6 +356,7 @@ TEST_F(GlobalResourcesTest, PaintedImagesAndStateFallbacks) {
   for (const auto& c : cases) {
     render->Clear();
     ui::Control control;
+    control.SetResources(&r);
     control.SetPos(UiRect{0, 0, 8, 8});
     control.SetBkImage(c.text);
     control.Paint(render.get(), UiRect{0, 0, 8, 8});
@@ -364,6 +366,7 @@ TEST_F(GlobalResourcesTest, PaintedImagesAndStateFallbacks) {
   // Pushed without a pushed image draws the hot one at full fade; a state
   // without images of its own falls back to normal.
   ui::Control owner;
+  owner.SetResources(&r);
   owner.SetPos(UiRect{0, 0, 8, 8});
   owner.SetStateImage(ui::kStateImageBk, ui::kControlStateNormal,
                       L"file='public/opaque.png' source='0,0,1,1'");
@@ -387,7 +390,7 @@ TEST_F(GlobalResourcesTest, PaintedImagesAndStateFallbacks) {
 }
 
 TEST_F(GlobalResourcesTest, StateColoursFallBackAndCrossFadeTheHotState) {
-  GlobalResources& r = GlobalResources::Instance();
+  GlobalResources& r = resources_;
   ui::IRenderResources* previous = ui::SetRenderResources(&r);
   r.colors[L"n"] = 0xFFFF0000;
   r.colors[L"h"] = 0xFF00FF00;

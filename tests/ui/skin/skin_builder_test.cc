@@ -16,7 +16,7 @@
 #include "ui/core/box.h"
 #include "ui/core/control.h"
 #include "ui/core/event_args.h"
-#include "ui/core/global_resources.h"
+#include "ui/skin/global_resources.h"
 #include "ui/core/window.h"
 
 namespace {
@@ -49,13 +49,13 @@ bool HasProblem(const SkinBuilder& builder, const std::wstring& text) {
   return false;
 }
 
-// Every test starts from empty process-wide resources and leaves them so.
+// Every test starts from empty resources of its own.
 class SkinBuilderTest : public ::testing::Test {
  protected:
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
-  static void Reset() {
-    GlobalResources& r = GlobalResources::Instance();
+  void Reset() {
+    GlobalResources& r = resources_;
     r.CloseSkinArchive();
     r.colors.clear();
     r.RemoveAllFonts();
@@ -64,13 +64,14 @@ class SkinBuilderTest : public ::testing::Test {
     r.create_control_callback = nullptr;
     r.window_attribute_handler = nullptr;
     r.SetResourceRoot(L"resources\\themes\\default\\");
-    ui::GlobalResources::Instance().ClearClasses();
+    resources_.ClearClasses();
   }
   void UseTestArchive() {
-    GlobalResources::Instance().SetArchive(
+    resources_.SetArchive(
         ui::SkinArchive::Open(skin_test::kSkinZip, 0, ui::kArchiveSourceName, ""));
-    ASSERT_TRUE(GlobalResources::Instance().archive());
+    ASSERT_TRUE(resources_.archive());
   }
+  GlobalResources resources_;
 };
 
 TEST_F(SkinBuilderTest, ElementTableMakesItsControlsAndReportsTheRest) {
@@ -98,7 +99,7 @@ TEST_F(SkinBuilderTest, ElementTableMakesItsControlsAndReportsTheRest) {
       asked.push_back(name);
       return name == L"CefControl" ? std::make_unique<Control>() : nullptr;
     };
-    SkinBuilder builder;
+    SkinBuilder builder(resources_);
     auto built = Build(builder, L"<Window><" + std::wstring(c.element) + L" name=\"x\"/></Window>",
                        nullptr, callback);
     switch (c.kind) {
@@ -129,7 +130,7 @@ TEST_F(SkinBuilderTest, ElementTableMakesItsControlsAndReportsTheRest) {
 }
 
 TEST_F(SkinBuilderTest, TreeOfChildrenAndWhatStopsIt) {
-  SkinBuilder builder;
+  SkinBuilder builder(resources_);
   auto root = Build(builder,
                     L"<Window><VBox name=\"root\">"
                     L"<Control name=\"a\"><Control name=\"inside_control\"/></Control>"
@@ -155,7 +156,7 @@ TEST_F(SkinBuilderTest, TreeOfChildrenAndWhatStopsIt) {
 // control it is the tree view's item, laid out and drawn by the list; the
 // node's other children are its own content.
 TEST_F(SkinBuilderTest, TreeNodesNestedInMarkupHangUnderTheirNode) {
-  SkinBuilder builder;
+  SkinBuilder builder(resources_);
   auto root = Build(builder,
                     L"<Window><TreeView name=\"tree\" indent=\"10\">"
                     L"<TreeNode name=\"a\" height=\"20\"><Control name=\"a_icon\"/>"
@@ -211,7 +212,7 @@ TEST_F(SkinBuilderTest, TreeNodesNestedInMarkupHangUnderTheirNode) {
 // Nodes nested in a node that never reaches a tree stay linked to it, not
 // in its box, and are freed with it.
 TEST_F(SkinBuilderTest, NestedTreeNodesOutsideATreeStayLinkedToTheirNode) {
-  SkinBuilder builder;
+  SkinBuilder builder(resources_);
   auto root = Build(builder,
                     L"<Window><TreeNode name=\"a\"><TreeNode name=\"a1\"><TreeNode name=\"a11\"/>"
                     L"</TreeNode></TreeNode></Window>");
@@ -230,10 +231,10 @@ TEST_F(SkinBuilderTest, NothingToBuild) {
       L"<Window><Label",  // broken
   };
   for (const wchar_t* markup : cases) {
-    SkinBuilder builder;
+    SkinBuilder builder(resources_);
     EXPECT_FALSE(Build(builder, markup)) << markup;
   }
-  SkinBuilder builder;
+  SkinBuilder builder(resources_);
   EXPECT_FALSE(builder.BuildFromMarkup(L"no/such/file.xml", nullptr, nullptr));
   EXPECT_TRUE(HasProblem(builder, L"Cannot load no/such/file.xml: Error opening file"));
 }
@@ -251,17 +252,17 @@ TEST_F(SkinBuilderTest, GlobalRootFillsTheTablesOnlyWithAWindow) {
       L"<Class name=\"raw_after\" height=\"3\" value=\"a=&quot;1&quot;\"/>"
       L"<Class value=\"nameless\"/>"
       L"</Global>";
-  GlobalResources& resources = GlobalResources::Instance();
-  ui::GlobalResources& classes = ui::GlobalResources::Instance();
+  GlobalResources& resources = resources_;
+  ui::GlobalResources& classes = resources_;
   {
-    SkinBuilder builder;
+    SkinBuilder builder(resources_);
     EXPECT_FALSE(Build(builder, global));
     EXPECT_EQ(0u, resources.GetFontCount());
     EXPECT_TRUE(resources.colors.empty());
     EXPECT_EQ(L"", classes.GetClassAttributes(L"c"));
   }
   ui::Window window;
-  SkinBuilder builder;
+  SkinBuilder builder(resources_);
   EXPECT_FALSE(Build(builder, global, &window));
   EXPECT_EQ(L"dark", resources.default_text_color);
   EXPECT_EQ(L"grey", resources.default_disabled_text_color);
@@ -289,7 +290,7 @@ TEST_F(SkinBuilderTest, GlobalRootFillsTheTablesOnlyWithAWindow) {
 
 TEST_F(SkinBuilderTest, WindowRootSettingsNeedTheNativeWindow) {
   std::vector<std::wstring> applied;
-  GlobalResources::Instance().window_attribute_handler =
+  resources_.window_attribute_handler =
       [&applied](ui::Window*, const std::wstring& name, const std::wstring& value) {
         applied.push_back(name + L"=" + value);
       };
@@ -299,16 +300,16 @@ TEST_F(SkinBuilderTest, WindowRootSettingsNeedTheNativeWindow) {
       L"<Control name=\"root\"/></Window>";
 
   ui::Window without_handle;
-  SkinBuilder first;
+  SkinBuilder first(resources_);
   auto root = Build(first, markup, &without_handle);
   EXPECT_TRUE(root);
   EXPECT_TRUE(applied.empty());
   EXPECT_EQ(L"bkcolor=\"white\"", without_handle.GetClassAttributes(L"panel"));
-  EXPECT_EQ(0u, GlobalResources::Instance().GetFontCount());
+  EXPECT_EQ(0u, resources_.GetFontCount());
 
   ui::Window with_handle;
   with_handle.SetHWND(GetDesktopWindow());
-  SkinBuilder second;
+  SkinBuilder second(resources_);
   root = Build(second, markup, &with_handle);
   with_handle.SetHWND(nullptr);
   EXPECT_EQ((std::vector<std::wstring>{L"shadowattached=false", L"size=504",
@@ -319,7 +320,7 @@ TEST_F(SkinBuilderTest, WindowRootSettingsNeedTheNativeWindow) {
 TEST_F(SkinBuilderTest, FillsAGivenBox) {
   ui::Window window;
   Box box;
-  SkinBuilder builder;
+  SkinBuilder builder(resources_);
   Control* result = builder.BuildFromMarkup(
       L"<Window><Class name=\"k\"/><HBox name=\"filled\"><Control name=\"c1\"/>"
       L"<Control name=\"c2\"/></HBox><Control name=\"ignored\"/></Window>",
@@ -333,7 +334,7 @@ class IncludeTest : public SkinBuilderTest {
  protected:
   void SetUp() override {
     SkinBuilderTest::SetUp();
-    GlobalResources::Instance().SetResourceRoot(folder_.path() + L"\\");
+    resources_.SetResourceRoot(folder_.path() + L"\\");
     CreateDirectoryW(folder_.Join(L"parts").c_str(), nullptr);
     Write(L"parts\\row.xml", "<Window><Control name=\"row\"/></Window>");
     Write(L"parts\\self.xml", "<Window><Control name=\"s\"/><Include source=\"parts/self.xml\"/></Window>");
@@ -370,7 +371,7 @@ TEST_F(IncludeTest, CountsAndSources) {
       {L"<Include source=\"\\\\server\\share\\x.xml\"/>", {}, L"outside the skin"},
   };
   for (const auto& c : cases) {
-    SkinBuilder builder;
+    SkinBuilder builder(resources_);
     EXPECT_EQ(c.children, BuildVBox(c.inside, &builder)) << c.inside;
     if (c.problem) {
       EXPECT_TRUE(HasProblem(builder, c.problem)) << c.inside;
@@ -379,7 +380,7 @@ TEST_F(IncludeTest, CountsAndSources) {
 }
 
 TEST_F(IncludeTest, RepeatsAndDepthAreCapped) {
-  SkinBuilder builder;
+  SkinBuilder builder(resources_);
   EXPECT_EQ(static_cast<size_t>(SkinBuilder::kMaxIncludeRepeat),
             BuildVBox(L"<Include source=\"parts/row.xml\" count=\"1000000\"/>", &builder).size());
   EXPECT_TRUE(HasProblem(builder, L"Include repeated only"));
@@ -390,7 +391,7 @@ TEST_F(IncludeTest, RepeatsAndDepthAreCapped) {
           "<Window><Control name=\"c" + std::to_string(i) + "\"/><Include source=\"parts/chain" +
               std::to_string(i + 1) + ".xml\"/></Window>");
   }
-  SkinBuilder deep;
+  SkinBuilder deep(resources_);
   const auto names = BuildVBox(L"<Include source=\"parts/chain0.xml\"/>", &deep);
   EXPECT_EQ(static_cast<size_t>(SkinBuilder::kMaxIncludeDepth), names.size());
   EXPECT_TRUE(HasProblem(deep, L"nested too deeply"));
@@ -400,7 +401,7 @@ TEST_F(IncludeTest, RepeatsThroughLevelsAreCappedInAll) {
   // 100 x 100 x 100 rows without a cap in all.
   Write(L"parts\\fan2.xml", "<Window><Include source=\"parts/row.xml\" count=\"100\"/></Window>");
   Write(L"parts\\fan1.xml", "<Window><Include source=\"parts/fan2.xml\" count=\"100\"/></Window>");
-  SkinBuilder builder;
+  SkinBuilder builder(resources_);
   const auto names = BuildVBox(L"<Include source=\"parts/fan1.xml\" count=\"100\"/>", &builder);
   EXPECT_LT(names.size(), static_cast<size_t>(SkinBuilder::kMaxIncludeBuilds));
   EXPECT_GT(names.size(), 0u);
@@ -412,7 +413,7 @@ TEST_F(IncludeTest, ControlsOfOneBuildAreCappedInAll) {
   std::string many = "<Window>";
   for (int i = 0; i < 500; ++i) many += "<Control/>";
   Write(L"parts\\many.xml", many + "</Window>");
-  SkinBuilder builder;
+  SkinBuilder builder(resources_);
   const auto names = BuildVBox(L"<Include source=\"parts/many.xml\" count=\"100\"/>"
                                L"<Include source=\"parts/many.xml\" count=\"100\"/>",
                                &builder);
@@ -423,13 +424,13 @@ TEST_F(IncludeTest, ControlsOfOneBuildAreCappedInAll) {
   // Elements nobody makes count as well, and are named once.
   std::wstring unknown;
   for (int i = 0; i < 20000; ++i) unknown += L"<X/>";
-  SkinBuilder unknowns;
+  SkinBuilder unknowns(resources_);
   EXPECT_EQ(0u, BuildVBox(unknown, &unknowns).size());
   EXPECT_TRUE(HasProblem(unknowns, L"Controls stopped after 10000"));
   EXPECT_EQ(2u, unknowns.GetProblems().size());
 
   // The count starts again with the next outermost build.
-  SkinBuilder again;
+  SkinBuilder again(resources_);
   EXPECT_EQ(500u, BuildVBox(L"<Include source=\"parts/many.xml\"/>", &again).size());
   EXPECT_TRUE(again.GetProblems().empty());
 }
@@ -446,7 +447,7 @@ TEST_F(IncludeTest, NestingCountsAcrossIncludes) {
   Write(L"parts\\deep3.xml", nested(half, "<Control name=\"bottom\"/>"));
   Write(L"parts\\deep2.xml", nested(half, "<Include source=\"parts/deep3.xml\"/>"));
   Write(L"parts\\deep1.xml", nested(half, "<Include source=\"parts/deep2.xml\"/>"));
-  SkinBuilder builder;
+  SkinBuilder builder(resources_);
   std::unique_ptr<Control> root(builder.BuildFromMarkup(L"parts/deep1.xml", nullptr, nullptr));
   ASSERT_TRUE(root);
   EXPECT_TRUE(HasProblem(builder, L"nested too deeply"));
@@ -460,7 +461,7 @@ TEST_F(IncludeTest, NestingCountsAcrossIncludes) {
 TEST_F(SkinBuilderTest, ArchiveRoadWithIncludesAndByteOrderMark) {
   UseTestArchive();
   ui::Window window;
-  SkinBuilder builder;
+  SkinBuilder builder(resources_);
   std::unique_ptr<Control> root(builder.BuildFromMarkup(L"main/main.xml", nullptr, &window));
   ASSERT_TRUE(root) << (builder.GetProblems().empty() ? L"" : builder.GetProblems()[0]);
   // VBox: caption_bar, two included rows, content.
@@ -469,17 +470,17 @@ TEST_F(SkinBuilderTest, ArchiveRoadWithIncludesAndByteOrderMark) {
   EXPECT_EQ(L"content", ChildNames(root.get())[3]);
   EXPECT_EQ(L"bkcolor=\"white\" padding=\"4,4,4,4\"", window.GetClassAttributes(L"panel"));
 
-  SkinBuilder bom;
+  SkinBuilder bom(resources_);
   std::unique_ptr<Control> bom_root(bom.BuildFromMarkup(L"main/bom.xml", nullptr, &window));
   ASSERT_TRUE(bom_root) << (bom.GetProblems().empty() ? L"" : bom.GetProblems()[0]);
   EXPECT_EQ(L"bom", bom_root->GetName());
 
-  SkinBuilder global;
+  SkinBuilder global(resources_);
   EXPECT_FALSE(global.BuildFromMarkup(L"global.xml", nullptr, &window));
-  EXPECT_EQ(3u, GlobalResources::Instance().GetFontCount());
-  EXPECT_EQ(0xFF1E90FFu, GlobalResources::Instance().colors[L"link"]);
+  EXPECT_EQ(3u, resources_.GetFontCount());
+  EXPECT_EQ(0xFF1E90FFu, resources_.colors[L"link"]);
   EXPECT_EQ(L"value=\"0\" height=\"3\"",
-            ui::GlobalResources::Instance().GetClassAttributes(L"progress_init"));
+            resources_.GetClassAttributes(L"progress_init"));
 }
 
 TEST(EventTypeFromNameTest, NamesAndUnknowns) {
@@ -493,7 +494,7 @@ TEST(EventTypeFromNameTest, NamesAndUnknowns) {
 
 TEST_F(SkinBuilderTest, MarkupEventsApplyAttributesToReceivers) {
   ui::Window window;
-  SkinBuilder builder;
+  SkinBuilder builder(resources_);
   std::unique_ptr<Control> built = builder.BuildFromMarkup(
       L"<Window><VBox name=\"root\">"
       L"<Event type=\"buttondown\" receiver=\"nobody\" applyattribute=\"visible=&quot;false&quot;\"/>"
@@ -537,8 +538,8 @@ TEST_F(SkinBuilderTest, MarkupEventsApplyAttributesToReceivers) {
 TEST_F(SkinBuilderTest, MutatedSkinsBuildOrFail) {
   UseTestArchive();
   std::string skin;
-  ASSERT_TRUE(GlobalResources::Instance().ReadResourceBytes(
-      GlobalResources::Instance().GetResourceRoot() + L"main/main.xml", &skin));
+  ASSERT_TRUE(resources_.ReadResourceBytes(
+      resources_.GetResourceRoot() + L"main/main.xml", &skin));
   std::mt19937 random(99);
   ui::Window window;
   for (int i = 0; i < 1500; ++i) {
@@ -551,7 +552,7 @@ TEST_F(SkinBuilderTest, MutatedSkinsBuildOrFail) {
         mutated[at] = "<>/=\" aZ&;\n"[random() % 11];
       }
     }
-    SkinBuilder builder;
+    SkinBuilder builder(resources_);
     const base::Status loaded = builder.document().LoadUtf8(mutated.data(), mutated.size());
     if (loaded.ok()) {
       std::unique_ptr<Control> root(builder.BuildFromDocument(nullptr, &window));

@@ -10,7 +10,7 @@
 #include "ui/skin/language_table.h"
 #include "ui/skin/markup_document.h"
 #include "ui/skin/skin_archive.h"
-#include "ui/skin/skin_text.h"
+#include "ui/util/skin_text.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ui/controls/rich_edit.h"
-#include "ui/core/global_resources.h"
+#include "ui/skin/global_resources.h"
 #include "ui/render/render_factory_gdiplus.h"
 #include "ui/render/render_test_support.h"
 #include "ui/window/window_test_support.h"
@@ -94,8 +94,8 @@ class RichEditTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(::OleInitialize(nullptr)));
-    GlobalResources::Instance().colors[L"page"] = kPage;
-    GlobalResources::Instance().colors[L"prompt"] = kPrompt;
+    ui_test::SkinResources().colors[L"page"] = kPage;
+    ui_test::SkinResources().colors[L"prompt"] = kPrompt;
     resources_.resources.colors = {{L"page", kPage}, {L"prompt", kPrompt}};
     window_ = new TestWindow(kSkin);
     window_->gone = &gone_;

@@ -195,7 +195,7 @@ TEST_F(ScrollTest, ThumbFollowsADragHeldByTheCapture) {
   const int y = (thumb.top + thumb.bottom) / 2;
   Send(WM_MOUSEMOVE, 0, PointParam(x, y));
   Send(WM_LBUTTONDOWN, MK_LBUTTON, PointParam(x, y));
-  EXPECT_EQ(Bar(), window_->GetPressedControl());
+  EXPECT_EQ(Bar(), window_->GetInput().GetPressedControl());
   EXPECT_TRUE(window_->IsMouseCaptured());
   EXPECT_EQ(kControlStatePushed, Bar()->GetThumbState());
   // 16 pixels of an 80-pixel free track over a range of 500: 100. The
@@ -210,7 +210,7 @@ TEST_F(ScrollTest, ThumbFollowsADragHeldByTheCapture) {
   EXPECT_EQ(500, Pos());
   EXPECT_EQ((UiRect{188, 100, 200, 120}), Bar()->GetThumbRect());
   Send(WM_LBUTTONUP, 0, PointParam(5, 139));
-  EXPECT_EQ(nullptr, window_->GetPressedControl());
+  EXPECT_EQ(nullptr, window_->GetInput().GetPressedControl());
   EXPECT_EQ(kControlStateNormal, Bar()->GetThumbState());
   // Released: ticks no longer move it.
   Send(WM_MOUSEMOVE, 0, PointParam(x, y));

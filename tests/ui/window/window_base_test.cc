@@ -328,10 +328,10 @@ TEST_F(WindowBaseTest, ExpandTakesTheOwnersSize) {
                 L"<VBox/>"),
            &dialog_gone, owner->GetHWND());
   ASSERT_TRUE(dialog);
-  EXPECT_EQ((UiSize{400, 300}), dialog->GetInitialSize());
-  EXPECT_EQ((UiSize{200, 100}), dialog->GetContentSize());
-  EXPECT_EQ((UiRect{20, 20, 20, 20}), dialog->GetEdging());
-  EXPECT_EQ((UiSize{50, 0}), dialog->GetMinInfo());
+  EXPECT_EQ((UiSize{400, 300}), dialog->GetSkinAttributes().GetInitialSize());
+  EXPECT_EQ((UiSize{200, 100}), dialog->GetSkinAttributes().GetContentSize());
+  EXPECT_EQ((UiRect{20, 20, 20, 20}), dialog->GetSkinAttributes().GetEdging());
+  EXPECT_EQ((UiSize{50, 0}), dialog->GetSkinAttributes().GetMinInfo());
   RECT rect;
   ::GetWindowRect(dialog->GetHWND(), &rect);
   EXPECT_EQ(400, rect.right - rect.left);
@@ -345,11 +345,11 @@ TEST_F(WindowBaseTest, WindowAttributesInOrder) {
                                  L"<VBox/>"),
                             &gone);
   ASSERT_TRUE(window);
-  EXPECT_EQ((UiSize{524, 20}), window->GetInitialSize());
-  EXPECT_EQ((UiSize{120, 0}), window->GetMinInfo());
-  EXPECT_EQ((UiSize{0, 0}), window->GetMaxInfo());
-  EXPECT_EQ((UiRect{1, 2, 3, 4}), window->GetAlphaFixCorner());
-  EXPECT_EQ((UiSize{5, 5}), window->GetRoundCorner());
+  EXPECT_EQ((UiSize{524, 20}), window->GetSkinAttributes().GetInitialSize());
+  EXPECT_EQ((UiSize{120, 0}), window->GetSkinAttributes().GetMinInfo());
+  EXPECT_EQ((UiSize{0, 0}), window->GetSkinAttributes().GetMaxInfo());
+  EXPECT_EQ((UiRect{1, 2, 3, 4}), window->GetSkinAttributes().GetAlphaFixCorner());
+  EXPECT_EQ((UiSize{5, 5}), window->GetSkinAttributes().GetRoundCorner());
   EXPECT_FALSE(window->GetShadow().default_image);
   // Without the default image the root keeps square corners.
   EXPECT_EQ((UiSize{0, 0}), window->GetShadow().box->GetItemAt(0)->GetBorderRound());
@@ -366,9 +366,9 @@ TEST_F(WindowBaseTest, MinMaxInfoAndHeightPercent) {
   ::GetMonitorInfoW(::MonitorFromWindow(window->GetHWND(), MONITOR_DEFAULTTOPRIMARY), &monitor);
   const RECT& work = monitor.rcWork;
   const int half = (work.bottom - work.top) / 2;
-  EXPECT_EQ((UiSize{300, std::min(std::max(half, 80), 400)}), window->GetInitialSize());
+  EXPECT_EQ((UiSize{300, std::min(std::max(half, 80), 400)}), window->GetSkinAttributes().GetInitialSize());
   // A size with a zero in it is not remembered as the content's.
-  EXPECT_EQ((UiSize{0, 0}), window->GetContentSize());
+  EXPECT_EQ((UiSize{0, 0}), window->GetSkinAttributes().GetContentSize());
 
   MINMAXINFO info = {};
   info.ptMaxTrackSize = POINT{9999, 9999};

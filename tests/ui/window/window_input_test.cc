@@ -107,14 +107,14 @@ TEST_F(WindowInputTest, HoverPressAndClick) {
 
   Send(WM_LBUTTONDOWN, MK_LBUTTON, CentreOf(first));
   EXPECT_EQ(kControlStatePushed, first->GetState());
-  EXPECT_EQ(first, window_->GetPressedControl());
+  EXPECT_EQ(first, window_->GetInput().GetPressedControl());
   EXPECT_EQ(first, window_->GetFocusControl());
   EXPECT_TRUE(window_->IsMouseCaptured());
   // Moves while pressed go to the pressed control, even over another one.
   Send(WM_MOUSEMOVE, MK_LBUTTON, CentreOf(second));
   Send(WM_MOUSEMOVE, MK_LBUTTON, CentreOf(first));
   Send(WM_LBUTTONUP, 0, CentreOf(first));
-  EXPECT_EQ(nullptr, window_->GetPressedControl());
+  EXPECT_EQ(nullptr, window_->GetInput().GetPressedControl());
   EXPECT_FALSE(window_->IsMouseCaptured());
   EXPECT_EQ((std::vector<std::string>{"first:36", "first:18", "first:16", "second:15",
                                       "first:14", "second:16", "first:15", "first:14",
@@ -147,7 +147,7 @@ TEST_F(WindowInputTest, DoubleClickRightButtonAndContextMenu) {
   // The pressed control waits for the context menu, which the system's
   // default handling of the button-up sends at once.
   Send(WM_RBUTTONUP, 0, CentreOf(second));
-  EXPECT_EQ(nullptr, window_->GetPressedControl());
+  EXPECT_EQ(nullptr, window_->GetInput().GetPressedControl());
   Send(WM_MOUSEMOVE, 0, CentreOf(Named(L"third")));
   const std::vector<std::string> expected{"second:36", "second:20", "second:21", "third:15",
                                           "third:14"};
@@ -163,10 +163,10 @@ TEST_F(WindowInputTest, ContextMenuCarriesThePressedControl) {
     return true;
   });
   Send(WM_RBUTTONDOWN, MK_RBUTTON, CentreOf(first));
-  EXPECT_EQ(first, window_->GetPressedControl());
+  EXPECT_EQ(first, window_->GetInput().GetPressedControl());
   Send(WM_RBUTTONUP, 0, CentreOf(first));
   EXPECT_EQ(reinterpret_cast<LPARAM>(first), seen);
-  EXPECT_EQ(nullptr, window_->GetPressedControl());
+  EXPECT_EQ(nullptr, window_->GetInput().GetPressedControl());
   // Without a pressed control the message is left alone.
   seen = 0;
   Send(WM_CONTEXTMENU, 0, PointParam(0, 0));
@@ -242,7 +242,7 @@ TEST_F(WindowInputTest, TabWhileTheFirstLayoutIsPending) {
   window_->Show();
   Control* second = Named(L"second");
   window_->SetFocusControl(second);
-  window_->SetArrangePending();
+  window_->GetPainter().SetArrangePending();
   ::ValidateRect(hwnd_, nullptr);
   Send(WM_KEYDOWN, VK_TAB, 0);
   EXPECT_EQ(second, window_->GetFocusControl());
@@ -262,7 +262,7 @@ TEST_F(WindowInputTest, KillFocusReleasesControlsThatAskForIt) {
     Take();
     // The message's point (away from the control) makes the release no click.
     Send(WM_KILLFOCUS, 0, PointParam(5, 150));
-    EXPECT_EQ(asks ? nullptr : first, window_->GetPressedControl());
+    EXPECT_EQ(asks ? nullptr : first, window_->GetInput().GetPressedControl());
     EXPECT_EQ(asks ? std::vector<std::string>{"first:19"} : std::vector<std::string>{}, Take());
     Send(WM_LBUTTONUP, 0, CentreOf(first));
   }
@@ -304,7 +304,7 @@ TEST_F(WindowInputTest, MessagesLeftToTheSystem) {
     window_->RouteMessage(c.message, c.wparam, c.lparam, handled);
     EXPECT_EQ(c.handled, handled) << std::hex << c.message;
   }
-  window_->SetPointerInputEnabled(false);
+  window_->GetInput().SetPointerInputEnabled(false);
   bool handled = true;
   window_->RouteMessage(0x0246, MAKEWPARAM(1, 0), 0, handled);
   EXPECT_FALSE(handled);

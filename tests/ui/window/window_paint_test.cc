@@ -158,12 +158,12 @@ TEST_F(WindowPaintTest, ChangesMadeWhileHiddenShowWhenShownAgain) {
 
 TEST_F(WindowPaintTest, FadeInAndOutFollowTheClock) {
   // The first paint started the fade from 0.
-  EXPECT_FALSE(window_->IsFirstPaintPending());
+  EXPECT_FALSE(window_->GetPainter().IsFirstPaintPending());
   ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);  // a hidden window closes without a fade
-  std::vector<int> alphas{window_->GetWindowAlpha()};
+  std::vector<int> alphas{window_->GetPainter().GetWindowAlpha()};
   for (int i = 0; i < 20; ++i) {
     timers_.Pass(16);
-    alphas.push_back(window_->GetWindowAlpha());
+    alphas.push_back(window_->GetPainter().GetWindowAlpha());
   }
   EXPECT_EQ(0, alphas.front());
   EXPECT_EQ(255, alphas.back());
@@ -175,10 +175,10 @@ TEST_F(WindowPaintTest, FadeInAndOutFollowTheClock) {
 
   // Close: the alpha runs back down, then WM_CLOSE comes 300 ms after.
   window_->Close(1);
-  std::vector<int> down{window_->GetWindowAlpha()};
+  std::vector<int> down{window_->GetPainter().GetWindowAlpha()};
   for (int i = 0; i < 18 && !gone_; ++i) {
     timers_.Pass(16);
-    down.push_back(window_->GetWindowAlpha());
+    down.push_back(window_->GetPainter().GetWindowAlpha());
     Pump();
   }
   EXPECT_EQ(0, down.back());

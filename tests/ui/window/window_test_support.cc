@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include "ui/render/render_test_support.h"
+#include "ui/skin/global_resources.h"
 
 namespace ui_test {
 
@@ -36,7 +37,15 @@ void NineGridControl::Paint(ui::IRenderContext* render, const ui::UiRect& paint_
                            ui::UiRect{4, 4, 4, 4});
 }
 
-TestWindow::TestWindow(std::wstring skin) : skin_(std::move(skin)) {}
+ui::GlobalResources& SkinResources() {
+  // Made once for the test program and kept to its end, past every window.
+  static ui::GlobalResources* resources = new ui::GlobalResources();
+  return *resources;
+}
+
+TestWindow::TestWindow(std::wstring skin) : skin_(std::move(skin)) {
+  SetResources(&SkinResources());
+}
 
 TestWindow::~TestWindow() {
   if (gone) *gone = true;

@@ -21,7 +21,14 @@
 #include "ui/core/window_impl_base.h"
 #include "ui/render/render_context.h"
 
+namespace ui {
+class GlobalResources;
+}
+
 namespace ui_test {
+
+// The skin resources the test program's windows are built with.
+ui::GlobalResources& SkinResources();
 
 // Raises a click when released over itself, as a button does.
 class ClickControl : public ui::Control {
@@ -48,7 +55,7 @@ class NineGridControl : public ui::Control {
   Gdiplus::GpImage* image_;
 };
 
-// A window whose skin is markup text; it records the messages the test
+// A window whose skin is markup text, with SkinResources(); it records the messages the test
 // asks about and tells when it is gone.
 class TestWindow : public ui::WindowImplBase {
  public:

@@ -1,4 +1,4 @@
-#include "ui/skin/skin_text.h"
+#include "ui/util/skin_text.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "ui/core/global_resources.h"
+#include "ui/skin/global_resources.h"
 
 #include <shlwapi.h>
 #include <commctrl.h>
@@ -108,16 +108,16 @@ DiskRead ReadDiskFile(const std::wstring& path, size_t max_bytes, std::string* b
 
 }  // namespace
 
-GlobalResources& GlobalResources::Instance() {
-  static GlobalResources* instance = new GlobalResources();
-  return *instance;
-}
-
 GlobalResources::GlobalResources() {
-  // Made by whichever thread asks first; it belongs to its first real user.
+  // Made by the process entry or a test; it belongs to its first real user.
   DETACH_FROM_THREAD(thread_checker_);
 }
-GlobalResources::~GlobalResources() = default;
+
+GlobalResources::~GlobalResources() {
+  // Fonts and the DC go in Shutdown, while GDI+ is still up; drawing must
+  // not reach a table that is gone either way.
+  if (GetRenderResources() == this) SetRenderResources(nullptr);
+}
 
 // ---- Start-up and shut-down ----------------------------------------------------
 
@@ -200,7 +200,7 @@ void GlobalResources::SwitchLanguage(const std::wstring& new_root,
   for (Window* window : windows_) {
     if (Control* root = window->GetRoot()) root->ClearImages();
   }
-  image_cache_.clear();
+  image_cache_->clear();
   if (!new_root.empty()) SetResourceRoot(new_root);
   LoadGlobalMarkup();
   // The product's start-up root is "resources\" in the working folder.
@@ -213,7 +213,7 @@ void GlobalResources::SwitchLanguage(const std::wstring& new_root,
 
 void GlobalResources::LoadGlobalMarkup() {
   Window window;
-  SkinBuilder builder;
+  SkinBuilder builder(*this);
   std::unique_ptr<Control> made(builder.BuildFromMarkup(L"global.xml", nullptr, &window));
   ReportBuildProblems(L"global.xml", builder);
 }
@@ -234,28 +234,6 @@ void GlobalResources::CloseSkinArchive() {
   const bool reader = archive_->kind == ArchiveHandle::kKindReader;
   archive_.reset();
   archive_error_ = reader ? kArchiveOk : kArchiveNotForReading;
-}
-
-std::wstring GlobalResources::ArchivePath(const std::wstring& path) {
-  std::vector<std::wstring> parts;
-  size_t start = 0;
-  for (size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == L'\\' || path[i] == L'/') {
-      std::wstring part = path.substr(start, i - start);
-      start = i + 1;
-      if (part == L"..") {
-        if (!parts.empty()) parts.pop_back();
-      } else if (!part.empty() && part != L".") {
-        parts.push_back(std::move(part));
-      }
-    }
-  }
-  std::wstring joined;
-  for (const std::wstring& part : parts) {
-    if (!joined.empty()) joined += L'/';
-    joined += part;
-  }
-  return joined;
 }
 
 bool GlobalResources::ReadResourceBytes(const std::wstring& path, std::string* bytes,
@@ -351,7 +329,7 @@ std::unique_ptr<Box> GlobalResources::CreateBoxFromFile(const std::wstring& file
     made = cached->BuildFromDocument(std::move(create_control), nullptr);
     ReportBuildProblems(file, *cached);
   } else {
-    auto builder = std::make_unique<SkinBuilder>();
+    auto builder = std::make_unique<SkinBuilder>(*this);
     made = builder->BuildFromMarkup(file, std::move(create_control), nullptr);
     ReportBuildProblems(file, *builder);
     if (!made) return nullptr;
@@ -364,7 +342,7 @@ std::unique_ptr<Box> GlobalResources::CreateBoxFromFile(const std::wstring& file
 
 void GlobalResources::FillBoxFromFile(Box* box, const std::wstring& file,
                                       CreateControlCallback create_control) {
-  SkinBuilder builder;
+  SkinBuilder builder(*this);
   builder.BuildFromMarkup(file, std::move(create_control), box->GetWindow(), nullptr, box);
 }
 
@@ -375,9 +353,28 @@ void GlobalResources::FillBoxFromFileCached(Box* box, const std::wstring& file,
     cached->BuildFromDocument(std::move(create_control), box->GetWindow(), nullptr, box);
     return;
   }
-  auto builder = std::make_unique<SkinBuilder>();
+  auto builder = std::make_unique<SkinBuilder>(*this);
   if (builder->BuildFromMarkup(file, std::move(create_control), box->GetWindow(), nullptr, box))
     KeepBuilder(file, std::move(builder));
+}
+
+std::unique_ptr<Control> GlobalResources::BuildWindowContent(const std::wstring& file,
+                                                             CreateControlCallback create_control,
+                                                             Window* window) {
+  CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  SkinBuilder builder(*this);
+  return builder.BuildFromMarkup(file, std::move(create_control), window);
+}
+
+bool GlobalResources::LoadChildBox(Box* child_box, const std::wstring& file) {
+  CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  // Held while the content is added too: child boxes inside it load then.
+  SkinBuilder::NestedLoad load(*this, file);
+  if (!load.ok()) {
+    AddSkinProblem(L"Child box refused, " + load.problem());
+    return false;
+  }
+  return child_box->Add(CreateBoxFromFile(file, nullptr));
 }
 
 // ---- Windows ------------------------------------------------------------------------
@@ -397,16 +394,16 @@ void GlobalResources::RemoveWindow(Window* window) {
 // ---- Images -----------------------------------------------------------------------
 
 std::shared_ptr<ImageInfo> GlobalResources::GetCachedImage(const std::wstring& path) {
-  auto it = image_cache_.find(NormalizeSlashes(path));
-  return it == image_cache_.end() ? nullptr : it->second.lock();
+  auto it = image_cache_->find(NormalizeSlashes(path));
+  return it == image_cache_->end() ? nullptr : it->second.lock();
 }
 
 std::shared_ptr<ImageInfo> GlobalResources::GetImage(const std::wstring& path) {
   CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   std::wstring key = NormalizeSlashes(path);
   if (archive_) key = ArchivePath(key);
-  auto cached = image_cache_.find(key);
-  if (cached != image_cache_.end()) {
+  auto cached = image_cache_->find(key);
+  if (cached != image_cache_->end()) {
     if (std::shared_ptr<ImageInfo> alive = cached->second.lock()) return alive;
   }
 
@@ -417,10 +414,11 @@ std::shared_ptr<ImageInfo> GlobalResources::GetImage(const std::wstring& path) {
   if (found) info = DecodeImage(bytes, key);
   if (!info) return nullptr;
 
-  std::shared_ptr<ImageInfo> shared(info.release(), [](ImageInfo* dying) {
-    GlobalResources::Instance().ReleaseImage(dying);
+  std::weak_ptr<ImageCache> cache = image_cache_;
+  std::shared_ptr<ImageInfo> shared(info.release(), [cache](ImageInfo* dying) {
+    ReleaseImage(cache, dying);
   });
-  image_cache_[key] = shared;
+  (*image_cache_)[key] = shared;
   shared->cached = true;
   return shared;
 }
@@ -462,11 +460,12 @@ std::unique_ptr<ImageInfo> GlobalResources::DecodeImage(const std::string& bytes
   return info;
 }
 
-void GlobalResources::ReleaseImage(ImageInfo* info) {
-  if (info->cached && !info->key.empty()) {
-    auto it = image_cache_.find(info->key);
+void GlobalResources::ReleaseImage(const std::weak_ptr<ImageCache>& cache, ImageInfo* info) {
+  std::shared_ptr<ImageCache> images = cache.lock();
+  if (images && info->cached && !info->key.empty()) {
+    auto it = images->find(info->key);
     // A newer picture may have taken the key after a language switch.
-    if (it != image_cache_.end() && it->second.expired()) image_cache_.erase(it);
+    if (it != images->end() && it->second.expired()) images->erase(it);
   }
   delete info;
 }
@@ -613,17 +612,6 @@ Gdiplus::GpFont* GlobalResources::GetGdiplusFont(const std::wstring& font_id) {
   if (!font) font = GetFont(std::wstring());
   if (!font && !fonts_.empty()) font = &fonts_.begin()->second;
   return font ? font->gp_font : nullptr;
-}
-
-std::wstring GlobalResources::NormalizeSlashes(std::wstring path) {
-  std::replace(path.begin(), path.end(), L'/', L'\\');
-  std::wstring out;
-  out.reserve(path.size());
-  for (wchar_t c : path) {
-    if (c == L'\\' && !out.empty() && out.back() == L'\\') continue;
-    out += c;
-  }
-  return out;
 }
 
 bool GlobalResources::ResourceExists(const std::wstring& path) {

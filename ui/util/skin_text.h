@@ -1,7 +1,7 @@
-// Text helpers of the skin layer: splitting and the test that a relative path
-// stays inside its folder. Pure functions.
-#ifndef UI_SKIN_SKIN_TEXT_H_
-#define UI_SKIN_SKIN_TEXT_H_
+// Text helpers of the skin markup and the controls: splitting and the test
+// that a relative path stays inside its folder. Pure functions.
+#ifndef UI_UTIL_SKIN_TEXT_H_
+#define UI_UTIL_SKIN_TEXT_H_
 
 #include <string>
 #include <vector>
@@ -17,4 +17,4 @@ bool StaysInsideFolder(const std::wstring& path);
 
 }  // namespace ui
 
-#endif  // UI_SKIN_SKIN_TEXT_H_
+#endif  // UI_UTIL_SKIN_TEXT_H_

@@ -1,17 +1,19 @@
-// GlobalResources: the UI framework's process-wide resources. It starts the
-// framework (render factory, resource root, DPI, GDI+, the default-face
+// GlobalResources: the UI framework's resources, the skin layer's
+// IUiResources. It starts the framework (render factory, resource root, DPI, GDI+, the default-face
 // checks, "global.xml", the language file), finds skin files as entries of
 // the open skin archive or on disk, keeps the font, colour and class tables,
 // the weak image cache and the cache of parsed skin files, and switches the
 // language at run time. The application chooses and opens the archive and
 // hands it over with SetArchive.
 //
-// One instance per process (Instance()); UI thread only, nothing is locked:
-// it belongs to the first thread that starts or uses it (until Shutdown),
-// and its operations check it. It is the drawing code's IRenderResources
-// once started.
-#ifndef UI_CORE_GLOBAL_RESOURCES_H_
-#define UI_CORE_GLOBAL_RESOURCES_H_
+// The launcher's process entry makes one and hands it to the windows and the
+// builders that need it; tests and benches make their own. It must outlive
+// every window, control and picture it was handed to. UI thread only,
+// nothing is locked: it belongs to the first thread that starts or uses it
+// (until Shutdown), and its operations check it. It is the drawing code's
+// IRenderResources once started.
+#ifndef UI_SKIN_GLOBAL_RESOURCES_H_
+#define UI_SKIN_GLOBAL_RESOURCES_H_
 
 #include <windows.h>
 
@@ -25,8 +27,8 @@
 
 #include "base/thread/thread_checker.h"
 #include "ui/core/image.h"
+#include "ui/core/ui_resources.h"
 #include "ui/render/gdiplus_fwd.h"
-#include "ui/render/render_resources.h"
 #include "ui/skin/skin_archive.h"
 
 namespace ui {
@@ -36,22 +38,6 @@ class Control;
 class IRenderFactory;
 class SkinBuilder;
 class Window;
-
-// Asked for element names the builder does not know; answers a new control
-// or null.
-using CreateControlCallback = std::function<std::unique_ptr<Control>(const std::wstring& name)>;
-
-// One font of the font table; the table owns the HFONT and the GDI+ font.
-struct FontRecord {
-  HFONT hfont = nullptr;
-  std::wstring face;  // after substitution
-  int size = 0;       // pixels, DPI-scaled
-  bool bold = false;
-  bool underline = false;
-  bool italic = false;
-  TEXTMETRICW metrics = {};
-  Gdiplus::GpFont* gp_font = nullptr;
-};
 
 // The six default faces: the skin's "system" and "button" trios.
 enum DefaultFace {
@@ -64,7 +50,7 @@ enum DefaultFace {
   kDefaultFaceCount,
 };
 
-class GlobalResources : public IRenderResources {
+class GlobalResources : public IUiResources {
  public:
   // Resource files larger than this are not read, from the archive or the
   // disk; callers that know their kind ask for less.
@@ -77,7 +63,10 @@ class GlobalResources : public IRenderResources {
   static constexpr uint32_t kMaxImageSide = 8192;
   static constexpr uint64_t kMaxImagePixels = 4096ull * 4096ull;
 
-  static GlobalResources& Instance();
+  GlobalResources();
+  ~GlobalResources() override;
+  GlobalResources(const GlobalResources&) = delete;
+  GlobalResources& operator=(const GlobalResources&) = delete;
 
   // ---- Start-up and shut-down ------------------------------------------------
   // root: "resources\", theme: "themes\default"; the language file is
@@ -94,23 +83,17 @@ class GlobalResources : public IRenderResources {
   // ---- Resource root and archive ---------------------------------------------
   // Adds a trailing "\" unless the path is empty or ends in a separator.
   void SetResourceRoot(const std::wstring& path);
-  const std::wstring& GetResourceRoot() const { return resource_root_; }
-  const std::wstring& GetLanguage() const { return language_; }
+  const std::wstring& GetResourceRoot() const override { return resource_root_; }
+  const std::wstring& GetLanguage() const override { return language_; }
   void SetLanguage(const std::wstring& language) { language_ = language; }
 
   const ArchiveHandle* archive() const { return archive_.get(); }
+  bool HasArchive() const override { return archive_ != nullptr; }
   void SetArchive(std::unique_ptr<ArchiveHandle> archive) { archive_ = std::move(archive); }
   void CloseSkinArchive();
   uint32_t GetArchiveError() const { return archive_error_; }
 
-  // "\" and "//" become "/", "./" parts go, "../" takes the part before it
-  // away (never climbing above the start).
-  static std::wstring ArchivePath(const std::wstring& path);
-  // "/" becomes "\" and doubled separators single.
-  static std::wstring NormalizeSlashes(std::wstring path);
-  // With an archive open, whether it holds the entry; else whether the file
-  // exists on disk.
-  bool ResourceExists(const std::wstring& path);
+  bool ResourceExists(const std::wstring& path) override;
   // The archive entry as a movable global block the caller frees with
   // GlobalFree; null without an archive, entry or whole read.
   HGLOBAL ReadResourceFile(const std::wstring& path);
@@ -140,6 +123,10 @@ class GlobalResources : public IRenderResources {
   void FillBoxFromFile(Box* box, const std::wstring& file, CreateControlCallback create_control);
   void FillBoxFromFileCached(Box* box, const std::wstring& file,
                              CreateControlCallback create_control);
+  std::unique_ptr<Control> BuildWindowContent(const std::wstring& file,
+                                              CreateControlCallback create_control,
+                                              Window* window) override;
+  bool LoadChildBox(Box* child_box, const std::wstring& file) override;
   CreateControlCallback create_control_callback;
   // Takes the attributes of a "Window" root in place of the window itself
   // (tests watch them this way); unset, the window applies them.
@@ -147,17 +134,13 @@ class GlobalResources : public IRenderResources {
       window_attribute_handler;
 
   // ---- Windows ----------------------------------------------------------------
-  // The windows whose images a language switch drops and repaints.
-  void AddWindow(Window* window);
-  void RemoveWindow(Window* window);
+  void AddWindow(Window* window) override;
+  void RemoveWindow(Window* window) override;
 
   // ---- Images -------------------------------------------------------------------
-  // The shared picture of the file, decoded on first request; empty when it
-  // cannot be found or decoded.
-  std::shared_ptr<ImageInfo> GetImage(const std::wstring& path);
-  // A cache lookup only, under the slash-normalised path.
-  std::shared_ptr<ImageInfo> GetCachedImage(const std::wstring& path);
-  size_t GetImageCacheSize() const { return image_cache_.size(); }
+  std::shared_ptr<ImageInfo> GetImage(const std::wstring& path) override;
+  std::shared_ptr<ImageInfo> GetCachedImage(const std::wstring& path) override;
+  size_t GetImageCacheSize() const { return image_cache_->size(); }
 
   // ---- Fonts ----------------------------------------------------------------------
   // An empty id becomes the number of fonts so far; an id already present
@@ -165,8 +148,7 @@ class GlobalResources : public IRenderResources {
   // made (nothing stored then).
   HFONT AddFont(const std::wstring& id, const std::wstring& face, int size, bool bold,
                 bool underline, bool italic, bool is_default);
-  // An empty id means the default font; null for an id not in the table.
-  const FontRecord* GetFont(const std::wstring& id) const;
+  const FontRecord* GetFont(const std::wstring& id) const override;
   size_t GetFontCount() const { return fonts_.size(); }
   const std::wstring& GetDefaultFontId() const { return default_font_id_; }
   void RemoveAllFonts();
@@ -179,21 +161,25 @@ class GlobalResources : public IRenderResources {
 
   // ---- Colours, classes, channel, texts ----------------------------------------------
   std::map<std::wstring, uint32_t> colors;
-  std::wstring default_text_color = L"textdefaultcolor";
-  std::wstring default_disabled_text_color = L"textdefaultdisablecolor";
+  std::wstring default_text_color = kDefaultTextColorName;
+  std::wstring default_disabled_text_color = kDefaultDisabledTextColorName;
+  const std::wstring& DefaultTextColor() const override { return default_text_color; }
+  const std::wstring& DefaultDisabledTextColor() const override {
+    return default_disabled_text_color;
+  }
 
   void AddClass(const std::wstring& name, const std::wstring& attributes) {
     classes_[name] = attributes;
   }
-  std::wstring GetClassAttributes(const std::wstring& name) const;
+  std::wstring GetClassAttributes(const std::wstring& name) const override;
   void ClearClasses() { classes_.clear(); }
 
-  const std::wstring& GetUiChannel() const { return channel_; }
+  const std::wstring& GetUiChannel() const override { return channel_; }
   void SetUiChannel(const std::wstring& channel) { channel_ = channel; }
 
   // Text of a text id in the current language (the language table, unless a
   // test installs its own lookup).
-  std::wstring GetText(const std::wstring& id) const;
+  std::wstring GetText(const std::wstring& id) const override;
   void SetTextLookup(std::function<std::wstring(const std::wstring&)> lookup) {
     text_lookup_ = std::move(lookup);
   }
@@ -207,19 +193,20 @@ class GlobalResources : public IRenderResources {
   IRenderFactory* GetRenderFactory() const { return render_factory_.get(); }
 
   // The memory DC fonts are made on; made on first use when not started.
-  HDC GetMemoryDC();
+  HDC GetMemoryDC() override;
   // The render factory made at start-up; made on first use when not started.
-  IRenderFactory* GetRenderFactory();
+  IRenderFactory* GetRenderFactory() override;
 
  private:
-  GlobalResources();
-  ~GlobalResources() override;
+  // The weak image cache; shared with the pictures' deleters, which may run
+  // after the resources are gone.
+  using ImageCache = std::map<std::wstring, std::weak_ptr<ImageInfo>>;
 
   void LoadLanguageFile(const std::wstring& path);
   // After a failed archive read of `path`: a problem line unless the entry
   // was simply not there.
   void ReportUnreadableEntry(const std::wstring& path, size_t max_bytes);
-  void ReleaseImage(ImageInfo* info);
+  static void ReleaseImage(const std::weak_ptr<ImageCache>& cache, ImageInfo* info);
   // Decodes a picture file's bytes, refusing sizes above the limits.
   std::unique_ptr<ImageInfo> DecodeImage(const std::string& bytes, const std::wstring& key);
   std::wstring SubstituteFace(const std::wstring& face, bool bold, bool italic);
@@ -253,7 +240,7 @@ class GlobalResources : public IRenderResources {
   std::vector<std::wstring> skin_problems_;
   std::set<std::wstring> reported_problems_;
 
-  std::map<std::wstring, std::weak_ptr<ImageInfo>> image_cache_;
+  std::shared_ptr<ImageCache> image_cache_ = std::make_shared<ImageCache>();
   std::map<std::wstring, std::unique_ptr<SkinBuilder>> markup_cache_;
   std::vector<Window*> windows_;
   THREAD_CHECKER(thread_checker_);
@@ -261,4 +248,4 @@ class GlobalResources : public IRenderResources {
 
 }  // namespace ui
 
-#endif  // UI_CORE_GLOBAL_RESOURCES_H_
+#endif  // UI_SKIN_GLOBAL_RESOURCES_H_
