@@ -55,6 +55,8 @@ void TabPageNormal::InitLanguageCombo() {
     // Japanese is never offered.
     if (index == kJapaneseLanguageIndex) continue;
     auto item = std::make_unique<ui::ListContainerElement>();
+    // The class is looked up in the resources as it is set: they come first.
+    item->SetResources(context_.resources);
     item->SetAttribute(L"class", L"language_item");
     item->SetDataId(std::to_wstring(index));
     item->SetText(resources.GetText(ui::Utf8ToWide(kLanguageNameIds[index])));
