@@ -43,6 +43,8 @@ void OptionsBox::AddOptions() {
   for (size_t i = 0; i < option_ids_.size(); ++i) {
     auto made = std::make_unique<ui::Option>();
     ui::Option* option = made.get();
+    // The class is looked up in the resources as it is applied.
+    option->SetResources(GetResources());
     option->ApplyClass(L"btn_radio");
     option->SetGroup(group_);
     option->SetTextId(option_ids_[i]);

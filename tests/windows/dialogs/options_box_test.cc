@@ -39,6 +39,10 @@ TEST_F(OptionsBoxTest, AnswersTheSelectedOptionOnce) {
   EXPECT_EQ((Options_{{"STRING_SHUT_OPTION_TRAYICON", true}, {"STRING_SHUT_OPTION_EXIT", false}}),
             Options(tree));
   EXPECT_TRUE((*FindNode(tree, "btn_ok"))["focused"].asBool());
+  // Made in code, they still wear the skin's radio button class.
+  for (const Json::Value& option : (*FindNode(tree, "option_vlist"))["children"])
+    EXPECT_NE(std::string::npos, option["normalImage"].asString().find("radio_normal.png"))
+        << option.toStyledString();
 
   // The second option by a click on it: the first is unselected with it.
   const Json::Value& list = *FindNode(tree, "option_vlist");
