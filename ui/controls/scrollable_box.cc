@@ -269,9 +269,18 @@ std::unique_ptr<ScrollBar> ScrollableBox::MakeBar(bool horizontal) {
   bar->SetVisible(false);
   bar->SetRange(0);
   bar->SetOwner(this);
+  // Resources first: the class is looked up in them. Without any yet, the
+  // class comes with them (GiveBarResources).
+  bar->SetResources(ResourcesFor(window_));
   bar->SetWindow(window_, nullptr, false);
   bar->ApplyClass(horizontal ? L"hscrollbar" : L"vscrollbar");
   return bar;
+}
+
+void ScrollableBox::GiveBarResources(ScrollBar* bar, IUiResources* resources) {
+  if (!bar || bar->GetResources() || !resources) return;
+  bar->SetResources(resources);
+  bar->ApplyClass(bar->IsHorizontal() ? L"hscrollbar" : L"vscrollbar");
 }
 
 void ScrollableBox::EnableScrollBar(bool vertical, bool horizontal) {
@@ -429,9 +438,23 @@ void ScrollableBox::SetAttribute(const std::wstring& name, const std::wstring& v
 }
 
 void ScrollableBox::SetWindow(Window* window, Box* parent, bool init) {
+  // The bars take the resources the box is about to take.
+  GiveBarResources(vbar_.get(), ResourcesFor(window));
+  GiveBarResources(hbar_.get(), ResourcesFor(window));
   if (vbar_) vbar_->SetWindow(window, this, init);
   if (hbar_) hbar_->SetWindow(window, this, init);
   Box::SetWindow(window, parent, init);
+}
+
+void ScrollableBox::SetResources(IUiResources* resources) {
+  Box::SetResources(resources);
+  GiveBarResources(vbar_.get(), GetResources());
+  GiveBarResources(hbar_.get(), GetResources());
+}
+
+IUiResources* ScrollableBox::ResourcesFor(Window* window) const {
+  if (GetResources()) return GetResources();
+  return window ? window->GetResources() : nullptr;
 }
 
 void ScrollableBox::SetMouseEnabled(bool on) {

@@ -90,6 +90,7 @@ class ScrollableBox : public Box, public IScrollState {
   // Box and control overrides.
   void SetWindow(Window* window) override { Box::SetWindow(window); }
   void SetWindow(Window* window, Box* parent, bool init) override;
+  void SetResources(IUiResources* resources) override;
   void SetPos(UiRect rect) override;
   void SetMouseEnabled(bool on) override;
   Control* FindControl(FindControlProc proc, void* data, UINT flags,
@@ -129,6 +130,11 @@ class ScrollableBox : public Box, public IScrollState {
   // places it.
   void UpdateBar(ScrollBar* bar, int required, int view, const UiRect& placed);
   std::unique_ptr<ScrollBar> MakeBar(bool horizontal);
+  // A bar takes its class with its first resources: one made before the box
+  // had any (a list made in code) takes it when they come.
+  static void GiveBarResources(ScrollBar* bar, IUiResources* resources);
+  // The box's resources, else the window's.
+  IUiResources* ResourcesFor(Window* window) const;
   int ViewHeight() const;
   int ViewWidth() const;
 

@@ -13,6 +13,7 @@
 #include "ui/animation/fake_timing.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/child_box.h"
+#include "ui/controls/combo.h"
 #include "ui/controls/label.h"
 #include "ui/controls/scroll_bar.h"
 #include "ui/controls/scrollable_box.h"
@@ -321,6 +322,47 @@ TEST(ChildBoxTest, LoadsItsFileOnceAndStaysEmptyForABrokenOne) {
   EXPECT_EQ(0, missing->GetCount());
   good->Init();
   EXPECT_EQ(1, good->GetCount());
+}
+
+// A bar made before its box had resources (a list made in code, a combo's
+// list) takes the skin's bar class when the resources come, whichever way
+// they come.
+TEST(ScrollBarClass, ABarMadeBeforeTheResourcesTakesItsClassWithThem) {
+  GlobalResources resources;
+  resources.AddClass(L"vscrollbar", L"width=\"9\"");
+  resources.AddClass(L"hscrollbar", L"height=\"7\"");
+  auto check = [](ScrollableBox* box) {
+    ASSERT_NE(nullptr, box->GetVerticalScrollBar());
+    EXPECT_EQ(9, box->GetVerticalScrollBar()->GetFixedWidth());
+    ASSERT_NE(nullptr, box->GetHorizontalScrollBar());
+    EXPECT_EQ(7, box->GetHorizontalScrollBar()->GetFixedHeight());
+  };
+  {
+    SCOPED_TRACE("handed to the box");
+    ScrollableBox box(new VLayout);
+    box.EnableScrollBar(true, true);
+    box.SetResources(&resources);
+    check(&box);
+  }
+  {
+    SCOPED_TRACE("from the window the box joins");
+    Window window;
+    window.SetResources(&resources);
+    auto* box = new ScrollableBox(new VLayout);
+    box->EnableScrollBar(true, true);
+    window.SetRoot(Own(box));
+    check(box);
+  }
+  {
+    SCOPED_TRACE("a combo's list, from the window");
+    Window window;
+    window.SetResources(&resources);
+    auto* combo = new Combo;
+    window.SetRoot(Own(combo));
+    ScrollBar* bar = combo->GetListBox()->GetVerticalScrollBar();
+    ASSERT_NE(nullptr, bar);
+    EXPECT_EQ(9, bar->GetFixedWidth());
+  }
 }
 
 TEST(BoxVariants, TextStyleSizeAndSelection) {
