@@ -20,9 +20,10 @@ bool IsNameChar(wchar_t c) { return c != 0 && (std::iswalnum(c) || c == L'_' || 
 // A load's failure; `location` (optional) is the text where it happened.
 base::Status Failure(const wchar_t* message, const wchar_t* location = nullptr) {
   constexpr size_t kMaxLocationChars = 49;
-  return base::Status(0, WideToUtf8(message, wcslen(message)),
-                      location ? WideToUtf8(location, wcsnlen(location, kMaxLocationChars))
-                               : std::string());
+  return base::Status(
+      0, base::WideToUtf8(message),
+      location ? base::WideToUtf8(std::wstring_view(location, wcsnlen(location, kMaxLocationChars)))
+               : std::string());
 }
 
 bool IsAbsolutePath(const std::wstring& path) {

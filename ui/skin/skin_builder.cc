@@ -328,7 +328,7 @@ bool SkinBuilder::LoadReporting(const std::wstring& source) {
   const base::Status loaded = Load(source);
   if (loaded.ok()) return true;
   AddProblem(L"Cannot load " + (source_.empty() ? std::wstring(L"markup") : source_) + L": " +
-             Utf8ToWide(loaded.message()));
+             base::Utf8ToWide(loaded.message()));
   return false;
 }
 
