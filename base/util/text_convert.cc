@@ -44,6 +44,4 @@ bool Utf8ToWideStrict(std::string_view utf8, std::wstring* wide) {
   return !wide->empty() || utf8.empty();
 }
 
-std::wstring AnsiToWide(std::string_view ansi) { return Widen(ansi, CP_ACP, 0); }
-
 }  // namespace base

@@ -20,10 +20,6 @@ std::string WideToUtf8(std::wstring_view wide);
 // invalid sequence instead of a replaced one.
 bool Utf8ToWideStrict(std::string_view utf8, std::wstring* wide);
 
-// The same from the system's ANSI code page, for text the platform hands over
-// in it (the clipboard's CF_TEXT).
-std::wstring AnsiToWide(std::string_view ansi);
-
 }  // namespace base
 
 #endif  // BASE_UTIL_TEXT_CONVERT_H_

@@ -82,16 +82,4 @@ TEST(TextConvertTest, CStringEndsAtItsZero) {
   EXPECT_EQ(with_zero, base::WideToUtf8(wide_zero));
 }
 
-TEST(TextConvertTest, AnsiCodePage) {
-  EXPECT_EQ(L"", base::AnsiToWide(""));
-  EXPECT_EQ(L"update\\predownload", base::AnsiToWide("update\\predownload"));
-  EXPECT_EQ(L"a\0b"s, base::AnsiToWide("a\0b"s));
-  // Whatever the system's code page is, this follows it.
-  const UINT acp = GetACP();
-  wchar_t expected[8] = {};
-  const int length = MultiByteToWideChar(acp, 0, "\xe9", 1, expected, 8);
-  ASSERT_GT(length, 0);
-  EXPECT_EQ(std::wstring(expected, length), base::AnsiToWide("\xe9"));
-}
-
 }  // namespace

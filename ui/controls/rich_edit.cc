@@ -55,8 +55,9 @@ std::wstring DigitsOf(const std::wstring& text) {
   return digits;
 }
 
-// The clipboard's text (CF_UNICODETEXT, else CF_TEXT in the ANSI code
-// page); empty when there is none or the clipboard is busy.
+// The clipboard's text; empty when there is none or the clipboard is busy.
+// Text put there as CF_TEXT is read too: the system offers it as
+// CF_UNICODETEXT, converted from the code page it was put in with.
 std::wstring ReadClipboardText(HWND owner) {
   std::wstring text;
   if (!::OpenClipboard(owner)) return text;
@@ -65,12 +66,6 @@ std::wstring ReadClipboardText(HWND owner) {
       const size_t limit = ::GlobalSize(data) / sizeof(wchar_t);
       text.assign(p, std::find(p, p + limit, L'\0'));
       ::GlobalUnlock(data);
-    }
-  } else if (HANDLE narrow = ::GetClipboardData(CF_TEXT)) {
-    if (const char* p = static_cast<const char*>(::GlobalLock(narrow))) {
-      const size_t limit = ::GlobalSize(narrow);
-      text = base::AnsiToWide(std::string_view(p, std::find(p, p + limit, '\0') - p));
-      ::GlobalUnlock(narrow);
     }
   }
   ::CloseClipboard();

@@ -79,6 +79,20 @@ bool PutClipboardText(const std::wstring& text) {
   return block != nullptr;
 }
 
+// Text in the code page's bytes, as an older program puts it.
+bool PutClipboardAnsi(const std::string& text) {
+  if (!::OpenClipboard(nullptr)) return false;
+  ::EmptyClipboard();
+  HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+  if (block) {
+    memcpy(::GlobalLock(block), text.c_str(), text.size() + 1);
+    ::GlobalUnlock(block);
+    if (!::SetClipboardData(CF_TEXT, block)) ::GlobalFree(block);
+  }
+  ::CloseClipboard();
+  return block != nullptr;
+}
+
 std::wstring ClipboardText() {
   std::wstring text;
   if (!::OpenClipboard(nullptr)) return text;
@@ -236,6 +250,10 @@ TEST_F(RichEditTest, DigitsOnlyFieldsTakeDigitsFromTypingAndFromThePastedText) {
     Key(VK_INSERT);
   }
   EXPECT_EQ(L"12345678", edit->GetText());
+  // Text an older program put as CF_TEXT is pasted as well.
+  ASSERT_TRUE(PutClipboardAnsi("9 x0"));
+  CtrlKey('V');
+  EXPECT_EQ(L"1234567890", edit->GetText());
 
   // Ctrl+Alt+V (AltGr+V on many layouts) pastes too, and so does a field
   // that takes rich text: both keep the digits alone.
