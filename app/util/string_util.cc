@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -85,14 +86,21 @@ std::wstring FormatWide(const wchar_t* format, ...) {
 
 int FormatDuration(unsigned int seconds, wchar_t* buffer, size_t capacity) {
   if (!buffer || capacity == 0) return -1;
-  unsigned int hours = seconds / 3600;
-  unsigned int minutes = seconds / 60 % 60;
-  int length = swprintf(buffer, capacity, L"%02u:%02u:%02u", hours, minutes, seconds % 60);
-  if (length < 0 || static_cast<size_t>(length) >= capacity) {
+  // At least two digits each; hours may have more.
+  auto two_digits = [](unsigned int value) {
+    std::wstring digits = std::to_wstring(value);
+    return digits.size() < 2 ? L"0" + digits : digits;
+  };
+  const std::wstring text =
+      two_digits(seconds / 3600) + L":" + two_digits(seconds / 60 % 60) + L":" +
+      two_digits(seconds % 60);
+  if (text.size() >= capacity) {
     buffer[0] = L'\0';
     return -1;
   }
-  return length;
+  std::copy(text.begin(), text.end(), buffer);
+  buffer[text.size()] = L'\0';
+  return static_cast<int>(text.size());
 }
 
 std::wstring& TrimRight(std::wstring& text) {
