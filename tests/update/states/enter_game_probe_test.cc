@@ -131,8 +131,13 @@ TEST_F(ProbeTest, OffersWhatTheServersHave) {
       EXPECT_EQ(static_cast<uint64_t>(bytes_2_to_3), controller_->GetPreDownloadBytes());
     }
     // At most five requests, each asked once (a missing patch list is asked
-    // on each attempt).
-    EXPECT_EQ(c.paths, DistinctPaths());
+    // on each attempt). Some go to different servers at once, so the log's
+    // order is not theirs.
+    std::vector<std::string> expected = c.paths;
+    std::vector<std::string> asked = DistinctPaths();
+    std::sort(expected.begin(), expected.end());
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(expected, asked);
   }
 }
 
