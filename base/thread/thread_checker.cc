@@ -4,15 +4,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "base/thread/thread_registry.h"
+#include "base/util/string_format.h"
 
 namespace base {
 
 namespace {
 
 void AbortOnViolation(const char* file, int line, const char* what) {
-  std::fprintf(stderr, "Thread check failed: %s at %s:%d\n", what, file, line);
+  const std::string text = StringFormat("Thread check failed: %s at %s:%d\n", what, file, line);
+  std::fputs(text.c_str(), stderr);
   std::fflush(stderr);
   std::abort();
 }
