@@ -32,15 +32,16 @@ bool ArchiveMakesASkin(const ui::ArchiveHandle* archive, std::wstring* problem) 
   for (const wchar_t* file : kEssentialSkinFiles) {
     const std::wstring entry = std::wstring(kSkinFolder) + file;
     std::string bytes;
-    const uint32_t result =
-        ui::SkinArchive::ReadEntry(archive, entry.c_str(), ui::MarkupDocument::kMaxFileBytes, &bytes);
+    const base::Status read = ui::SkinArchive::ReadEntry(archive, entry.c_str(),
+                                                         ui::MarkupDocument::kMaxFileBytes, &bytes);
     ui::MarkupDocument document;
-    if (result == ui::kArchiveNotFound) {
+    const uint32_t code = static_cast<uint32_t>(read.code());  // 0 when read
+    if (code == ui::kArchiveNotFound) {
       *problem = entry + L" is missing";
-    } else if (result == ui::kArchiveBadArgument) {
+    } else if (code == ui::kArchiveBadArgument) {
       *problem = entry + L" is larger than allowed";
-    } else if (result != ui::kArchiveOk) {
-      *problem = entry + L" is damaged (" + ui::SkinArchive::CodeText(result) + L")";
+    } else if (!read.ok()) {
+      *problem = entry + L" is damaged (" + ui::SkinArchive::CodeText(code) + L")";
     } else if (const base::Status parsed = document.LoadUtf8(bytes.data(), bytes.size());
                !parsed.ok() || !document.GetRoot().IsValid()) {
       *problem = entry + L" does not parse: " + base::Utf8ToWide(parsed.message());
@@ -78,7 +79,12 @@ std::unique_ptr<ui::ArchiveHandle> OpenEmbeddedArchive(std::wstring* problem) {
     *problem = L"the executable carries no skin";
     return nullptr;
   }
-  return ui::SkinArchive::Open(data, size, ui::kArchiveSourceMemory, "", problem);
+  auto opened = ui::SkinArchive::Open(data, size, ui::kArchiveSourceMemory, "");
+  if (!opened.ok()) {
+    *problem = base::Utf8ToWide(opened.status().message());
+    return nullptr;
+  }
+  return std::move(opened).value();
 }
 
 }  // namespace
@@ -95,7 +101,13 @@ void LoadSkinArchive(ui::GlobalResources& resources, const std::wstring& working
     if (CopyFileW(replacement.c_str(), copy.c_str(), FALSE)) {
       resources.CloseSkinArchive();
       std::wstring problem;
-      auto archive = ui::SkinArchive::Open(copy.c_str(), 0, ui::kArchiveSourceName, "", &problem);
+      std::unique_ptr<ui::ArchiveHandle> archive;
+      auto opened = ui::SkinArchive::Open(copy.c_str(), 0, ui::kArchiveSourceName, "");
+      if (opened.ok()) {
+        archive = std::move(opened).value();
+      } else {
+        problem = base::Utf8ToWide(opened.status().message());
+      }
       if (archive && ArchiveMakesASkin(archive.get(), &problem)) {
         resources.SetArchive(std::move(archive));
         return;

@@ -58,7 +58,9 @@ class LauncherSkinTest : public ::testing::Test {
   void SetUp() override {
     GlobalResources& r = resources_;
     r.SetResourceRoot(L"resources\\themes\\default\\");
-    r.SetArchive(ui::SkinArchive::Open(L"resources.zip", 0, ui::kArchiveSourceName, ""));
+    auto opened = ui::SkinArchive::Open(L"resources.zip", 0, ui::kArchiveSourceName, "");
+    ASSERT_TRUE(opened.ok()) << opened.status().ToString();
+    r.SetArchive(std::move(opened).value());
     ASSERT_TRUE(r.archive());
   }
   void TearDown() override {

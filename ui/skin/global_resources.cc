@@ -242,9 +242,9 @@ bool GlobalResources::ReadResourceBytes(const std::wstring& path, std::string* b
   if (!archive_) return false;
   const std::wstring entry = ArchivePath(path);
   if (entry.empty()) return false;
-  archive_error_ = SkinArchive::ReadEntry(archive_.get(), entry.c_str(), max_bytes, bytes);
-  if (archive_error_ != kArchiveOk) bytes->clear();
-  return archive_error_ == kArchiveOk;
+  const base::Status read = SkinArchive::ReadEntry(archive_.get(), entry.c_str(), max_bytes, bytes);
+  archive_error_ = static_cast<uint32_t>(read.code());
+  return read.ok();
 }
 
 HGLOBAL GlobalResources::ReadResourceFile(const std::wstring& path) {
@@ -617,7 +617,7 @@ Gdiplus::GpFont* GlobalResources::GetGdiplusFont(const std::wstring& font_id) {
 bool GlobalResources::ResourceExists(const std::wstring& path) {
   if (archive_) {
     const std::wstring entry = ArchivePath(path);
-    return SkinArchive::FindEntry(archive_.get(), entry.c_str(), nullptr, nullptr) == 0;
+    return SkinArchive::FindEntry(archive_.get(), entry.c_str(), nullptr, nullptr).ok();
   }
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }

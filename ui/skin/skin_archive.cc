@@ -2,7 +2,6 @@
 
 #include <minizip/unzip.h>
 
-#include <atomic>
 #include <cstring>
 
 #include "base/util/text_convert.h"
@@ -10,13 +9,6 @@
 namespace ui {
 
 namespace {
-
-std::atomic<uint32_t> g_last_result{kArchiveOk};
-
-uint32_t Store(uint32_t result) {
-  g_last_result = result;
-  return result;
-}
 
 // Longest name the unzip library will locate.
 constexpr size_t kMaxLookupBytes = 255;
@@ -235,28 +227,31 @@ SkinArchive::~SkinArchive() {
   }
 }
 
-uint32_t SkinArchive::LastResult() { return g_last_result; }
-
 std::wstring SkinArchive::CodeText(uint32_t result) {
   wchar_t text[24];
   swprintf(text, 24, L"code 0x%X", result);
   return text;
 }
 
-std::unique_ptr<ArchiveHandle> SkinArchive::Open(const void* source, uint32_t length,
-                                                 int32_t kind, const char* password,
-                                                 std::wstring* problem) {
+// The status for a result code; its message is the code as CodeText writes it.
+base::Status SkinArchive::Result(uint32_t result) {
+  if (result == kArchiveOk) return base::Status::Ok();
+  return base::Status(static_cast<int>(result), base::WideToUtf8(CodeText(result)));
+}
+
+base::StatusOr<std::unique_ptr<ArchiveHandle>> SkinArchive::Open(const void* source,
+                                                                 uint32_t length, int32_t kind,
+                                                                 const char* password) {
   std::unique_ptr<SkinArchive> archive(new SkinArchive());
   if (password) archive->password_.reset(new std::string(password));
   std::wstring why;
-  const uint32_t result = Store(archive->OpenSource(source, length, kind, &why));
+  const uint32_t result = archive->OpenSource(source, length, kind, &why);
   if (result != kArchiveOk) {
-    if (problem) {
-      *problem = !why.empty() ? why
-                 : result == kArchiveCannotOpen ? L"cannot be opened"
-                                                : L"cannot be read (" + CodeText(result) + L")";
-    }
-    return nullptr;
+    const std::wstring problem = !why.empty() ? why
+                                 : result == kArchiveCannotOpen
+                                     ? L"cannot be opened"
+                                     : L"cannot be read (" + CodeText(result) + L")";
+    return base::Status(static_cast<int>(result), base::WideToUtf8(problem));
   }
   std::unique_ptr<ArchiveHandle> handle(new ArchiveHandle());
   handle->archive = std::move(archive);
@@ -506,7 +501,8 @@ uint32_t SkinArchive::Find(const wchar_t* name, int32_t* index, ArchiveEntry* en
   return entry ? Get(found, entry) : kArchiveOk;
 }
 
-uint32_t SkinArchive::Extract(int32_t index, void* buffer, uint32_t length) {
+uint32_t SkinArchive::Extract(int32_t index, void* buffer, uint32_t length, ArchivePiece* piece) {
+  *piece = ArchivePiece();
   unzFile reader = Reader(reader_);
   // -1 also marks "no entry open": check before comparing with it.
   if (index < 0 || index >= EntryCount()) return kArchiveBadArgument;
@@ -539,8 +535,12 @@ uint32_t SkinArchive::Extract(int32_t index, void* buffer, uint32_t length) {
     got += static_cast<uint32_t>(n);
   }
   open_entry_read_ += got;
+  piece->bytes = got;
   if (got == length && !unzeof(reader)) {
-    if (got > 0) return kArchiveMore;
+    if (got > 0) {
+      piece->more = true;
+      return kArchiveOk;
+    }
     CloseOpenEntry();
     return Unreadable();
   }
@@ -559,41 +559,45 @@ uint32_t SkinArchive::Unreadable() const {
   return open_entry_encrypted_ ? kArchiveBadPassword : kArchiveDamaged;
 }
 
-uint32_t SkinArchive::FindEntry(const ArchiveHandle* handle, const wchar_t* name, int32_t* index,
-                                ArchiveEntry* entry) {
+base::Status SkinArchive::FindEntry(const ArchiveHandle* handle, const wchar_t* name,
+                                    int32_t* index, ArchiveEntry* entry) {
   SkinArchive* archive = nullptr;
-  if (uint32_t bad = Check(handle, &archive)) return Store(bad);
-  return Store(archive->Find(name, index, entry));
+  if (uint32_t bad = Check(handle, &archive)) return Result(bad);
+  return Result(archive->Find(name, index, entry));
 }
 
-uint32_t SkinArchive::GetEntry(const ArchiveHandle* handle, int32_t index, ArchiveEntry* entry) {
+base::Status SkinArchive::GetEntry(const ArchiveHandle* handle, int32_t index,
+                                   ArchiveEntry* entry) {
   SkinArchive* archive = nullptr;
-  if (uint32_t bad = Check(handle, &archive)) return bad;
-  if (!entry) return kArchiveBadArgument;
-  return archive->Get(index, entry);
+  if (uint32_t bad = Check(handle, &archive)) return Result(bad);
+  if (!entry) return Result(kArchiveBadArgument);
+  return Result(archive->Get(index, entry));
 }
 
-uint32_t SkinArchive::ExtractEntry(const ArchiveHandle* handle, int32_t index, void* buffer,
-                                   uint32_t length) {
+base::StatusOr<ArchivePiece> SkinArchive::ExtractEntry(const ArchiveHandle* handle, int32_t index,
+                                                       void* buffer, uint32_t length) {
   SkinArchive* archive = nullptr;
-  if (uint32_t bad = Check(handle, &archive)) return bad;
-  return archive->Extract(index, buffer, length);
+  if (uint32_t bad = Check(handle, &archive)) return Result(bad);
+  ArchivePiece piece;
+  if (uint32_t result = archive->Extract(index, buffer, length, &piece)) return Result(result);
+  return piece;
 }
 
-uint32_t SkinArchive::ReadEntry(const ArchiveHandle* handle, const wchar_t* name,
-                                size_t max_size, std::string* bytes) {
+base::Status SkinArchive::ReadEntry(const ArchiveHandle* handle, const wchar_t* name,
+                                    size_t max_size, std::string* bytes) {
   bytes->clear();
   SkinArchive* archive = nullptr;
-  if (uint32_t bad = Check(handle, &archive)) return Store(bad);
+  if (uint32_t bad = Check(handle, &archive)) return Result(bad);
   int32_t index = -1;
-  if (uint32_t result = archive->Find(name, &index, nullptr)) return Store(result);
+  if (uint32_t result = archive->Find(name, &index, nullptr)) return Result(result);
   const uint64_t size = archive->directory_->items[static_cast<size_t>(index)].uncompressed_size;
-  if (size > max_size || size > 0xFFFFFFFFu) return Store(kArchiveBadArgument);
+  if (size > max_size || size > 0xFFFFFFFFu) return Result(kArchiveBadArgument);
   bytes->resize(static_cast<size_t>(size));
-  const uint32_t result =
-      archive->Extract(index, bytes->empty() ? nullptr : &(*bytes)[0], static_cast<uint32_t>(size));
+  ArchivePiece piece;
+  const uint32_t result = archive->Extract(index, bytes->empty() ? nullptr : &(*bytes)[0],
+                                           static_cast<uint32_t>(size), &piece);
   if (result != kArchiveOk) bytes->clear();
-  return Store(result);
+  return Result(result);
 }
 
 }  // namespace ui

@@ -4,15 +4,15 @@
 // memory (the copy embedded in the executable); the zip format is the unzip
 // library's. This layer finds entries by name (ASCII case ignored), describes
 // them in an ArchiveEntry with Windows attributes and times, and extracts an
-// entry's bytes into the caller's buffer. Every outcome is a result code.
+// entry's bytes into the caller's buffer. A failure is a base::Status whose
+// code is an ArchiveResult.
 //
 // The archive may come from a server: entry names are made relative so that
 // none of them can name a place outside the skin, and an entry whose data does
 // not match its record is reported damaged, never as whole.
 //
 // Ownership: Open returns an ArchiveHandle that owns the archive; a memory
-// block is not copied and must outlive it. UI thread only (no lock); the last
-// result code is process-wide.
+// block is not copied and must outlive it. UI thread only (no lock).
 #ifndef UI_SKIN_SKIN_ARCHIVE_H_
 #define UI_SKIN_SKIN_ARCHIVE_H_
 
@@ -23,13 +23,14 @@
 #include <string>
 #include <vector>
 
+#include "base/util/status.h"
+
 namespace ui {
 
 enum ArchiveResult : uint32_t {
   kArchiveOk = 0,
   kArchiveCannotOpen = 0x200,      // cannot be opened, or not a zip archive
   kArchiveNotFound = 0x500,        // no entry of that name
-  kArchiveMore = 0x600,            // buffer full before the end of the entry
   kArchiveBadHeader = 0x700,       // local header does not match the directory
   kArchiveReadFailed = 0x800,      // reading or positioning the source failed
   kArchiveBadPassword = 0x1000,
@@ -57,6 +58,13 @@ struct ArchiveEntry {
   int32_t uncompressed_size = 0;
 };
 
+// What one ExtractEntry call delivered. `more`: the buffer filled before the
+// entry's end; call again with the same index to go on.
+struct ArchivePiece {
+  uint32_t bytes = 0;
+  bool more = false;
+};
+
 class SkinArchive;
 
 struct ArchiveHandle {
@@ -73,25 +81,21 @@ class SkinArchive {
   static constexpr int32_t kMaxEntries = 16384;
   static constexpr uint64_t kMaxTotalBytes = 256ull << 20;
 
-  // Opens an archive; null on failure. LastResult() tells why as a code,
-  // `problem` (when given) as a readable text.
-  static std::unique_ptr<ArchiveHandle> Open(const void* source, uint32_t length, int32_t kind,
-                                             const char* password,
-                                             std::wstring* problem = nullptr);
+  // Opens an archive. A failure's message is a readable text of why.
+  static base::StatusOr<std::unique_ptr<ArchiveHandle>> Open(const void* source, uint32_t length,
+                                                             int32_t kind, const char* password);
   // Looks a UTF-16 name up; `index` and `entry` may be null.
-  static uint32_t FindEntry(const ArchiveHandle* handle, const wchar_t* name, int32_t* index,
-                            ArchiveEntry* entry);
-  static uint32_t GetEntry(const ArchiveHandle* handle, int32_t index, ArchiveEntry* entry);
-  // Reads up to `length` bytes of the entry; call again with the same index
-  // after kArchiveMore to go on.
-  static uint32_t ExtractEntry(const ArchiveHandle* handle, int32_t index, void* buffer,
-                               uint32_t length);
+  static base::Status FindEntry(const ArchiveHandle* handle, const wchar_t* name, int32_t* index,
+                                ArchiveEntry* entry);
+  static base::Status GetEntry(const ArchiveHandle* handle, int32_t index, ArchiveEntry* entry);
+  // Reads up to `length` bytes of the entry into `buffer`.
+  static base::StatusOr<ArchivePiece> ExtractEntry(const ArchiveHandle* handle, int32_t index,
+                                                   void* buffer, uint32_t length);
   // Reads a whole entry found by name. Entries larger than `max_size` are
   // refused with kArchiveBadArgument.
-  static uint32_t ReadEntry(const ArchiveHandle* handle, const wchar_t* name, size_t max_size,
-                            std::string* bytes);
+  static base::Status ReadEntry(const ArchiveHandle* handle, const wchar_t* name, size_t max_size,
+                                std::string* bytes);
 
-  static uint32_t LastResult();
   // "code 0x5000000": a result code as the table above writes it.
   static std::wstring CodeText(uint32_t result);
 
@@ -106,11 +110,12 @@ class SkinArchive {
   struct Directory;
 
   SkinArchive() = default;
+  static base::Status Result(uint32_t result);
   static uint32_t Check(const ArchiveHandle* handle, SkinArchive** archive);
 
   uint32_t OpenSource(const void* source, uint32_t length, int32_t kind, std::wstring* why);
   uint32_t Get(int32_t index, ArchiveEntry* entry);
-  uint32_t Extract(int32_t index, void* buffer, uint32_t length);
+  uint32_t Extract(int32_t index, void* buffer, uint32_t length, ArchivePiece* piece);
   uint32_t Find(const wchar_t* name, int32_t* index, ArchiveEntry* entry);
   uint32_t MoveTo(int32_t index);
   void CloseOpenEntry();

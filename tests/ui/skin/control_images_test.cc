@@ -31,7 +31,9 @@ class ControlImagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     GlobalResources& r = resources_;
-    r.SetArchive(SkinArchive::Open(skin_test::kSkinZip, 0, kArchiveSourceName, ""));
+    auto opened = SkinArchive::Open(skin_test::kSkinZip, 0, kArchiveSourceName, "");
+    ASSERT_TRUE(opened.ok()) << opened.status().ToString();
+    r.SetArchive(std::move(opened).value());
     ASSERT_TRUE(r.archive());
     r.SetResourceRoot(L"resources\\themes\\default");
     r.SetLanguage(L"en");

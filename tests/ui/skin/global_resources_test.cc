@@ -42,8 +42,9 @@ class GlobalResourcesTest : public ::testing::Test {
     ui::LanguageTable::Instance().Clear();
   }
   void OpenTestArchive() {
-    resources_.SetArchive(
-        ui::SkinArchive::Open(skin_test::kSkinZip, 0, ui::kArchiveSourceName, ""));
+    auto opened = ui::SkinArchive::Open(skin_test::kSkinZip, 0, ui::kArchiveSourceName, "");
+    ASSERT_TRUE(opened.ok()) << opened.status().ToString();
+    resources_.SetArchive(std::move(opened).value());
     ASSERT_TRUE(resources_.archive());
   }
   testing_support::TempFolder folder_;

@@ -15,10 +15,11 @@ using ui::LanguageTable;
 
 // A language file as the test archive holds it (CR LF line ends).
 std::string SourceFile(const std::wstring& name) {
-  auto archive = ui::SkinArchive::Open(skin_test::kSkinZip, 0, ui::kArchiveSourceName, "");
+  const auto opened = ui::SkinArchive::Open(skin_test::kSkinZip, 0, ui::kArchiveSourceName, "");
   std::string bytes;
-  if (archive) {
-    ui::SkinArchive::ReadEntry(archive.get(), (L"resources/lang/" + name).c_str(), 1 << 20, &bytes);
+  if (opened.ok()) {
+    ui::SkinArchive::ReadEntry(opened.value().get(), (L"resources/lang/" + name).c_str(), 1 << 20,
+                               &bytes);
   }
   return bytes;
 }

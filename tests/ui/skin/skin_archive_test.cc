@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/util/status.h"
+#include "base/util/text_convert.h"
 #include "skin_test_archives.h"
 #include "test_support/file_bytes.h"
 #include "test_support/temp_folder.h"
@@ -14,24 +16,37 @@ using ui::ArchiveEntry;
 using ui::ArchiveHandle;
 using ui::SkinArchive;
 
+// The ArchiveResult a status carries; kArchiveOk for success.
+uint32_t Code(const base::Status& status) {
+  return status.ok() ? ui::kArchiveOk : static_cast<uint32_t>(status.code());
+}
+uint32_t Code(const base::StatusOr<ui::ArchivePiece>& piece) { return Code(piece.status()); }
+
+// The archive, or null when it does not open.
+std::unique_ptr<ArchiveHandle> Opened(base::StatusOr<std::unique_ptr<ArchiveHandle>> opened) {
+  if (!opened.ok()) return nullptr;
+  return std::move(opened).value();
+}
+
 std::unique_ptr<ArchiveHandle> OpenMemory(const std::string& bytes) {
-  return SkinArchive::Open(bytes.data(), static_cast<uint32_t>(bytes.size()),
-                           ui::kArchiveSourceMemory, "");
+  return Opened(SkinArchive::Open(bytes.data(), static_cast<uint32_t>(bytes.size()),
+                                  ui::kArchiveSourceMemory, ""));
 }
 
 std::string Extract(const ArchiveHandle* archive, const wchar_t* name) {
   std::string bytes;
-  const uint32_t result = SkinArchive::ReadEntry(archive, name, 1 << 20, &bytes);
-  return result == ui::kArchiveOk ? bytes : "<result " + std::to_string(result) + ">";
+  const base::Status read = SkinArchive::ReadEntry(archive, name, 1 << 20, &bytes);
+  return read.ok() ? bytes : "<result " + std::to_string(read.code()) + ">";
 }
 
 TEST(SkinArchiveTest, OpensFromNameHandleAndMemory) {
   const std::string& zip = skin_test::SkinZipBytes();
   ASSERT_GT(zip.size(), 100u);
 
-  auto by_name = SkinArchive::Open(skin_test::kSkinZip, 0, ui::kArchiveSourceName, "");
+  auto opened = SkinArchive::Open(skin_test::kSkinZip, 0, ui::kArchiveSourceName, "");
+  ASSERT_TRUE(opened.ok()) << opened.status().ToString();
+  auto by_name = std::move(opened).value();
   ASSERT_TRUE(by_name);
-  EXPECT_EQ(ui::kArchiveOk, SkinArchive::LastResult());
 
   // A handle is read from where it stands: the archive may follow other bytes.
   testing_support::TempFolder folder;
@@ -43,13 +58,13 @@ TEST(SkinArchiveTest, OpensFromNameHandleAndMemory) {
   LARGE_INTEGER to{};
   to.QuadPart = 333;
   SetFilePointerEx(file, to, nullptr, FILE_BEGIN);
-  auto by_handle = SkinArchive::Open(file, 0, ui::kArchiveSourceHandle, "");
+  auto by_handle = Opened(SkinArchive::Open(file, 0, ui::kArchiveSourceHandle, ""));
 
   auto in_memory = OpenMemory(zip);
   for (const ArchiveHandle* archive : {by_name.get(), by_handle.get(), in_memory.get()}) {
     ASSERT_TRUE(archive);
     ArchiveEntry entry;
-    ASSERT_EQ(ui::kArchiveOk, SkinArchive::GetEntry(archive, -1, &entry));
+    ASSERT_EQ(ui::kArchiveOk, Code(SkinArchive::GetEntry(archive, -1, &entry)));
     EXPECT_EQ(13, entry.index);
     EXPECT_EQ(0u, Extract(archive, L"resources/themes/default/main/item.xml").find("<?xml"));
   }
@@ -79,8 +94,10 @@ TEST(SkinArchiveTest, OpenFailuresGiveResultCodes) {
        ui::kArchiveCannotSeek},
   };
   for (const auto& c : cases) {
-    EXPECT_FALSE(SkinArchive::Open(c.source, c.length, c.kind, "")) << c.what;
-    EXPECT_EQ(c.result, SkinArchive::LastResult()) << c.what;
+    const auto opened = SkinArchive::Open(c.source, c.length, c.kind, "");
+    EXPECT_FALSE(opened.ok()) << c.what;
+    EXPECT_EQ(c.result, Code(opened.status())) << c.what;
+    EXPECT_FALSE(opened.status().message().empty()) << c.what;
   }
 }
 
@@ -123,27 +140,28 @@ TEST(SkinArchiveTest, DirectoriesBeyondTheLimitsAreRefusedWithAReason) {
     // Through a file too: its directory is read in blocks, not byte by byte.
     const std::wstring path = folder.Join(L"many.zip");
     ASSERT_TRUE(testing_support::WriteFileBytes(path, c.zip));
-    std::wstring problem;
     auto from_memory = SkinArchive::Open(c.zip.data(), static_cast<uint32_t>(c.zip.size()),
-                                         ui::kArchiveSourceMemory, "", &problem);
+                                         ui::kArchiveSourceMemory, "");
     auto from_file = SkinArchive::Open(path.c_str(), 0, ui::kArchiveSourceName, "");
     if (!c.problem) {
-      ASSERT_TRUE(from_memory) << c.what;
-      ASSERT_TRUE(from_file) << c.what;
+      ASSERT_TRUE(from_memory.ok()) << c.what;
+      ASSERT_TRUE(from_file.ok()) << c.what;
       int32_t index = -1;
-      EXPECT_EQ(ui::kArchiveOk, SkinArchive::FindEntry(from_file.get(), L"e16383", &index, nullptr));
+      EXPECT_TRUE(SkinArchive::FindEntry(from_file.value().get(), L"e16383", &index, nullptr).ok());
       EXPECT_EQ(SkinArchive::kMaxEntries - 1, index);
       continue;
     }
-    EXPECT_FALSE(from_memory) << c.what;
-    EXPECT_FALSE(from_file) << c.what;
-    EXPECT_EQ(ui::kArchiveCannotOpen, SkinArchive::LastResult()) << c.what;
-    EXPECT_NE(std::wstring::npos, problem.find(c.problem)) << c.what;
+    EXPECT_FALSE(from_memory.ok()) << c.what;
+    EXPECT_FALSE(from_file.ok()) << c.what;
+    EXPECT_EQ(ui::kArchiveCannotOpen, Code(from_memory.status())) << c.what;
+    EXPECT_EQ(ui::kArchiveCannotOpen, Code(from_file.status())) << c.what;
+    EXPECT_NE(std::wstring::npos, base::Utf8ToWide(from_memory.status().message()).find(c.problem))
+        << c.what;
   }
   // Without a reason to give, the text still says something.
-  std::wstring problem;
-  EXPECT_FALSE(SkinArchive::Open("not a zip", 9, ui::kArchiveSourceMemory, "", &problem));
-  EXPECT_NE(std::wstring::npos, problem.find(L"not a zip archive"));
+  const auto not_zip = SkinArchive::Open("not a zip", 9, ui::kArchiveSourceMemory, "");
+  EXPECT_FALSE(not_zip.ok());
+  EXPECT_NE(std::string::npos, not_zip.status().message().find("not a zip archive"));
 }
 
 TEST(SkinArchiveTest, FindEntryIgnoresAsciiCaseOnly) {
@@ -162,8 +180,8 @@ TEST(SkinArchiveTest, FindEntryIgnoresAsciiCaseOnly) {
   for (const auto& c : cases) {
     int32_t index = 99;
     ArchiveEntry entry;
-    EXPECT_EQ(c.result, SkinArchive::FindEntry(archive.get(), c.name, &index, &entry)) << c.name;
-    EXPECT_EQ(c.result, SkinArchive::LastResult());
+    EXPECT_EQ(c.result, Code(SkinArchive::FindEntry(archive.get(), c.name, &index, &entry)))
+        << c.name;
     if (c.result == ui::kArchiveOk) {
       EXPECT_EQ(0, index);
       EXPECT_STREQ(L"resources/lang/en.ini", entry.name);
@@ -172,45 +190,52 @@ TEST(SkinArchiveTest, FindEntryIgnoresAsciiCaseOnly) {
       EXPECT_EQ(-1, entry.index);
     }
   }
-  EXPECT_EQ(ui::kArchiveOk,
-            SkinArchive::FindEntry(archive.get(), L"RESOURCES/lang/ko.ini", nullptr, nullptr));
-  EXPECT_EQ(ui::kArchiveBadArgument, SkinArchive::FindEntry(nullptr, L"x", nullptr, nullptr));
+  EXPECT_EQ(ui::kArchiveOk, Code(SkinArchive::FindEntry(archive.get(), L"RESOURCES/lang/ko.ini",
+                                                        nullptr, nullptr)));
+  EXPECT_EQ(ui::kArchiveBadArgument, Code(SkinArchive::FindEntry(nullptr, L"x", nullptr, nullptr)));
   ArchiveHandle writer;
   writer.kind = 2;
   writer.archive = std::move(archive->archive);
-  EXPECT_EQ(ui::kArchiveNotForReading, SkinArchive::FindEntry(&writer, L"x", nullptr, nullptr));
+  EXPECT_EQ(ui::kArchiveNotForReading,
+            Code(SkinArchive::FindEntry(&writer, L"x", nullptr, nullptr)));
 }
 
 TEST(SkinArchiveTest, ExtractsInPiecesAndChecksIndexes) {
   auto archive = OpenMemory(skin_test::EdgeZipBytes());
   ASSERT_TRUE(archive);
   int32_t index = -1;
-  ASSERT_EQ(ui::kArchiveOk, SkinArchive::FindEntry(archive.get(), L"ten.bin", &index, nullptr));
+  ASSERT_EQ(ui::kArchiveOk,
+            Code(SkinArchive::FindEntry(archive.get(), L"ten.bin", &index, nullptr)));
   char buffer[4];
   std::string got;
-  EXPECT_EQ(ui::kArchiveMore, SkinArchive::ExtractEntry(archive.get(), index, buffer, 4));
-  got.append(buffer, 4);
-  EXPECT_EQ(ui::kArchiveMore, SkinArchive::ExtractEntry(archive.get(), index, buffer, 4));
-  got.append(buffer, 4);
-  EXPECT_EQ(ui::kArchiveOk, SkinArchive::ExtractEntry(archive.get(), index, buffer, 4));
-  got.append(buffer, 2);
+  const ui::ArchivePiece pieces[] = {{4, true}, {4, true}, {2, false}};
+  for (const ui::ArchivePiece& expected : pieces) {
+    const auto piece = SkinArchive::ExtractEntry(archive.get(), index, buffer, 4);
+    ASSERT_TRUE(piece.ok()) << piece.status().ToString();
+    EXPECT_EQ(expected.bytes, piece.value().bytes);
+    EXPECT_EQ(expected.more, piece.value().more);
+    got.append(buffer, piece.value().bytes);
+  }
   EXPECT_EQ("0123456789", got);
 
   ArchiveEntry entry;
-  ASSERT_EQ(ui::kArchiveOk, SkinArchive::GetEntry(archive.get(), -1, &entry));
+  ASSERT_EQ(ui::kArchiveOk, Code(SkinArchive::GetEntry(archive.get(), -1, &entry)));
   const int32_t count = entry.index;
   EXPECT_EQ(7, count);
-  EXPECT_EQ(ui::kArchiveBadArgument, SkinArchive::GetEntry(archive.get(), count, &entry));
-  EXPECT_EQ(ui::kArchiveBadArgument, SkinArchive::GetEntry(archive.get(), -2, &entry));
-  EXPECT_EQ(ui::kArchiveBadArgument, SkinArchive::ExtractEntry(archive.get(), count, buffer, 4));
+  EXPECT_EQ(ui::kArchiveBadArgument, Code(SkinArchive::GetEntry(archive.get(), count, &entry)));
+  EXPECT_EQ(ui::kArchiveBadArgument, Code(SkinArchive::GetEntry(archive.get(), -2, &entry)));
+  EXPECT_EQ(ui::kArchiveBadArgument,
+            Code(SkinArchive::ExtractEntry(archive.get(), count, buffer, 4)));
   // -1 is also the mark of "no entry open": it must not pass for one.
-  EXPECT_EQ(ui::kArchiveBadArgument, SkinArchive::ExtractEntry(archive.get(), -1, nullptr, 0));
-  EXPECT_EQ(ui::kArchiveBadArgument, SkinArchive::ExtractEntry(archive.get(), -1, buffer, 4));
-  EXPECT_EQ(ui::kArchiveBadArgument, SkinArchive::ExtractEntry(archive.get(), -2, buffer, 0));
+  EXPECT_EQ(ui::kArchiveBadArgument,
+            Code(SkinArchive::ExtractEntry(archive.get(), -1, nullptr, 0)));
+  EXPECT_EQ(ui::kArchiveBadArgument, Code(SkinArchive::ExtractEntry(archive.get(), -1, buffer, 4)));
+  EXPECT_EQ(ui::kArchiveBadArgument, Code(SkinArchive::ExtractEntry(archive.get(), -2, buffer, 0)));
 
   std::string big;
-  EXPECT_EQ(ui::kArchiveBadArgument, SkinArchive::ReadEntry(archive.get(), L"ten.bin", 9, &big));
-  EXPECT_EQ(ui::kArchiveOk, SkinArchive::ReadEntry(archive.get(), L"ten.bin", 10, &big));
+  EXPECT_EQ(ui::kArchiveBadArgument,
+            Code(SkinArchive::ReadEntry(archive.get(), L"ten.bin", 9, &big)));
+  EXPECT_EQ(ui::kArchiveOk, Code(SkinArchive::ReadEntry(archive.get(), L"ten.bin", 10, &big)));
   EXPECT_EQ("0123456789", big);
 }
 
@@ -232,7 +257,8 @@ TEST(SkinArchiveTest, EntriesDescribedWithRelativeNamesAndAttributes) {
   };
   for (const auto& c : cases) {
     ArchiveEntry entry;
-    ASSERT_EQ(ui::kArchiveOk, SkinArchive::GetEntry(archive.get(), c.index, &entry)) << c.name;
+    ASSERT_EQ(ui::kArchiveOk, Code(SkinArchive::GetEntry(archive.get(), c.index, &entry)))
+        << c.name;
     EXPECT_EQ(c.index, entry.index);
     EXPECT_STREQ(c.name, entry.name);
     EXPECT_EQ(c.attributes, entry.attributes) << c.name;
@@ -276,7 +302,7 @@ TEST(SkinArchiveTest, ExtendedTimestampGivesModificationTime) {
   ASSERT_TRUE(archive);
   ArchiveEntry entry;
   ASSERT_EQ(ui::kArchiveOk,
-            SkinArchive::FindEntry(archive.get(), L"stamped.txt", nullptr, &entry));
+            Code(SkinArchive::FindEntry(archive.get(), L"stamped.txt", nullptr, &entry)));
   EXPECT_EQ("2024-01-02 03:04:05", Format(entry.modification_time, false));
   // Access and creation keep the DOS time, a local time.
   EXPECT_EQ("2024-05-17 12:30:44", Format(entry.access_time, true));
@@ -305,8 +331,8 @@ TEST(SkinArchiveTest, DamagedEntriesAreNeverReportedWhole) {
   ASSERT_TRUE(archive);
   ArchiveEntry entry;
   EXPECT_EQ(ui::kArchiveBadHeader,
-            SkinArchive::FindEntry(archive.get(), L"resources/themes/default/global.xml", nullptr,
-                                   &entry));
+            Code(SkinArchive::FindEntry(archive.get(), L"resources/themes/default/global.xml",
+                                        nullptr, &entry)));
 }
 
 }  // namespace

@@ -67,8 +67,9 @@ class SkinBuilderTest : public ::testing::Test {
     resources_.ClearClasses();
   }
   void UseTestArchive() {
-    resources_.SetArchive(
-        ui::SkinArchive::Open(skin_test::kSkinZip, 0, ui::kArchiveSourceName, ""));
+    auto opened = ui::SkinArchive::Open(skin_test::kSkinZip, 0, ui::kArchiveSourceName, "");
+    ASSERT_TRUE(opened.ok()) << opened.status().ToString();
+    resources_.SetArchive(std::move(opened).value());
     ASSERT_TRUE(resources_.archive());
   }
   GlobalResources resources_;

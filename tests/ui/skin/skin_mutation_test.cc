@@ -80,29 +80,28 @@ bool StaysInside(std::wstring name) {
 
 // Answers whether the archive opened, so the run can tell that it went deep.
 bool ReadArchive(const std::string& zip) {
-  auto archive = SkinArchive::Open(zip.data(), static_cast<uint32_t>(zip.size()),
-                                   ui::kArchiveSourceMemory, "");
-  if (!archive) {
-    EXPECT_NE(ui::kArchiveOk, SkinArchive::LastResult());
+  auto opened = SkinArchive::Open(zip.data(), static_cast<uint32_t>(zip.size()),
+                                  ui::kArchiveSourceMemory, "");
+  if (!opened.ok()) {
+    EXPECT_NE(ui::kArchiveOk, static_cast<uint32_t>(opened.status().code()));
     return false;
   }
+  const auto archive = std::move(opened).value();
   ArchiveEntry count;
-  EXPECT_EQ(ui::kArchiveOk, SkinArchive::GetEntry(archive.get(), -1, &count));
+  EXPECT_TRUE(SkinArchive::GetEntry(archive.get(), -1, &count).ok());
   for (int32_t i = 0; i < count.index; ++i) {
     ArchiveEntry entry;
-    if (SkinArchive::GetEntry(archive.get(), i, &entry) != ui::kArchiveOk) continue;
+    if (!SkinArchive::GetEntry(archive.get(), i, &entry).ok()) continue;
     EXPECT_TRUE(StaysInside(entry.name)) << entry.name;
     // Pieces of a bounded buffer: a lying size cannot make a huge one.
     char buffer[512];
-    uint32_t result = ui::kArchiveMore;
-    for (int pieces = 0; result == ui::kArchiveMore && pieces < (1 << 16); ++pieces) {
-      result = SkinArchive::ExtractEntry(archive.get(), i, buffer, sizeof(buffer));
+    base::StatusOr<ui::ArchivePiece> piece = ui::ArchivePiece{0, true};
+    for (int pieces = 0; piece.ok() && piece.value().more && pieces < (1 << 16); ++pieces) {
+      piece = SkinArchive::ExtractEntry(archive.get(), i, buffer, sizeof(buffer));
     }
-    EXPECT_NE(ui::kArchiveMore, result);
+    EXPECT_FALSE(piece.ok() && piece.value().more);
     std::string bytes;
-    if (SkinArchive::ReadEntry(archive.get(), entry.name, 1 << 20, &bytes) != ui::kArchiveOk) {
-      continue;
-    }
+    if (!SkinArchive::ReadEntry(archive.get(), entry.name, 1 << 20, &bytes).ok()) continue;
     const std::wstring name = entry.name;
     if (name.size() > 4 && name.compare(name.size() - 4, 4, L".xml") == 0) ReadMarkup(bytes);
     if (name.size() > 4 && name.compare(name.size() - 4, 4, L".ini") == 0) {
@@ -130,13 +129,14 @@ TEST(SkinMutationTest, MutatedArchivesGiveErrorsOrEntries) {
 }
 
 TEST(SkinMutationTest, MutatedSkinsGiveErrorsOrTrees) {
-  auto archive = SkinArchive::Open(skin_test::kSkinZip, 0, ui::kArchiveSourceName, "");
-  ASSERT_TRUE(archive);
+  auto opened = SkinArchive::Open(skin_test::kSkinZip, 0, ui::kArchiveSourceName, "");
+  ASSERT_TRUE(opened.ok()) << opened.status().ToString();
+  const auto archive = std::move(opened).value();
   std::mt19937 random(7);
   for (const wchar_t* name : {L"resources/themes/default/global.xml",
                               L"resources/themes/default/main/main.xml"}) {
     std::string skin;
-    ASSERT_EQ(ui::kArchiveOk, SkinArchive::ReadEntry(archive.get(), name, 1 << 20, &skin));
+    ASSERT_TRUE(SkinArchive::ReadEntry(archive.get(), name, 1 << 20, &skin).ok());
     for (int i = 0; i < 1500 && !HasFailure(); ++i) ReadMarkup(Mutate(skin, random));
   }
 }
