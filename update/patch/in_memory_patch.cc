@@ -19,10 +19,6 @@ namespace {
 
 constexpr int64_t kMaxInMemoryFileSize = 0x7FFFFFFF;
 
-base::Status StepFailure(int step, const char* what) {
-  return PatchFailure(kPatchApplyFailed, step, what);
-}
-
 // The whole file in memory; false for a file that cannot be read or is 2 GiB
 // or larger.
 bool ReadWholeFile(const base::FilePath& path, std::unique_ptr<uint8_t[]>* bytes, int64_t* size) {
@@ -111,16 +107,16 @@ base::Status ApplyPatchInMemory(const uint8_t* old_bytes, int64_t old_size, uint
   int64_t old_position = 0;
   while (new_position < new_size) {
     const uint8_t* triple = control.Read(kPatchTripleSize);
-    if (!triple) return StepFailure(kPatchStepControlCut, "control block cut off");
+    if (!triple) return PatchStepFailure(kPatchStepControlCut, "control block cut off");
     int64_t add = 0, copy = 0, step = 0;
     if (!ReadPatchInteger(triple, &add) || !ReadPatchInteger(triple + 8, &copy) ||
         !ReadPatchInteger(triple + 16, &step)) {
-      return StepFailure(kPatchStepBadTriple, "unreadable triple");
+      return PatchStepFailure(kPatchStepBadTriple, "unreadable triple");
     }
     if (add < 0 || copy < 0 || new_position + add > new_size)
-      return StepFailure(kPatchStepBadTriple, "bad triple");
+      return PatchStepFailure(kPatchStepBadTriple, "bad triple");
     const uint8_t* diff_bytes = diff.Read(add);
-    if (!diff_bytes) return StepFailure(kPatchStepDiffFailed, "diff segment past the stream");
+    if (!diff_bytes) return PatchStepFailure(kPatchStepDiffFailed, "diff segment past the stream");
     uint8_t* out = new_bytes + new_position;
     memcpy(out, diff_bytes, static_cast<size_t>(add));
     // Old bytes are added only where they lie inside the old file.
@@ -131,9 +127,10 @@ base::Status ApplyPatchInMemory(const uint8_t* old_bytes, int64_t old_size, uint
     new_position += add;
     old_position += add;
     if (new_position + copy > new_size)
-      return StepFailure(kPatchStepCopyPastEnd, "copy past the new size");
+      return PatchStepFailure(kPatchStepCopyPastEnd, "copy past the new size");
     const uint8_t* extra_bytes = extra.Read(copy);
-    if (!extra_bytes) return StepFailure(kPatchStepExtraFailed, "extra segment past the stream");
+    if (!extra_bytes)
+      return PatchStepFailure(kPatchStepExtraFailed, "extra segment past the stream");
     memcpy(new_bytes + new_position, extra_bytes, static_cast<size_t>(copy));
     new_position += copy;
     old_position += step;

@@ -9,6 +9,10 @@ base::Status PatchFailure(const char* kind, int code, const std::string& detail)
   return base::Status(code, std::move(message));
 }
 
+base::Status PatchStepFailure(int step, const char* what, const base::Status& cause) {
+  return PatchFailure(kPatchApplyFailed, step, cause.ok() ? what : what + (": " + cause.message()));
+}
+
 bool IsPatchFailure(const base::Status& status, const char* kind) {
   if (status.ok()) return false;
   const std::string& message = status.message();

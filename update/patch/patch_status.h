@@ -41,6 +41,10 @@ constexpr char kPatchCancelled[] = "cancelled";
 
 // A failure of `kind`, with an optional detail after it.
 base::Status PatchFailure(const char* kind, int code = 0, const std::string& detail = std::string());
+// A kPatchApplyFailed failure at `step` (kPatchStep*): `what` went wrong,
+// followed by the message of the failure that caused it, when there is one.
+base::Status PatchStepFailure(int step, const char* what,
+                              const base::Status& cause = base::Status());
 // Whether `status` is a failure of `kind`.
 bool IsPatchFailure(const base::Status& status, const char* kind);
 

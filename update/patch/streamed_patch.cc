@@ -17,37 +17,34 @@
 
 namespace {
 
-base::Status StepFailure(int step, const char* what, const base::Status& cause = base::Status()) {
-  return PatchFailure(kPatchApplyFailed, step, cause.ok() ? what : what + (": " + cause.message()));
-}
-
 base::Status RunTriples(OldFileReader* old, PatchBlockWriter* writer, int64_t new_size,
                         PatchCursor* control, PatchCursor* diff, PatchCursor* extra) {
   int64_t new_position = 0;
   int64_t old_position = 0;
   for (;;) {
     const uint8_t* triple = control->Read(kPatchTripleSize);
-    if (!triple) return StepFailure(kPatchStepControlCut, "control block cut off");
+    if (!triple) return PatchStepFailure(kPatchStepControlCut, "control block cut off");
     int64_t add = 0, copy = 0, step = 0;
     if (!ReadPatchInteger(triple, &add) || !ReadPatchInteger(triple + 8, &copy) ||
         !ReadPatchInteger(triple + 16, &step)) {
-      return StepFailure(kPatchStepBadTriple, "unreadable triple");
+      return PatchStepFailure(kPatchStepBadTriple, "unreadable triple");
     }
     if (add < 0 || copy < 0 || new_position + add > new_size)
-      return StepFailure(kPatchStepBadTriple, "bad triple");
+      return PatchStepFailure(kPatchStepBadTriple, "bad triple");
     base::Status written = diff->WriteRange(add, writer, old, old_position);
-    if (!written.ok()) return StepFailure(kPatchStepDiffFailed, "diff segment", written);
+    if (!written.ok()) return PatchStepFailure(kPatchStepDiffFailed, "diff segment", written);
     if (new_position + add + copy > new_size)
-      return StepFailure(kPatchStepCopyPastEnd, "copy past the new size");
+      return PatchStepFailure(kPatchStepCopyPastEnd, "copy past the new size");
     written = extra->WriteRange(copy, writer, nullptr, 0);
-    if (!written.ok()) return StepFailure(kPatchStepExtraFailed, "extra segment", written);
+    if (!written.ok()) return PatchStepFailure(kPatchStepExtraFailed, "extra segment", written);
     if (PatchCancelFlag.load(std::memory_order_relaxed))
-      return StepFailure(kPatchStepCancelled, kPatchCancelled);
+      return PatchStepFailure(kPatchStepCancelled, kPatchCancelled);
     old_position += add + step;
     new_position += add + copy;
     if (new_position >= new_size) break;
   }
-  if (!writer->Flush()) return StepFailure(kPatchStepFinalWriteFailed, "last block", writer->status());
+  if (!writer->Flush())
+    return PatchStepFailure(kPatchStepFinalWriteFailed, "last block", writer->status());
   return base::Status();
 }
 
