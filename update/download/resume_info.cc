@@ -12,9 +12,10 @@
 
 namespace {
 
-const char kRecordSuffix[] = ".cfg";
+// Wide, as the paths they are added to: no conversion per record.
+const wchar_t kRecordSuffix[] = L".cfg";
 // The new record is written here first, then moved over the record.
-const char kWritingSuffix[] = ".writing";
+const wchar_t kWritingSuffix[] = L".writing";
 
 bool WriteAll(HANDLE file, const std::string& text) {
   const char* data = text.data();

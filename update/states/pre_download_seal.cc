@@ -36,7 +36,7 @@ bool Fingerprint(const base::FilePath& file, const std::string& md5, std::string
 
 }  // namespace
 
-base::FilePath SealPath(const base::FilePath& file) { return file.AddSuffix(".ok"); }
+base::FilePath SealPath(const base::FilePath& file) { return file.AddSuffix(L".ok"); }
 
 bool SealVerifiedFile(const base::FilePath& file, const std::string& md5) {
   std::string text;
