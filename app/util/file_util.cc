@@ -366,7 +366,7 @@ void CreateParentFoldersA(const std::string& file_path) {
 
 void CreateParentFolders(const base::FilePath& file_path) {
   const base::FilePath folder = file_path.DirName();
-  if (!folder.empty()) CreateDirectoriesW(folder.value());
+  if (!folder.empty()) CreateDirectoriesW(folder);
 }
 
 HANDLE OpenFileMakingFolders(const base::FilePath& path, DWORD access, DWORD share,

@@ -35,7 +35,7 @@ const size_t kWaitingScanLimit = 64;
 
 bool DriveFreeBytes(const base::FilePath& file_path, int64_t* free_bytes) {
   uint64_t total = 0, available = 0;
-  if (!GetDriveSpaceW(file_path.value(), &total, &available)) return false;
+  if (!GetDriveSpaceW(file_path, &total, &available)) return false;
   *free_bytes = static_cast<int64_t>(std::min<uint64_t>(available, INT64_MAX));
   return true;
 }

@@ -60,7 +60,7 @@ std::string RecordText(const Json::Value& root) {
 
 bool ReadRecord(const base::FilePath& file_path, Json::Value* root) {
   std::string text;
-  if (!ReadFileTextW(ResumeRecordPath(file_path).value(), &text)) return false;
+  if (!ReadFileTextW(ResumeRecordPath(file_path), &text)) return false;
   return ParseJson(text, root, nullptr) && root->isObject();
 }
 

@@ -28,7 +28,7 @@ bool WriteMap(const std::vector<base::FilePath>& paths, const base::FilePath& ro
     VersionMapEntry entry;
     if (!GetStreamMd5(file, &entry.md5, &entry.size)) continue;
     // The map's key: UTF-8 with "/" between folders.
-    std::string name = base::FilePath(path.value().substr(root.value().size())).AsUtf8();
+    std::string name = base::WideToUtf8(path.value().substr(root.value().size()));
     for (char& c : name) {
       if (c == '\\') c = '/';
     }
