@@ -8,22 +8,23 @@ namespace base {
 
 namespace {
 
-// Empty when the platform reports no length or the text is too long for it.
-std::wstring Widen(std::string_view text, UINT code_page, DWORD flags) {
+// UTF-8 to UTF-16 with the converter's `flags`. Empty when the platform
+// reports no length or the text is too long for it.
+std::wstring Widen(std::string_view text, DWORD flags) {
   std::wstring wide;
   if (text.empty() || text.size() > INT_MAX) return wide;
   const int count = static_cast<int>(text.size());
-  const int length = MultiByteToWideChar(code_page, flags, text.data(), count, nullptr, 0);
+  const int length = MultiByteToWideChar(CP_UTF8, flags, text.data(), count, nullptr, 0);
   if (length <= 0) return wide;
   wide.resize(static_cast<size_t>(length));
-  const int written = MultiByteToWideChar(code_page, flags, text.data(), count, &wide[0], length);
+  const int written = MultiByteToWideChar(CP_UTF8, flags, text.data(), count, &wide[0], length);
   wide.resize(written > 0 ? static_cast<size_t>(written) : 0);
   return wide;
 }
 
 }  // namespace
 
-std::wstring Utf8ToWide(std::string_view utf8) { return Widen(utf8, CP_UTF8, 0); }
+std::wstring Utf8ToWide(std::string_view utf8) { return Widen(utf8, 0); }
 
 std::string WideToUtf8(std::wstring_view wide) {
   std::string utf8;
@@ -40,7 +41,7 @@ std::string WideToUtf8(std::wstring_view wide) {
 }
 
 bool Utf8ToWideStrict(std::string_view utf8, std::wstring* wide) {
-  *wide = Widen(utf8, CP_UTF8, MB_ERR_INVALID_CHARS);
+  *wide = Widen(utf8, MB_ERR_INVALID_CHARS);
   return !wide->empty() || utf8.empty();
 }
 

@@ -1,6 +1,5 @@
-// Conversions between UTF-16 and narrow text (UTF-8, or the system's ANSI code
-// page where the platform hands text over in it), the one place that calls
-// the platform's converters. Free functions without shared state: any thread
+// Conversions between UTF-16 and UTF-8, the one place that calls the
+// platform's converters. Free functions without shared state: any thread
 // may call them. Invalid sequences are replaced by the platform, never
 // refused, except by Utf8ToWideStrict.
 #ifndef BASE_UTIL_TEXT_CONVERT_H_
