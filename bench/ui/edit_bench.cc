@@ -18,10 +18,10 @@
 
 #include "ui/render/gdiplus_flat.h"
 #include "ui/render/surface_png.h"
+#include "bench/ui/bench_skin_resources.h"
 #include "bench/ui/bench_timing.h"
 #include "ui/controls/combo.h"
 #include "ui/controls/rich_edit.h"
-#include "ui/skin/global_resources.h"
 #include "ui/core/window_impl_base.h"
 #include "ui/render/render_context.h"
 #include "ui/render/render_resources.h"
@@ -33,16 +33,10 @@ using ui_bench::Percentile;
 using ui_bench::ProcessCpuUs;
 using ui_bench::WineserverCpuUs;
 
-// The skin resources of the bench's windows, kept to the program's end.
-ui::GlobalResources& BenchResources() {
-  static ui::GlobalResources* resources = new ui::GlobalResources();
-  return *resources;
-}
-
 class BenchWindow : public ui::WindowImplBase {
  public:
   explicit BenchWindow(std::wstring skin) : skin_(std::move(skin)) {
-    SetResources(&BenchResources());
+    SetResources(&ui_bench::SkinResources());
   }
   std::wstring GetWindowClassName() const override { return L"QuorvelEditBenchWindow"; }
   std::wstring GetSkinFolder() override { return L""; }
@@ -72,7 +66,7 @@ const wchar_t kSkin[] =
     L"</Combo></VBox></Window>";
 
 void SetUpResources() {
-  ui::GlobalResources& r = BenchResources();
+  ui::GlobalResources& r = ui_bench::SkinResources();
   r.colors[L"page"] = 0xFFF4F6F8;
   r.colors[L"field"] = 0xFFFFFFFF;
   r.colors[L"line"] = 0xFFB0B8C0;
@@ -226,7 +220,7 @@ int RunShots(const std::wstring& folder) {
   ::GetWindowRect(drop->GetHWND(), &drop_rect);
   const int width = main_rect.right - main_rect.left;
   const int height = std::max(main_rect.bottom, drop_rect.bottom) - main_rect.top;
-  auto surface = ui::MakeRenderContext(&BenchResources());
+  auto surface = ui::MakeRenderContext(&ui_bench::SkinResources());
   surface->Resize(width, height);
   surface->BitBlt(0, 0, width, main_rect.bottom - main_rect.top,
                   window->GetRenderContext()->GetDC(), 0, 0);

@@ -25,10 +25,10 @@
 
 #include "ui/render/gdiplus_flat.h"
 #include "base/time/clock.h"
+#include "bench/ui/bench_skin_resources.h"
 #include "bench/ui/bench_timing.h"
 #include "ui/animation/timer_manager.h"
 #include "ui/controls/virtual_list_box.h"
-#include "ui/skin/global_resources.h"
 #include "ui/core/window_impl_base.h"
 #include "ui/render/render_factory_gdiplus.h"
 #include "ui/render/surface_png.h"
@@ -84,16 +84,10 @@ class Rows : public ui::VirtualListDataProvider {
   int count_;
 };
 
-// The skin resources of the bench's windows, kept to the program's end.
-ui::GlobalResources& BenchResources() {
-  static ui::GlobalResources* resources = new ui::GlobalResources();
-  return *resources;
-}
-
 class BenchWindow : public ui::WindowImplBase {
  public:
   explicit BenchWindow(std::wstring skin) : skin_(std::move(skin)) {
-    SetResources(&BenchResources());
+    SetResources(&ui_bench::SkinResources());
   }
   std::wstring GetWindowClassName() const override { return L"QuorvelScrollBench"; }
   std::wstring GetSkinFolder() override { return L""; }
@@ -323,7 +317,7 @@ int RunShots(const std::wstring& folder) {
 }
 
 void SetUpResources() {
-  ui::GlobalResources& r = BenchResources();
+  ui::GlobalResources& r = ui_bench::SkinResources();
   r.colors[L"page"] = 0xFFF4F6F8;
   r.colors[L"cell"] = 0xFFFFFFFF;
   r.colors[L"line"] = 0xFFD0D6DE;

@@ -29,9 +29,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/ui/bench_skin_resources.h"
 #include "bench/ui/bench_timing.h"
 #include "ui/core/box.h"
-#include "ui/skin/global_resources.h"
 #include "ui/core/window_impl_base.h"
 #include "ui/render/auto_clip.h"
 #include "ui/render/gdiplus_flat.h"
@@ -101,16 +101,10 @@ Gdiplus::GpBitmap* MakeFrameImage() {
 }
 
 // A window whose skin is markup text; it makes the bench's own elements.
-// The skin resources of the bench's windows, kept to the program's end.
-ui::GlobalResources& BenchResources() {
-  static ui::GlobalResources* resources = new ui::GlobalResources();
-  return *resources;
-}
-
 class BenchWindow : public ui::WindowImplBase {
  public:
   BenchWindow(std::wstring skin, Gdiplus::GpImage* image) : skin_(std::move(skin)), image_(image) {
-    SetResources(&BenchResources());
+    SetResources(&ui_bench::SkinResources());
   }
   std::wstring GetWindowClassName() const override { return L"QuorvelBenchWindow"; }
   std::wstring GetSkinFolder() override { return L""; }
@@ -145,7 +139,7 @@ class BenchWindow : public ui::WindowImplBase {
 };
 
 void SetUpResources() {
-  ui::GlobalResources& r = BenchResources();
+  ui::GlobalResources& r = ui_bench::SkinResources();
   r.colors[L"page"] = 0xFFF4F6F8;
   r.colors[L"cell"] = 0xFFFFFFFF;
   r.colors[L"hot"] = 0xFFCCE4FF;

@@ -269,9 +269,10 @@ std::unique_ptr<ScrollBar> ScrollableBox::MakeBar(bool horizontal) {
   bar->SetVisible(false);
   bar->SetRange(0);
   bar->SetOwner(this);
-  // Resources first: the class is looked up in them. Without any yet, the
-  // class comes with them (GiveBarResources).
-  bar->SetResources(ResourcesFor(window_));
+  // Resources first: the class is looked up in them. A box in a window
+  // with resources has them too; without any yet, the class comes with
+  // them (GiveBarResources).
+  bar->SetResources(GetResources());
   bar->SetWindow(window_, nullptr, false);
   bar->ApplyClass(horizontal ? L"hscrollbar" : L"vscrollbar");
   return bar;
@@ -438,9 +439,9 @@ void ScrollableBox::SetAttribute(const std::wstring& name, const std::wstring& v
 }
 
 void ScrollableBox::SetWindow(Window* window, Box* parent, bool init) {
-  // The bars take the resources the box is about to take.
-  GiveBarResources(vbar_.get(), ResourcesFor(window));
-  GiveBarResources(hbar_.get(), ResourcesFor(window));
+  // The box takes the window's resources before the bars hear of the
+  // window: handed on by the box, they bring the bars their class.
+  if (window) SetResources(window->GetResources());
   if (vbar_) vbar_->SetWindow(window, this, init);
   if (hbar_) hbar_->SetWindow(window, this, init);
   Box::SetWindow(window, parent, init);
@@ -450,11 +451,6 @@ void ScrollableBox::SetResources(IUiResources* resources) {
   Box::SetResources(resources);
   GiveBarResources(vbar_.get(), GetResources());
   GiveBarResources(hbar_.get(), GetResources());
-}
-
-IUiResources* ScrollableBox::ResourcesFor(Window* window) const {
-  if (GetResources()) return GetResources();
-  return window ? window->GetResources() : nullptr;
 }
 
 void ScrollableBox::SetMouseEnabled(bool on) {

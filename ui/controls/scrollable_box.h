@@ -133,8 +133,6 @@ class ScrollableBox : public Box, public IScrollState {
   // A bar takes its class with its first resources: one made before the box
   // had any (a list made in code) takes it when they come.
   static void GiveBarResources(ScrollBar* bar, IUiResources* resources);
-  // The box's resources, else the window's.
-  IUiResources* ResourcesFor(Window* window) const;
   int ViewHeight() const;
   int ViewWidth() const;
 

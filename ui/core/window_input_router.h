@@ -39,8 +39,7 @@ class WindowInputRouter {
   // `handled` says whether the default procedure is skipped.
   bool Route(UINT message, WPARAM wparam, LPARAM lparam, bool& handled, LRESULT* result);
 
-  // A new root: nothing is focused, hovered or pressed, and Tab waits for
-  // the first layout.
+  // A new root: nothing is focused, hovered or pressed.
   void Reset();
   // Forgets the control wherever it is held (focus, hover, captures).
   void OnControlRemoved(Control* control);
@@ -109,7 +108,6 @@ class WindowInputRouter {
   UiPoint last_mouse_pos_ = {-1, -1};
   UiPoint last_touch_pos_ = {-1, -1};
   bool pointer_input_enabled_ = true;
-  bool tab_pending_ = true;
   bool mouse_tracking_ = false;
   bool hover_recheck_posted_ = false;
   bool mouse_captured_ = false;
