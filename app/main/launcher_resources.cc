@@ -69,6 +69,14 @@ bool LooseFilesMakeASkin(const std::wstring& working_folder, std::wstring* probl
   return true;
 }
 
+// The opened archive, or null with the reason it was refused in `problem`.
+std::unique_ptr<ui::ArchiveHandle> ArchiveOrProblem(
+    base::StatusOr<std::unique_ptr<ui::ArchiveHandle>> opened, std::wstring* problem) {
+  if (opened.ok()) return std::move(opened).value();
+  *problem = base::Utf8ToWide(opened.status().message());
+  return nullptr;
+}
+
 // The archive the executable carries; null when it cannot be opened.
 std::unique_ptr<ui::ArchiveHandle> OpenEmbeddedArchive(std::wstring* problem) {
   HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(129), L"RESOURCES");
@@ -79,12 +87,7 @@ std::unique_ptr<ui::ArchiveHandle> OpenEmbeddedArchive(std::wstring* problem) {
     *problem = L"the executable carries no skin";
     return nullptr;
   }
-  auto opened = ui::SkinArchive::Open(data, size, ui::kArchiveSourceMemory, "");
-  if (!opened.ok()) {
-    *problem = base::Utf8ToWide(opened.status().message());
-    return nullptr;
-  }
-  return std::move(opened).value();
+  return ArchiveOrProblem(ui::SkinArchive::Open(data, size, ui::kArchiveSourceMemory, ""), problem);
 }
 
 }  // namespace
@@ -101,13 +104,8 @@ void LoadSkinArchive(ui::GlobalResources& resources, const std::wstring& working
     if (CopyFileW(replacement.c_str(), copy.c_str(), FALSE)) {
       resources.CloseSkinArchive();
       std::wstring problem;
-      std::unique_ptr<ui::ArchiveHandle> archive;
-      auto opened = ui::SkinArchive::Open(copy.c_str(), 0, ui::kArchiveSourceName, "");
-      if (opened.ok()) {
-        archive = std::move(opened).value();
-      } else {
-        problem = base::Utf8ToWide(opened.status().message());
-      }
+      std::unique_ptr<ui::ArchiveHandle> archive = ArchiveOrProblem(
+          ui::SkinArchive::Open(copy.c_str(), 0, ui::kArchiveSourceName, ""), &problem);
       if (archive && ArchiveMakesASkin(archive.get(), &problem)) {
         resources.SetArchive(std::move(archive));
         return;

@@ -56,20 +56,15 @@ std::string Narrow(const std::wstring& text) { return std::string(text.begin(), 
 class LauncherSkinTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    GlobalResources& r = resources_;
-    r.SetResourceRoot(L"resources\\themes\\default\\");
+    resources_.SetResourceRoot(L"resources\\themes\\default\\");
     auto opened = ui::SkinArchive::Open(L"resources.zip", 0, ui::kArchiveSourceName, "");
     ASSERT_TRUE(opened.ok()) << opened.status().ToString();
-    r.SetArchive(std::move(opened).value());
-    ASSERT_TRUE(r.archive());
+    resources_.SetArchive(std::move(opened).value());
+    ASSERT_TRUE(resources_.archive());
   }
-  void TearDown() override {
-    GlobalResources& r = resources_;
-    r.CloseSkinArchive();
-    r.colors.clear();
-    r.RemoveAllFonts();
-    resources_.ClearClasses();
-  }
+  // The test's own resources go with it; only their fonts (GDI objects,
+  // which Shutdown frees in the product) are freed by hand.
+  void TearDown() override { resources_.RemoveAllFonts(); }
   GlobalResources resources_;
 };
 

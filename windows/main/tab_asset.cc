@@ -3,8 +3,13 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "ui/skin/global_resources.h"
 
 namespace MainComponents {
+
+std::wstring TabAsset::LanguageText(const wchar_t* id) const {
+  return context_.resources->GetText(id);
+}
 
 void RefreshShownToolTip(ui::Control* control) {
   ui::Window* window = control->GetWindow();

@@ -33,6 +33,8 @@ class TabAsset : public ui::VBox {
 
  protected:
   const WindowContext& context() const { return context_; }
+  // The text of the language's `id`.
+  std::wstring LanguageText(const wchar_t* id) const;
 
  private:
   WindowContext context_;

@@ -4,19 +4,10 @@
 #include "app/controller/launcher_model.h"
 #include "base/thread/thread_checker.h"
 #include "base/thread/thread_registry.h"
-#include "ui/skin/global_resources.h"
 #include "windows/dialogs/size_text.h"
 #include "windows/main/asset_texts.h"
 
 namespace MainComponents {
-
-namespace {
-
-std::wstring LanguageText(const WindowContext& context, const wchar_t* id) {
-  return context.resources->GetText(id);
-}
-
-}  // namespace
 
 void TabAssetDownload::BindControls() {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
@@ -77,7 +68,7 @@ void TabAssetDownload::SetPaused(int32_t paused) {
     ApplyClassKeepingSize(pause_button_, L"btn_continue");
     if (speed_label_) {
       speed_label_->SetText(
-          ApplyLanguageFormat(LanguageText(context(), L"STRING_DOWNLOAD_SPEED"), FormatByteSize(0)));
+          ApplyLanguageFormat(LanguageText(L"STRING_DOWNLOAD_SPEED"), FormatByteSize(0)));
     }
   } else {
     ApplyClassKeepingSize(pause_button_, L"btn_pause");
@@ -115,7 +106,7 @@ void TabAssetDownload::UpdateInfoText() {
   const wchar_t* format_id =
       state.pass == 0 ? L"STRING_DOWNLOAD_LAUNCHER" : L"STRING_DOWNLOAD_ASSET";
   info_label_->SetText(ApplyLanguageFormat(
-      LanguageText(context(), format_id), FormatPercentPart(done_bytes_, total_bytes_, sign_first)));
+      LanguageText(format_id), FormatPercentPart(done_bytes_, total_bytes_, sign_first)));
 }
 
 void TabAssetDownload::UpdateSpeedText() {
@@ -123,13 +114,13 @@ void TabAssetDownload::UpdateSpeedText() {
   if (!speed_label_) return;
   const uint64_t speed = speed_ > 0 ? static_cast<uint64_t>(speed_) : 0;
   speed_label_->SetText(
-      ApplyLanguageFormat(LanguageText(context(), L"STRING_DOWNLOAD_SPEED"), FormatByteSize(speed)));
+      ApplyLanguageFormat(LanguageText(L"STRING_DOWNLOAD_SPEED"), FormatByteSize(speed)));
 }
 
 void TabAssetDownload::UpdateTimeText() {
   CHECK_CALLED_ON_THREAD_ID(base::kUiThreadId);
   if (!time_label_) return;
-  time_label_->SetText(ApplyLanguageFormat(LanguageText(context(), L"STRING_DOWNLOAD_TIME"),
+  time_label_->SetText(ApplyLanguageFormat(LanguageText(L"STRING_DOWNLOAD_TIME"),
                                            FormatDurationText(seconds_left_)));
 }
 

@@ -19,10 +19,6 @@ constexpr wchar_t kClassContinue[] = L"btn_continue_predlc";
 constexpr wchar_t kClassPause[] = L"btn_pause_predlc";
 constexpr size_t kMaxPageText = 63;
 
-std::wstring LanguageText(const WindowContext& context, const wchar_t* id) {
-  return context.resources->GetText(id);
-}
-
 bool EngineBusy(const WindowContext& context) {
   return IsPreDownloadBusy(context.model->state().type);
 }
@@ -147,7 +143,7 @@ void TabPreDlcDownload::BindControls() {
   progress_ = FindPageControl<ui::Progress>(this, L"progress");
   pause_button_ = FindPageControl<ui::Button>(this, L"btn_download_ctrl");
   hint_box_ = FindPageControl<ui::VBox>(this, L"box_hint");
-  if (title_label_) title_label_->SetText(LanguageText(context(), L"STRING_CHECK_ASSET"));
+  if (title_label_) title_label_->SetText(LanguageText(L"STRING_CHECK_ASSET"));
   if (info_label_) info_label_->SetText(std::wstring());
   if (progress_) progress_->SetValue(0);
   if (pause_button_) {
@@ -187,7 +183,7 @@ void TabPreDlcDownload::Refresh(int32_t code) {
   }
   if (EngineBusy(context()) || DownloadsPaused(context()) || status_ < 0) {
     ApplyClassKeepingSize(pause_button_, kClassContinue);
-    if (title_label_) title_label_->SetText(LanguageText(context(), L"STRING_PREDLC_PAUSE"));
+    if (title_label_) title_label_->SetText(LanguageText(L"STRING_PREDLC_PAUSE"));
   } else {
     ApplyClassKeepingSize(pause_button_, kClassPause);
     ShowStatusTitle();
@@ -197,7 +193,7 @@ void TabPreDlcDownload::Refresh(int32_t code) {
 void TabPreDlcDownload::ShowStatusTitle() {
   if (!title_label_) return;
   title_label_->SetText(
-      LanguageText(context(), status_ != 0 ? L"STRING_PREDLC_DOWNLOAD" : L"STRING_CHECK_ASSET"));
+      LanguageText(status_ != 0 ? L"STRING_PREDLC_DOWNLOAD" : L"STRING_CHECK_ASSET"));
 }
 
 void TabPreDlcDownload::ReportStatusToGame() {
@@ -273,7 +269,7 @@ void TabPreDlcDownload::SetPaused(int32_t paused) {
     // continuing comes back to checking or downloading.
     if (status_ >= 0) saved_status_ = status_;
     status_ = -1;
-    if (title_label_) title_label_->SetText(LanguageText(context(), L"STRING_PREDLC_PAUSE"));
+    if (title_label_) title_label_->SetText(LanguageText(L"STRING_PREDLC_PAUSE"));
     ResetTexts();
     report = kPreDlcBusyOrPaused;
   } else {
@@ -335,7 +331,7 @@ void TabPreDlcDownload::OnTick() {
   static const wchar_t* const kDots[] = {L"", L".", L"..", L"..."};
   dots_ = (dots_ + 1) % 4;
   title_label_->SetText(
-      LanguageText(context(), status_ != 0 ? L"STRING_PREDLC_DOWNLOAD" : L"STRING_CHECK_ASSET") +
+      LanguageText(status_ != 0 ? L"STRING_PREDLC_DOWNLOAD" : L"STRING_CHECK_ASSET") +
       kDots[dots_]);
 }
 

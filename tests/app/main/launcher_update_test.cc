@@ -15,14 +15,15 @@
 #include "app/main/single_instance.h"
 #include "app/util/file_util.h"
 #include "app/util/json_util.h"
-#include "app/util/md5_context.h"
 #include "base/file/path_util.h"
 #include "test_support/publisher_client.h"
 #include "test_support/pump_until.h"
+#include "test_support/release/release_files.h"
 
 namespace {
 
 using app_testing::LauncherCopy;
+using testing_support::Md5Of;
 using testing_support::PumpUntil;
 
 // The message box of process `process_id`, or null.
@@ -39,13 +40,6 @@ HWND MsgBoxOf(DWORD process_id) {
 }
 
 std::string Narrow(const std::wstring& wide) { return std::string(wide.begin(), wide.end()); }
-
-std::string Md5Of(const std::string& bytes) {
-  Md5Context context;
-  context.Update(bytes.data(), bytes.size());
-  context.Final();
-  return context.DigestText();
-}
 
 std::string ReadAll(const std::wstring& path) {
   std::string text;

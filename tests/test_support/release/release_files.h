@@ -1,5 +1,6 @@
 // The sample release's files as tests read them: its JSON files, its trees
-// copied into place, and the digest of every file of an installed tree.
+// copied into place, and the digest of bytes and of every file of an
+// installed tree.
 // Plain functions on the test's thread.
 #ifndef TESTS_TEST_SUPPORT_RELEASE_RELEASE_FILES_H_
 #define TESTS_TEST_SUPPORT_RELEASE_RELEASE_FILES_H_
@@ -38,6 +39,14 @@ inline void CopyTree(const std::string& from, const std::string& to) {
     CreateParentFoldersA(target);
     ASSERT_TRUE(CopyFileA(file.c_str(), target.c_str(), FALSE)) << file;
   }
+}
+
+// The digest of `bytes` as a version map names it.
+inline std::string Md5Of(const std::string& bytes) {
+  Md5Context context;
+  context.Update(bytes.data(), bytes.size());
+  context.Final();
+  return context.DigestText();
 }
 
 // "/"-separated relative name -> md5 of every file below `folder`.

@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "app/util/md5_context.h"
 #include "base/util/text_convert.h"
 #include "main_window_driver.h"
 #include "predlc_panel_nodes.h"
@@ -37,6 +36,7 @@ using testing_support::CopyTree;
 using testing_support::FindNode;
 using testing_support::HwndJson;
 using testing_support::LauncherChannel;
+using testing_support::Md5Of;
 using testing_support::PumpUntil;
 using testing_support::ReadFileBytes;
 using testing_support::ReadJson;
@@ -58,13 +58,6 @@ const wchar_t kLauncherFolder[] = L"\u041b\u0430\u0443\u043d\u0447\u0435\u0440 \
 const wchar_t kGameFolder[] = L"\u0418\u0433\u0440\u0430 \u6e38\u620f";
 constexpr unsigned kLegacyCodePage = 1252;
 
-std::string Md5Of(const std::string& bytes) {
-  Md5Context context;
-  context.Update(bytes.data(), bytes.size());
-  context.Final();
-  return context.DigestText();
-}
-
 std::string Write(const Json::Value& value) {
   Json::StreamWriterBuilder writer;
   return Json::writeString(writer, value);
@@ -74,28 +67,11 @@ bool Exists(const std::wstring& path) {
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// "/"-separated relative name -> md5 of every file below `folder`, read by
-// wide paths only, so that the check itself never meets the code page.
-void AddDigests(const std::wstring& folder, const std::wstring& prefix,
-                std::map<std::string, std::string>* digests) {
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::wstring name = data.cFileName;
-    if (name == L"." || name == L"..") continue;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      AddDigests(folder + L"\\" + name, prefix + name + L"/", digests);
-    } else {
-      (*digests)[base::WideToUtf8(prefix + name)] = Md5Of(ReadFileBytes(folder + L"\\" + name));
-    }
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
-}
+// "/"-separated relative name -> md5 of every file below `folder`; the
+// listing and the reads take wide paths, so the check never meets the code
+// page.
 std::map<std::string, std::string> TreeDigestsW(const std::wstring& folder) {
-  std::map<std::string, std::string> digests;
-  AddDigests(folder, L"", &digests);
-  return digests;
+  return testing_support::TreeDigests(base::WideToUtf8(folder));
 }
 
 // A launcher run the test did not start itself (the one the launcher's own
