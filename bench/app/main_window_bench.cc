@@ -538,6 +538,11 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<std::vector<Figures>> all(builds.size());
   std::vector<PeerFigures> peers;
   RECT main_rect = {0, 0, 1368, 778};
+  // Wine starts the prefix's desktop process with the first window shown in
+  // it, which takes about half a second: an untimed minimal window takes
+  // that cost, so that the first build of round 1 does not pay it alone.
+  PeerFigures warm_up;
+  RunHello(hello_exe, main_rect.right, main_rect.bottom, false, &warm_up);
   for (int round = 0; round < runs; ++round) {
     for (size_t k = 0; k < builds.size(); ++k) {
       const size_t b = (k + round) % builds.size();  // who goes first changes
