@@ -4,9 +4,10 @@
 //    screen shows something (the first paint starts a fade from alpha 0, so
 //    a window that is merely visible shows nothing yet), beside a minimal
 //    layered window that fades in the same way (hello_window.exe layered);
-//  - CPU at rest over `seconds`, the main window shown, then hidden in the
-//    tray, then in the tray while the game runs, the launcher's process and
-//    Wine's server (% of one core), beside the floor: a bare program that
+//  - CPU at rest over `seconds`, the main window shown (the pointer over it,
+//    then away from it), then hidden in the tray, then in the tray while the
+//    game runs, the launcher's process and Wine's server (% of one core),
+//    beside the floor: a bare program that
 //    only repeats the engine tick's 2 ms wait the same way
 //    (base_thread_bench.exe floor); with the game over `seconds` / 2, its own
 //    CPU printed beside;
@@ -65,6 +66,8 @@ struct Figures {
   double first_frame_ms = -1;
   double rest_cpu = -1;  // launcher, % of one core, window shown
   double rest_server = -1;
+  double away_cpu = -1;  // the same, the pointer off the window
+  double away_server = -1;
   double tray_cpu = -1;
   double tray_server = -1;
   double game_cpu = -1;  // launcher in the tray while the game runs
@@ -404,6 +407,8 @@ Figures RunAtRest(const std::wstring& exe, const std::string& gate, const Places
   testing_support::LauncherCopy launcher(exe);
   if (!Prepare(launcher, gate, places, GameFolder::kInstalled)) return figures;
   WaitForQuietScreen();
+  // Where the display put it at the start: over the window, which is centred.
+  ::SetCursorPos(::GetSystemMetrics(SM_CXSCREEN) / 2, ::GetSystemMetrics(SM_CYSCREEN) / 2);
   const double t0 = ui_bench::NowMs();
   if (!launcher.Start({})) return figures;
   HWND window = nullptr;
@@ -418,6 +423,14 @@ Figures RunAtRest(const std::wstring& exe, const std::string& gate, const Places
   std::printf("  round %d: launcher's process: Unix pid %s, %d threads\n", round,
               process.pid.c_str(), process.threads);
   MeasureCpu(process.pid, seconds, &figures.rest_cpu, &figures.rest_server);
+  // The display's pointer starts in the middle of the screen, over the
+  // window; while it rests there Wine checks it five times a second for the
+  // window's mouse leave tracking. The same rest with the pointer elsewhere:
+  RECT shown = {};
+  ::GetWindowRect(window, &shown);
+  ::SetCursorPos(shown.left > 0 ? 0 : shown.right + 1, shown.top > 0 ? 0 : shown.bottom + 1);
+  ::Sleep(1000);
+  MeasureCpu(process.pid, seconds, &figures.away_cpu, &figures.away_server);
   figures.private_mib = PrivateMib(process.pid);
   ::PostMessageW(window, kMsgHideToTray, 0, 0);
   testing_support::PumpUntil([&] { return !::IsWindowVisible(window); });
@@ -498,12 +511,12 @@ void RunHello(const std::wstring& exe, int width, int height, bool tray, PeerFig
 
 void PrintRound(const char* name, int round, const Figures& f) {
   std::printf("%s round %d: first visible frame %.0f ms, at rest %.2f %% (+server %.2f %%), "
-              "tray %.2f %% (+server %.2f %%), tray with the game %.2f %% (+server %.2f %%, "
-              "game %.2f %%), private %.1f MiB, close %.0f ms, "
-              "downloading %.2f %% (+server %.2f %%)\n",
-              name, round, f.first_frame_ms, f.rest_cpu, f.rest_server, f.tray_cpu,
-              f.tray_server, f.game_cpu, f.game_server, f.game_own_cpu, f.private_mib,
-              f.close_ms, f.download_cpu, f.download_server);
+              "pointer away %.2f %% (+server %.2f %%), tray %.2f %% (+server %.2f %%), "
+              "tray with the game %.2f %% (+server %.2f %%, game %.2f %%), private %.1f MiB, "
+              "close %.0f ms, downloading %.2f %% (+server %.2f %%)\n",
+              name, round, f.first_frame_ms, f.rest_cpu, f.rest_server, f.away_cpu,
+              f.away_server, f.tray_cpu, f.tray_server, f.game_cpu, f.game_server, f.game_own_cpu,
+              f.private_mib, f.close_ms, f.download_cpu, f.download_server);
   std::fflush(stdout);
 }
 
@@ -595,6 +608,9 @@ int wmain(int argc, wchar_t** argv) {
   row("at rest, window shown: launcher", &Figures::rest_cpu, nullptr, "");
   row("at rest, window shown: launcher + server", &Figures::rest_cpu, &Figures::rest_server,
       floor_text);
+  row("at rest, window shown, pointer away: launcher", &Figures::away_cpu, nullptr, "");
+  row("at rest, window shown, pointer away: + server", &Figures::away_cpu, &Figures::away_server,
+      floor_text);
   row("at rest, in the tray: launcher", &Figures::tray_cpu, nullptr, "");
   row("at rest, in the tray: launcher + server", &Figures::tray_cpu, &Figures::tray_server,
       floor_text);
@@ -616,11 +632,12 @@ int wmain(int argc, wchar_t** argv) {
   for (size_t b = 0; b < builds.size(); ++b) {
     const double frame = median(all[b], &Figures::first_frame_ms, nullptr);
     const double rest = median(all[b], &Figures::rest_cpu, &Figures::rest_server);
+    const double away = median(all[b], &Figures::away_cpu, &Figures::away_server);
     const double tray = median(all[b], &Figures::tray_cpu, &Figures::tray_server);
-    std::printf("%s: first visible frame %.2fx the minimal layered window; at rest %.2fx and "
-                "in the tray %.2fx the floor\n",
+    std::printf("%s: first visible frame %.2fx the minimal layered window; at rest %.2fx "
+                "(pointer away %.2fx) and in the tray %.2fx the floor\n",
                 names[b], hello > 0 ? frame / hello : -1, floor_all > 0 ? rest / floor_all : -1,
-                floor_all > 0 ? tray / floor_all : -1);
+                floor_all > 0 ? away / floor_all : -1, floor_all > 0 ? tray / floor_all : -1);
   }
   return 0;
 }
