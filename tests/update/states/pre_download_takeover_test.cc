@@ -9,22 +9,16 @@
 #include <string>
 
 #include "app/util/file_util.h"
-#include "app/util/md5_context.h"
 #include "test_support/file_bytes.h"
+#include "test_support/release/release_files.h"
 #include "test_support/temp_folder.h"
 #include "update/download/resume_info.h"
 
 namespace {
 
+using testing_support::Md5Of;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
-
-std::string Md5Of(const std::string& bytes) {
-  Md5Context context;
-  context.Update(bytes.data(), bytes.size());
-  context.Final();
-  return context.DigestText();
-}
 
 bool Exists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
