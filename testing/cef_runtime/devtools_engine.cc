@@ -35,13 +35,25 @@ ULONG_PTR g_gdiplus = 0;
 std::atomic<bool> g_up{false};
 std::atomic<int> g_next_id{1};
 
-// A reply marked direct runs on the reader thread: its sender waits.
+// A reply marked direct runs on the reader thread: its sender waits. Any
+// other runs in its sender's lane.
 struct PendingReply {
   EngineReply reply;
   bool direct = false;
+  int lane = 0;
 };
 SlimMutex g_replies_lock;
 std::map<int, PendingReply> g_replies;
+
+// The lane of each key listened to: its events run in their listener's.
+SlimMutex g_lanes_lock;
+std::map<std::string, int> g_lanes;
+
+int LaneOf(const std::string& key) {
+  std::lock_guard<SlimMutex> hold(g_lanes_lock);
+  auto found = g_lanes.find(key);
+  return found == g_lanes.end() ? 0 : found->second;
+}
 
 // UI thread.
 std::map<std::string, EngineSink> g_sinks;
@@ -173,7 +185,7 @@ void HandleReply(const Json::Value& message) {
     reply(result, error);
     return;
   }
-  PostToUi([reply, result, error] { reply(result, error); });
+  PostToUi(pending.lane, [reply, result, error] { reply(result, error); });
 }
 
 void HandleEvent(const Json::Value& message) {
@@ -187,7 +199,7 @@ void HandleEvent(const Json::Value& message) {
     event->params.removeMember("data");
     if (!event->frame) Log("engine: a frame that does not decode");
   }
-  PostToUi([key, event] {
+  PostToUi(LaneOf(key), [key, event] {
     if (!Deliver(key, *event)) CloseOrphan(*event);
   });
 }
@@ -234,7 +246,8 @@ void ReaderMain(DevToolsPipe* pipe) {
     g_replies.clear();
   }
   CoUninitialize();
-  PostToUi([] {
+  // After the events that came before.
+  PostToUiAfterAll([] {
     std::map<std::string, EngineSink> sinks = g_sinks;
     EngineEvent gone;
     gone.method = kEngineGone;
@@ -323,7 +336,7 @@ bool SendCommand(const std::string& session, const std::string& method, const Js
   if (!session.empty()) message["sessionId"] = session;
   if (reply) {
     std::lock_guard<SlimMutex> hold(g_replies_lock);
-    g_replies[id] = PendingReply{std::move(reply), direct};
+    g_replies[id] = PendingReply{std::move(reply), direct, CurrentLane()};
   }
   Json::StreamWriterBuilder writer;
   writer["indentation"] = "";
@@ -391,8 +404,17 @@ bool EngineCall(const std::string& session, const std::string& method, const Jso
   return EngineWait(EngineCallLater(session, method, params), result, error);
 }
 
-void EngineListen(const std::string& key, EngineSink sink) { g_sinks[key] = std::move(sink); }
-void EngineUnlisten(const std::string& key) { g_sinks.erase(key); }
+void EngineListen(const std::string& key, EngineSink sink) {
+  g_sinks[key] = std::move(sink);
+  std::lock_guard<SlimMutex> hold(g_lanes_lock);
+  g_lanes[key] = CurrentLane();
+}
+
+void EngineUnlisten(const std::string& key) {
+  g_sinks.erase(key);
+  std::lock_guard<SlimMutex> hold(g_lanes_lock);
+  g_lanes.erase(key);
+}
 
 void EngineKill() { EngineSend("", "Browser.close", Json::Value()); }
 

@@ -48,7 +48,8 @@ void DisconnectEngine();
 // Any thread.
 bool EngineUp();
 // Any thread: sends a command to `session` ("" for the browser itself);
-// `reply` runs on the UI thread. False when the engine is gone.
+// `reply` runs on the UI thread, in the lane of the sender. False when the
+// engine is gone.
 bool EngineSend(const std::string& session, const std::string& method, const Json::Value& params,
                 EngineReply reply = nullptr);
 // Any thread: closes the target `target_id` (nothing when empty).
@@ -70,7 +71,8 @@ bool EngineWait(const std::shared_ptr<EngineAnswer>& answer, Json::Value* result
                 std::string* error, int bound_ms = kEngineCallBoundMs);
 // UI thread: events naming `key` (a session id, or a target id for the
 // browser's own events about that target, or the opener's target id for a
-// new target it opened) go to `sink` until Unlisten.
+// new target it opened) go to `sink` until Unlisten, in the lane Listen
+// was called in.
 void EngineListen(const std::string& key, EngineSink sink);
 void EngineUnlisten(const std::string& key);
 // A PNG in base64, as the engine sends frames and screenshots, decoded;

@@ -130,7 +130,7 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
   void Reload() override {
     Log(Name() + " Reload");
     std::wstring url = Url();
-    PostToUi([self = CefRefPtr<Browser>(this), url] { self->Load(url); });
+    PostToUi(id_, [self = CefRefPtr<Browser>(this), url] { self->Load(url); });
   }
   CefRefPtr<CefFrame> GetMainFrame() override { return frame_; }
   CefRefPtr<CefFrame> GetFrame(int64_t identifier) override {
@@ -142,7 +142,7 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
         " " + (known ? known->Describe() : Utf8(message->GetName())));
     // Delivered on the UI thread: a page's message to the client, the
     // launcher's to the render side.
-    PostToUi([self = CefRefPtr<Browser>(this), target, message] {
+    PostToUi(id_, [self = CefRefPtr<Browser>(this), target, message] {
       if (self->closing_) return;
       bool handled = false;
       if (target == PID_BROWSER) {
@@ -161,14 +161,14 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
   CefRefPtr<CefClient> GetClient() override { return client_; }
   void CloseBrowser(bool force_close) override {
     Log(Name() + " CloseBrowser force=" + std::to_string(force_close));
-    PostToUi([self = CefRefPtr<Browser>(this)] { self->Close(); });
+    PostToUi(id_, [self = CefRefPtr<Browser>(this)] { self->Close(); });
   }
   void SetFocus(bool focus) override { Log(Name() + " SetFocus " + std::to_string(focus)); }
   HWND GetWindowHandle() override { return window_; }
   void ShowDevTools(const CefWindowInfo& window_info, CefRefPtr<CefClient> client,
                     const CefBrowserSettings& settings, const POINT& inspect_at) override {
     Log(Name() + " ShowDevTools");
-    PostToUi([self = CefRefPtr<Browser>(this), window_info, client] {
+    PostToUi(id_, [self = CefRefPtr<Browser>(this), window_info, client] {
       if (self->closing_) return;
       self->devtools_.push_back(
           MakeBrowser(window_info, client, L"devtools://devtools/inspector.html"));
@@ -177,15 +177,15 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
   // The tools close with the browser they inspect, as in the real runtime.
   void CloseDevTools() override {
     Log(Name() + " CloseDevTools");
-    PostToUi([self = CefRefPtr<Browser>(this)] { self->CloseTools(); });
+    PostToUi(id_, [self = CefRefPtr<Browser>(this)] { self->CloseTools(); });
   }
   void WasResized() override {
     Log(Name() + " WasResized");
-    PostToUi([self = CefRefPtr<Browser>(this)] { self->Paint(); });
+    PostToUi(id_, [self = CefRefPtr<Browser>(this)] { self->Paint(); });
   }
   void WasHidden(bool hidden) override {
     Log(Name() + " WasHidden " + std::to_string(hidden));
-    PostToUi([self = CefRefPtr<Browser>(this), hidden] {
+    PostToUi(id_, [self = CefRefPtr<Browser>(this), hidden] {
       self->hidden_ = hidden;
       if (self->engine_) self->engine_->Show(!hidden);
       if (self->animated()) WantFrames();
@@ -193,14 +193,14 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
   }
   void Invalidate(cef_paint_element_type_t type) override {
     Log(Name() + " Invalidate " + (type == PET_VIEW ? "view" : "popup"));
-    PostToUi([self = CefRefPtr<Browser>(this)] { self->Paint(); });
+    PostToUi(id_, [self = CefRefPtr<Browser>(this)] { self->Paint(); });
   }
   void SendKeyEvent(const CefKeyEvent& event) override {
     Log(Name() + " SendKeyEvent type=" + std::to_string(event.type) +
         " key=" + std::to_string(event.windows_key_code) +
         " system=" + std::to_string(event.is_system_key) +
         " modifiers=" + std::to_string(event.modifiers));
-    PostToUi([self = CefRefPtr<Browser>(this), event] {
+    PostToUi(id_, [self = CefRefPtr<Browser>(this), event] {
       if (self->engine_) {
         self->engine_->Key(event);
       } else if (event.type == KEYEVENT_CHAR) {
@@ -214,7 +214,7 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
         std::to_string(event.y) + " button=" + std::to_string(type) + " up=" +
         std::to_string(mouse_up) + " count=" + std::to_string(click_count) +
         " modifiers=" + std::to_string(event.modifiers));
-    PostToUi([self = CefRefPtr<Browser>(this), event, type, mouse_up, click_count] {
+    PostToUi(id_, [self = CefRefPtr<Browser>(this), event, type, mouse_up, click_count] {
       if (self->engine_) {
         self->engine_->MouseClick(event.x, event.y, event.modifiers, type, mouse_up, click_count);
       } else if (!mouse_up) {
@@ -226,7 +226,7 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
     Log(Name() + " SendMouseMoveEvent x=" + std::to_string(event.x) + " y=" +
         std::to_string(event.y) + " leave=" + std::to_string(mouse_leave));
     if (mouse_leave) return;
-    PostToUi([self = CefRefPtr<Browser>(this), event] {
+    PostToUi(id_, [self = CefRefPtr<Browser>(this), event] {
       if (self->engine_) self->engine_->MouseMove(event.x, event.y, event.modifiers);
     });
   }
@@ -234,7 +234,7 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
     Log(Name() + " SendMouseWheelEvent x=" + std::to_string(event.x) + " y=" +
         std::to_string(event.y) + " dx=" + std::to_string(delta_x) +
         " dy=" + std::to_string(delta_y));
-    PostToUi([self = CefRefPtr<Browser>(this), event, delta_x, delta_y] {
+    PostToUi(id_, [self = CefRefPtr<Browser>(this), event, delta_x, delta_y] {
       if (self->engine_) {
         self->engine_->MouseWheel(event.x, event.y, event.modifiers, delta_x, delta_y);
       }
@@ -300,7 +300,7 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
         Log(self->Name() + " OnBeforeResourceLoad " + Utf8(url) + " -> " +
             std::to_string(answer));
       }
-      PostToUi([self, url, answer] { self->FinishLoad(url, answer == RV_CANCEL); });
+      PostToUi(self->id_, [self, url, answer] { self->FinishLoad(url, answer == RV_CANCEL); });
     });
     if (!posted) LoadingState(false);
   }
@@ -662,7 +662,7 @@ void Frame::LoadURL(const CefString& url) {
   if (!owner) return;
   Log(owner->Name() + " LoadURL " + Utf8(url));
   std::wstring address = url.ToWString();
-  PostToUi([owner, address] { owner->Load(address); });
+  PostToUi(owner->GetIdentifier(), [owner, address] { owner->Load(address); });
 }
 
 CefString Frame::GetURL() {
@@ -938,6 +938,8 @@ CefRefPtr<Browser> MakeBrowser(const CefWindowInfo& window_info, CefRefPtr<CefCl
   ++g_browser_count;
   Log(browser->Name() + " created windowless=" +
       std::to_string(window_info.windowless_rendering_enabled) + " url=" + Utf8(url));
+  // Its page's work, and what it starts, runs in its own lane from here.
+  ScopedLane lane(browser->GetIdentifier());
   browser->Created(url);
   RenderSideBrowserCreated(browser);
   if (!url.empty()) browser->Load(url);

@@ -286,7 +286,7 @@ int quorvel_standin_raise(int browser_id, const char* event, const wchar_t* text
     ~Result() { CloseHandle(done); }
   };
   auto result = std::make_shared<Result>();
-  if (!standin::PostToUi([result, browser_id, name, argument, number] {
+  if (!standin::PostToUi(browser_id, [result, browser_id, name, argument, number] {
         result->raised = standin::RaiseEvent(browser_id, name, argument, number);
         SetEvent(result->done);
       })) {

@@ -4,11 +4,13 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "testing/cef_runtime/standin_browser.h"
 
@@ -33,8 +35,24 @@ struct TaskQueue {
   std::deque<std::function<void()>> tasks;
   bool accepting = false;
 };
-TaskQueue g_ui;
 TaskQueue g_io;
+
+struct UiTask {
+  uint64_t order = 0;
+  // Waits until nothing posted before it is left in any lane.
+  bool after_all = false;
+  std::function<void()> run;
+};
+struct UiQueue {
+  std::mutex lock;
+  std::map<int, std::deque<UiTask>> lanes;
+  // The lanes with tasks, in the order of their next turn.
+  std::deque<int> turns;
+  uint64_t next_order = 0;
+  bool accepting = false;
+};
+UiQueue g_ui;
+int g_current_lane = 0;  // UI thread
 std::atomic<DWORD> g_ui_thread_id{0};
 std::atomic<DWORD> g_io_thread_id{0};
 std::atomic<HWND> g_ui_window{nullptr};
@@ -44,27 +62,51 @@ std::thread* g_ui_thread = nullptr;
 std::thread* g_io_thread = nullptr;
 HANDLE g_ui_ended = nullptr;
 bool g_io_stop = false;
-// UI thread: tasks waiting for their timer, by the timer's id.
-std::map<UINT_PTR, std::function<void()>> g_later;
+// UI thread: tasks waiting for their timer, by the timer's id, with their
+// lanes.
+std::map<UINT_PTR, std::pair<int, std::function<void()>>> g_later;
 bool g_frame_timer_on = false;
 UINT_PTR g_next_later = kFrameTimer + 1;
 
-void RunQueued(TaskQueue& queue) {
+// Whether a lane other than `lane` still holds a task posted before `order`
+// (a lane's first task is its oldest). Under the queue's lock.
+bool OlderElsewhere(int lane, uint64_t order) {
+  for (const auto& other : g_ui.lanes) {
+    if (other.first != lane && other.second.front().order < order) return true;
+  }
+  return false;
+}
+
+// One task of each lane in turn, until none is left.
+void RunUiTasks() {
   for (;;) {
     std::function<void()> task;
+    int lane = 0;
     {
-      std::lock_guard<std::mutex> hold(queue.lock);
-      if (queue.tasks.empty()) return;
-      task = std::move(queue.tasks.front());
-      queue.tasks.pop_front();
+      std::lock_guard<std::mutex> hold(g_ui.lock);
+      if (g_ui.turns.empty()) return;
+      lane = g_ui.turns.front();
+      g_ui.turns.pop_front();
+      std::deque<UiTask>& tasks = g_ui.lanes[lane];
+      if (!tasks.front().after_all || !OlderElsewhere(lane, tasks.front().order)) {
+        task = std::move(tasks.front().run);
+        tasks.pop_front();
+      }
+      if (tasks.empty()) {
+        g_ui.lanes.erase(lane);
+      } else {
+        g_ui.turns.push_back(lane);
+      }
     }
+    if (!task) continue;
+    ScopedLane in(lane);
     task();
   }
 }
 
 LRESULT CALLBACK UiWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == kRunTasks) {
-    RunQueued(g_ui);
+    RunUiTasks();
     return 0;
   }
   if (message == WM_TIMER && wparam == kFrameTimer) {
@@ -79,9 +121,10 @@ LRESULT CALLBACK UiWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM l
     KillTimer(window, wparam);
     auto later = g_later.find(wparam);
     if (later == g_later.end()) return 0;
-    std::function<void()> task = std::move(later->second);
+    std::pair<int, std::function<void()>> task = std::move(later->second);
     g_later.erase(later);
-    task();
+    ScopedLane in(task.first);
+    task.second();
     return 0;
   }
   return DefWindowProcW(window, message, wparam, lparam);
@@ -209,22 +252,41 @@ void WantFrames() {
   g_frame_timer_on = SetTimer(g_ui_window, kFrameTimer, kFrameIntervalMs, nullptr) != 0;
 }
 
-bool PostToUi(std::function<void()> task) {
+namespace {
+
+bool PostUiTask(int lane, bool after_all, std::function<void()> run) {
   HWND window = nullptr;
   {
     std::lock_guard<std::mutex> hold(g_ui.lock);
     if (!g_ui.accepting) return false;
-    g_ui.tasks.push_back(std::move(task));
+    std::deque<UiTask>& tasks = g_ui.lanes[lane];
+    if (tasks.empty()) g_ui.turns.push_back(lane);
+    tasks.push_back(UiTask{g_ui.next_order++, after_all, std::move(run)});
     window = g_ui_window;
   }
   PostMessageW(window, kRunTasks, 0, 0);
   return true;
 }
 
+}  // namespace
+
+bool PostToUi(std::function<void()> task) { return PostUiTask(0, false, std::move(task)); }
+bool PostToUi(int lane, std::function<void()> task) {
+  return PostUiTask(lane, false, std::move(task));
+}
+bool PostToUiAfterAll(std::function<void()> task) { return PostUiTask(0, true, std::move(task)); }
+
+int CurrentLane() { return OnUiThread() ? g_current_lane : 0; }
+
+ScopedLane::ScopedLane(int lane) : previous_(g_current_lane) { g_current_lane = lane; }
+ScopedLane::~ScopedLane() { g_current_lane = previous_; }
+
 void RunOnUiLater(unsigned delay_ms, std::function<void()> task) {
   UINT_PTR id = g_next_later++;
   if (g_next_later == 0) g_next_later = kFrameTimer + 1;
-  if (SetTimer(g_ui_window, id, delay_ms, nullptr)) g_later[id] = std::move(task);
+  if (SetTimer(g_ui_window, id, delay_ms, nullptr)) {
+    g_later[id] = std::make_pair(g_current_lane, std::move(task));
+  }
 }
 
 bool PostToIo(std::function<void()> task) {
@@ -260,7 +322,7 @@ bool StartThreads() {
 
 void StopThreads(std::function<void()> last) {
   if (!g_ui_thread) return;
-  PostToUi([last] {
+  PostToUiAfterAll([last] {
     last();
     {
       std::lock_guard<std::mutex> hold(g_ui.lock);
@@ -291,7 +353,11 @@ void StopThreads(std::function<void()> last) {
   std::deque<std::function<void()>> dropped;
   {
     std::lock_guard<std::mutex> hold(g_ui.lock);
-    dropped.swap(g_ui.tasks);
+    for (auto& lane : g_ui.lanes) {
+      for (UiTask& task : lane.second) dropped.push_back(std::move(task.run));
+    }
+    g_ui.lanes.clear();
+    g_ui.turns.clear();
   }
   {
     std::lock_guard<std::mutex> hold(g_io.lock);

@@ -1,6 +1,9 @@
 // The stand-in runtime's core: its log, its options, and its two threads (a
 // UI thread with a Win32 message loop and an I/O thread), each running
-// queued closures in order.
+// queued closures in order. The UI thread's closures go in lanes: the
+// runtime's own (0) and one per browser (its id). Each lane runs in order,
+// and the lanes take turns, as a real runtime's renderers run side by side:
+// a browser flooded with work holds up no other one.
 #ifndef TESTING_CEF_RUNTIME_STANDIN_RUNTIME_H_
 #define TESTING_CEF_RUNTIME_STANDIN_RUNTIME_H_
 
@@ -43,10 +46,30 @@ void WantFrames();
 std::wstring LibraryFolder();
 
 // False when the runtime is not running (the closure is then dropped).
+// Without a lane, the runtime's own lane.
 bool PostToUi(std::function<void()> task);
+bool PostToUi(int lane, std::function<void()> task);
+// In the runtime's lane, and only once every closure posted before it, in
+// any lane, has run.
+bool PostToUiAfterAll(std::function<void()> task);
 bool PostToIo(std::function<void()> task);
-// UI thread: runs `task` there after about `delay_ms`; dropped when the
-// thread ends first.
+// UI thread: the lane of the closure running now (0 off that thread). What a
+// closure starts for later (a timer, an engine's reply) runs in its lane.
+int CurrentLane();
+// UI thread: while it lives, the work started is `lane`'s (a browser made
+// from the runtime's lane).
+class ScopedLane {
+ public:
+  explicit ScopedLane(int lane);
+  ~ScopedLane();
+  ScopedLane(const ScopedLane&) = delete;
+  ScopedLane& operator=(const ScopedLane&) = delete;
+
+ private:
+  const int previous_;
+};
+// UI thread: runs `task` there after about `delay_ms`, in the current lane;
+// dropped when the thread ends first.
 void RunOnUiLater(unsigned delay_ms, std::function<void()> task);
 bool OnUiThread();
 bool OnIoThread();
