@@ -510,13 +510,13 @@ const AttributeHandler<RichEdit> RichEdit::kAttributeHandlers[] = {
     {L"hscrollbar", [](RichEdit& e, const std::wstring& v) { e.SetScrollBarAttribute(false, v); }},
     {L"autovscroll",
      [](RichEdit& e, const std::wstring& v) {
-       if (v == L"true") e.SetStyleBit(ES_AUTOVSCROLL, true);
-       if (v == L"false") e.SetStyleBit(ES_AUTOVSCROLL, false);
+       bool on = false;
+       if (ReadSwitch(v, &on)) e.SetStyleBit(ES_AUTOVSCROLL, on);
      }},
     {L"autohscroll",
      [](RichEdit& e, const std::wstring& v) {
-       if (v == L"true") e.SetStyleBit(ES_AUTOHSCROLL, true);
-       if (v == L"false") e.SetStyleBit(ES_AUTOHSCROLL, false);
+       bool on = false;
+       if (ReadSwitch(v, &on)) e.SetStyleBit(ES_AUTOHSCROLL, on);
      }},
     {L"multiline",
      [](RichEdit& e, const std::wstring& v) {
