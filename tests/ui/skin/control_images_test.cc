@@ -31,10 +31,7 @@ class ControlImagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     GlobalResources& r = resources_;
-    auto opened = SkinArchive::Open(skin_test::kSkinZip, 0, kArchiveSourceName, "");
-    ASSERT_TRUE(opened.ok()) << opened.status().ToString();
-    r.SetArchive(std::move(opened).value());
-    ASSERT_TRUE(r.archive());
+    ASSERT_NO_FATAL_FAILURE(skin_test::UseSkinZip(r));
     r.SetResourceRoot(L"resources\\themes\\default");
     r.SetLanguage(L"en");
     render_ = factory_.CreateRenderContext();

@@ -41,12 +41,6 @@ class GlobalResourcesTest : public ::testing::Test {
     r.SetResourceRoot(folder_.path());
     ui::LanguageTable::Instance().Clear();
   }
-  void OpenTestArchive() {
-    auto opened = ui::SkinArchive::Open(skin_test::kSkinZip, 0, ui::kArchiveSourceName, "");
-    ASSERT_TRUE(opened.ok()) << opened.status().ToString();
-    resources_.SetArchive(std::move(opened).value());
-    ASSERT_TRUE(resources_.archive());
-  }
   testing_support::TempFolder folder_;
   GlobalResources resources_;
 };
@@ -89,7 +83,7 @@ TEST_F(GlobalResourcesTest, TextFilesComeFromTheArchiveElseFromDisk) {
   EXPECT_EQ("disk", text);
 
   // With the archive open its entry wins; a name it lacks is read from disk.
-  OpenTestArchive();
+  skin_test::UseSkinZip(resources_);
   r.SetResourceRoot(L"resources\\themes\\default");
   ASSERT_TRUE(r.ReadTextFile(L"global.xml", &text));
   EXPECT_NE(std::string::npos, text.find("<Global"));
@@ -106,14 +100,14 @@ TEST_F(GlobalResourcesTest, TextFilesComeFromTheArchiveElseFromDisk) {
 
 TEST_F(GlobalResourcesTest, StartupLoadsGlobalMarkupAndLanguageAndSwitchesLanguage) {
   GlobalResources& r = resources_;
-  OpenTestArchive();
+  skin_test::UseSkinZip(resources_);
   // The disk holds a Korean file too: with an archive the disk is not read.
   CreateDirectoryW(folder_.Join(L"lang").c_str(), nullptr);
   ASSERT_TRUE(testing_support::WriteFileBytes(folder_.Join(L"lang\\xx.ini"), "STRING_TITLE=disk\n"));
   r.Startup(folder_.path() + L"\\", nullptr, L"themes\\default", L"xx");
   EXPECT_EQ(L"", r.GetText(L"STRING_TITLE"));
   r.Shutdown();
-  OpenTestArchive();
+  skin_test::UseSkinZip(resources_);
 
   r.Startup(L"resources\\", nullptr, L"themes\\default", L"en");
   EXPECT_EQ(L"resources\\themes\\default\\", r.GetResourceRoot());
@@ -283,7 +277,7 @@ TEST(ImageAttributeTest, DestScaleAppliesToALaterDest) {
 
 TEST_F(GlobalResourcesTest, ImagesAreSharedWhileHeldAndDecodedAgainAfter) {
   GlobalResources& r = resources_;
-  OpenTestArchive();
+  skin_test::UseSkinZip(resources_);
   const std::wstring opaque = std::wstring(kPublic) + L"opaque.png";
   std::shared_ptr<ui::ImageInfo> one = r.GetImage(opaque);
   ASSERT_TRUE(one);
@@ -311,7 +305,7 @@ TEST_F(GlobalResourcesTest, ImagesAreSharedWhileHeldAndDecodedAgainAfter) {
 
 TEST_F(GlobalResourcesTest, GifFramesAdvanceAndClampAtTheLast) {
   GlobalResources& r = resources_;
-  OpenTestArchive();
+  skin_test::UseSkinZip(resources_);
   ui::Image image;
   image.SetImageString(L"file='spinner.gif' playcount='2'");
   image.SetInfo(r.GetImage(std::wstring(kPublic) + L"spinner.gif"));
@@ -337,7 +331,7 @@ TEST_F(GlobalResourcesTest, GifFramesAdvanceAndClampAtTheLast) {
 
 TEST_F(GlobalResourcesTest, PaintedImagesAndStateFallbacks) {
   GlobalResources& r = resources_;
-  OpenTestArchive();
+  skin_test::UseSkinZip(resources_);
   r.SetResourceRoot(L"resources\\themes\\default");
   ui::RenderFactory_GdiPlus factory;
   std::unique_ptr<ui::IRenderContext> render = factory.CreateRenderContext();

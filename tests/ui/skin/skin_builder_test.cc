@@ -66,12 +66,6 @@ class SkinBuilderTest : public ::testing::Test {
     r.SetResourceRoot(L"resources\\themes\\default\\");
     resources_.ClearClasses();
   }
-  void UseTestArchive() {
-    auto opened = ui::SkinArchive::Open(skin_test::kSkinZip, 0, ui::kArchiveSourceName, "");
-    ASSERT_TRUE(opened.ok()) << opened.status().ToString();
-    resources_.SetArchive(std::move(opened).value());
-    ASSERT_TRUE(resources_.archive());
-  }
   GlobalResources resources_;
 };
 
@@ -460,7 +454,7 @@ TEST_F(IncludeTest, NestingCountsAcrossIncludes) {
 }
 
 TEST_F(SkinBuilderTest, ArchiveRoadWithIncludesAndByteOrderMark) {
-  UseTestArchive();
+  skin_test::UseSkinZip(resources_);
   ui::Window window;
   SkinBuilder builder(resources_);
   std::unique_ptr<Control> root(builder.BuildFromMarkup(L"main/main.xml", nullptr, &window));
@@ -537,7 +531,7 @@ TEST_F(SkinBuilderTest, MarkupEventsApplyAttributesToReceivers) {
 }
 
 TEST_F(SkinBuilderTest, MutatedSkinsBuildOrFail) {
-  UseTestArchive();
+  skin_test::UseSkinZip(resources_);
   std::string skin;
   ASSERT_TRUE(resources_.ReadResourceBytes(
       resources_.GetResourceRoot() + L"main/main.xml", &skin));

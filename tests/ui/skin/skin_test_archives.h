@@ -2,14 +2,27 @@
 #ifndef TESTS_UI_SKIN_SKIN_TEST_ARCHIVES_H_
 #define TESTS_UI_SKIN_SKIN_TEST_ARCHIVES_H_
 
+#include <gtest/gtest.h>
+
 #include <string>
+#include <utility>
 
 #include "test_support/file_bytes.h"
+#include "ui/skin/global_resources.h"
+#include "ui/skin/skin_archive.h"
 
 namespace skin_test {
 
 inline const wchar_t kSkinZip[] = L"skin_test.zip";
 inline const wchar_t kEdgeZip[] = L"skin_edge.zip";
+
+// Hands the resources the skin test archive, opened by name.
+inline void UseSkinZip(ui::GlobalResources& resources) {
+  auto opened = ui::SkinArchive::Open(kSkinZip, 0, ui::kArchiveSourceName, "");
+  ASSERT_TRUE(opened.ok()) << opened.status().ToString();
+  resources.SetArchive(std::move(opened).value());
+  ASSERT_TRUE(resources.archive());
+}
 
 inline const std::string& SkinZipBytes() {
   static const std::string bytes = testing_support::ReadFileBytes(std::wstring(kSkinZip));
