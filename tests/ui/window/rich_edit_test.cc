@@ -65,32 +65,27 @@ class HeldKeys {
   std::vector<int> keys_;
 };
 
-bool PutClipboardText(const std::wstring& text) {
+// Puts `bytes` of `data` on the clipboard in the format given.
+bool PutClipboard(UINT format, const void* data, size_t bytes) {
   if (!::OpenClipboard(nullptr)) return false;
   ::EmptyClipboard();
-  const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
   HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
   if (block) {
-    memcpy(::GlobalLock(block), text.c_str(), bytes);
+    memcpy(::GlobalLock(block), data, bytes);
     ::GlobalUnlock(block);
-    if (!::SetClipboardData(CF_UNICODETEXT, block)) ::GlobalFree(block);
+    if (!::SetClipboardData(format, block)) ::GlobalFree(block);
   }
   ::CloseClipboard();
   return block != nullptr;
 }
 
+bool PutClipboardText(const std::wstring& text) {
+  return PutClipboard(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+}
+
 // Text in the code page's bytes, as an older program puts it.
 bool PutClipboardAnsi(const std::string& text) {
-  if (!::OpenClipboard(nullptr)) return false;
-  ::EmptyClipboard();
-  HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-  if (block) {
-    memcpy(::GlobalLock(block), text.c_str(), text.size() + 1);
-    ::GlobalUnlock(block);
-    if (!::SetClipboardData(CF_TEXT, block)) ::GlobalFree(block);
-  }
-  ::CloseClipboard();
-  return block != nullptr;
+  return PutClipboard(CF_TEXT, text.c_str(), text.size() + 1);
 }
 
 std::wstring ClipboardText() {
