@@ -86,14 +86,8 @@ std::wstring FormatWide(const wchar_t* format, ...) {
 
 int FormatDuration(unsigned int seconds, wchar_t* buffer, size_t capacity) {
   if (!buffer || capacity == 0) return -1;
-  // At least two digits each; hours may have more.
-  auto two_digits = [](unsigned int value) {
-    std::wstring digits = std::to_wstring(value);
-    return digits.size() < 2 ? L"0" + digits : digits;
-  };
   const std::wstring text =
-      two_digits(seconds / 3600) + L":" + two_digits(seconds / 60 % 60) + L":" +
-      two_digits(seconds % 60);
+      StringPrintf(L"%02u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
   if (text.size() >= capacity) {
     buffer[0] = L'\0';
     return -1;

@@ -594,8 +594,13 @@ base::Status SkinArchive::ReadEntry(const ArchiveHandle* handle, const wchar_t* 
   if (size > max_size || size > 0xFFFFFFFFu) return Result(kArchiveBadArgument);
   bytes->resize(static_cast<size_t>(size));
   ArchivePiece piece;
-  const uint32_t result = archive->Extract(index, bytes->empty() ? nullptr : &(*bytes)[0],
-                                           static_cast<uint32_t>(size), &piece);
+  uint32_t result = archive->Extract(index, bytes->empty() ? nullptr : &(*bytes)[0],
+                                     static_cast<uint32_t>(size), &piece);
+  // An entry with more bytes than its record says is damaged, not read whole.
+  if (result == kArchiveOk && piece.more) {
+    archive->CloseOpenEntry();
+    result = kArchiveDamaged;
+  }
   if (result != kArchiveOk) bytes->clear();
   return Result(result);
 }
