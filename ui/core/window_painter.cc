@@ -85,7 +85,7 @@ void WindowPainter::Paint() {
   ::GetWindowRect(hwnd, &window);
   // A first paint of a new root covers everything, asked for or not.
   if (update.IsEmpty()) update = ToUiRect(client);
-  if (!render_) render_ = MakeRenderContext(window_->GetResources());
+  GetRenderContext();  // the surface, made on first use
   if (layered_) update = WidenOffScreen(update, window, client);
 
   ::BeginPaint(hwnd, &ps);
