@@ -11,15 +11,6 @@
 
 namespace ui {
 
-namespace {
-
-UiRect UnionRect(const UiRect& a, const UiRect& b) {
-  return UiRect{std::min(a.left, b.left), std::min(a.top, b.top),
-                std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-
-}  // namespace
-
 std::wstring StateColorMap::GetColor(int state) const {
   auto it = colors_.find(state);
   return it == colors_.end() ? std::wstring() : it->second;
@@ -68,7 +59,7 @@ void Control::SetPos(UiRect rect) {
   }
   needs_arrange_ = false;
 
-  UiRect area = UnionRect(old, rect_);
+  UiRect area = UiRect::Union(old, rect_);
   UiPoint offset = GetScrollOffset();
   area.Offset(-offset.x, -offset.y);
   for (Box* p = parent_; p; p = p->GetParent()) {

@@ -143,8 +143,8 @@ LRESULT WindowInputRouter::OnSetCursor(WPARAM wparam, LPARAM lparam, bool& handl
   return 0;
 }
 
-bool WindowInputRouter::Send(Control* target, int type, WPARAM wparam, LPARAM lparam, UiPoint pt,
-                  bool replace_zero_point, wchar_t key, float pressure) {
+bool WindowInputRouter::Send(Control* target, int type, WPARAM wparam, LPARAM lparam,
+                             UiPoint pt, bool replace_zero_point, wchar_t key, float pressure) {
   std::weak_ptr<base::WeakFlag> alive = window_->GetWeakFlag();
   EventArgs args;
   args.type = type;
@@ -223,7 +223,8 @@ void WindowInputRouter::OnClose() {
   if (HWND owner = ::GetWindow(window_->GetHWND(), GW_OWNER)) ::SetFocus(owner);
 }
 
-LRESULT WindowInputRouter::OnKeyMessage(UINT message, WPARAM wparam, LPARAM lparam, bool& handled) {
+LRESULT WindowInputRouter::OnKeyMessage(UINT message, WPARAM wparam, LPARAM lparam,
+                                        bool& handled) {
   const wchar_t key = static_cast<wchar_t>(wparam & 0xFFFF);
   const UiPoint none{0, 0};
   switch (message) {
@@ -259,7 +260,8 @@ LRESULT WindowInputRouter::OnKeyMessage(UINT message, WPARAM wparam, LPARAM lpar
   return 0;
 }
 
-LRESULT WindowInputRouter::OnMouseMessage(UINT message, WPARAM wparam, LPARAM lparam, bool& handled) {
+LRESULT WindowInputRouter::OnMouseMessage(UINT message, WPARAM wparam, LPARAM lparam,
+                                          bool& handled) {
   const bool busy = touch_ || pointer_;
   UiPoint pt = PointFromLParam(lparam);
   switch (message) {
@@ -476,7 +478,8 @@ LRESULT WindowInputRouter::OnPointer(UINT message, WPARAM wparam, LPARAM lparam,
 
 void WindowInputRouter::SetFocusControl(Control* control) {
   CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
-  if (window_->GetHWND() && ::GetFocus() != window_->GetHWND() && control != focus_ && control) ::SetFocus(window_->GetHWND());
+  const HWND hwnd = window_->GetHWND();
+  if (hwnd && ::GetFocus() != hwnd && control != focus_ && control) ::SetFocus(hwnd);
   if (control == focus_) return;
   std::weak_ptr<base::WeakFlag> alive = window_->GetWeakFlag();
   if (focus_) {
@@ -563,8 +566,8 @@ void WindowInputRouter::ShowTooltip(Control* target) {
   if (!tooltip_) {
     tooltip_ = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr,
                                  WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_->GetHWND(), nullptr,
-                                 ::GetModuleHandleW(nullptr), nullptr);
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_->GetHWND(),
+                                 nullptr, ::GetModuleHandleW(nullptr), nullptr);
     ::SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tooltip_info_));
     ::SendMessageW(tooltip_, TTM_SETDELAYTIME, TTDT_INITIAL, kTooltipDelayMillis);
   }

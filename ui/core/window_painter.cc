@@ -85,7 +85,7 @@ void WindowPainter::Paint() {
   ::GetWindowRect(hwnd, &window);
   // A first paint of a new root covers everything, asked for or not.
   if (update.IsEmpty()) update = ToUiRect(client);
-  if (!render_) render_ = MakeRenderContext(window_->GetResources());
+  GetRenderContext();  // the surface, made on first use
   if (layered_) update = WidenOffScreen(update, window, client);
 
   ::BeginPaint(hwnd, &ps);
@@ -234,14 +234,7 @@ void WindowPainter::RepairAlpha(const UiRect& update) {
 void WindowPainter::InvalidateArea(const UiRect& area) {
   CHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (area.IsEmpty()) return;
-  if (invalid_.IsEmpty()) {
-    invalid_ = area;
-  } else {
-    invalid_.left = std::min(invalid_.left, area.left);
-    invalid_.top = std::min(invalid_.top, area.top);
-    invalid_.right = std::max(invalid_.right, area.right);
-    invalid_.bottom = std::max(invalid_.bottom, area.bottom);
-  }
+  invalid_ = invalid_.IsEmpty() ? area : UiRect::Union(invalid_, area);
   const HWND hwnd = window_->GetHWND();
   if (!hwnd) return;
   RECT r{area.left, area.top, area.right, area.bottom};

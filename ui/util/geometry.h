@@ -48,6 +48,11 @@ struct UiRect {
     return r;
   }
   bool Intersects(const UiRect& o) const { return !Intersect(*this, o).IsEmpty(); }
+  // The smallest rectangle holding both (empty ones included as they are).
+  static UiRect Union(const UiRect& a, const UiRect& b) {
+    return UiRect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                  std::max(a.bottom, b.bottom)};
+  }
 
   bool Contains(const UiPoint& p) const {
     return p.x >= left && p.x < right && p.y >= top && p.y < bottom;

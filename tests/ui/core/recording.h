@@ -12,6 +12,11 @@ namespace ui {
 
 using EventLog = std::vector<std::string>;
 
+// The entry a recording control writes when an event of `type` reaches it.
+inline std::string HandledEntry(const std::string& tag, int type) {
+  return tag + ".handle" + std::to_string(type);
+}
+
 template <typename Base>
 class Recording : public Base {
  public:
@@ -20,7 +25,7 @@ class Recording : public Base {
     if (deleted_) *deleted_ = true;
   }
   void HandleEvent(EventArgs& args) override {
-    log_->push_back(tag_ + ".handle" + std::to_string(args.type) + SenderNote(args));
+    log_->push_back(HandledEntry(tag_, args.type) + SenderNote(args));
     Base::HandleEvent(args);
   }
   void Activate() override { log_->push_back(tag_ + ".activate"); }

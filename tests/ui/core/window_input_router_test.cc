@@ -15,9 +15,8 @@
 namespace ui {
 namespace {
 
-std::string Got(const char* tag, int type) {
-  return std::string(tag) + ".handle" + std::to_string(type);
-}
+// Short for the call sites' tables.
+std::string Got(const char* tag, int type) { return HandledEntry(tag, type); }
 
 class WindowInputRouterTest : public ::testing::Test {
  protected:

@@ -366,7 +366,8 @@ TEST_F(WindowBaseTest, MinMaxInfoAndHeightPercent) {
   ::GetMonitorInfoW(::MonitorFromWindow(window->GetHWND(), MONITOR_DEFAULTTOPRIMARY), &monitor);
   const RECT& work = monitor.rcWork;
   const int half = (work.bottom - work.top) / 2;
-  EXPECT_EQ((UiSize{300, std::min(std::max(half, 80), 400)}), window->GetSkinAttributes().GetInitialSize());
+  EXPECT_EQ((UiSize{300, std::min(std::max(half, 80), 400)}),
+            window->GetSkinAttributes().GetInitialSize());
   // A size with a zero in it is not remembered as the content's.
   EXPECT_EQ((UiSize{0, 0}), window->GetSkinAttributes().GetContentSize());
 

@@ -55,8 +55,8 @@ class NineGridControl : public ui::Control {
   Gdiplus::GpImage* image_;
 };
 
-// A window whose skin is markup text, with SkinResources(); it records the messages the test
-// asks about and tells when it is gone.
+// A window whose skin is markup text, with SkinResources(); it records the
+// messages the test asks about and tells when it is gone.
 class TestWindow : public ui::WindowImplBase {
  public:
   // skin: a complete "<Window ...>...</Window>" text.
