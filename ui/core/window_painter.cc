@@ -113,6 +113,10 @@ void WindowPainter::Paint() {
     render_->SetTransparentMode(!window_->IsShadowAttached());
     update = ToUiRect(client);
   }
+  // Layout and the fade-in ask for repaints of what this paint draws now;
+  // left pending, they would cost a second whole paint right after it.
+  const RECT painted{update.left, update.top, update.right, update.bottom};
+  ::ValidateRect(hwnd, &painted);
   if (layered_) render_->FillRectAlpha(update, 0);
   {
     AutoClip clip(render_.get(), update);

@@ -218,6 +218,28 @@ TEST_F(WindowPaintTest, StripBeyondTheScreenEdgeIsRepaintedWhenItComesBack) {
   EXPECT_EQ(0x12345678u, At(150, 30));
 }
 
+TEST(WindowFirstPaintTest, LeavesNothingToPaintAgain) {
+  // The first paint lays the tree out and starts the fade-in; both ask for
+  // repaints of what that same paint then draws.
+  ui_test::ScopedTestResources resources;
+  resources.resources.colors[L"red"] = kRed;
+  resources.resources.colors[L"blue"] = kBlue;
+  resources.resources.colors[L"white"] = kWhite;
+  ui_test::ManualTimers timers;
+  auto* window = new TestWindow(kSkin);
+  window->SetTimerManager(&timers.manager);
+  const HWND hwnd = window->Open();
+  ASSERT_TRUE(hwnd);
+  ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);  // a hidden window keeps no update region
+  ui_test::PaintNow(hwnd);
+  ASSERT_FALSE(window->GetPainter().IsFirstPaintPending());
+  RECT left{};
+  EXPECT_FALSE(::GetUpdateRect(hwnd, &left, FALSE))
+      << left.left << "," << left.top << " " << left.right << "," << left.bottom;
+  ::DestroyWindow(hwnd);
+  Pump();
+}
+
 TEST(ShadowBoxTest, PaintsItsImageOnlyWhenThePaintReachesTheMargin) {
   ui_test::ScopedTestResources resources;
   resources.resources.colors[L"red"] = kRed;
