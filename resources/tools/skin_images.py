@@ -599,7 +599,8 @@ def main(argv):
     if os.path.isdir(theme):  # an image dropped from the inventory must not linger in the archive
         shutil.rmtree(theme)
     art = key_art()
-    save_png(art, os.path.join(theme, "main", "bk_keyart.png"))
+    # Opaque: stored without alpha, it decodes faster at the first paint.
+    save_png(art.convert("RGB"), os.path.join(theme, "main", "bk_keyart.png"))
     save_png(setup_header(art), os.path.join(theme, "setup", "bk_header.png"))
     for rel, draw in sorted(inventory().items()):
         save_png(draw(), os.path.join(theme, rel))
