@@ -143,6 +143,13 @@ else
   cleanup() { :; }
 fi
 
+# A test's own prefix can be given the screen's logical DPI it is to run at
+# (QUORVEL_LOGPIXELS); Wine reads it when the program starts.
+if [ -n "${QUORVEL_LOGPIXELS:-}" ] && [ -n "${QUORVEL_OWN_PREFIX:-}" ]; then
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+    /d "$QUORVEL_LOGPIXELS" /f >/dev/null 2>&1 </dev/null || { cleanup; exit 1; }
+fi
+
 # Wine's helper processes (services, explorer) outlive the program and would
 # keep CTest's output pipe open; give them a file instead and follow it while
 # the program runs, so a test CTest kills for hanging still shows how far it got.
