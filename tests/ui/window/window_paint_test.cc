@@ -39,14 +39,19 @@ const wchar_t kSkin[] =
     L"<Click name=\"press\" width=\"40\" normalcolor=\"white\" pushedcolor=\"yellow\"/>"
     L"</HBox></VBox></Window>";
 
+// The colours kSkin names.
+void AddSkinColors(ui_test::ScopedTestResources& resources) {
+  auto& colors = resources.resources.colors;
+  colors[L"red"] = kRed;
+  colors[L"blue"] = kBlue;
+  colors[L"white"] = kWhite;
+  colors[L"yellow"] = kYellow;
+}
+
 class WindowPaintTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto& colors = resources_.resources.colors;
-    colors[L"red"] = kRed;
-    colors[L"blue"] = kBlue;
-    colors[L"white"] = kWhite;
-    colors[L"yellow"] = kYellow;
+    AddSkinColors(resources_);
     window_ = new TestWindow(kSkin);
     window_->gone = &gone_;
     window_->SetTimerManager(&timers_.manager);
@@ -222,9 +227,7 @@ TEST(WindowFirstPaintTest, LeavesNothingToPaintAgain) {
   // The first paint lays the tree out and starts the fade-in; both ask for
   // repaints of what that same paint then draws.
   ui_test::ScopedTestResources resources;
-  resources.resources.colors[L"red"] = kRed;
-  resources.resources.colors[L"blue"] = kBlue;
-  resources.resources.colors[L"white"] = kWhite;
+  AddSkinColors(resources);
   ui_test::ManualTimers timers;
   auto* window = new TestWindow(kSkin);
   window->SetTimerManager(&timers.manager);
