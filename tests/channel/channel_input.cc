@@ -114,27 +114,34 @@ Json::Value Hover(const Json::Value& request) {
   Json::Value error;
   ui::Window* window = InputWindow(request, &error);
   if (!window) return error;
-  LPARAM point = 0;
+  int x = 0, y = 0;
   if (request["name"].isString()) {
     ui::Control* control = window->FindControlByName(WideOf(request["name"]));
     if (!control) return ChannelError("the window has no control of that name");
     const ui::UiRect rect = VisibleRectOf(control);
-    point = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    x = (rect.left + rect.right) / 2;
+    y = (rect.top + rect.bottom) / 2;
   } else if (request["x"].isInt() && request["y"].isInt()) {
-    point = MAKELPARAM(request["x"].asInt(), request["y"].asInt());
+    x = request["x"].asInt();
+    y = request["y"].asInt();
   } else {
     return ChannelError("a hover needs a control's name or a point");
   }
+  PointerTo(window->GetHWND(), x, y);
+  const LPARAM point = MAKELPARAM(x, y);
   ::PostMessageW(window->GetHWND(), WM_MOUSEMOVE, 0, point);
   ::PostMessageW(window->GetHWND(), WM_MOUSEHOVER, 0, point);
   return Ok();
 }
 
-// The mouse gone from the window: the WM_MOUSELEAVE the system sends (Wine
-// drops it when the real cursor was never inside).
+// The mouse gone from the window: the pointer taken to the screen's far
+// corner, where no test's window lies, and the WM_MOUSELEAVE the system sends.
 Json::Value Leave(const Json::Value& request) {
   HWND hwnd = HandleOf(request["hwnd"]);
   if (!::IsWindow(hwnd)) return ChannelError("no window with that handle");
+  POINT corner{::GetSystemMetrics(SM_CXSCREEN) - 1, ::GetSystemMetrics(SM_CYSCREEN) - 1};
+  ::ScreenToClient(hwnd, &corner);
+  PointerTo(hwnd, corner.x, corner.y);
   ::PostMessageW(hwnd, WM_MOUSELEAVE, 0, 0);
   return Ok();
 }
@@ -162,6 +169,15 @@ Json::Value ToolTip(const Json::Value& request) {
 }
 
 }  // namespace
+
+void PointerTo(HWND hwnd, int x, int y) {
+  POINT screen{x, y};
+  ::ClientToScreen(hwnd, &screen);
+  ::SetCursorPos(screen.x, screen.y);
+  MSG stale;
+  while (::PeekMessageW(&stale, nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE | PM_QS_INPUT)) {
+  }
+}
 
 ui::UiRect VisibleRectOf(ui::Control* control) {
   ui::UiRect rect = control->GetPos();

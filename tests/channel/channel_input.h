@@ -18,6 +18,13 @@
 // scrolled ancestors' positions taken off.
 ui::UiRect VisibleRectOf(ui::Control* control);
 
+// Takes the system's pointer to the client point of `hwnd`, as a hand would,
+// before the input posted there: Wine's hover and leave tracking, and the
+// moves it makes when a window appears under the pointer, follow the real
+// pointer. The moves it has queued are dropped; the posted input carries the
+// point, and a stale move handled after it would take the hover elsewhere.
+void PointerTo(HWND hwnd, int x, int y);
+
 // "type", "paste" and "wheel"; *known false for any other command.
 Json::Value HandleInputCommand(const std::string& cmd, const Json::Value& request, bool* known);
 

@@ -219,6 +219,7 @@ Json::Value TestChannel::Click(const Json::Value& request) {
     return ChannelError("a click needs a control's name or a point");
   }
   const LPARAM point = MAKELPARAM(x, y);
+  PointerTo(hwnd, x, y);
   ::PostMessageW(hwnd, WM_MOUSEMOVE, 0, point);
   if (request["cmd"].asString() == "click") {
     ::PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, point);
