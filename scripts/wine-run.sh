@@ -164,4 +164,8 @@ wait $pid
 rc=$?
 wait $follower
 set -e
+# A program that ends before it prints a line (a crash at its start, Wine
+# failing to start it) would otherwise leave CTest nothing to show.
+[ "$rc" = 0 ] || [ -s "$out" ] ||
+  echo "wine-run.sh: $1 ended with status $rc before it printed anything" >&2
 exit $rc
