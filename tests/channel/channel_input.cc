@@ -107,28 +107,16 @@ Json::Value Wheel(const Json::Value& request) {
   return Ok();
 }
 
-// The mouse resting on the named control: WM_MOUSEMOVE, then the
-// WM_MOUSEHOVER the system sends when it has rested there (its timer
-// follows the real cursor, which posted moves do not carry).
+// The mouse resting on the named control or point: the pointer there, then
+// WM_MOUSEMOVE and the WM_MOUSEHOVER the system sends when it has rested.
 Json::Value Hover(const Json::Value& request) {
   Json::Value error;
   ui::Window* window = InputWindow(request, &error);
   if (!window) return error;
-  int x = 0, y = 0;
-  if (request["name"].isString()) {
-    ui::Control* control = window->FindControlByName(WideOf(request["name"]));
-    if (!control) return ChannelError("the window has no control of that name");
-    const ui::UiRect rect = VisibleRectOf(control);
-    x = (rect.left + rect.right) / 2;
-    y = (rect.top + rect.bottom) / 2;
-  } else if (request["x"].isInt() && request["y"].isInt()) {
-    x = request["x"].asInt();
-    y = request["y"].asInt();
-  } else {
-    return ChannelError("a hover needs a control's name or a point");
-  }
-  PointerTo(window->GetHWND(), x, y);
-  const LPARAM point = MAKELPARAM(x, y);
+  POINT at;
+  if (!RequestPoint(window, request, "hover", &at, &error)) return error;
+  PointerTo(window->GetHWND(), at);
+  const LPARAM point = MAKELPARAM(at.x, at.y);
   ::PostMessageW(window->GetHWND(), WM_MOUSEMOVE, 0, point);
   ::PostMessageW(window->GetHWND(), WM_MOUSEHOVER, 0, point);
   return Ok();
@@ -139,9 +127,8 @@ Json::Value Hover(const Json::Value& request) {
 Json::Value Leave(const Json::Value& request) {
   HWND hwnd = HandleOf(request["hwnd"]);
   if (!::IsWindow(hwnd)) return ChannelError("no window with that handle");
-  POINT corner{::GetSystemMetrics(SM_CXSCREEN) - 1, ::GetSystemMetrics(SM_CYSCREEN) - 1};
-  ::ScreenToClient(hwnd, &corner);
-  PointerTo(hwnd, corner.x, corner.y);
+  PointerToScreen(
+      POINT{::GetSystemMetrics(SM_CXSCREEN) - 1, ::GetSystemMetrics(SM_CYSCREEN) - 1});
   ::PostMessageW(hwnd, WM_MOUSELEAVE, 0, 0);
   return Ok();
 }
@@ -170,13 +157,36 @@ Json::Value ToolTip(const Json::Value& request) {
 
 }  // namespace
 
-void PointerTo(HWND hwnd, int x, int y) {
-  POINT screen{x, y};
-  ::ClientToScreen(hwnd, &screen);
+bool RequestPoint(ui::Window* window, const Json::Value& request, const char* what, POINT* point,
+                  Json::Value* error) {
+  if (request["name"].isString()) {
+    ui::Control* control = window->FindControlByName(WideOf(request["name"]));
+    if (!control) {
+      *error = ChannelError("the window has no control of that name");
+      return false;
+    }
+    const ui::UiRect rect = VisibleRectOf(control);
+    *point = POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    return true;
+  }
+  if (request["x"].isInt() && request["y"].isInt()) {
+    *point = POINT{request["x"].asInt(), request["y"].asInt()};
+    return true;
+  }
+  *error = ChannelError(std::string("a ") + what + " needs a control's name or a point");
+  return false;
+}
+
+void PointerToScreen(POINT screen) {
   ::SetCursorPos(screen.x, screen.y);
   MSG stale;
   while (::PeekMessageW(&stale, nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE | PM_QS_INPUT)) {
   }
+}
+
+void PointerTo(HWND hwnd, POINT client) {
+  ::ClientToScreen(hwnd, &client);
+  PointerToScreen(client);
 }
 
 ui::UiRect VisibleRectOf(ui::Control* control) {

@@ -205,29 +205,18 @@ Json::Value TestChannel::Click(const Json::Value& request) {
   HWND hwnd = window->GetHWND();
   if (!::IsWindowEnabled(hwnd))
     return ChannelError("the window is disabled: the system would not deliver the click");
-  int x = 0, y = 0;
-  if (request["name"].isString()) {
-    ui::Control* control = window->FindControlByName(WideOf(request["name"]));
-    if (!control) return ChannelError("the window has no control of that name");
-    const ui::UiRect rect = VisibleRectOf(control);
-    x = (rect.left + rect.right) / 2;
-    y = (rect.top + rect.bottom) / 2;
-  } else if (request["x"].isInt() && request["y"].isInt()) {
-    x = request["x"].asInt();
-    y = request["y"].asInt();
-  } else {
-    return ChannelError("a click needs a control's name or a point");
-  }
-  const LPARAM point = MAKELPARAM(x, y);
-  PointerTo(hwnd, x, y);
+  POINT at;
+  if (!RequestPoint(window, request, "click", &at, &error)) return error;
+  const LPARAM point = MAKELPARAM(at.x, at.y);
+  PointerTo(hwnd, at);
   ::PostMessageW(hwnd, WM_MOUSEMOVE, 0, point);
   if (request["cmd"].asString() == "click") {
     ::PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, point);
     ::PostMessageW(hwnd, WM_LBUTTONUP, 0, point);
   }
   Json::Value reply = Ok();
-  reply["x"] = x;
-  reply["y"] = y;
+  reply["x"] = static_cast<int>(at.x);
+  reply["y"] = static_cast<int>(at.y);
   return reply;
 }
 
