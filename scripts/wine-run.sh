@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs a Windows executable under Wine for CTest. Wine's debug output off, and
-# an Xvfb display when none is set.
+# Runs a Windows executable under Wine for CTest. Wine's debug output off but
+# for its errors in a test's own prefix, and an Xvfb display when none is set.
 #
 # Prefixes: a template per build tree, made once (wineboot, then the font
 # links, then its server ended, so every prefix copied from it is whole before
@@ -13,7 +13,15 @@
 set -euo pipefail
 
 : "${QUORVEL_WINEPREFIX:?set by the build to the wine prefix of the build tree}"
-export WINEDEBUG=${WINEDEBUG:--all}
+# A test that fails as its program starts has only Wine's errors to show
+# (they are quiet in a passing run, but for wineboot's, which the disabled
+# menu builder makes at every start); the run command and the benches print
+# none.
+if [ -n "${QUORVEL_OWN_PREFIX:-}" ]; then
+  export WINEDEBUG=${WINEDEBUG:--all,err+all,err-wineboot}
+else
+  export WINEDEBUG=${WINEDEBUG:--all}
+fi
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml=;winemenubuilder.exe=d"}
 export WINEARCH=win64
 template=$QUORVEL_WINEPREFIX.template
@@ -166,6 +174,10 @@ wait $follower
 set -e
 # A program that ends before it prints a line (a crash at its start, Wine
 # failing to start it) would otherwise leave CTest nothing to show.
-[ "$rc" = 0 ] || [ -s "$out" ] ||
+if [ "$rc" != 0 ] && [ ! -s "$out" ]; then
   echo "wine-run.sh: $1 ended with status $rc before it printed anything" >&2
+  if [ -n "${QUORVEL_OWN_PREFIX:-}" ] && ! kill -0 "$xserver" 2>/dev/null; then
+    echo "wine-run.sh: its X server (display $DISPLAY) had ended" >&2
+  fi
+fi
 exit $rc
