@@ -58,6 +58,15 @@ void WinUIMessagePump::SignalDelayedWork(int64_t run_time) {
   // Setting the timer again replaces the previous one.
   SetTimer(window_, reinterpret_cast<UINT_PTR>(this), TimerDelayFor(GetWaitMilliseconds()),
            nullptr);
+  timer_set_ = true;
+}
+
+void WinUIMessagePump::KillDelayedTimer() {
+  // The loop asks for a kill after every message it handles, and each kill is
+  // a round trip to Wine's server, also when no timer is set.
+  if (!timer_set_) return;
+  KillTimer(window_, reinterpret_cast<UINT_PTR>(this));
+  timer_set_ = false;
 }
 
 void WinUIMessagePump::NotifyBeforeMessage(const MSG& message) {
@@ -94,8 +103,7 @@ void WinUIMessagePump::RunMessageLoop() {
     if (state->should_quit) break;
     more_work |= delegate->ProcessDelayedWork(&delayed_work_time_);
     if (state->should_quit) break;
-    if (more_work && delayed_work_time_ == 0)
-      KillTimer(window_, reinterpret_cast<UINT_PTR>(this));  // no delayed task left
+    if (more_work && delayed_work_time_ == 0) KillDelayedTimer();  // no delayed task left
     if (more_work) continue;
     more_work = delegate->ProcessIdleWork();
     if (state->should_quit) break;
@@ -179,7 +187,7 @@ bool WinUIMessagePump::HandleWorkMessage() {
 }
 
 void WinUIMessagePump::OnTimer() {
-  KillTimer(window_, reinterpret_cast<UINT_PTR>(this));
+  KillDelayedTimer();
   // Outside any run (a modal loop of the system owns the thread before the
   // loop runs) there is no delegate to ask.
   if (!state_) return;

@@ -76,9 +76,11 @@ class WinUIMessagePump : public WinMessagePump {
   void WaitForWork();
   void OnTimer();
   void OnWorkMessage();
+  void KillDelayedTimer();
 
   HWND window_ = nullptr;
   bool work_left_ = false;
+  bool timer_set_ = false;  // the delayed work's window timer
   ObserverList<UIObserver> observers_;
 };
 
