@@ -9,7 +9,12 @@
 //   hello_window.exe layered W H tray the same with an icon in the
 //                                     notification area, removed (NIM_DELETE)
 //                                     when the window is closed, as the
-//                                     launcher removes its own.
+//                                     launcher removes its own;
+//   hello_window.exe layered W H track
+//                                     the same without the icon, tracking the
+//                                     pointer's hover and leave as the
+//                                     launcher's windows do (200 ms, asked
+//                                     again on the first move after either).
 #include <windows.h>
 
 #include <shellapi.h>
@@ -23,6 +28,8 @@ constexpr int kFadeStep = 25;
 int g_alpha = 0;
 NOTIFYICONDATAW g_icon = {};
 bool g_has_icon = false;
+bool g_track = false;
+bool g_tracking = false;
 HDC g_memory = nullptr;
 SIZE g_size = {};
 
@@ -42,6 +49,16 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lpar
       g_alpha = g_alpha + kFadeStep > 255 ? 255 : g_alpha + kFadeStep;
       if (g_alpha == 255) ::KillTimer(window, kFadeTimer);
       Present(window);
+      return 0;
+    case WM_MOUSEMOVE:
+      if (g_track && !g_tracking) {
+        TRACKMOUSEEVENT track = {sizeof(track), TME_HOVER | TME_LEAVE, window, 200};
+        g_tracking = ::TrackMouseEvent(&track) != FALSE;
+      }
+      return 0;
+    case WM_MOUSEHOVER:
+    case WM_MOUSELEAVE:
+      g_tracking = false;
       return 0;
     case WM_CLOSE: {
       if (g_has_icon) ::Shell_NotifyIconW(NIM_DELETE, &g_icon);
@@ -69,7 +86,8 @@ void AddIcon(HWND window) {
   g_has_icon = ::Shell_NotifyIconW(NIM_ADD, &g_icon) != FALSE;
 }
 
-int Layered(HINSTANCE instance, int width, int height, bool tray) {
+int Layered(HINSTANCE instance, int width, int height, bool tray, bool track) {
+  g_track = track;
   WNDCLASSW window_class = {};
   window_class.lpfnWndProc = Procedure;
   window_class.hInstance = instance;
@@ -117,7 +135,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
   if (argv && argc >= 4 && std::wcscmp(argv[1], L"layered") == 0)
     return Layered(instance, _wtoi(argv[2]), _wtoi(argv[3]),
-                   argc >= 5 && std::wcscmp(argv[4], L"tray") == 0);
+                   argc >= 5 && std::wcscmp(argv[4], L"tray") == 0,
+                   argc >= 5 && std::wcscmp(argv[4], L"track") == 0);
 
   WNDCLASSW window_class = {};
   window_class.lpfnWndProc = PlainProcedure;

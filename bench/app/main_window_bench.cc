@@ -10,7 +10,10 @@
 //    beside the floor: a bare program that
 //    only repeats the engine tick's 2 ms wait the same way
 //    (base_thread_bench.exe floor); with the game over `seconds` / 2, its own
-//    CPU printed beside;
+//    CPU printed beside; the pointer over the window also beside the floor
+//    with a minimal layered window under the pointer that tracks its hover
+//    and leave as the launcher's windows do (hello_window.exe ... track):
+//    Wine checks a tracked pointer on a timer while it rests;
 //  - private memory at rest;
 //  - the close: from the exit request (what the close button and the tray
 //    menu's Exit send) until the last process of the launcher copy is gone,
@@ -82,6 +85,8 @@ struct Figures {
 struct PeerFigures {
   double floor_cpu = -1;
   double floor_server = -1;
+  double tracked_cpu = -1;  // the floor and a tracked window under the pointer
+  double tracked_server = -1;
   double hello_frame_ms = -1;
   double hello_close_ms = -1;
   double hello_tray_close_ms = -1;
@@ -208,16 +213,31 @@ double PrivateMib(const std::string& pid) {
 
 // A process's and the wineserver's CPU over `seconds`, % of one core. The
 // bench sleeps meanwhile, so that its own waiting costs the server nothing.
-void MeasureCpu(const std::string& pid, int seconds, double* process, double* server) {
-  const int64_t cpu0 = ui_bench::UnixProcessCpuUs(pid);
+// Of several processes, their sum.
+void MeasureCpu(const std::vector<std::string>& pids, int seconds, double* process,
+                double* server) {
+  auto cpu_of_all = [&pids] {
+    int64_t sum = 0;
+    for (const std::string& pid : pids) {
+      const int64_t us = ui_bench::UnixProcessCpuUs(pid);
+      if (us < 0) return int64_t{-1};
+      sum += us;
+    }
+    return sum;
+  };
+  const int64_t cpu0 = cpu_of_all();
   const int64_t server0 = ui_bench::WineserverCpuUs();
   const double t0 = ui_bench::NowMs();
   ::Sleep(seconds * 1000);
   const double elapsed_us = (ui_bench::NowMs() - t0) * 1000;
-  const int64_t cpu1 = ui_bench::UnixProcessCpuUs(pid);
+  const int64_t cpu1 = cpu_of_all();
   const int64_t server1 = ui_bench::WineserverCpuUs();
   if (cpu0 >= 0 && cpu1 >= 0) *process = 100.0 * (cpu1 - cpu0) / elapsed_us;
   if (server0 >= 0 && server1 >= 0) *server = 100.0 * (server1 - server0) / elapsed_us;
+}
+
+void MeasureCpu(const std::string& pid, int seconds, double* process, double* server) {
+  MeasureCpu(std::vector<std::string>{pid}, seconds, process, server);
 }
 
 bool WriteText(const std::wstring& path, const std::string& text) {
@@ -471,13 +491,35 @@ struct PeerRun {
   testing_support::LauncherCopy copy;
 };
 
-void RunFloor(const std::wstring& exe, int seconds, PeerFigures* figures) {
+// The floor alone, then beside a minimal layered window of the launcher's
+// size under the pointer, tracking it as the launcher's windows do.
+void RunFloor(const std::wstring& exe, const std::wstring& hello_exe, int width, int height,
+              int seconds, PeerFigures* figures) {
   PeerRun floor(exe);
   if (!floor.copy.Start({L"floor"})) return;
   ::Sleep(2000);
   const UnixProcess process = MainProcessOf(floor.copy.exe());
-  if (!process.pid.empty())
+  if (!process.pid.empty()) {
     MeasureCpu(process.pid, seconds, &figures->floor_cpu, &figures->floor_server);
+    PeerRun hello(hello_exe);
+    WaitForQuietScreen();
+    // Where the launcher's rest starts it: the window, centred, appears under it.
+    ::SetCursorPos(::GetSystemMetrics(SM_CXSCREEN) / 2, ::GetSystemMetrics(SM_CYSCREEN) / 2);
+    if (hello.copy.Start(
+            {L"layered", std::to_wstring(width), std::to_wstring(height), L"track"})) {
+      HWND window = nullptr;
+      WaitForVisibleFrame(hello.copy.pid(), hello.copy.process(), L"hello_layered",
+                          ui_bench::NowMs(), &window);
+      ::Sleep(2000);
+      const UnixProcess tracked = MainProcessOf(hello.copy.exe());
+      if (window && !tracked.pid.empty())
+        MeasureCpu({process.pid, tracked.pid}, seconds, &figures->tracked_cpu,
+                   &figures->tracked_server);
+      if (window) ::PostMessageW(window, WM_CLOSE, 0, 0);
+      testing_support::PumpUntil(
+          [&] { return !hello.copy.Running() && UnixProcessesOf(hello.copy.exe()).empty(); });
+    }
+  }
   ::TerminateProcess(floor.copy.process(), 0);
 }
 
@@ -565,13 +607,15 @@ int wmain(int argc, wchar_t** argv) {
       all[b].push_back(figures);
     }
     PeerFigures peer;
-    RunFloor(floor_exe, seconds, &peer);
+    RunFloor(floor_exe, hello_exe, main_rect.right, main_rect.bottom, seconds, &peer);
     RunHello(hello_exe, main_rect.right, main_rect.bottom, false, &peer);
     RunHello(hello_exe, main_rect.right, main_rect.bottom, true, &peer);
-    std::printf("peers round %d: floor %.2f %% (+server %.2f %%), minimal layered window's first "
-                "visible frame %.0f ms, its close %.0f ms, with a tray icon %.0f ms\n",
-                round + 1, peer.floor_cpu, peer.floor_server, peer.hello_frame_ms,
-                peer.hello_close_ms, peer.hello_tray_close_ms);
+    std::printf("peers round %d: floor %.2f %% (+server %.2f %%), with a tracked window under the "
+                "pointer %.2f %% (+server %.2f %%), minimal layered window's first visible frame "
+                "%.0f ms, its close %.0f ms, with a tray icon %.0f ms\n",
+                round + 1, peer.floor_cpu, peer.floor_server, peer.tracked_cpu,
+                peer.tracked_server, peer.hello_frame_ms, peer.hello_close_ms,
+                peer.hello_tray_close_ms);
     std::fflush(stdout);
     peers.push_back(peer);
   }
@@ -588,6 +632,8 @@ int wmain(int argc, wchar_t** argv) {
     return Median(values);
   };
   const double floor_all = peer_median(&PeerFigures::floor_cpu, &PeerFigures::floor_server);
+  const double tracked_all =
+      peer_median(&PeerFigures::tracked_cpu, &PeerFigures::tracked_server);
   const double hello = peer_median(&PeerFigures::hello_frame_ms);
   const double hello_close = peer_median(&PeerFigures::hello_close_ms);
   const double hello_tray_close = peer_median(&PeerFigures::hello_tray_close_ms);
@@ -601,13 +647,16 @@ int wmain(int argc, wchar_t** argv) {
     for (size_t k = 0; k < builds.size(); ++k) std::printf("%12.2f", median(all[k], a, b));
     std::printf("   %s\n", goal);
   };
-  char floor_text[64], hello_text[64];
+  char floor_text[64], tracked_text[96], hello_text[64];
   std::snprintf(floor_text, sizeof(floor_text), "floor %.2f (goal <= 1.2x)", floor_all);
+  std::snprintf(tracked_text, sizeof(tracked_text),
+                "floor %.2f; with a tracked window under the pointer %.2f", floor_all,
+                tracked_all);
   std::snprintf(hello_text, sizeof(hello_text), "minimal layered %.0f (goal <= 1.2x)", hello);
   row("first visible frame, ms", &Figures::first_frame_ms, nullptr, hello_text);
   row("at rest, window shown: launcher", &Figures::rest_cpu, nullptr, "");
   row("at rest, window shown: launcher + server", &Figures::rest_cpu, &Figures::rest_server,
-      floor_text);
+      tracked_text);
   row("at rest, window shown, pointer away: launcher", &Figures::away_cpu, nullptr, "");
   row("at rest, window shown, pointer away: + server", &Figures::away_cpu, &Figures::away_server,
       floor_text);
@@ -627,17 +676,21 @@ int wmain(int argc, wchar_t** argv) {
   row("downloading slowly: launcher", &Figures::download_cpu, nullptr, "");
   row("downloading slowly: launcher + server", &Figures::download_cpu, &Figures::download_server,
       "");
-  std::printf("floor (2 ms repeating wait): process %.2f, + server %.2f\n",
-              peer_median(&PeerFigures::floor_cpu), floor_all);
+  std::printf("floor (2 ms repeating wait): process %.2f, + server %.2f; with a tracked window "
+              "under the pointer: processes %.2f, + server %.2f\n",
+              peer_median(&PeerFigures::floor_cpu), floor_all,
+              peer_median(&PeerFigures::tracked_cpu), tracked_all);
   for (size_t b = 0; b < builds.size(); ++b) {
     const double frame = median(all[b], &Figures::first_frame_ms, nullptr);
     const double rest = median(all[b], &Figures::rest_cpu, &Figures::rest_server);
     const double away = median(all[b], &Figures::away_cpu, &Figures::away_server);
     const double tray = median(all[b], &Figures::tray_cpu, &Figures::tray_server);
     std::printf("%s: first visible frame %.2fx the minimal layered window; at rest %.2fx "
-                "(pointer away %.2fx) and in the tray %.2fx the floor\n",
+                "(pointer away %.2fx) and in the tray %.2fx the floor; the pointer over the "
+                "window %.2fx the floor with a tracked window under the pointer\n",
                 names[b], hello > 0 ? frame / hello : -1, floor_all > 0 ? rest / floor_all : -1,
-                floor_all > 0 ? away / floor_all : -1, floor_all > 0 ? tray / floor_all : -1);
+                floor_all > 0 ? away / floor_all : -1, floor_all > 0 ? tray / floor_all : -1,
+                tracked_all > 0 ? rest / tracked_all : -1);
   }
   return 0;
 }
