@@ -784,7 +784,9 @@ TEST_F(CefControlTest, AZeroSizedViewGetsNoFrameAndInputWithoutABrowserIsLeftAlo
   std::string name;
   ASSERT_TRUE(PumpUntil([&] { return !(name = BrowserName(web_)).empty(); }));
   EXPECT_TRUE(WaitForLine(name + " OnLoadEnd 200"));
-  if (!engine_) EXPECT_TRUE(WaitForLine(name + " GetViewRect empty: no frame"));
+  if (!engine_) {
+    EXPECT_TRUE(WaitForLine(name + " GetViewRect empty: no frame"));
+  }
   std::vector<std::string> log = ReadLog(LogPath());
   for (const std::string& line : log) {
     EXPECT_NE(0u, line.find(name + " OnPaint")) << line;

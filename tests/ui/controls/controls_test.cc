@@ -111,7 +111,9 @@ TEST_F(ControlsTest, LabelTextInksOnlyItsRectangleInItsStateColour) {
     label.SetState(c.state);
     PaintAlone(&label);
     EXPECT_GT(Count(box, c.expected), 5) << c.attributes << " " << c.state;
-    if (c.absent) EXPECT_EQ(0, Count(box, c.absent)) << c.attributes << " " << c.state;
+    if (c.absent) {
+      EXPECT_EQ(0, Count(box, c.absent)) << c.attributes << " " << c.state;
+    }
     EXPECT_EQ(0, ui_test::CountPixelsOutside(render_.get(), box,
                                              [](uint32_t p) { return p != 0; }))
         << c.attributes;

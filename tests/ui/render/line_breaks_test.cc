@@ -134,8 +134,12 @@ TEST(LineBreaksTest, LinesEndAtSpacesAndThaiWordEdges) {
   width = 105;
   ui::BreakLines(L"aa\nbb cc", fits);
   for (const std::wstring& line : asked) {
-    if (line.rfind(L"bb cc", 0) == 0) EXPECT_EQ(L"bb cc", line);
-    if (line.rfind(L"aa", 0) == 0) EXPECT_EQ(L"aa\n", line);
+    if (line.rfind(L"bb cc", 0) == 0) {
+      EXPECT_EQ(L"bb cc", line);
+    }
+    if (line.rfind(L"aa", 0) == 0) {
+      EXPECT_EQ(L"aa\n", line);
+    }
   }
   EXPECT_FALSE(asked.empty());
 }
