@@ -491,6 +491,14 @@ struct PeerRun {
   testing_support::LauncherCopy copy;
 };
 
+// Asks the peer's window, when it has one, to close, and waits until its
+// process is gone; whether it went.
+bool ClosePeer(PeerRun& peer, HWND window) {
+  if (window) ::PostMessageW(window, WM_CLOSE, 0, 0);
+  return testing_support::PumpUntil(
+      [&] { return !peer.copy.Running() && UnixProcessesOf(peer.copy.exe()).empty(); });
+}
+
 // The floor alone, then beside a minimal layered window of the launcher's
 // size under the pointer, tracking it as the launcher's windows do.
 void RunFloor(const std::wstring& exe, const std::wstring& hello_exe, int width, int height,
@@ -515,9 +523,7 @@ void RunFloor(const std::wstring& exe, const std::wstring& hello_exe, int width,
       if (window && !tracked.pid.empty())
         MeasureCpu({process.pid, tracked.pid}, seconds, &figures->tracked_cpu,
                    &figures->tracked_server);
-      if (window) ::PostMessageW(window, WM_CLOSE, 0, 0);
-      testing_support::PumpUntil(
-          [&] { return !hello.copy.Running() && UnixProcessesOf(hello.copy.exe()).empty(); });
+      ClosePeer(hello, window);
     }
   }
   ::TerminateProcess(floor.copy.process(), 0);
@@ -544,9 +550,7 @@ void RunHello(const std::wstring& exe, int width, int height, bool tray, PeerFig
   if (!window) return;
   ::Sleep(1000);
   const double close0 = ui_bench::NowMs();
-  ::PostMessageW(window, WM_CLOSE, 0, 0);
-  const bool gone = testing_support::PumpUntil(
-      [&] { return !hello.copy.Running() && UnixProcessesOf(hello.copy.exe()).empty(); });
+  const bool gone = ClosePeer(hello, window);
   (tray ? figures->hello_tray_close_ms : figures->hello_close_ms) =
       gone ? ui_bench::NowMs() - close0 : -1;
 }
