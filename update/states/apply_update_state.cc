@@ -143,6 +143,10 @@ void DeleteGameLeftovers(const VersionMap& game_map, const VersionMap& launcher_
   RemoveEmptySubfolders(base::FilePath(update), {"predownload"});
 }
 
+bool CopyIntoPlace(const base::FilePath& from, const base::FilePath& to) {
+  return CopyFileW(from.c_str(), to.c_str(), FALSE) && FlushFile(to);
+}
+
 bool ApplyUpdateState::PromoteMap(const base::FilePath& tmp_map, const base::FilePath& map) {
   std::string text;
   if (!ReadFileTextW(tmp_map, &text) || !WriteFileTextW(map, text)) return false;
@@ -412,9 +416,7 @@ ApplyUpdateState::Outcome ApplyUpdateState::ApplyLauncherFile(const std::string&
     AddOnce(path, &fontFiles_);
     return Outcome::kApplied;
   }
-  if (!CopyFileW(staged.c_str(), target.c_str(), FALSE) || !FlushFile(target)) {
-    return FailLocally(path);
-  }
+  if (!CopyIntoPlace(staged, target)) return FailLocally(path);
   DeleteFileW(staged.c_str());
   if (path == "resources.zip") engine().MarkResourcesReplaced();
   return Outcome::kApplied;
@@ -530,18 +532,14 @@ ApplyUpdateState::Outcome ApplyUpdateState::ApplyGameFile(const std::string& pat
   // the map promoted after it never names a torn file.
   if (!in_place && !FlushFile(staged)) return FailLocally(path);
   if (!in_place && !MoveFileExW(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    if (!CopyFileW(staged.c_str(), target.c_str(), FALSE) || !FlushFile(target)) {
-      return FailLocally(path);
-    }
+    if (!CopyIntoPlace(staged, target)) return FailLocally(path);
     DeleteFileW(staged.c_str());
   }
   const std::map<std::wstring, std::wstring> aliases = engine().GetFileAliases();
   auto alias = aliases.find(base::Utf8ToWide(path));
   if (alias != aliases.end()) {
     const base::FilePath copy = base::FilePath(gameFolder_).Append(alias->second);
-    if (!CopyFileW(target.c_str(), copy.c_str(), FALSE) || !FlushFile(copy)) {
-      return FailLocally(path);
-    }
+    if (!CopyIntoPlace(target, copy)) return FailLocally(path);
   }
   if (patched) usedPatches_.push_back(PatchPath(path));
   return Outcome::kApplied;

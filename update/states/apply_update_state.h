@@ -117,6 +117,10 @@ class ApplyUpdateState : public State {
   bool resourcesReplaced_ = false;
 };
 
+// Copies `from` over `to` and puts the copy's bytes on the disk, so that a
+// map written after it never names a torn file. False when either fails.
+bool CopyIntoPlace(const base::FilePath& from, const base::FilePath& to);
+
 // Deletes what writes cut short by a killed launcher left beside the pass's
 // own files (its maps, the apply list or the staged lists). Whoever ends a
 // pass calls it.
