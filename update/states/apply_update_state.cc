@@ -191,8 +191,11 @@ void ApplyUpdateState::Enter(State*) {
     applyList.files.clear();
   }
   applyList.version = version;
-  // Written before the first file moves: the next version check then knows
-  // that whatever is no longer staged was moved in (see CheckVersionState).
+  // Written before the first file moves when it names files already (an
+  // empty list is not written). Either way the next version check finds
+  // what a cut-short batch moved in before the list heard of it: nothing of
+  // it is staged any more and its copy holds the new bytes (see
+  // CheckVersionState).
   WriteFileList(list_path, applyList);
   pending.clear();
   for (const auto& entry : engine().versions().maps[kUpdateGameVersionKey]) {

@@ -29,6 +29,19 @@ std::wstring MapPath(UpdateEngine& engine, int32_t pass) {
   return NormalizePathW(game, true) + L"version_map.txt";
 }
 
+// Whether the staging folder holds anything of the file at `staged` (its
+// staging path): the file, its patch, a part or a resume record of either.
+bool HasStagedCopy(const std::wstring& staged) {
+  for (const wchar_t* kind : {L"", L".patch", L".cvdiff"}) {
+    for (const wchar_t* suffix : {L"", L".cfg", L".part"}) {
+      if (GetFileAttributesW((staged + kind + suffix).c_str()) != INVALID_FILE_ATTRIBUTES) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 bool FileExistsW(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -65,11 +78,8 @@ void CheckVersionState::Exit(State*) { delete_list_.clear(); }
 
 void CheckVersionState::Update() {
   if (result == 0) return;
-  if (pass != 0) {
-    DropAppliedFiles();
-  } else {
-    DropSkinArchive();
-  }
+  DropAppliedFiles();
+  if (pass == 0) DropSkinArchive();
   if (!engine().versions().maps[update_key_].empty()) {
     StartFetching();
   } else {
@@ -78,39 +88,46 @@ void CheckVersionState::Update() {
 }
 
 void CheckVersionState::DropAppliedFiles() {
+  VersionMap& update = engine().versions().maps[update_key_];
+  // An apply cut short before it wrote a list (it writes none while the list
+  // would be empty) leaves only the pass's temporary map behind.
+  bool cut_short = engine().update_unfinished();
   const base::FilePath path = ApplyListPath();
   FileList applied;
-  if (!ReadFileList(path, &applied)) return;
-  if (applied.version != engine().versions().remoteGameVersion.Get()) {
-    DeleteFileW(path.c_str());
-    return;
+  if (pass != 0 && ReadFileList(path, &applied)) {
+    if (applied.version != engine().versions().remoteGameVersion.Get()) {
+      DeleteFileW(path.c_str());
+    } else {
+      for (const std::string& file : applied.files) update.erase(file);
+      cut_short = true;
+    }
   }
-  VersionMap& update = engine().versions().maps[update_key_];
-  for (const std::string& file : applied.files) update.erase(file);
-  DropMovedFiles(&update);
+  if (cut_short) DropMovedFiles(&update);
 }
 
 void CheckVersionState::DropMovedFiles(VersionMap* update) {
-  // An apply of this version was under way, so every file it had not yet
-  // applied is still staged. One with nothing staged was moved in after the
-  // last write of the list: it is left out when it (and its alias) already
-  // holds the new bytes.
+  // Every file the cut-short apply had not yet put in place still has
+  // something staged (itself, its patch, a part or a resume record). One with
+  // nothing staged was put in place, or never fetched: it is left out when
+  // its copy (and the game's alias of it) holds the new bytes. Only those
+  // files are read.
   const std::wstring staging = NormalizePathW(GetUpdateFolder(), true);
-  const std::wstring game = NormalizePathW(engine().GetSettings().gamePath.Get(), true);
-  const std::map<std::wstring, std::wstring> aliases = engine().GetFileAliases();
+  const std::wstring base = NormalizePathW(
+      pass == 0 ? std::wstring(GetBaseFolderW()) : engine().GetSettings().gamePath.Get(), true);
+  std::map<std::wstring, std::wstring> aliases;
+  if (pass != 0) aliases = engine().GetFileAliases();
   for (auto it = update->begin(); it != update->end();) {
     // A key ends at its first zero.
     const std::wstring name = base::Utf8ToWide(it->first.c_str());
-    bool moved = true;
-    for (const wchar_t* suffix : {L"", L".patch", L".cvdiff", L".cfg", L".patch.cfg", L".cvdiff.cfg"}) {
-      if (moved && GetFileAttributesW((staging + name + suffix).c_str()) != INVALID_FILE_ATTRIBUTES) {
-        moved = false;
-      }
-    }
-    std::vector<std::wstring> copies = {game + name};
+    const base::FilePath copy(base + name);
+    bool moved = !HasStagedCopy(staging + name) && FileHoldsEntry(copy, it->second);
     auto alias = aliases.find(name);
-    if (alias != aliases.end()) copies.push_back(game + alias->second);
-    for (size_t i = 0; moved && i < copies.size(); ++i) moved = FileHoldsEntry(copies[i], it->second);
+    if (moved && alias != aliases.end()) {
+      // Cut short between the move and the alias's copy: the apply's last
+      // step for the file is done here.
+      const base::FilePath alias_copy(base + alias->second);
+      moved = FileHoldsEntry(alias_copy, it->second) || CopyIntoPlace(copy, alias_copy);
+    }
     it = moved ? update->erase(it) : std::next(it);
   }
 }

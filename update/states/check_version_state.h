@@ -32,10 +32,13 @@ class CheckVersionState : public State {
   const std::vector<std::string>& delete_list() const { return delete_list_; }
 
  private:
-  // Leaves out of the update map what "update\apply_list.txt" says was
-  // applied already for the same version; a list of another version goes.
+  // Leaves out of the update map what an interrupted update applied
+  // already: what "update\apply_list.txt" lists for the same version (a list
+  // of another version goes), and, after any pass that never ended, the
+  // files it put in place without listing them.
   void DropAppliedFiles();
-  // Leaves out the files an interrupted apply moved in but had not listed.
+  // Leaves out the files with nothing staged whose copy already holds the
+  // new bytes.
   void DropMovedFiles(VersionMap* update);
   // Launcher pass: the remote launcher without "resources.zip" removes ours.
   void DropSkinArchive();

@@ -109,6 +109,9 @@ void PrepareState::Enter(State*) {
   } else {
     PrepareGame();
   }
+  // Looked at before this pass writes its own copy of the remote map.
+  engine().set_update_unfinished(GetFileAttributesW(tmpMapPath_.c_str()) !=
+                                 INVALID_FILE_ATTRIBUTES);
   result = 0;
   downloads->set_active_servers(downloads->directory_servers());
   downloads->DownloadMemory(BuildGateUrl(engine()), "", OnRequestDone, kGateUserValue);

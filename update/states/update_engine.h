@@ -235,6 +235,12 @@ class UpdateEngine : public UpdateCommands {
   void set_restart_prompt_armed(bool armed) { restart_prompt_armed_ = armed; }
   bool use_web_extra_param() const { return use_web_extra_param_; }
   void set_use_web_extra_param(bool use) { use_web_extra_param_ = use; }
+  // Whether the pass began with the temporary map of an earlier pass of its
+  // kind that never ended: PrepareState notes it before this pass writes
+  // that map, and the version check then looks for files a cut-short apply
+  // put in place.
+  bool update_unfinished() const { return update_unfinished_; }
+  void set_update_unfinished(bool unfinished) { update_unfinished_ = unfinished; }
 
  private:
   std::unique_ptr<State> current_state_;
@@ -244,6 +250,7 @@ class UpdateEngine : public UpdateCommands {
   std::atomic<bool> force_update_launcher_{false};
   std::atomic<bool> restart_prompt_armed_{true};
   std::atomic<bool> use_web_extra_param_{false};
+  bool update_unfinished_ = false;
 
   // A new pass, unless no state can be made.
   void StartPassOnWorker(int32_t pass, bool enter_game);

@@ -312,26 +312,66 @@ TEST_F(RoadTest, ApplyListOfTheSameVersionLeavesItsFilesOut) {
 
 // A pass killed between moving a file into place and writing its apply list
 // left that file right but unlisted; the next pass must not fetch it (or its
-// patch) again. A file that is not yet right is still fetched.
+// patch) again, whether an earlier batch had written a list or the first
+// batch was cut short, when only the pass's copy of the remote map tells of
+// it. A file that is not yet right is still fetched.
 TEST_F(RoadTest, FilesMovedButNotYetListedAreNotFetchedAgain) {
-  InstallGame("game-1");
+  const struct {
+    const char* name;
+    const char* list;  // "update\apply_list.txt", or null for none
+  } cases[] = {
+      {"listed none", "{\"version\":\"3_2_0\",\"fileList\":[]}"},
+      {"no list", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(publisher_.Reset());
+    InstallGame("game-1");
+    ServeFrom("");
+    DeleteDirectory(base_ + "\\update");
+    CreateDirectoriesA(base_ + "\\update");
+    if (c.list) WriteFileTextW(ApplyListPath(), c.list);
+    // The cut-short pass's copy of the map it was installing.
+    ASSERT_TRUE(CopyFileA((release_ + "\\release-2\\version_map.txt").c_str(),
+                          (game_ + "\\tmp_version_map.txt").c_str(), FALSE));
+    for (const char* moved : {"Tolm_Data\\new_in_2.bin", "UnityPlayer.dll"}) {
+      ASSERT_TRUE(CopyFileA((release_ + "\\release-2\\" + moved).c_str(),
+                            (game_ + "\\" + moved).c_str(), FALSE));
+    }
+    EXPECT_EQ(kApplyUpdateState, RunPass(1));
+    const Digests staged = StagedFiles();
+    EXPECT_EQ(0u, staged.count("Tolm_Data/new_in_2.bin"));
+    EXPECT_EQ(0u, staged.count("UnityPlayer.dll.patch"));
+    EXPECT_EQ(1u, staged.count("Tolm_Data/level0.patch"));
+    for (const std::string& path : RequestedPaths()) {
+      EXPECT_EQ(std::string::npos, path.find("new_in_2.bin"));
+      EXPECT_EQ(std::string::npos, path.find("UnityPlayer.dll"));
+    }
+  }
+}
+
+// The launcher pass copies its plain files into place and promotes its map
+// only at the end: one cut short after copying the skin archive in leaves it
+// right, and the next pass does not fetch it again.
+TEST_F(RoadTest, LauncherFileCopiedInBeforeItsMapIsNotFetchedAgain) {
+  CopyTree(release_ + "\\installed\\launcher-1.0.0", base_);
   ServeFrom("");
-  DeleteDirectory(base_ + "\\update");
-  CreateDirectoriesA(base_ + "\\update");
-  WriteFileTextW(ApplyListPath(), "{\"version\":\"3_2_0\",\"fileList\":[]}");
-  for (const char* moved : {"Tolm_Data\\new_in_2.bin", "UnityPlayer.dll"}) {
-    ASSERT_TRUE(CopyFileA((release_ + "\\release-2\\" + moved).c_str(),
-                          (game_ + "\\" + moved).c_str(), FALSE));
-  }
-  EXPECT_EQ(kApplyUpdateState, RunPass(1));
-  const Digests staged = StagedFiles();
-  EXPECT_EQ(0u, staged.count("Tolm_Data/new_in_2.bin"));
-  EXPECT_EQ(0u, staged.count("UnityPlayer.dll.patch"));
-  EXPECT_EQ(1u, staged.count("Tolm_Data/level0.patch"));
-  for (const std::string& path : RequestedPaths()) {
-    EXPECT_EQ(std::string::npos, path.find("new_in_2.bin"));
-    EXPECT_EQ(std::string::npos, path.find("UnityPlayer.dll"));
-  }
+  // The new launcher's skin archive holds other bytes (those of a font).
+  Json::Value tree = summary_["trees"]["launcher-1.0.1"];
+  tree["resources.zip"] = tree["LomaN.ttf"];
+  const std::string served = MapText(tree, "1_0_1", {});
+  Json::Value fault;
+  fault["path"] = "/launcher_version_map.txt";
+  fault["body"] = served;
+  ASSERT_TRUE(publisher_.AddFault(fault));
+  ASSERT_TRUE(CopyFileA((base_ + "\\LomaN.ttf").c_str(), (base_ + "\\resources.zip").c_str(),
+                        FALSE));
+  ASSERT_TRUE(WriteFileTextA(base_ + "\\tmp_launcher_version_map.txt", served));
+
+  RunPass(0);
+  EXPECT_EQ((std::set<std::string>{"/SourceHanSansCNRegular.ttf", "/cef/locales/en-US.pak",
+                                   "/launcher.exe"}),
+            FilesRequested(RequestedPaths()));
 }
 
 TEST_F(RoadTest, TooLittleRoomAsksAndOnlyAYesFetches) {
