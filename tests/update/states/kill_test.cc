@@ -1,6 +1,7 @@
 // The launcher's process killed while DownloadFilesState fetches, then
 // started again: it resumes, asks for no byte a finished piece holds, and
-// ends with the same files as an uninterrupted install.
+// ends with the same files as an uninterrupted install. Killed in the apply
+// right after its first move, the restart fetches no file again.
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <windows.h>
@@ -15,12 +16,14 @@
 
 #include "app/util/file_util.h"
 #include "app/util/json_util.h"
+#include "test_support/temp_folder.h"
 #include "test_support/pump_until.h"
 #include "update/states/road_fixture.h"
 
 namespace {
 
 using road_testing::RoadTest;
+using road_testing::TreeDigests;
 using Intervals = std::vector<std::pair<int64_t, int64_t>>;
 
 constexpr int64_t kPieceBytes = 64 * 1024;
@@ -182,6 +185,98 @@ TEST_F(RoadTest, KilledMidDownloadResumesWithoutFetchingFinishedPiecesAgain) {
   }
   std::printf("killed with %zu files whole and %zu in pieces; the restart fetched %lld bytes\n",
               before.whole.size(), before.missing.size(), static_cast<long long>(bytes));
+}
+
+// The apply killed right after it moved the update's first file into the
+// game folder, before any apply list named that file: the next start fetches
+// no byte of any file a second time, neither that file (whole, or its patch)
+// nor the ones still staged, and the game ends as the served map says.
+TEST_F(RoadTest, KilledRightAfterTheFirstMoveFetchesNoFileAgain) {
+  const struct {
+    const char* installed;
+    const char* served;
+    const char* target;
+  } cases[] = {
+      {"game-2", "release-3", "game-3"},  // whole files
+      {"game-1", "release-2", "game-2"},  // patches, and one whole new file
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.served);
+    for (const std::string& folder : {game_, base_ + "\\update"}) {
+      testing_support::TempFolder::RemoveTree(std::wstring(folder.begin(), folder.end()));
+      CreateDirectoriesA(folder);
+    }
+    InstallGame(c.installed);
+    ASSERT_TRUE(publisher_.Reset());
+    ServeFrom(c.served);
+    // The apply's first file: the first changed one in the map's order.
+    const std::map<std::string, std::string> installed = TreeOf(c.installed);
+    const std::map<std::string, std::string> target = TreeOf(c.target);
+    std::string first;
+    for (const auto& file : target) {
+      auto old = installed.find(file.first);
+      if (old == installed.end() || old->second != file.second) {
+        first = file.first;
+        break;
+      }
+    }
+    ASSERT_FALSE(first.empty());
+    const std::string command = "\"" + RunnerPath() + "\" \"" + base_ + "\" \"" + game_ +
+                                "\" " + publisher_.Url("gate") + "/ 0 0";
+    {
+      RunnerProcess killed;
+      ASSERT_TRUE(killed.Start(command + " " + first));
+      ASSERT_EQ(9, killed.Wait());
+    }
+    // The moment the fault needs: the file moved in, no list naming it.
+    EXPECT_EQ(target.at(first), TreeDigests(game_)[first]);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES,
+              GetFileAttributesA((base_ + "\\update\\apply_list.txt").c_str()));
+    const Json::Value before = publisher_.Log();
+    {
+      RunnerProcess again;
+      ASSERT_TRUE(again.Start(command));
+      ASSERT_EQ(0, again.Wait());
+    }
+
+    // Bytes of each file (or patch) sent, in each run.
+    const std::string prefix = std::string("/") + c.served + "/";
+    std::map<std::string, std::pair<int64_t, int64_t>> sent;
+    const Json::Value after = publisher_.Log();
+    for (Json::ArrayIndex i = 0; i < after.size(); ++i) {
+      const std::string path = after[i]["path"].asString();
+      // Each pass's patch-suffix probe asks for one byte; it fetches nothing.
+      const bool probe =
+          EndsWith(path, "/TOLM.exe.patch") && after[i]["range"].asString() == "bytes=0-0";
+      if (path.rfind(prefix, 0) != 0 || EndsWith(path, "version_map.txt") ||
+          EndsWith(path, "patch_list.txt") || probe) {
+        continue;
+      }
+      int64_t& bytes = i < before.size() ? sent[path].first : sent[path].second;
+      bytes += after[i]["bytes_sent"].asInt64();
+    }
+    int64_t first_bytes = 0;
+    for (const auto& file : sent) {
+      std::printf("%s: %lld bytes before the kill, %lld after\n", file.first.c_str(),
+                  static_cast<long long>(file.second.first),
+                  static_cast<long long>(file.second.second));
+      EXPECT_EQ(0, file.second.second) << file.first << " was sent again";
+      if (EndsWith(file.first, "/" + first) || EndsWith(file.first, "/" + first + ".patch")) {
+        first_bytes += file.second.first;
+      }
+    }
+    EXPECT_GT(first_bytes, 0) << first << " came neither whole nor as a patch";
+
+    std::map<std::string, std::string> now = TreeDigests(game_);
+    std::string map, served;
+    EXPECT_TRUE(ReadFileTextA(game_ + "\\version_map.txt", &map));
+    EXPECT_TRUE(ReadFileTextA(release_ + "\\" + c.served + "\\version_map.txt", &served));
+    EXPECT_EQ(served, map);
+    now.erase("version_map.txt");
+    now.erase("Tolm_Data/old_only_in_1.bin");  // the game pass leaves what a release dropped
+    EXPECT_EQ(target, now);
+    EXPECT_EQ((std::map<std::string, std::string>{}), StagedFiles());
+  }
 }
 
 }  // namespace
