@@ -1,9 +1,9 @@
 // The comparison step of a pass: the local map against the remote one. What
-// differs becomes the pass's update map; what an interrupted game update had
-// already applied is left out; the skin archive goes when the new launcher
-// has none; a game download first asks the drives for room. Then either the
-// fetching starts, or, with nothing to fetch, the remote map becomes the
-// local one and the pass goes idle.
+// differs becomes the pass's update map; what an interrupted update had
+// already put in place is left out; the skin archive goes when the new
+// launcher has none; a game download first asks the drives for room. Then
+// either the fetching starts, or, with nothing to fetch, the remote map
+// becomes the local one and the pass goes idle.
 //
 // Made by RequestRemoteState (or a game-pass PrepareState that got the map
 // from the directory); worker thread (kMiscThreadId) only, except the
