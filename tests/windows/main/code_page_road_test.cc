@@ -285,11 +285,12 @@ TEST_F(CodePageRoadTest, InstallPatchPreDownloadSelfUpdateAndRepairInFoldersTheC
   HideLauncherFiles();
   Serve("release-1");
   WriteRoadLauncherFiles(driver_.launcher(), publisher_, base::WideToUtf8(game_));
-  // The unspelt file comes slowly, so that the engine records how far it
-  // got: the record claims bytes only once they are flushed to the file.
+  // The unspelt file comes slowly (slower than the tests' wait bound, so
+  // it cannot end first), so that the engine records how far it got: the
+  // record claims bytes only once they are flushed to the file.
   Json::Value slow;
   slow["path"] = "/release-1/" + base::WideToUtf8(kUnspeltFile);
-  slow["trickle_bytes"] = 8192;
+  slow["trickle_bytes"] = 4096;
   slow["trickle_ms"] = 500;
   ASSERT_TRUE(publisher_.AddFault(slow));
   ASSERT_TRUE(Launch());
