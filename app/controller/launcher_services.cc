@@ -4,6 +4,8 @@
 #include <mmsystem.h>
 #include <shellapi.h>
 
+#include <utility>
+
 #include "app/controller/launcher_controller.h"
 #include "app/util/registry_util.h"
 #include "app/util/system_util.h"
@@ -79,11 +81,22 @@ void LauncherServices::OpenWebAddress(HWND owner, const std::string& url) {
   ShellExecuteA(owner, "open", url.c_str(), nullptr, nullptr, SW_SHOW);
 }
 
-void LauncherServices::PlayNotificationSound(const std::wstring& path) {
+LauncherServices::~LauncherServices() {
+  // The system must stop reading the bytes before they go.
+  if (!playing_sound_.empty()) PlaySoundW(nullptr, nullptr, 0);
+}
+
+void LauncherServices::PlayNotificationSound(const std::wstring&, std::string wave) {
   constexpr DWORD kSystemVolume = 0x00200000;  // SND_SYSTEM
+  // The sound before stops (PlaySound returns once it has) before its
+  // bytes are replaced.
+  if (!playing_sound_.empty()) PlaySoundW(nullptr, nullptr, 0);
+  playing_sound_ = std::move(wave);
+  if (playing_sound_.empty()) return;
   // Asynchronous: a long sound must not hold the window (or the process
   // that asked for it, waiting in SendMessage).
-  PlaySoundW(path.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT | kSystemVolume);
+  PlaySoundW(reinterpret_cast<LPCWSTR>(playing_sound_.data()), nullptr,
+             SND_MEMORY | SND_ASYNC | SND_NODEFAULT | kSystemVolume);
 }
 
 bool LauncherServices::NotifyIcon(DWORD message, NOTIFYICONDATAW* data) {

@@ -33,7 +33,7 @@ struct MessageBoxRequest;
 
 class LauncherServices {
  public:
-  virtual ~LauncherServices() = default;
+  virtual ~LauncherServices();
 
   // Fonts.
   virtual bool InstallFonts();
@@ -108,16 +108,22 @@ class LauncherServices {
   // `owner`); failures are silent. Callers hand only web addresses. Any
   // thread (a page's pop-up asks on a browser runtime thread).
   virtual void OpenWebAddress(HWND owner, const std::string& url);
-  // Starts playing a sound file at the system-notification volume and
-  // returns at once (PlaySoundW with SND_ASYNC); failures are silent.
-  // Callers hand only files they vouch for. UI thread.
-  virtual void PlayNotificationSound(const std::wstring& path);
+  // Starts playing `wave`, the bytes the caller read from the sound file
+  // `path`, at the system-notification volume and returns at once
+  // (PlaySoundW with SND_MEMORY | SND_ASYNC); a sound still playing stops.
+  // Failures are silent. Callers hand only files they vouch for, read
+  // through the handle they judged. UI thread.
+  virtual void PlayNotificationSound(const std::wstring& path, std::string wave);
   // Hands the notification area's icon record to the shell
   // (Shell_NotifyIconW with `message`, NIM_ADD ... NIM_SETVERSION); the
   // shell's answer. UI thread.
   virtual bool NotifyIcon(DWORD message, NOTIFYICONDATAW* data);
   // Flashes a window as FlashWindowEx does. UI thread.
   virtual void FlashWindow(const FLASHWINFO& flash);
+
+ private:
+  // The sound playing: the system reads it from here while it plays.
+  std::string playing_sound_;
 };
 
 #endif  // APP_CONTROLLER_LAUNCHER_SERVICES_H_

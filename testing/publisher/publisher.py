@@ -398,7 +398,10 @@ class PublisherHandler(BaseHTTPRequestHandler):
         if not control:
             generation = p.log.begin()
         parsed = urllib.parse.urlsplit(self.path)
-        path = urllib.parse.unquote(parsed.path)
+        # Bytes beyond ASCII may come as they are (curl sends a UTF-8 path
+        # so), which http.server hands over as Latin-1 letters.
+        path = urllib.parse.unquote_to_bytes(parsed.path.encode("latin-1")).decode(
+            "utf-8", "replace")
         started = time.time()
         length = int(self.headers.get("Content-Length") or 0)
         body = self.rfile.read(length) if length > 0 else b""

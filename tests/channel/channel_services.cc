@@ -1,5 +1,7 @@
 #include "channel/channel_services.h"
 
+#include <utility>
+
 #include "app/controller/launcher_controller.h"
 
 void ChannelServices::SetDriveSpace(const DriveSpace& space) {
@@ -54,12 +56,12 @@ void ChannelServices::OpenWebAddress(HWND owner, const std::string& url) {
   shell_opens_.push_back(ShellOpen{owner, url});
 }
 
-void ChannelServices::PlayNotificationSound(const std::wstring& path) {
+void ChannelServices::PlayNotificationSound(const std::wstring& path, std::string wave) {
   {
     std::lock_guard<std::mutex> hold(lock_);
     sounds_.push_back(path);
   }
-  DefaultLauncherServices::PlayNotificationSound(path);
+  DefaultLauncherServices::PlayNotificationSound(path, std::move(wave));
 }
 
 std::vector<std::wstring> ChannelServices::SoundsPlayed() {

@@ -39,7 +39,7 @@ class ChannelServices : public DefaultLauncherServices {
   bool GetDriveSpace(const std::wstring& path, uint64_t* total, uint64_t* available) override;
   void OpenWebAddress(HWND owner, const std::string& url) override;
   // Records the sound, then plays it as the launcher does.
-  void PlayNotificationSound(const std::wstring& path) override;
+  void PlayNotificationSound(const std::wstring& path, std::string wave) override;
   // The sounds started so far, in order.
   std::vector<std::wstring> SoundsPlayed();
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/util/text_convert.h"
 #include "test_support/pump_until.h"
 
 namespace testing_support {
@@ -72,17 +73,19 @@ std::string PublisherClient::Url(const std::string& server) const {
 }
 
 bool PublisherClient::PutFile(const std::string& relative, const std::string& bytes) const {
-  std::string path = root_;
+  // Wide calls: a name the code page cannot spell is still written as named.
+  std::wstring path = base::Utf8ToWide(root_);
+  const std::wstring name = base::Utf8ToWide(relative);
   size_t start = 0;
   for (;;) {
-    size_t slash = relative.find('/', start);
-    if (slash == std::string::npos) break;
-    path += "\\" + relative.substr(start, slash - start);
-    CreateDirectoryA(path.c_str(), nullptr);
+    size_t slash = name.find(L'/', start);
+    if (slash == std::wstring::npos) break;
+    path += L"\\" + name.substr(start, slash - start);
+    CreateDirectoryW(path.c_str(), nullptr);
     start = slash + 1;
   }
-  path += "\\" + relative.substr(start);
-  FILE* file = fopen(path.c_str(), "wb");
+  path += L"\\" + name.substr(start);
+  FILE* file = _wfopen(path.c_str(), L"wb");
   if (file == nullptr) return false;
   bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return fclose(file) == 0 && ok;

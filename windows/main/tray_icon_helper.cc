@@ -3,6 +3,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/config/common_config.h"
@@ -93,13 +94,81 @@ bool StartsWithFolder(const std::wstring& path, const std::wstring& folder) {
                                 static_cast<int>(folder.size()), TRUE) == CSTR_EQUAL;
 }
 
-}  // namespace
-
-bool IsVouchedSound(const std::wstring& path, const std::wstring& folder) {
+bool EndsWithSoundExtension(const std::wstring& path) {
   constexpr wchar_t kSoundExtension[] = L".wav";
   constexpr size_t kExtensionUnits = 4;
+  return path.size() > kExtensionUnits &&
+         ::CompareStringOrdinal(path.c_str() + path.size() - kExtensionUnits, -1, kSoundExtension,
+                                -1, TRUE) == CSTR_EQUAL;
+}
+
+// The path of the handle's file or folder with every link and junction on
+// the way followed ("\\?\C:\..."); empty when the system cannot tell.
+std::wstring FinalPathOf(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (int tries = 0; tries < 2; ++tries) {
+    const DWORD length = ::GetFinalPathNameByHandleW(handle, &path[0],
+                                                     static_cast<DWORD>(path.size()),
+                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return std::wstring();
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(length);  // too small: `length` counts the 0 unit too
+  }
+  return std::wstring();
+}
+
+// The final path of `folder` with one separator at its end; empty when it
+// cannot be opened.
+std::wstring FinalFolderPath(const std::wstring& folder) {
+  HANDLE handle = ::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::wstring();
+  std::wstring path = FinalPathOf(handle);
+  ::CloseHandle(handle);
+  if (!path.empty() && path.back() != L'\\') path += L'\\';
+  return path;
+}
+
+// A notification sound is a few seconds long; a file far larger is not one
+// and would only be read into memory.
+constexpr LONGLONG kMaxSoundBytes = 16 * 1024 * 1024;
+
+// The whole file through `handle`, when it is a plain file on a disk of at
+// most kMaxSoundBytes.
+bool ReadWholeSound(HANDLE handle, std::string* wave) {
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_OFFLINE))) {
+    return false;
+  }
+  LARGE_INTEGER size = {};
+  if (!::GetFileSizeEx(handle, &size) || size.QuadPart <= 0 || size.QuadPart > kMaxSoundBytes)
+    return false;
+  std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
+  size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD read = 0;
+    if (!::ReadFile(handle, &bytes[done], static_cast<DWORD>(bytes.size() - done), &read,
+                    nullptr) ||
+        read == 0) {
+      return false;
+    }
+    done += read;
+  }
+  wave->swap(bytes);
+  return true;
+}
+
+}  // namespace
+
+bool ReadVouchedSound(const std::wstring& path, const std::wstring& folder, std::string* wave) {
   // A drive's full path: "C:\..."; shares ("\\host"), devices ("\\?\",
-  // "\\.\") and relative paths are never the launcher's own files.
+  // "\\.\") and relative paths are never the launcher's own files, and are
+  // not opened to find out.
   const auto is_letter = [](wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); };
   if (path.size() < 4 || path.size() >= MAX_PATH || !is_letter(path[0]) || path[1] != L':' ||
       path[2] != L'\\') {
@@ -108,21 +177,27 @@ bool IsVouchedSound(const std::wstring& path, const std::wstring& folder) {
   if (folder.empty() || folder.back() != L'\\') return false;
   if (path.find_first_of(L"/*?\"<>|", 0) != std::wstring::npos) return false;
   if (path.find(L':', 2) != std::wstring::npos) return false;  // no stream names
-  // ".." and "." folded away before the folder is compared.
+  // ".." and "." folded away before the folder is compared: what lies
+  // outside by its name alone is not opened.
   wchar_t full[MAX_PATH] = {};
   const DWORD length = ::GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
   if (length == 0 || length >= MAX_PATH) return false;
   const std::wstring resolved(full, length);
-  if (!StartsWithFolder(resolved, folder)) return false;
-  if (resolved.size() <= kExtensionUnits ||
-      ::CompareStringOrdinal(resolved.c_str() + resolved.size() - kExtensionUnits, -1,
-                             kSoundExtension, -1, TRUE) != CSTR_EQUAL) {
-    return false;
-  }
-  const DWORD attributes = ::GetFileAttributesW(resolved.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES &&
-         !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
-                         FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_DEVICE));
+  if (!StartsWithFolder(resolved, folder) || !EndsWithSoundExtension(resolved)) return false;
+
+  // A name inside may still lead out: a link on the way (which under Wine
+  // may be a Unix link, no reparse point) or a junction above it. The file
+  // opened is judged by where it really is, then read through that handle.
+  const std::wstring own = FinalFolderPath(folder);
+  if (own.empty()) return false;
+  HANDLE handle = ::CreateFileW(resolved.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const std::wstring final_path = FinalPathOf(handle);
+  const bool read = StartsWithFolder(final_path, own) && EndsWithSoundExtension(final_path) &&
+                    ReadWholeSound(handle, wave);
+  ::CloseHandle(handle);
+  return read;
 }
 
 bool ReadBalloonRequest(const COPYDATASTRUCT* data, BalloonRequest* request) {
@@ -248,8 +323,9 @@ void TrayIconHelper::ShowBalloon(const COPYDATASTRUCT* data) {
                               std::to_string(reinterpret_cast<uintptr_t>(request.flash)));
   }
   if (request.sound.empty()) return;
-  if (IsVouchedSound(request.sound, base::GetModuleDirectory())) {
-    services_.PlayNotificationSound(request.sound);
+  std::string wave;
+  if (ReadVouchedSound(request.sound, base::GetModuleDirectory(), &wave)) {
+    services_.PlayNotificationSound(request.sound, std::move(wave));
     return;
   }
   TraceBalloon(engine_, "balloon: sound not played: \"" +

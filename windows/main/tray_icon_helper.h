@@ -46,12 +46,17 @@ struct BalloonRequest {
 // request's. Each field is cut at its width when it is not ended inside.
 bool ReadBalloonRequest(const COPYDATASTRUCT* data, BalloonRequest* request);
 
-// Whether a balloon's sound may be played: a ".wav" file inside `folder` (a
-// full local path ending with a separator: the launcher's own), named by a
-// full local path, a plain file that is there. A share, a device, a relative
-// path, or one that leaves the folder (through "..", a link) is not; another
+// Reads a balloon's sound when it may be played: a ".wav" file inside
+// `folder` (a full local path ending with a separator: the launcher's own),
+// named by a full local path, a plain file that is there, whose final path
+// (every link and junction on the way followed) still lies inside the
+// folder's own final path. A share, a device, a relative path, or one that
+// leaves the folder (through "..", a link, a junction) is not; another
 // process names the file and the launcher may run with more rights than it.
-bool IsVouchedSound(const std::wstring& path, const std::wstring& folder);
+// The bytes are read through the handle whose final path was judged, so the
+// file cannot be swapped between the check and the read. False, `wave`
+// untouched, when the sound may not be played or cannot be read.
+bool ReadVouchedSound(const std::wstring& path, const std::wstring& folder, std::string* wave);
 
 class TrayIconHelper {
  public:
@@ -78,7 +83,7 @@ class TrayIconHelper {
   // At the cursor, owned by the owner window; returns after the menu closed.
   void ShowPopupMenu();
   // Shows the balloon and flashes the window asked for when it is one; its
-  // sound plays without waiting when IsVouchedSound allows it (the
+  // sound plays without waiting when ReadVouchedSound allows it (the
   // launcher's folder). A record refused, a window that is none and a sound
   // not played are traced and left.
   void ShowBalloon(const COPYDATASTRUCT* data);

@@ -18,6 +18,7 @@
 #include "app/util/file_util.h"
 #include "app/util/json_util.h"
 #include "app/util/md5_context.h"
+#include "base/file/file_path.h"
 
 namespace testing_support {
 
@@ -37,7 +38,11 @@ inline void CopyTree(const std::string& from, const std::string& to) {
   for (const std::string& file : files) {
     const std::string target = to + file.substr(from.size());
     CreateParentFoldersA(target);
-    ASSERT_TRUE(CopyFileA(file.c_str(), target.c_str(), FALSE)) << file;
+    // The listing's names are UTF-8: a name the code page cannot spell
+    // reaches the disk only through the wide call.
+    ASSERT_TRUE(CopyFileW(base::FilePath::FromUtf8(file).c_str(),
+                          base::FilePath::FromUtf8(target).c_str(), FALSE))
+        << file;
   }
 }
 

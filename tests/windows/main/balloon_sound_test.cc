@@ -1,7 +1,8 @@
 // A balloon's sound, asked for by another process (this test) with
 // WM_COPYDATA to the test launcher's main window: only a sound file inside
 // the launcher's own folder is played, and without holding the window;
-// anything else is traced and left.
+// anything else is traced and left. Inside means where the file really is:
+// a link inside the folder that leads out of it does not count.
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,45 @@ std::string SilentWave() {
   return wave;
 }
 
+// Makes `link` lead to `target` (a file or a folder) as the host's file
+// system does it: under Wine a Unix symbolic link made by the host's ln,
+// which Wine follows without showing a reparse point (its
+// CreateSymbolicLinkW makes nothing, and a Unix program started from Wine
+// has no process handle to wait on); elsewhere a Windows one. True once
+// `link` reads as the target.
+bool MakeLink(const std::wstring& link, const std::wstring& target, bool folder) {
+  using UnixName = char*(CDECL*)(const wchar_t*);
+  const auto unix_name = reinterpret_cast<UnixName>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+  if (unix_name == nullptr) {
+    CreateSymbolicLinkW(link.c_str(), target.c_str(), folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0);
+  } else {
+    char* from = unix_name(target.c_str());
+    char* to = unix_name(link.c_str());
+    if (from && to) {
+      std::wstring command = L"/bin/ln -s \"" + base::Utf8ToWide(from) + L"\" \"" +
+                             base::Utf8ToWide(to) + L"\"";
+      STARTUPINFOW startup = {sizeof(startup)};
+      PROCESS_INFORMATION ln = {};
+      if (CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                         &startup, &ln)) {
+        if (ln.hThread) CloseHandle(ln.hThread);
+        if (ln.hProcess) CloseHandle(ln.hProcess);
+      }
+    }
+    HeapFree(GetProcessHeap(), 0, from);
+    HeapFree(GetProcessHeap(), 0, to);
+  }
+  return PumpUntil([&] {
+    if (!folder) {
+      const std::string bytes = testing_support::ReadFileBytes(target);
+      return bytes != "<missing>" && testing_support::ReadFileBytes(link) == bytes;
+    }
+    const DWORD attributes = GetFileAttributesW(link.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  });
+}
+
 bool SendBalloon(HWND window, const std::wstring& sound) {
   std::vector<unsigned char> record(2696, 0);
   std::memcpy(record.data(), L"Title", 10);
@@ -71,11 +111,19 @@ TEST(BalloonSoundTest, OnlyTheLaunchersOwnSoundsArePlayed) {
   WriteFile(sibling + L"\\ding.wav", SilentWave());
 
   const std::wstring own = launcher.Path(L"sounds\\ding.wav");
+  // Links inside the launcher's folder: to a sound outside, to a folder
+  // outside, and to its own sound.
+  ASSERT_TRUE(MakeLink(launcher.Path(L"out.wav"), outside.Join(L"ding.wav"), false));
+  ASSERT_TRUE(MakeLink(launcher.Path(L"out"), outside.path(), true));
+  ASSERT_TRUE(MakeLink(launcher.Path(L"own.wav"), own, false));
   struct Case {
     std::wstring sound;
     bool played;
   } cases[] = {
       {own, true},
+      {launcher.Path(L"own.wav"), true},
+      {launcher.Path(L"out.wav"), false},
+      {launcher.Path(L"out\\ding.wav"), false},
       {outside.Join(L"ding.wav"), false},
       {sibling + L"\\ding.wav", false},
       {launcher.Path(L"sounds\\..\\..\\") + sibling.substr(sibling.rfind(L'\\') + 1) + L"\\ding.wav",

@@ -2,7 +2,13 @@
 // folders: Wine with the C.UTF-8 locale gives programs code page 1252 (and
 // writes the host's file names in UTF-8), and the launcher's and the game's
 // folders are named in Cyrillic and Chinese. Any path that goes through the
-// code page turns into question marks there. Against the sample publisher,
+// code page turns into question marks there. The engine's own paths are
+// relative to the launcher's folder (".\update\..."), and a relative path
+// in plain letters opens through a folder the code page cannot spell even
+// when it is narrowed: so the game also has a file whose folder and name
+// the code page cannot spell, large enough to go through the download
+// engine's file writer, digester and resume records on the disk, and the
+// apply. Against the sample publisher,
 // one launcher folder goes the whole road: the first install (3_1_0), the
 // update by patches (3_2_0), the pre-download of 3_3_0 and its takeover on
 // release day, the launcher's own update (a newer test launcher), and a
@@ -57,6 +63,25 @@ using windows_testing::WriteRoadLauncherFiles;
 const wchar_t kLauncherFolder[] = L"\u041b\u0430\u0443\u043d\u0447\u0435\u0440 \u542f\u52a8\u5668";
 const wchar_t kGameFolder[] = L"\u0418\u0433\u0440\u0430 \u6e38\u620f";
 constexpr unsigned kLegacyCodePage = 1252;
+// A game file whose folder and name code page 1252 cannot spell ("Voice" in
+// Russian and Chinese, twice); "_" for a blank, as the servers name files.
+const wchar_t kUnspeltFile[] =
+    L"Tolm_Data/StreamingAssets/\u041e\u0437\u0432\u0443\u0447\u043a\u0430_\u914d\u97f3/"
+    L"\u0413\u043e\u043b\u043e\u0441_\u58f0\u97f3.bank";
+
+// The unspelt file's bytes in release `n`: one content in releases 1 and 2,
+// another in 3. Above the 1 MiB the engine keeps in memory until the digest
+// is right, so its pieces are written to the file as they come.
+std::string UnspeltBytes(int n) {
+  const uint32_t seed = n == 3 ? 3 : 1;
+  std::string bytes(1536 * 1024 + 100 * seed, '\0');
+  uint32_t state = 2166136261u ^ seed;
+  for (char& c : bytes) {
+    state = state * 1664525u + 1013904223u;
+    c = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
 
 std::string Write(const Json::Value& value) {
   Json::StreamWriterBuilder writer;
@@ -109,6 +134,34 @@ class CodePageRoadTest : public ::testing::Test {
     summary_ = ReadJson(release_ + "\\release.json");
     channel_ = &driver_.channel();
     game_ = driver_.launcher().Path(kGameFolder);
+    ServeUnspeltFile();
+  }
+
+  // Puts the unspelt file into the served releases and their maps, and into
+  // the trees the installed game is compared with.
+  void ServeUnspeltFile() {
+    const std::string name = base::WideToUtf8(kUnspeltFile);
+    for (int n = 1; n <= 3; ++n) {
+      const std::string release = "release-" + std::to_string(n);
+      const std::string bytes = UnspeltBytes(n);
+      ASSERT_TRUE(publisher_.PutFile(release + "/" + name, bytes));
+      Json::Value entry;
+      entry["md5"] = Md5Of(bytes);
+      entry["size"] = static_cast<Json::Int64>(bytes.size());
+      const std::string map_path = publisher_.root() + "\\" + release + "\\version_map.txt";
+      Json::Value map = ReadJson(map_path);
+      map[name] = entry;
+      ASSERT_TRUE(WriteFileBytes(base::Utf8ToWide(map_path), Write(map)));
+      summary_["trees"]["game-" + std::to_string(n)][name] = entry;
+    }
+  }
+
+  // The resume record of the unspelt file's download, as the engine keeps
+  // it in the launcher's folder.
+  std::wstring UnspeltRecord() {
+    std::wstring name = kUnspeltFile;
+    std::replace(name.begin(), name.end(), L'/', L'\\');
+    return driver_.launcher().Path(L"update\\" + name + L".cfg");
   }
 
   // The game's servers serve `game_folder`, the pre-download servers
@@ -232,12 +285,32 @@ TEST_F(CodePageRoadTest, InstallPatchPreDownloadSelfUpdateAndRepairInFoldersTheC
   HideLauncherFiles();
   Serve("release-1");
   WriteRoadLauncherFiles(driver_.launcher(), publisher_, base::WideToUtf8(game_));
+  // The unspelt file comes slowly (slower than the tests' wait bound, so
+  // it cannot end first), so that the engine records how far it got: the
+  // record claims bytes only once they are flushed to the file.
+  Json::Value slow;
+  slow["path"] = "/release-1/" + base::WideToUtf8(kUnspeltFile);
+  slow["trickle_bytes"] = 4096;
+  slow["trickle_ms"] = 500;
+  ASSERT_TRUE(publisher_.AddFault(slow));
   ASSERT_TRUE(Launch());
   ExpectLegacyCodePage(*channel_);
   ASSERT_TRUE(WaitForButton("STRING_GET_GAME")) << last_;
   ASSERT_TRUE(channel_->Click(main_, "btn_game"));
+  std::string record;
+  EXPECT_TRUE(PumpUntil([&] {
+    record = ReadFileBytes(UnspeltRecord());
+    Json::Value root;
+    return ParseJson(record, &root, nullptr) && root["infoList"].isArray() &&
+           root["infoList"].size() == 1 && root["infoList"][0]["begin"].isInt64() &&
+           root["infoList"][0]["begin"].asInt64() > 0;
+  })) << "no progress recorded for the unspelt file: " << record;
+  // The rest at once; the launcher's own files stay unserved.
+  ASSERT_TRUE(publisher_.ClearFaults());
+  HideLauncherFiles();
   ASSERT_TRUE(WaitForButton("STRING_START_GAME")) << last_;
   ExpectGame(1);
+  EXPECT_FALSE(Exists(UnspeltRecord()));
   Close();
 
   // Release 2 by patches: each changed file's patch is fetched, not the
