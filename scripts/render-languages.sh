@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Renders the launcher's windows in English, Russian, Thai, Arabic,
-# Vietnamese, Korean and German into docs/renderings/<language>/: the main
-# window while it downloads, the three settings pages and the message box
-# with each language's longest title and text. The pictures are the test
-# launcher's own off-screen renderings of its windows, saved through the
-# command channel by the every-language layout tests (which also report any
-# text that does not fit), then laid on a grey ground and reduced to 256
-# colours to keep them small.
+# Vietnamese, Korean, German and Polish into docs/renderings/<language>/: the
+# main window while it waits to download and while it downloads, the three
+# settings pages, the install-folder dialog with a folder too long for its
+# box and the message box with each language's longest title and text. The
+# pictures are the test launcher's own off-screen renderings of its windows,
+# saved through the command channel by the every-language layout tests (which
+# also report any text that does not fit), then laid on a grey ground and
+# reduced to 256 colours to keep them small.
 #   bash scripts/render-languages.sh [build-dir]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
-languages=(en ru th ar vi ko de)
+languages=(en ru th ar vi ko de pl)
 
 cmake --build "$build" --target launcher_test windows_main_form_tests \
   windows_setting_form_tests windows_dialog_language_tests >/dev/null
@@ -33,7 +34,8 @@ render() {
 }
 render windows_main_form_tests '*MainFormLookTest.EveryLanguageFitsInEachState*' &
 render windows_setting_form_tests '*SettingFormLookTest.EveryLanguageFitsOnEachPage*' &
-render windows_dialog_language_tests '*DialogLanguageGroupTest.EveryDialogFitsEveryLanguage*' &
+render windows_dialog_language_tests \
+  '*DialogLanguageGroupTest.EveryDialogFitsEveryLanguage*:*DialogLanguagesTest.ALongFolderIsCutWithAnEllipsis' &
 wait
 grep -h -E '^[^ ].*(Failure|fault)|does not fit|reaches out' "$shots"/*.log >&2 || true
 
@@ -46,11 +48,13 @@ from PIL import Image
 shots, out, languages = sys.argv[1], sys.argv[2], sys.argv[3:]
 # The picture's name in docs/renderings/<language>/ and the test's file.
 pictures = [
+    ("main_waiting.png", "lang/main_waiting_{}.png"),
     ("main_downloading.png", "lang/main_{}.png"),
     ("settings_general.png", "settings_0_{}.png"),
     ("settings_game_files.png", "settings_1_{}.png"),
     ("settings_version.png", "settings_2_{}.png"),
     ("msgbox.png", "msgbox_{}.png"),
+    ("install_folder.png", "setup_cut_{}.png"),
 ]
 missing = []
 for language in languages:

@@ -27,17 +27,19 @@ export WINEARCH=win64
 template=$QUORVEL_WINEPREFIX.template
 
 # Windows falls back to other faces for letters the launcher's faces lack
-# (Thai, Arabic, some Polish and Turkish letters); Wine falls back only where
-# a font link says so. These links mirror Windows' default fallback with the
+# (Thai and Arabic; every other letter of its language files is in them, see
+# tests/resources/language_faces_test.py); Wine falls back only where a font
+# link says so. These links mirror Windows' default fallback with the
 # system's own files (Loma for Tahoma's Thai, Liberation Sans for Arial,
 # DejaVu Sans for Arabic), which are there from the first start, before the
 # launcher has put its own fonts into the prefix. Wine finds a linked face by
 # file and family name, so bold links name the bold files and the family; of
 # two equal faces of one family it keeps one, so the launcher's own Loma
 # files (once installed) and the system's are both named.
-# The marker's number goes up when the links change, so older prefixes (the
-# run command keeps its own) get the new ones.
-fontlink_marker=.quorvel-fontlink-3
+# The marker's number goes up when the links or the cut of the launcher's
+# fonts change, so older prefixes (the run command keeps its own) get the new
+# links and lose the earlier cut's files.
+fontlink_marker=.quorvel-fontlink-4
 write_fontlinks() {
   local key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
   WINEPREFIX=$1 wine reg add "$key" /v "思源黑体 CN Regular" /t REG_MULTI_SZ /f \

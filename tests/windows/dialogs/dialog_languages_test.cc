@@ -216,6 +216,40 @@ TEST_F(DialogLanguagesTest, DrawsTheDesignedDialogs) {
   Close(form);
 }
 
+// A folder too long for the install-folder dialog's box shows cut, ended by
+// the ellipsis, in every language. With QUORVEL_SHOTS_DIR set each is saved
+// as setup_cut_<language>.png.
+TEST_F(DialogLanguagesTest, ALongFolderIsCutWithAnEllipsis) {
+  const std::string folder = "C:\\Program Files (x86)\\Quorvel Entertainment\\Strategy Collection";
+  const std::string path = folder + "\\Quorvel Game";
+  Json::Value picker(Json::objectValue);
+  picker["mode"] = "choose";
+  picker["path"] = folder;
+  ASSERT_TRUE(channel().Call("picker", picker)["ok"].asBool());
+  for (const char* language : kWindowLanguages) {
+    SCOPED_TRACE(language);
+    Json::Value switch_to(Json::objectValue);
+    switch_to["code"] = language;
+    ASSERT_TRUE(channel().Call("language", switch_to)["ok"].asBool());
+    Opened form = Open("setup");
+    ASSERT_NE(nullptr, form.window);
+    if (TextOf(form.window, "text_set_path") != path) {
+      ASSERT_TRUE(channel().Click(form.window, "btn_change"));
+      ASSERT_TRUE(PumpUntil([&] { return TextOf(form.window, "text_set_path") == path; }));
+    }
+    const Json::Value tree = channel().Tree(form.window);
+    const Json::Value* shown_path = FindNode(tree, "text_set_path");
+    ASSERT_NE(nullptr, shown_path);
+    const std::string shown = (*shown_path)["shown"].asString();
+    const std::string ellipsis = u8"\u2026";
+    ASSERT_GT(shown.size(), ellipsis.size()) << shown;
+    EXPECT_EQ(ellipsis, shown.substr(shown.size() - ellipsis.size()));
+    EXPECT_EQ(0u, path.find(shown.substr(0, shown.size() - ellipsis.size()))) << shown;
+    Shoot(form.window, language, "setup_cut");
+    Close(form);
+  }
+}
+
 // Thai is often written without spaces between its sentences too, as in a
 // message a server sends: the box's text is wrapped at its word edges, no
 // word cut across two lines.

@@ -609,8 +609,8 @@ TEST_F(MainFormTest, AClickWhileTheGameRunsOnlyTellsSo) {
 
 // The main window in the states a player meets, in every language: no label
 // is cut and no control reaches out of its parent. With QUORVEL_PNG_DIR set
-// (a folder), each state is also saved as PNG (English) and the download
-// state of every language.
+// (a folder), each state is also saved as PNG (English) and the waiting and
+// download states of every language.
 struct LookState {
   const char* name;
   bool (*apply)(MainWindowDriver& driver);
@@ -618,6 +618,13 @@ struct LookState {
 
 const LookState kLookStates[] = {
     {"first_install", [](MainWindowDriver&) { return true; }},
+    {"waiting",
+     [](MainWindowDriver& d) {
+       d.Engine(5, 1, false, MsgRefreshVersion);
+       return d.WaitFor("text_download_time", [](const Json::Value& n) {
+         return n["visible"].asBool() && n["textId"].asString() == "STRING_RESOURCE_WAITING";
+       });
+     }},
     {"downloading",
      [](MainWindowDriver& d) {
        d.Engine(5, 1, false, MsgRefreshVersion);
@@ -689,6 +696,10 @@ TEST_P(MainFormLookTest, EveryLanguageFitsInEachState) {
     if (name == L"downloading") {
       EXPECT_TRUE(driver.channel().SavePng(driver.main(),
                                            png + L"\\lang\\main_" + wide_code + L".png"));
+    }
+    if (name == L"waiting") {
+      EXPECT_TRUE(driver.channel().SavePng(
+          driver.main(), png + L"\\lang\\main_waiting_" + wide_code + L".png"));
     }
   }
 }
