@@ -615,7 +615,7 @@ void EnginePage::OnPageEvent(const std::string& method, const Json::Value& param
   } else if (method == "Target.detachedFromTarget" && params["sessionId"].isString()) {
     Disown(params["sessionId"].asString());
   } else if (method == "Page.windowOpen") {
-    opened_.push_back(Text(params["url"]));
+    Opening(params);
   } else if (method == "Page.javascriptDialogOpening") {
     Dialog(session_, params);
   } else if (method == "Runtime.exceptionThrown") {
@@ -835,10 +835,21 @@ void EnginePage::OnSubframeEvent(const std::string& session, const EngineEvent& 
   } else if (event.method == "Target.detachedFromTarget") {
     Disown(Text(event.params["sessionId"]));
   } else if (event.method == "Page.windowOpen") {
-    opened_.push_back(Text(event.params["url"]));
+    Opening(event.params);
   } else if (event.method == "Page.javascriptDialogOpening") {
     Dialog(session, event.params);
   }
+}
+
+// A window the page asks for. The engine blocks one asked for without a
+// gesture: no window comes for it, and its address must not name the
+// window of a later click.
+void EnginePage::Opening(const Json::Value& params) {
+  if (!params["userGesture"].isBool() || !params["userGesture"].asBool()) {
+    Log(name_ + " engine: a window opened without a gesture is blocked: " + Text(params["url"]));
+    return;
+  }
+  opened_.push_back(Text(params["url"]));
 }
 
 // A window the page opened, held by the engine before its first request:

@@ -105,6 +105,7 @@ class EnginePage {
   void NewTitle(const std::wstring& title);
   void Paused(const Json::Value& params);
   bool TakeAsked(const std::string& url);
+  void Opening(const Json::Value& params);
   void Held(const Json::Value& params);
   // What a session of this page (its own, or a subframe's of another
   // process) tells of its frames and their navigations to other schemes.
@@ -155,7 +156,8 @@ class EnginePage {
   bool committed_ = false;
   bool blank_asked_ = false;
   std::wstring title_;
-  // Addresses of windows the page opened whose target has not come yet.
+  // Addresses of windows the page opened with a gesture whose target has
+  // not come yet.
   std::deque<std::string> opened_;
   // The default script context of each frame, by its session and id: a
   // binding is taken from these alone.

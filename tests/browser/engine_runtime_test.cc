@@ -599,6 +599,32 @@ TEST_F(EngineTest, ALoopingPageGivesWayToTheNextLoadAndToTheClose) {
   EXPECT_TRUE(InOrder(ReadLog(LogPath()), {name + " OnBeforeClose", "cef_shutdown", "cef_shutdown done"}));
 }
 
+// Windows a page asks for without a gesture are blocked by the engine and
+// dropped: after three pages asked for one each, a click on a link opens
+// the link's own address, once, and none of the addresses is requested.
+TEST_F(EngineTest, BlockedWindowsAreDroppedAndAClickOpensItsOwnAddress) {
+  PageServer server("<html><head><title>Served</title></head><body></body></html>");
+  const std::string base = server.Url("");
+  const std::string opener = Page("opener_page.html") + "?base=" + base + "&n=";
+  ASSERT_TRUE(Open(opener + "1")) << testing::PrintToString(client_->Events());
+  for (int n = 2; n <= 3; ++n) {
+    const int ended = CountStarting(client_->Events(), "end 200");
+    client_->browser()->GetMainFrame()->LoadURL(CefString(opener + std::to_string(n)));
+    ASSERT_TRUE(PumpUntil([&] { return CountStarting(client_->Events(), "end 200") > ended; }));
+  }
+  ASSERT_TRUE(WaitForPixel(80, 60, 0xff1e32c8)) << std::hex << client_->Pixel(80, 60);
+  Click(80, 60);
+  ASSERT_TRUE(PopupsClosed(client_->browser(), 1));
+  std::vector<std::string> popups;
+  for (const std::string& event : client_->Events()) {
+    if (event.rfind("popup ", 0) == 0) popups.push_back(event);
+  }
+  EXPECT_EQ(std::vector<std::string>{"popup " + base + "/link"}, popups);
+  std::vector<std::string> asked = server.paths();
+  asked.erase(std::remove(asked.begin(), asked.end(), "/favicon.ico"), asked.end());
+  EXPECT_TRUE(asked.empty()) << testing::PrintToString(asked);
+}
+
 // Last: the engine is gone afterwards.
 TEST_F(EngineTest, AnEngineThatDiesLeavesTheDrawnPage) {
   ASSERT_TRUE(Open(Page("link_page.html"))) << testing::PrintToString(client_->Events());
