@@ -630,12 +630,21 @@ void EnginePage::OnPageEvent(const std::string& method, const Json::Value& param
 }
 
 // Dismissed at once: the page goes on (a confirm says no, a prompt gives
-// null) and its load still ends.
+// null) and its load still ends. The question whether the page may be left
+// is the browser's to answer: the navigation waits for it.
 void EnginePage::Dialog(const std::string& session, const Json::Value& params) {
+  std::string type = Text(params["type"]);
+  if (type == "beforeunload") {
+    owner_->EngineBeforeUnload(Wide(params["message"]), [session](bool leave) {
+      Json::Value answer(Json::objectValue);
+      answer["accept"] = leave;
+      EngineSend(session, "Page.handleJavaScriptDialog", answer);
+    });
+    return;
+  }
   Json::Value dismiss(Json::objectValue);
   dismiss["accept"] = false;
   EngineSend(session, "Page.handleJavaScriptDialog", dismiss);
-  std::string type = Text(params["type"]);
   owner_->EngineDialog(type == "confirm"  ? JSDIALOGTYPE_CONFIRM
                        : type == "prompt" ? JSDIALOGTYPE_PROMPT
                                           : JSDIALOGTYPE_ALERT,

@@ -6,6 +6,7 @@
 #define TESTING_CEF_RUNTIME_ENGINE_PAGE_H_
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,6 +47,10 @@ class EnginePageOwner {
   // The page opened an alert, confirm or prompt dialog; the page already
   // had it dismissed (dialogs of pages are suppressed).
   virtual void EngineDialog(cef_jsdialog_type_t type, const std::wstring& message) = 0;
+  // The page asks whether it may be left (its beforeunload handler asked);
+  // `leave` takes the answer, once, on any thread.
+  virtual void EngineBeforeUnload(const std::wstring& message,
+                                  std::function<void(bool leave)> leave) = 0;
   // The view's size as the launcher gives it now; false when unknown.
   virtual bool EngineViewSize(int* width, int* height) = 0;
   // The main frame's script context `id` came, went (0: all went), or its

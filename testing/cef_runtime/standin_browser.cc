@@ -61,6 +61,21 @@ CefRefPtr<Browser> MakeBrowser(const CefWindowInfo& window_info, CefRefPtr<CefCl
 std::atomic<int> g_browser_count{0};
 int g_next_browser_id = 1;
 
+// What a client's dialog handler answers to a page's question: handed on
+// once, from any thread.
+class DialogAnswer : public CefJSDialogCallback {
+ public:
+  explicit DialogAnswer(std::function<void(bool)> answer) : answer_(std::move(answer)) {}
+  void Continue(bool success, const CefString&) override {
+    if (!answered_.exchange(true)) answer_(success);
+  }
+
+ private:
+  const std::function<void(bool)> answer_;
+  std::atomic<bool> answered_{false};
+  CEF_IMPLEMENT_REFCOUNTING(DialogAnswer);
+};
+
 // The main frame. It holds its browser until the browser closes (which ends
 // the cycle); a frame kept longer has no browser and loads nothing.
 class Frame : public CefFrame {
@@ -527,6 +542,18 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
   }
   void EngineDialog(cef_jsdialog_type_t type, const std::wstring& message) override {
     RaiseEvent(id_, "js_dialog", message, type);
+  }
+  // As the runtime: the client's dialog handler may answer; without its
+  // answer the page is left, for a windowless browser has no dialog of its
+  // own to ask with. (The engine does not say whether it is a reload.)
+  void EngineBeforeUnload(const std::wstring& message,
+                          std::function<void(bool leave)> leave) override {
+    CefRefPtr<CefJSDialogCallback> answer(new DialogAnswer(std::move(leave)));
+    CefRefPtr<CefJSDialogHandler> dialogs = client_->GetJSDialogHandler();
+    bool handled =
+        !closing_ && dialogs && dialogs->OnBeforeUnloadDialog(this, message, false, answer);
+    Log(Name() + " OnBeforeUnloadDialog -> " + std::to_string(handled));
+    if (!handled) answer->Continue(true, CefString());
   }
   bool EngineViewSize(int* width, int* height) override {
     CefRefPtr<CefRenderHandler> render = client_->GetRenderHandler();

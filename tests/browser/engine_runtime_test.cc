@@ -42,12 +42,15 @@ std::wstring LogPath() { return Beside(L"cef\\standin.log"); }
 // The engine runs natively, so it reads the pages by their host path.
 std::string Page(const char* name) { return std::string("file://") + QUORVEL_ENGINE_PAGES "/" + name; }
 
-// Records the events as text, and keeps the last frame.
+// Records the events as text, and keeps the last frame. Its dialog handler
+// answers nothing itself, as the launcher's.
 class PageClient : public CefClient,
                    public browser_test::RecordingHandlers,
                    public CefRenderHandler,
-                   public CefRequestHandler {
+                   public CefRequestHandler,
+                   public CefJSDialogHandler {
  public:
+  CefRefPtr<CefJSDialogHandler> GetJSDialogHandler() override { return this; }
   CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
   CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
   CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
@@ -597,6 +600,23 @@ TEST_F(EngineTest, ALoopingPageGivesWayToTheNextLoadAndToTheClose) {
   std::printf("close with a looping page: %llu ms\n", GetTickCount64() - start);
   client_ = nullptr;
   EXPECT_TRUE(InOrder(ReadLog(LogPath()), {name + " OnBeforeClose", "cef_shutdown", "cef_shutdown done"}));
+}
+
+// A page that asks before it is left, once used (the engine asks only
+// then): the launcher's reload of it still comes, as a windowless runtime
+// leaves a page when its client does not answer the question itself.
+TEST_F(EngineTest, APageThatAsksBeforeItIsLeftGivesWayToTheLaunchersReload) {
+  const std::string page = Page("unload_page.html");
+  ASSERT_TRUE(Open(page)) << testing::PrintToString(client_->Events());
+  ASSERT_TRUE(WaitForPixel(80, 60, 0xffc81e1e)) << std::hex << client_->Pixel(80, 60);
+  Click(80, 60);
+  ASSERT_TRUE(client_->WaitFor("title Clicked"));
+  const std::string name = "browser " + std::to_string(client_->browser()->GetIdentifier());
+  auto ends = [&] { return CountStarting(client_->Events(), "end 200"); };
+  const int ended = ends();
+  client_->browser()->GetMainFrame()->LoadURL(CefString(page));
+  EXPECT_TRUE(PumpUntil([&] { return ends() > ended; })) << testing::PrintToString(client_->Events());
+  EXPECT_EQ(1, CountStarting(ReadLog(LogPath()), name + " OnBeforeUnloadDialog -> 0"));
 }
 
 // Windows a page asks for without a gesture are blocked by the engine and
