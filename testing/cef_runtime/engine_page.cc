@@ -79,12 +79,6 @@ constexpr char kSchemeScript[] = R"JS((() => {
 })();
 )JS";
 
-// How long the launcher waits for the page at most, in one call or for the
-// sign of life each of its navigations asks for. A renderer starved by a
-// busy machine can take seconds to answer, and a page judged stuck is
-// replaced: 3 s took live pages for looping ones under load.
-constexpr unsigned kAnswerBoundMs = 10000;
-
 // How many of the browser's own navigations are remembered at most.
 constexpr size_t kAskedKept = 8;
 
@@ -184,10 +178,10 @@ void EnginePage::Replace() {
   alive_ = std::make_shared<EnginePage*>(this);
   target_.clear();
   session_.clear();
+  calls_ = nullptr;
   ready_ = false;
   casting_ = false;
   committed_ = false;
-  stuck_ = false;
   main_context_ = 0;
   contexts_.clear();
   frame_urls_.clear();
@@ -210,8 +204,8 @@ void EnginePage::Replace() {
 void EnginePage::Probe(int navigation) {
   auto answered = std::make_shared<bool>(false);
   std::weak_ptr<EnginePage*> alive = alive_;
-  Ping([answered](const Json::Value&, const std::string&) { *answered = true; });
-  RunOnUiLater(kAnswerBoundMs, [alive, answered, navigation] {
+  calls_->Ping([answered](const Json::Value&, const std::string&) { *answered = true; });
+  RunOnUiLater(kPageAnswerBoundMs, [alive, answered, navigation] {
     auto page = alive.lock();
     if (!page || (*page)->navigations_ != navigation || (*page)->landed_ == navigation) return;
     if (*answered) {
@@ -222,12 +216,6 @@ void EnginePage::Probe(int navigation) {
   });
 }
 
-// A script of nothing: its answer comes once the page's renderer is free.
-void EnginePage::Ping(EngineReply answered) {
-  Json::Value params(Json::objectValue);
-  params["expression"] = "0";
-  EngineSend(session_, "Runtime.evaluate", params, std::move(answered));
-}
 
 EnginePage::~EnginePage() {
   Forget();
@@ -263,6 +251,7 @@ void EnginePage::Attach(const std::string& target) {
 
 void EnginePage::Attached(const std::string& session) {
   session_ = session;
+  calls_ = std::make_shared<EnginePageCalls>(name_, session_);
   Log(name_ + " engine: attached to " + target_);
   EngineListen(session_, [this](const EngineEvent& event) { OnEvent(event); });
   EngineSend(session_, "Page.enable", Json::Value());
@@ -461,62 +450,6 @@ void EnginePage::Key(const CefKeyEvent& event) {
     default: params["type"] = "rawKeyDown"; break;
   }
   Send("Input.dispatchKeyEvent", params);
-}
-
-std::shared_ptr<EngineAnswer> EnginePage::EvaluateStart(int context_id,
-                                                        const std::string& expression) {
-  if (!ready_) return nullptr;
-  // A page that let a call go unanswered gets none until it answers again:
-  // each would wait the whole bound.
-  if (stuck_) {
-    Log(name_ + " engine: script not run (the page does not answer)");
-    if (!probing_) {
-      probing_ = true;
-      std::weak_ptr<EnginePage*> alive = alive_;
-      Ping([alive](const Json::Value&, const std::string&) {
-        auto page = alive.lock();
-        if (!page) return;
-        (*page)->probing_ = false;
-        (*page)->stuck_ = false;
-      });
-    }
-    return nullptr;
-  }
-  Json::Value params(Json::objectValue);
-  params["expression"] = expression;
-  params["contextId"] = context_id;
-  params["returnByValue"] = true;
-  return EngineCallLater(session_, "Runtime.evaluate", params);
-}
-
-bool EnginePage::Evaluated(const std::shared_ptr<EngineAnswer>& answer, Json::Value* value) {
-  Json::Value result;
-  std::string error;
-  if (!EngineWait(answer, &result, &error, kAnswerBoundMs)) {
-    Log(name_ + " engine: script not run (" + error + ")");
-    if (EngineUp()) stuck_ = true;
-    return false;
-  }
-  if (result.isMember("exceptionDetails")) {
-    const Json::Value& thrown = result["exceptionDetails"]["exception"]["description"];
-    Log(name_ + " engine: script threw: " + (thrown.isString() ? thrown.asString() : "?"));
-    return false;
-  }
-  *value = result["result"]["value"];
-  return true;
-}
-
-bool EnginePage::Evaluate(int context_id, const std::string& expression, Json::Value* value) {
-  std::shared_ptr<EngineAnswer> answer = EvaluateStart(context_id, expression);
-  return answer && Evaluated(answer, value);
-}
-
-void EnginePage::EvaluateLater(int context_id, const std::string& expression) {
-  if (!ready_) return;
-  Json::Value params(Json::objectValue);
-  params["expression"] = expression;
-  params["contextId"] = context_id;
-  EngineSend(session_, "Runtime.evaluate", params);
 }
 
 void EnginePage::OnEvent(const EngineEvent& event) {
@@ -928,7 +861,7 @@ void EnginePage::Held(const Json::Value& params) {
                             if (blank) close();
                           });
              });
-  RunOnUiLater(kAnswerBoundMs, close);
+  RunOnUiLater(kPageAnswerBoundMs, close);
 }
 
 void EnginePage::OnTargetEvent(const EngineEvent& event) {

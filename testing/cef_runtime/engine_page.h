@@ -14,6 +14,7 @@
 
 #include "browser/runtime/cef_types.h"
 #include "testing/cef_runtime/devtools_engine.h"
+#include "testing/cef_runtime/engine_page_calls.h"
 
 namespace standin {
 
@@ -81,20 +82,14 @@ class EnginePage {
   void MouseMove(int x, int y, uint32_t modifiers);
   void MouseWheel(int x, int y, uint32_t modifiers, int delta_x, int delta_y);
   void Key(const CefKeyEvent& event);
-  // Script in the page's context `context_id`: waiting for its value (by
-  // value; false when it threw or the page did not answer), or not.
-  bool Evaluate(int context_id, const std::string& expression, Json::Value* value);
-  void EvaluateLater(int context_id, const std::string& expression);
-  // The same in two steps: the script runs now, its value is waited for
-  // only when asked (Evaluated); null when it could not be sent.
-  std::shared_ptr<EngineAnswer> EvaluateStart(int context_id, const std::string& expression);
-  bool Evaluated(const std::shared_ptr<EngineAnswer>& answer, Json::Value* value);
+  // Calls into the page's script, for its script contexts; null while no
+  // target is attached.
+  std::shared_ptr<EnginePageCalls> calls() const { return calls_; }
 
  private:
   void Open();
   void Replace();
   void Probe(int navigation);
-  void Ping(EngineReply answered);
   void Attach(const std::string& target);
   void Attached(const std::string& session);
   // A binding named `binding` and a script run first in every new document.
@@ -135,6 +130,7 @@ class EnginePage {
   std::shared_ptr<EnginePage*> alive_;
   std::string target_;
   std::string session_;
+  std::shared_ptr<EnginePageCalls> calls_;
   std::vector<std::pair<std::string, Json::Value>> waiting_;
   int width_;
   int height_;
@@ -149,9 +145,6 @@ class EnginePage {
   std::string last_asked_;
   // The last navigation that committed.
   int landed_ = 0;
-  // A call into the page went unanswered; a probe asks whether it is back.
-  bool stuck_ = false;
-  bool probing_ = false;
   // Addresses of the browser's own navigations whose request has not come
   // yet: the launcher was asked about them before they were sent.
   std::deque<std::string> asked_;

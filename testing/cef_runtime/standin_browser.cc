@@ -77,7 +77,8 @@ class DialogAnswer : public CefJSDialogCallback {
 };
 
 // The main frame. It holds its browser until the browser closes (which ends
-// the cycle); a frame kept longer has no browser and loads nothing.
+// the cycle, once the render side has let go of its page); a frame kept
+// longer has no browser and loads nothing.
 class Frame : public CefFrame {
  public:
   explicit Frame(Browser* browser) : browser_(browser) {}
@@ -86,8 +87,9 @@ class Frame : public CefFrame {
   bool IsMain() override { return true; }
   int64_t GetIdentifier() override { return kMainFrameId; }
   CefRefPtr<CefBrowser> GetBrowser() override;
-  // The engine page's context while it is being released, else the context
-  // a test playing the page named current, else the engine page's.
+  // On the script thread, the engine page's context while it is being
+  // released, else the context a test playing the page named current, else
+  // the engine page's.
   CefRefPtr<CefV8Context> GetV8Context() override;
 
   CefRefPtr<Browser> browser() {
@@ -155,9 +157,9 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
     auto* known = dynamic_cast<ProcessMessage*>(message.get());
     Log(Name() + " SendProcessMessage to=" + (target == PID_RENDERER ? "renderer" : "browser") +
         " " + (known ? known->Describe() : Utf8(message->GetName())));
-    // Delivered on the UI thread: a page's message to the client, the
-    // launcher's to the render side.
-    PostToUi(id_, [self = CefRefPtr<Browser>(this), target, message] {
+    // A page's message goes to the client on the UI thread, the launcher's
+    // to the render side on the script thread.
+    auto deliver = [self = CefRefPtr<Browser>(this), target, message] {
       if (self->closing_) return;
       bool handled = false;
       if (target == PID_BROWSER) {
@@ -167,7 +169,12 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
       }
       Log(self->Name() + " delivered " + Utf8(message->GetName()) + " -> " +
           std::to_string(handled));
-    });
+    };
+    if (target == PID_BROWSER) {
+      PostToUi(id_, deliver);
+    } else {
+      PostToScript(deliver);
+    }
     return true;
   }
 
@@ -421,7 +428,6 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
   void Close() {
     if (closing_) return;
     closing_ = true;
-    ReleaseScript(0);
     engine_.reset();
     last_frame_ = nullptr;
     CloseTools();
@@ -434,7 +440,13 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
     }
     if (window_) DestroyWindow(window_);
     window_ = nullptr;
-    frame_->Detach();
+    // The render side lets go of the page first: it asks the frame.
+    CefRefPtr<Frame> frame = frame_;
+    auto release = [self = CefRefPtr<Browser>(this), frame] {
+      self->ReleaseScript(0);
+      frame->Detach();
+    };
+    if (!PostToScript(release)) frame->Detach();
     for (auto it = g_browsers.begin(); it != g_browsers.end(); ++it) {
       if (it->get() == this) {
         g_browsers.erase(it);
@@ -563,23 +575,40 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
     *height = view.height;
     return true;
   }
+  // The page's script contexts and its calls reach the render side in the
+  // order the engine tells of them.
   void EngineScriptContextCreated(int id) override {
-    ReleaseScript(0);
     if (closing_) return;
     Log(Name() + " engine: script context " + std::to_string(id));
-    script_ = new EngineScriptContext(this, frame_, engine_.get(), id);
+    CefRefPtr<EngineScriptContext> created =
+        new EngineScriptContext(this, frame_, engine_->calls(), id);
+    PostToScript([self = CefRefPtr<Browser>(this), created] {
+      self->ReleaseScript(0);
+      if (self->closing_) {
+        created->Drop();
+        return;
+      }
+      self->script_ = created;
+    });
   }
-  void EngineScriptContextGone(int id) override { ReleaseScript(id); }
+  void EngineScriptContextGone(int id) override {
+    PostToScript([self = CefRefPtr<Browser>(this), id] { self->ReleaseScript(id); });
+  }
   void EngineBindingCalled(int context_id, const std::string& payload) override {
-    if (script_ && script_->id() == context_id && !closing_) standin::EngineBindingCalled(script_, payload);
+    PostToScript([self = CefRefPtr<Browser>(this), context_id, payload] {
+      if (self->script_ && self->script_->id() == context_id && !self->closing_) {
+        standin::EngineBindingCalled(self->script_, payload);
+      }
+    });
   }
+  // Script thread.
   CefRefPtr<CefV8Context> ScriptContext() const { return script_; }
   CefRefPtr<CefV8Context> ReleasingScript() const { return releasing_; }
 
   // The drawn "no page" frame from now on.
   void EngineGone() override {
     if (!engine_) return;
-    ReleaseScript(0);
+    EngineScriptContextGone(0);
     Log(Name() + " engine gone: drawn from now on");
     engine_.reset();
     last_frame_ = nullptr;
@@ -589,18 +618,18 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
   }
 
  private:
-  // The engine page's context `id` (0: any) went: the render side lets it
-  // go while the frame still names it.
+  // Script thread: the engine page's context `id` (0: any) went: the render
+  // side lets it go while the frame still names it.
   void ReleaseScript(int id) {
     if (!script_ || (id != 0 && script_->id() != id)) return;
     CefRefPtr<EngineScriptContext> released = script_;
     if (CefRefPtr<CefRenderProcessHandler> render = RenderSide()) {
-      Log(Name() + " OnContextReleased (engine)");
       // The render side asks the frame which context goes: this one, not a
       // context a test plays beside the engine, whose waiting calls stay.
       releasing_ = released;
       render->OnContextReleased(this, frame_, released);
       releasing_ = nullptr;
+      Log(Name() + " OnContextReleased (engine)");
     }
     script_ = nullptr;
     released->Drop();
@@ -640,8 +669,10 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
     CefRefPtr<CefRenderProcessHandler> render = RenderSide();
     CefRefPtr<CefV8Context> context = CurrentContext();
     if (history_ > 0 && render && context) {
-      Log(Name() + " OnContextReleased");
-      render->OnContextReleased(this, frame_, context);
+      PostToScript([self = CefRefPtr<Browser>(this), render, context] {
+        render->OnContextReleased(self, self->frame_, context);
+        Log(self->Name() + " OnContextReleased");
+      });
     }
     ++history_;
     if (engine_) {
@@ -670,7 +701,8 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
   // UI thread.
   HWND window_ = nullptr;
   bool hidden_ = false;
-  bool closing_ = false;
+  // Also read on the script thread.
+  std::atomic<bool> closing_{false};
   bool loading_ = false;
   int history_ = 0;
   int frame_count_ = 0;
@@ -679,6 +711,7 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
   std::vector<CefRefPtr<Browser>> devtools_;
   std::unique_ptr<EnginePage> engine_;
   std::shared_ptr<const EngineFrame> last_frame_;
+  // Script thread.
   CefRefPtr<EngineScriptContext> script_;
   CefRefPtr<CefV8Context> releasing_;
   CEF_IMPLEMENT_REFCOUNTING(Browser);
@@ -707,11 +740,11 @@ CefRefPtr<CefBrowser> Subframe::GetBrowser() { return browser_; }
 
 CefRefPtr<CefV8Context> Frame::GetV8Context() {
   CefRefPtr<Browser> owner = browser();
-  if (owner && OnUiThread()) {
+  if (owner && OnScriptThread()) {
     if (CefRefPtr<CefV8Context> releasing = owner->ReleasingScript()) return releasing;
   }
   if (CefRefPtr<CefV8Context> played = CurrentContext()) return played;
-  return owner && OnUiThread() ? owner->ScriptContext() : nullptr;
+  return owner && OnScriptThread() ? owner->ScriptContext() : nullptr;
 }
 
 CefRefPtr<Browser> FindBrowser(int id) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,7 @@
 #include "browser/browser_test_support.h"
 #include "browser/cef_manager.h"
 #include "browser/loopback_socket.h"
+#include "browser/process_messages.h"
 #include "browser/runtime/cef_client.h"
 #include "browser/runtime/cef_runtime.h"
 #include "browser/recording_handlers.h"
@@ -643,6 +645,67 @@ TEST_F(EngineTest, BlockedWindowsAreDroppedAndAClickOpensItsOwnAddress) {
   std::vector<std::string> asked = server.paths();
   asked.erase(std::remove(asked.begin(), asked.end(), "/favicon.ico"), asked.end());
   EXPECT_TRUE(asked.empty()) << testing::PrintToString(asked);
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// A call into a page whose script never yields keeps only the render side
+// waiting: another browser's load ends while the call is still pending.
+// Printed: that load's time with the call pending and without, medians of 5.
+TEST_F(EngineTest, ACallIntoALoopingPageHoldsUpNoOtherBrowser) {
+  ASSERT_TRUE(Open(Page("spin_page.html"))) << testing::PrintToString(client_->Events());
+  const std::string spinning = "browser " + std::to_string(client_->browser()->GetIdentifier());
+  ASSERT_TRUE(browser_test::WaitForLine(LogPath(), "engine: page called register -> 1"));
+  // The other browser's pages come from another site, so that no engine
+  // puts them in the looping page's process.
+  PageServer server("<html><head><title>Served</title></head><body></body></html>");
+  CefRefPtr<PageClient> other = new PageClient();
+  CefWindowInfo info;
+  info.SetAsWindowless(nullptr, true);
+  ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, other, CefString(server.Url("/0")),
+                                            CefBrowserSettings()));
+  ASSERT_TRUE(other->WaitFor("end 200"));
+  // One load of the other browser: the time from the ask to its end.
+  int loads = 0;
+  auto load = [&] {
+    const int ended = CountStarting(other->Events(), "end 200");
+    const auto start = std::chrono::steady_clock::now();
+    other->browser()->GetMainFrame()->LoadURL(CefString(server.Url("/") + std::to_string(++loads)));
+    EXPECT_TRUE(PumpUntil([&] { return CountStarting(other->Events(), "end 200") > ended; }));
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  };
+  // Whether the call into the page has neither been answered nor given up.
+  auto pending = [&] {
+    std::vector<std::string> log = ReadLog(LogPath());
+    return CountStarting(log, spinning + " delivered CallJsFunction") == 0 &&
+           CountStarting(log, spinning + " engine: script not run") == 0;
+  };
+  std::vector<double> without, with;
+  for (int i = 0; i < 5; ++i) without.push_back(load());
+
+  CefRefPtr<CefProcessMessage> call = CefProcessMessage::Create(comp::kMsgCallJsFunction);
+  CefRefPtr<CefListValue> arguments = call->GetArgumentList();
+  arguments->SetString(0, "spin");
+  arguments->SetString(1, "{}");
+  arguments->SetInt(2, 0);
+  arguments->SetInt(3, -1);
+  ASSERT_TRUE(client_->browser()->SendProcessMessage(PID_RENDERER, call));
+  ASSERT_TRUE(browser_test::WaitForLine(LogPath(), spinning + " engine: waiting for the page's answer"));
+  with.push_back(load());
+  EXPECT_TRUE(pending()) << "the other browser's load ended only after the call";
+  int while_pending = pending() ? 1 : 0;
+  for (int i = 1; i < 5; ++i) {
+    with.push_back(load());
+    while_pending += pending();
+  }
+  std::printf("another browser's load: median of 5 %.0f ms with a call pending into a looping "
+              "page (%d of them ended while it was), %.0f ms without\n",
+              Median(with), while_pending, Median(without));
+  other->browser()->GetHost()->CloseBrowser(true);
+  EXPECT_TRUE(other->WaitFor("closed"));
 }
 
 // Last: the engine is gone afterwards.
