@@ -21,7 +21,11 @@ namespace standin {
 
 namespace {
 
-constexpr int64_t kMainFrameId = 1;
+// Frame identifiers are unique in the process, as the runtime's: the render
+// side, which all browsers share, keys a page's functions by them. Each
+// browser's main frame has one of its own, its subframes the numbers after
+// it.
+int64_t MainFrameId(int browser_id) { return int64_t(browser_id) << 16; }
 
 // A windowed browser's window: filled with its page's colour, kept in the
 // window's user data.
@@ -81,11 +85,11 @@ class DialogAnswer : public CefJSDialogCallback {
 // longer has no browser and loads nothing.
 class Frame : public CefFrame {
  public:
-  explicit Frame(Browser* browser) : browser_(browser) {}
+  Frame(Browser* browser, int64_t id) : browser_(browser), id_(id) {}
   void LoadURL(const CefString& url) override;
   CefString GetURL() override;
   bool IsMain() override { return true; }
-  int64_t GetIdentifier() override { return kMainFrameId; }
+  int64_t GetIdentifier() override { return id_; }
   CefRefPtr<CefBrowser> GetBrowser() override;
   // On the script thread, the engine page's context while it is being
   // released, else the context a test playing the page named current, else
@@ -104,6 +108,7 @@ class Frame : public CefFrame {
  private:
   SlimMutex lock_;
   CefRefPtr<Browser> browser_;
+  const int64_t id_;
   CEF_IMPLEMENT_REFCOUNTING(Frame);
 };
 
@@ -112,8 +117,8 @@ class Frame : public CefFrame {
 // itself, and scripts reach only the main frame's context.
 class Subframe : public CefFrame {
  public:
-  Subframe(Browser* browser, const EngineFrameRef& frame)
-      : browser_(browser), id_(kMainFrameId + frame.number), url_(frame.url) {}
+  Subframe(Browser* browser, int64_t main_id, const EngineFrameRef& frame)
+      : browser_(browser), id_(main_id + frame.number), url_(frame.url) {}
   void LoadURL(const CefString& url) override;
   CefString GetURL() override { return CefString(url_); }
   bool IsMain() override { return false; }
@@ -135,7 +140,7 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
       : id_(id), window_info_(window_info), client_(client) {
     // Here, not among the initialisers: the frame takes a reference, and the
     // count is the last member to be made.
-    frame_ = new Frame(this);
+    frame_ = new Frame(this, MainFrameId(id));
   }
 
   // CefBrowser
@@ -151,7 +156,7 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
   }
   CefRefPtr<CefFrame> GetMainFrame() override { return frame_; }
   CefRefPtr<CefFrame> GetFrame(int64_t identifier) override {
-    return identifier == kMainFrameId ? frame_ : nullptr;
+    return identifier == MainFrameId(id_) ? frame_ : nullptr;
   }
   bool SendProcessMessage(cef_process_id_t target, CefRefPtr<CefProcessMessage> message) override {
     auto* known = dynamic_cast<ProcessMessage*>(message.get());
@@ -534,7 +539,7 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
     CefRefPtr<CefRequestHandler> requests = client_->GetRequestHandler();
     if (closing_ || !requests) return false;
     CefRefPtr<CefFrame> navigating = frame_;
-    if (frame.number != 0) navigating = new Subframe(this, frame);
+    if (frame.number != 0) navigating = new Subframe(this, MainFrameId(id_), frame);
     bool cancel = requests->OnBeforeBrowse(this, navigating, new Request(url, method), is_redirect);
     Log(Name() + " OnBeforeBrowse " + Utf8(url) + (is_redirect ? " (redirect)" : " (page)") +
         (frame.number != 0 ? " subframe " + std::to_string(frame.number) : std::string()) +
