@@ -702,8 +702,8 @@ TEST_F(EngineTest, ACallIntoALoopingPageHoldsUpNoOtherBrowser) {
     while_pending += pending();
   }
   std::printf("another browser's load: median of 5 %.0f ms with a call pending into a looping "
-              "page (%d of them ended while it was), %.0f ms without\n",
-              Median(with), while_pending, Median(without));
+              "page (the first %.0f ms; %d of them ended while it was), %.0f ms without\n",
+              Median(with), with.front(), while_pending, Median(without));
   other->browser()->GetHost()->CloseBrowser(true);
   EXPECT_TRUE(other->WaitFor("closed"));
 }
