@@ -106,14 +106,15 @@ def handlers_folder(folder):
 
 def own_folders(folder, env):
     """Points the engine's home, settings, cache, runtime and temporary
-    folders into `folder`."""
+    folders into `folder`. Its temporary folder is `folder` itself: the
+    engine's sockets lie there, and a socket's path may not pass 107 bytes."""
     home = os.path.join(folder, 'home')
     places = {'HOME': home,
               'XDG_CONFIG_HOME': os.path.join(home, '.config'),
               'XDG_CACHE_HOME': os.path.join(home, '.cache'),
               'XDG_DATA_HOME': os.path.join(home, '.local', 'share'),
               'XDG_RUNTIME_DIR': os.path.join(folder, 'run'),
-              'TMPDIR': os.path.join(folder, 'tmp')}
+              'TMPDIR': folder}
     for name, path in places.items():
         os.makedirs(path, 0o700, exist_ok=True)
         env[name] = path

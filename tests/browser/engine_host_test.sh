@@ -15,11 +15,13 @@ failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 # A home and a temporary folder of the test's own: what the engine leaves
 # outside its folder shows there. Others may pass through to the folder,
-# which alone keeps them out.
-mkdir -p "$work/home" "$work/tmp"
-chmod 755 "$work" "$work/tmp"
-export HOME=$work/home TMPDIR=$work/tmp
-left_outside() { find "$work/home" "$work/tmp" -mindepth 1 | head -n 5; }
+# which alone keeps them out. (The temporary folder beside the work folder,
+# not in it: the engine's socket paths must stay short.)
+tmp=$(mktemp -d)
+mkdir "$work/home"
+chmod 755 "$tmp"
+export HOME=$work/home TMPDIR=$tmp
+left_outside() { find "$work/home" "$tmp" -mindepth 1 | head -n 5; }
 # Polls `$1` (a command) until it holds, for at most the tests' one bound
 # (tests/test_support/pump_until.h): it only guards against a hang.
 wait_for() {
@@ -87,6 +89,6 @@ wait_for '[ -z "$(engine_pids "$folder")" ]' || fail "engine processes left: $(e
 wait_for '[ ! -e "$folder" ]' || fail "the folder $folder is left"
 [ -z "$(left_outside)" ] || fail "left outside the folder after SIGKILL: $(left_outside)"
 [ -n "$sleeper" ] && kill "$sleeper" 2>/dev/null
-rm -rf "$work"
+rm -rf "$work" "$tmp"
 [ "$failed" = 0 ] && echo "PASS"
 exit "$failed"
