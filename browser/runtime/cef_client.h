@@ -87,6 +87,12 @@ class CefJSDialogHandler : public virtual CefBase {
                           CefRefPtr<CefJSDialogCallback> callback, bool& suppress_message) {
     return false;
   }
+  // Whether a page may be left, asked by its beforeunload handler: true when
+  // the client answers through `callback`; false leaves it to the runtime.
+  virtual bool OnBeforeUnloadDialog(CefRefPtr<CefBrowser> browser, const CefString& message_text,
+                                    bool is_reload, CefRefPtr<CefJSDialogCallback> callback) {
+    return false;
+  }
 };
 
 // Key events before the page; the launcher keeps the defaults.

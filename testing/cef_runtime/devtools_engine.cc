@@ -33,6 +33,7 @@ DevToolsPipe* g_pipe = nullptr;  // start-up thread makes and drops it
 std::thread* g_reader = nullptr;
 ULONG_PTR g_gdiplus = 0;
 std::atomic<bool> g_up{false};
+std::atomic<bool> g_waits_ended{false};
 std::atomic<int> g_next_id{1};
 
 // A reply marked direct runs on the reader thread: its sender waits. Any
@@ -283,6 +284,7 @@ bool ConnectEngine() {
   Gdiplus::GdiplusStartup(&g_gdiplus, &input, nullptr);
   g_pipe = pipe;
   g_up = true;
+  g_waits_ended = false;
   g_reader = new std::thread(&ReaderMain, pipe);
   // The engine may still be starting: its first answer says it is there.
   Json::Value version;
@@ -393,11 +395,13 @@ bool EngineWait(const std::shared_ptr<EngineAnswer>& answer, Json::Value* result
       *error = answer->error;
       return error->empty();
     }
-    if (!g_up) break;
+    if (!g_up || g_waits_ended) break;
   }
-  *error = g_up ? "no answer in time" : "engine gone";
+  *error = !g_up ? "engine gone" : g_waits_ended ? "the runtime ends" : "no answer in time";
   return false;
 }
+
+void EngineEndWaits() { g_waits_ended = true; }
 
 bool EngineCall(const std::string& session, const std::string& method, const Json::Value& params,
                 Json::Value* result, std::string* error) {

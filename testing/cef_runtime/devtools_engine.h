@@ -69,6 +69,9 @@ std::shared_ptr<EngineAnswer> EngineCallLater(const std::string& session,
 constexpr int kEngineCallBoundMs = 10000;
 bool EngineWait(const std::shared_ptr<EngineAnswer>& answer, Json::Value* result,
                 std::string* error, int bound_ms = kEngineCallBoundMs);
+// Shut-down: every wait for an answer ends now, and later ones at once, until
+// the engine is connected again.
+void EngineEndWaits();
 // UI thread: events naming `key` (a session id, or a target id for the
 // browser's own events about that target, or the opener's target id for a
 // new target it opened) go to `sink` until Unlisten, in the lane Listen

@@ -21,6 +21,10 @@ The engine never hands an address to the host's programs: its PATH starts
 with a folder of its own whose xdg-open and xdg-email only note what they
 were given (in the file "handed" of the folder). Schemes are the
 launcher's to decide, through the stand-in.
+
+Nor does it leave anything outside the folder: its home, its settings and
+cache folders (crash reports, dconf) and its temporary folder lie inside,
+and go with it.
 """
 import ctypes
 import fcntl
@@ -100,6 +104,22 @@ def handlers_folder(folder):
     return bin_folder
 
 
+def own_folders(folder, env):
+    """Points the engine's home, settings, cache, runtime and temporary
+    folders into `folder`. Its temporary folder is `folder` itself: the
+    engine's sockets lie there, and a socket's path may not pass 107 bytes."""
+    home = os.path.join(folder, 'home')
+    places = {'HOME': home,
+              'XDG_CONFIG_HOME': os.path.join(home, '.config'),
+              'XDG_CACHE_HOME': os.path.join(home, '.cache'),
+              'XDG_DATA_HOME': os.path.join(home, '.local', 'share'),
+              'XDG_RUNTIME_DIR': os.path.join(folder, 'run'),
+              'TMPDIR': folder}
+    for name, path in places.items():
+        os.makedirs(path, 0o700, exist_ok=True)
+        env[name] = path
+
+
 def main():
     chromium, wrapper = sys.argv[1], int(sys.argv[2])
     signal.signal(signal.SIGTERM, on_signal)
@@ -139,6 +159,7 @@ def main():
             os.dup2(held[1], 4)
         env = dict(os.environ)
         env['PATH'] = handlers_folder(folder) + os.pathsep + env.get('PATH', '/usr/bin:/bin')
+        own_folders(folder, env)
         log = open(os.path.join(folder, 'engine.log'), 'wb')
         engine = subprocess.Popen(
             [chromium, '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic',

@@ -79,12 +79,6 @@ constexpr char kSchemeScript[] = R"JS((() => {
 })();
 )JS";
 
-// How long the launcher waits for the page at most, in one call or for the
-// sign of life each of its navigations asks for. A renderer starved by a
-// busy machine can take seconds to answer, and a page judged stuck is
-// replaced: 3 s took live pages for looping ones under load.
-constexpr unsigned kAnswerBoundMs = 10000;
-
 // How many of the browser's own navigations are remembered at most.
 constexpr size_t kAskedKept = 8;
 
@@ -184,10 +178,10 @@ void EnginePage::Replace() {
   alive_ = std::make_shared<EnginePage*>(this);
   target_.clear();
   session_.clear();
+  calls_ = nullptr;
   ready_ = false;
   casting_ = false;
   committed_ = false;
-  stuck_ = false;
   main_context_ = 0;
   contexts_.clear();
   frame_urls_.clear();
@@ -210,8 +204,8 @@ void EnginePage::Replace() {
 void EnginePage::Probe(int navigation) {
   auto answered = std::make_shared<bool>(false);
   std::weak_ptr<EnginePage*> alive = alive_;
-  Ping([answered](const Json::Value&, const std::string&) { *answered = true; });
-  RunOnUiLater(kAnswerBoundMs, [alive, answered, navigation] {
+  calls_->Ping([answered](const Json::Value&, const std::string&) { *answered = true; });
+  RunOnUiLater(kPageAnswerBoundMs, [alive, answered, navigation] {
     auto page = alive.lock();
     if (!page || (*page)->navigations_ != navigation || (*page)->landed_ == navigation) return;
     if (*answered) {
@@ -222,12 +216,6 @@ void EnginePage::Probe(int navigation) {
   });
 }
 
-// A script of nothing: its answer comes once the page's renderer is free.
-void EnginePage::Ping(EngineReply answered) {
-  Json::Value params(Json::objectValue);
-  params["expression"] = "0";
-  EngineSend(session_, "Runtime.evaluate", params, std::move(answered));
-}
 
 EnginePage::~EnginePage() {
   Forget();
@@ -263,6 +251,7 @@ void EnginePage::Attach(const std::string& target) {
 
 void EnginePage::Attached(const std::string& session) {
   session_ = session;
+  calls_ = std::make_shared<EnginePageCalls>(name_, session_);
   Log(name_ + " engine: attached to " + target_);
   EngineListen(session_, [this](const EngineEvent& event) { OnEvent(event); });
   EngineSend(session_, "Page.enable", Json::Value());
@@ -463,62 +452,6 @@ void EnginePage::Key(const CefKeyEvent& event) {
   Send("Input.dispatchKeyEvent", params);
 }
 
-std::shared_ptr<EngineAnswer> EnginePage::EvaluateStart(int context_id,
-                                                        const std::string& expression) {
-  if (!ready_) return nullptr;
-  // A page that let a call go unanswered gets none until it answers again:
-  // each would wait the whole bound.
-  if (stuck_) {
-    Log(name_ + " engine: script not run (the page does not answer)");
-    if (!probing_) {
-      probing_ = true;
-      std::weak_ptr<EnginePage*> alive = alive_;
-      Ping([alive](const Json::Value&, const std::string&) {
-        auto page = alive.lock();
-        if (!page) return;
-        (*page)->probing_ = false;
-        (*page)->stuck_ = false;
-      });
-    }
-    return nullptr;
-  }
-  Json::Value params(Json::objectValue);
-  params["expression"] = expression;
-  params["contextId"] = context_id;
-  params["returnByValue"] = true;
-  return EngineCallLater(session_, "Runtime.evaluate", params);
-}
-
-bool EnginePage::Evaluated(const std::shared_ptr<EngineAnswer>& answer, Json::Value* value) {
-  Json::Value result;
-  std::string error;
-  if (!EngineWait(answer, &result, &error, kAnswerBoundMs)) {
-    Log(name_ + " engine: script not run (" + error + ")");
-    if (EngineUp()) stuck_ = true;
-    return false;
-  }
-  if (result.isMember("exceptionDetails")) {
-    const Json::Value& thrown = result["exceptionDetails"]["exception"]["description"];
-    Log(name_ + " engine: script threw: " + (thrown.isString() ? thrown.asString() : "?"));
-    return false;
-  }
-  *value = result["result"]["value"];
-  return true;
-}
-
-bool EnginePage::Evaluate(int context_id, const std::string& expression, Json::Value* value) {
-  std::shared_ptr<EngineAnswer> answer = EvaluateStart(context_id, expression);
-  return answer && Evaluated(answer, value);
-}
-
-void EnginePage::EvaluateLater(int context_id, const std::string& expression) {
-  if (!ready_) return;
-  Json::Value params(Json::objectValue);
-  params["expression"] = expression;
-  params["contextId"] = context_id;
-  EngineSend(session_, "Runtime.evaluate", params);
-}
-
 void EnginePage::OnEvent(const EngineEvent& event) {
   if (event.method == kEngineGone) {
     Forget();
@@ -615,7 +548,7 @@ void EnginePage::OnPageEvent(const std::string& method, const Json::Value& param
   } else if (method == "Target.detachedFromTarget" && params["sessionId"].isString()) {
     Disown(params["sessionId"].asString());
   } else if (method == "Page.windowOpen") {
-    opened_.push_back(Text(params["url"]));
+    Opening(params);
   } else if (method == "Page.javascriptDialogOpening") {
     Dialog(session_, params);
   } else if (method == "Runtime.exceptionThrown") {
@@ -630,12 +563,21 @@ void EnginePage::OnPageEvent(const std::string& method, const Json::Value& param
 }
 
 // Dismissed at once: the page goes on (a confirm says no, a prompt gives
-// null) and its load still ends.
+// null) and its load still ends. The question whether the page may be left
+// is the browser's to answer: the navigation waits for it.
 void EnginePage::Dialog(const std::string& session, const Json::Value& params) {
+  std::string type = Text(params["type"]);
+  if (type == "beforeunload") {
+    owner_->EngineBeforeUnload(Wide(params["message"]), [session](bool leave) {
+      Json::Value answer(Json::objectValue);
+      answer["accept"] = leave;
+      EngineSend(session, "Page.handleJavaScriptDialog", answer);
+    });
+    return;
+  }
   Json::Value dismiss(Json::objectValue);
   dismiss["accept"] = false;
   EngineSend(session, "Page.handleJavaScriptDialog", dismiss);
-  std::string type = Text(params["type"]);
   owner_->EngineDialog(type == "confirm"  ? JSDIALOGTYPE_CONFIRM
                        : type == "prompt" ? JSDIALOGTYPE_PROMPT
                                           : JSDIALOGTYPE_ALERT,
@@ -835,10 +777,21 @@ void EnginePage::OnSubframeEvent(const std::string& session, const EngineEvent& 
   } else if (event.method == "Target.detachedFromTarget") {
     Disown(Text(event.params["sessionId"]));
   } else if (event.method == "Page.windowOpen") {
-    opened_.push_back(Text(event.params["url"]));
+    Opening(event.params);
   } else if (event.method == "Page.javascriptDialogOpening") {
     Dialog(session, event.params);
   }
+}
+
+// A window the page asks for. The engine blocks one asked for without a
+// gesture: no window comes for it, and its address must not name the
+// window of a later click.
+void EnginePage::Opening(const Json::Value& params) {
+  if (!params["userGesture"].isBool() || !params["userGesture"].asBool()) {
+    Log(name_ + " engine: a window opened without a gesture is blocked: " + Text(params["url"]));
+    return;
+  }
+  opened_.push_back(Text(params["url"]));
 }
 
 // A window the page opened, held by the engine before its first request:
@@ -908,7 +861,7 @@ void EnginePage::Held(const Json::Value& params) {
                             if (blank) close();
                           });
              });
-  RunOnUiLater(kAnswerBoundMs, close);
+  RunOnUiLater(kPageAnswerBoundMs, close);
 }
 
 void EnginePage::OnTargetEvent(const EngineEvent& event) {

@@ -6,6 +6,7 @@
 #define TESTING_CEF_RUNTIME_ENGINE_PAGE_H_
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "browser/runtime/cef_types.h"
 #include "testing/cef_runtime/devtools_engine.h"
+#include "testing/cef_runtime/engine_page_calls.h"
 
 namespace standin {
 
@@ -46,6 +48,10 @@ class EnginePageOwner {
   // The page opened an alert, confirm or prompt dialog; the page already
   // had it dismissed (dialogs of pages are suppressed).
   virtual void EngineDialog(cef_jsdialog_type_t type, const std::wstring& message) = 0;
+  // The page asks whether it may be left (its beforeunload handler asked);
+  // `leave` takes the answer, once, on any thread.
+  virtual void EngineBeforeUnload(const std::wstring& message,
+                                  std::function<void(bool leave)> leave) = 0;
   // The view's size as the launcher gives it now; false when unknown.
   virtual bool EngineViewSize(int* width, int* height) = 0;
   // The main frame's script context `id` came, went (0: all went), or its
@@ -76,20 +82,14 @@ class EnginePage {
   void MouseMove(int x, int y, uint32_t modifiers);
   void MouseWheel(int x, int y, uint32_t modifiers, int delta_x, int delta_y);
   void Key(const CefKeyEvent& event);
-  // Script in the page's context `context_id`: waiting for its value (by
-  // value; false when it threw or the page did not answer), or not.
-  bool Evaluate(int context_id, const std::string& expression, Json::Value* value);
-  void EvaluateLater(int context_id, const std::string& expression);
-  // The same in two steps: the script runs now, its value is waited for
-  // only when asked (Evaluated); null when it could not be sent.
-  std::shared_ptr<EngineAnswer> EvaluateStart(int context_id, const std::string& expression);
-  bool Evaluated(const std::shared_ptr<EngineAnswer>& answer, Json::Value* value);
+  // Calls into the page's script, for its script contexts; null while no
+  // target is attached.
+  std::shared_ptr<EnginePageCalls> calls() const { return calls_; }
 
  private:
   void Open();
   void Replace();
   void Probe(int navigation);
-  void Ping(EngineReply answered);
   void Attach(const std::string& target);
   void Attached(const std::string& session);
   // A binding named `binding` and a script run first in every new document.
@@ -105,6 +105,7 @@ class EnginePage {
   void NewTitle(const std::wstring& title);
   void Paused(const Json::Value& params);
   bool TakeAsked(const std::string& url);
+  void Opening(const Json::Value& params);
   void Held(const Json::Value& params);
   // What a session of this page (its own, or a subframe's of another
   // process) tells of its frames and their navigations to other schemes.
@@ -129,6 +130,7 @@ class EnginePage {
   std::shared_ptr<EnginePage*> alive_;
   std::string target_;
   std::string session_;
+  std::shared_ptr<EnginePageCalls> calls_;
   std::vector<std::pair<std::string, Json::Value>> waiting_;
   int width_;
   int height_;
@@ -143,9 +145,6 @@ class EnginePage {
   std::string last_asked_;
   // The last navigation that committed.
   int landed_ = 0;
-  // A call into the page went unanswered; a probe asks whether it is back.
-  bool stuck_ = false;
-  bool probing_ = false;
   // Addresses of the browser's own navigations whose request has not come
   // yet: the launcher was asked about them before they were sent.
   std::deque<std::string> asked_;
@@ -155,7 +154,8 @@ class EnginePage {
   bool committed_ = false;
   bool blank_asked_ = false;
   std::wstring title_;
-  // Addresses of windows the page opened whose target has not come yet.
+  // Addresses of windows the page opened with a gesture whose target has
+  // not come yet.
   std::deque<std::string> opened_;
   // The default script context of each frame, by its session and id: a
   // binding is taken from these alone.

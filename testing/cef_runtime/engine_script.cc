@@ -1,10 +1,10 @@
 #include "testing/cef_runtime/engine_script.h"
 
 #include <regex>
+#include <utility>
 #include <vector>
 
 #include "app/util/json_util.h"
-#include "testing/cef_runtime/engine_page.h"
 #include "testing/cef_runtime/standin_runtime.h"
 #include "testing/cef_runtime/standin_values.h"
 
@@ -88,7 +88,7 @@ class EngineValue : public CefV8Value {
               int handle = 0)
       : kind_(kind), context_(context), text_(std::move(text)), handle_(handle) {}
   ~EngineValue() override {
-    if (kind_ == kFunction && OnUiThread()) {
+    if (kind_ == kFunction && OnScriptThread()) {
       context_->EvaluateLater("__quorvel.drop(" + std::to_string(handle_) + ")");
     }
   }
@@ -184,28 +184,28 @@ std::string EngineBridgeScript(const std::string& extension_source) {
 }
 
 EngineScriptContext::EngineScriptContext(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                         EnginePage* page, int id)
-    : browser_(browser), frame_(frame), page_(page), id_(id) {}
+                                         std::shared_ptr<EnginePageCalls> calls, int id)
+    : browser_(browser), frame_(frame), calls_(std::move(calls)), id_(id) {}
 
 CefRefPtr<CefV8Value> EngineScriptContext::GetGlobal() {
   return new EngineValue(EngineValue::kGlobal, this);
 }
 
 std::shared_ptr<EngineAnswer> EngineScriptContext::EvaluateStart(const std::string& expression) {
-  return page_ ? page_->EvaluateStart(id_, expression) : nullptr;
+  return calls_ ? calls_->Start(id_, expression) : nullptr;
 }
 
 bool EngineScriptContext::Evaluated(const std::shared_ptr<EngineAnswer>& answer,
                                     Json::Value* value) {
-  return page_ && page_->Evaluated(answer, value);
+  return calls_ && calls_->Finish(answer, value);
 }
 
 void EngineScriptContext::EvaluateLater(const std::string& expression) {
-  if (page_) page_->EvaluateLater(id_, expression);
+  if (calls_) calls_->Send(id_, expression);
 }
 
 void EngineScriptContext::Drop() {
-  page_ = nullptr;
+  calls_ = nullptr;
   browser_ = nullptr;
   frame_ = nullptr;
 }

@@ -1,6 +1,6 @@
 // The page-script bridge over the real engine. The launcher's render side
 // (its extension handler and bridge) runs in this process on the runtime's
-// UI thread, as the stand-in plays it for drawn pages; the engine page
+// script thread, as the stand-in plays it for drawn pages; the engine page
 // reaches it through a binding, and a small script made from the
 // launcher's own extension source gives the page `CefWebInstance`.
 // Page values cross as handles: a function the page hands over stays in
@@ -15,10 +15,9 @@
 
 #include "browser/runtime/cef_values.h"
 #include "testing/cef_runtime/devtools_engine.h"
+#include "testing/cef_runtime/engine_page_calls.h"
 
 namespace standin {
-
-class EnginePage;
 
 // The name of the binding the page script sends through.
 constexpr char kEngineBinding[] = "__quorvelBridge";
@@ -27,11 +26,12 @@ constexpr char kEngineBinding[] = "__quorvelBridge";
 // there is no extension to serve.
 std::string EngineBridgeScript(const std::string& extension_source);
 
-// The main frame's script context of an engine page. UI thread.
+// The main frame's script context of an engine page. Made on the UI
+// thread, used on the script thread.
 class EngineScriptContext : public CefV8Context {
  public:
-  EngineScriptContext(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, EnginePage* page,
-                      int id);
+  EngineScriptContext(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                      std::shared_ptr<EnginePageCalls> calls, int id);
 
   CefRefPtr<CefBrowser> GetBrowser() override { return browser_; }
   CefRefPtr<CefFrame> GetFrame() override { return frame_; }
@@ -54,7 +54,7 @@ class EngineScriptContext : public CefV8Context {
  private:
   CefRefPtr<CefBrowser> browser_;
   CefRefPtr<CefFrame> frame_;
-  EnginePage* page_;
+  std::shared_ptr<EnginePageCalls> calls_;
   const int id_;
   CEF_IMPLEMENT_REFCOUNTING(EngineScriptContext);
 };

@@ -50,9 +50,9 @@ typedef int (*quorvel_standin_browser_count_fn)();
 // it; the event "engine_exit" tells the engine to exit.
 typedef int (*quorvel_standin_engine_up_fn)();
 
-// The stand-in runs no script, but plays the render process in this one:
-// the application's render process handler starts with the first browser,
-// hears of each browser, gets the launcher's messages to the renderer and
+// The stand-in runs no script, but plays the render process in this one, on
+// a thread of its own: the application's render process handler starts with
+// the first browser, hears of each browser, gets the launcher's messages to the renderer and
 // the release of a page's context when the page is left; messages a page
 // sends go to the browser's client. A test playing the page names the
 // context that counts as current, which is also every frame's (null:

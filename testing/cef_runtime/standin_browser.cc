@@ -21,7 +21,11 @@ namespace standin {
 
 namespace {
 
-constexpr int64_t kMainFrameId = 1;
+// Frame identifiers are unique in the process, as the runtime's: the render
+// side, which all browsers share, keys a page's functions by them. Each
+// browser's main frame has one of its own, its subframes the numbers after
+// it.
+int64_t MainFrameId(int browser_id) { return int64_t(browser_id) << 16; }
 
 // A windowed browser's window: filled with its page's colour, kept in the
 // window's user data.
@@ -61,18 +65,35 @@ CefRefPtr<Browser> MakeBrowser(const CefWindowInfo& window_info, CefRefPtr<CefCl
 std::atomic<int> g_browser_count{0};
 int g_next_browser_id = 1;
 
+// What a client's dialog handler answers to a page's question: handed on
+// once, from any thread.
+class DialogAnswer : public CefJSDialogCallback {
+ public:
+  explicit DialogAnswer(std::function<void(bool)> answer) : answer_(std::move(answer)) {}
+  void Continue(bool success, const CefString&) override {
+    if (!answered_.exchange(true)) answer_(success);
+  }
+
+ private:
+  const std::function<void(bool)> answer_;
+  std::atomic<bool> answered_{false};
+  CEF_IMPLEMENT_REFCOUNTING(DialogAnswer);
+};
+
 // The main frame. It holds its browser until the browser closes (which ends
-// the cycle); a frame kept longer has no browser and loads nothing.
+// the cycle, once the render side has let go of its page); a frame kept
+// longer has no browser and loads nothing.
 class Frame : public CefFrame {
  public:
-  explicit Frame(Browser* browser) : browser_(browser) {}
+  Frame(Browser* browser, int64_t id) : browser_(browser), id_(id) {}
   void LoadURL(const CefString& url) override;
   CefString GetURL() override;
   bool IsMain() override { return true; }
-  int64_t GetIdentifier() override { return kMainFrameId; }
+  int64_t GetIdentifier() override { return id_; }
   CefRefPtr<CefBrowser> GetBrowser() override;
-  // The engine page's context while it is being released, else the context
-  // a test playing the page named current, else the engine page's.
+  // On the script thread, the engine page's context while it is being
+  // released, else the context a test playing the page named current, else
+  // the engine page's.
   CefRefPtr<CefV8Context> GetV8Context() override;
 
   CefRefPtr<Browser> browser() {
@@ -87,6 +108,7 @@ class Frame : public CefFrame {
  private:
   SlimMutex lock_;
   CefRefPtr<Browser> browser_;
+  const int64_t id_;
   CEF_IMPLEMENT_REFCOUNTING(Frame);
 };
 
@@ -95,8 +117,8 @@ class Frame : public CefFrame {
 // itself, and scripts reach only the main frame's context.
 class Subframe : public CefFrame {
  public:
-  Subframe(Browser* browser, const EngineFrameRef& frame)
-      : browser_(browser), id_(kMainFrameId + frame.number), url_(frame.url) {}
+  Subframe(Browser* browser, int64_t main_id, const EngineFrameRef& frame)
+      : browser_(browser), id_(main_id + frame.number), url_(frame.url) {}
   void LoadURL(const CefString& url) override;
   CefString GetURL() override { return CefString(url_); }
   bool IsMain() override { return false; }
@@ -118,7 +140,7 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
       : id_(id), window_info_(window_info), client_(client) {
     // Here, not among the initialisers: the frame takes a reference, and the
     // count is the last member to be made.
-    frame_ = new Frame(this);
+    frame_ = new Frame(this, MainFrameId(id));
   }
 
   // CefBrowser
@@ -134,15 +156,15 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
   }
   CefRefPtr<CefFrame> GetMainFrame() override { return frame_; }
   CefRefPtr<CefFrame> GetFrame(int64_t identifier) override {
-    return identifier == kMainFrameId ? frame_ : nullptr;
+    return identifier == MainFrameId(id_) ? frame_ : nullptr;
   }
   bool SendProcessMessage(cef_process_id_t target, CefRefPtr<CefProcessMessage> message) override {
     auto* known = dynamic_cast<ProcessMessage*>(message.get());
     Log(Name() + " SendProcessMessage to=" + (target == PID_RENDERER ? "renderer" : "browser") +
         " " + (known ? known->Describe() : Utf8(message->GetName())));
-    // Delivered on the UI thread: a page's message to the client, the
-    // launcher's to the render side.
-    PostToUi(id_, [self = CefRefPtr<Browser>(this), target, message] {
+    // A page's message goes to the client on the UI thread, the launcher's
+    // to the render side on the script thread.
+    auto deliver = [self = CefRefPtr<Browser>(this), target, message] {
       if (self->closing_) return;
       bool handled = false;
       if (target == PID_BROWSER) {
@@ -152,7 +174,12 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
       }
       Log(self->Name() + " delivered " + Utf8(message->GetName()) + " -> " +
           std::to_string(handled));
-    });
+    };
+    if (target == PID_BROWSER) {
+      PostToUi(id_, deliver);
+    } else {
+      PostToScript(deliver);
+    }
     return true;
   }
 
@@ -406,7 +433,6 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
   void Close() {
     if (closing_) return;
     closing_ = true;
-    ReleaseScript(0);
     engine_.reset();
     last_frame_ = nullptr;
     CloseTools();
@@ -419,7 +445,13 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
     }
     if (window_) DestroyWindow(window_);
     window_ = nullptr;
-    frame_->Detach();
+    // The render side lets go of the page first: it asks the frame.
+    CefRefPtr<Frame> frame = frame_;
+    auto release = [self = CefRefPtr<Browser>(this), frame] {
+      self->ReleaseScript(0);
+      frame->Detach();
+    };
+    if (!PostToScript(release)) frame->Detach();
     for (auto it = g_browsers.begin(); it != g_browsers.end(); ++it) {
       if (it->get() == this) {
         g_browsers.erase(it);
@@ -507,7 +539,7 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
     CefRefPtr<CefRequestHandler> requests = client_->GetRequestHandler();
     if (closing_ || !requests) return false;
     CefRefPtr<CefFrame> navigating = frame_;
-    if (frame.number != 0) navigating = new Subframe(this, frame);
+    if (frame.number != 0) navigating = new Subframe(this, MainFrameId(id_), frame);
     bool cancel = requests->OnBeforeBrowse(this, navigating, new Request(url, method), is_redirect);
     Log(Name() + " OnBeforeBrowse " + Utf8(url) + (is_redirect ? " (redirect)" : " (page)") +
         (frame.number != 0 ? " subframe " + std::to_string(frame.number) : std::string()) +
@@ -528,6 +560,18 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
   void EngineDialog(cef_jsdialog_type_t type, const std::wstring& message) override {
     RaiseEvent(id_, "js_dialog", message, type);
   }
+  // As the runtime: the client's dialog handler may answer; without its
+  // answer the page is left, for a windowless browser has no dialog of its
+  // own to ask with. (The engine does not say whether it is a reload.)
+  void EngineBeforeUnload(const std::wstring& message,
+                          std::function<void(bool leave)> leave) override {
+    CefRefPtr<CefJSDialogCallback> answer(new DialogAnswer(std::move(leave)));
+    CefRefPtr<CefJSDialogHandler> dialogs = client_->GetJSDialogHandler();
+    bool handled =
+        !closing_ && dialogs && dialogs->OnBeforeUnloadDialog(this, message, false, answer);
+    Log(Name() + " OnBeforeUnloadDialog -> " + std::to_string(handled));
+    if (!handled) answer->Continue(true, CefString());
+  }
   bool EngineViewSize(int* width, int* height) override {
     CefRefPtr<CefRenderHandler> render = client_->GetRenderHandler();
     CefRect view;
@@ -536,23 +580,40 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
     *height = view.height;
     return true;
   }
+  // The page's script contexts and its calls reach the render side in the
+  // order the engine tells of them.
   void EngineScriptContextCreated(int id) override {
-    ReleaseScript(0);
     if (closing_) return;
     Log(Name() + " engine: script context " + std::to_string(id));
-    script_ = new EngineScriptContext(this, frame_, engine_.get(), id);
+    CefRefPtr<EngineScriptContext> created =
+        new EngineScriptContext(this, frame_, engine_->calls(), id);
+    PostToScript([self = CefRefPtr<Browser>(this), created] {
+      self->ReleaseScript(0);
+      if (self->closing_) {
+        created->Drop();
+        return;
+      }
+      self->script_ = created;
+    });
   }
-  void EngineScriptContextGone(int id) override { ReleaseScript(id); }
+  void EngineScriptContextGone(int id) override {
+    PostToScript([self = CefRefPtr<Browser>(this), id] { self->ReleaseScript(id); });
+  }
   void EngineBindingCalled(int context_id, const std::string& payload) override {
-    if (script_ && script_->id() == context_id && !closing_) standin::EngineBindingCalled(script_, payload);
+    PostToScript([self = CefRefPtr<Browser>(this), context_id, payload] {
+      if (self->script_ && self->script_->id() == context_id && !self->closing_) {
+        standin::EngineBindingCalled(self->script_, payload);
+      }
+    });
   }
+  // Script thread.
   CefRefPtr<CefV8Context> ScriptContext() const { return script_; }
   CefRefPtr<CefV8Context> ReleasingScript() const { return releasing_; }
 
   // The drawn "no page" frame from now on.
   void EngineGone() override {
     if (!engine_) return;
-    ReleaseScript(0);
+    EngineScriptContextGone(0);
     Log(Name() + " engine gone: drawn from now on");
     engine_.reset();
     last_frame_ = nullptr;
@@ -562,18 +623,18 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
   }
 
  private:
-  // The engine page's context `id` (0: any) went: the render side lets it
-  // go while the frame still names it.
+  // Script thread: the engine page's context `id` (0: any) went: the render
+  // side lets it go while the frame still names it.
   void ReleaseScript(int id) {
     if (!script_ || (id != 0 && script_->id() != id)) return;
     CefRefPtr<EngineScriptContext> released = script_;
     if (CefRefPtr<CefRenderProcessHandler> render = RenderSide()) {
-      Log(Name() + " OnContextReleased (engine)");
       // The render side asks the frame which context goes: this one, not a
       // context a test plays beside the engine, whose waiting calls stay.
       releasing_ = released;
       render->OnContextReleased(this, frame_, released);
       releasing_ = nullptr;
+      Log(Name() + " OnContextReleased (engine)");
     }
     script_ = nullptr;
     released->Drop();
@@ -613,8 +674,10 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
     CefRefPtr<CefRenderProcessHandler> render = RenderSide();
     CefRefPtr<CefV8Context> context = CurrentContext();
     if (history_ > 0 && render && context) {
-      Log(Name() + " OnContextReleased");
-      render->OnContextReleased(this, frame_, context);
+      PostToScript([self = CefRefPtr<Browser>(this), render, context] {
+        render->OnContextReleased(self, self->frame_, context);
+        Log(self->Name() + " OnContextReleased");
+      });
     }
     ++history_;
     if (engine_) {
@@ -643,7 +706,8 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
   // UI thread.
   HWND window_ = nullptr;
   bool hidden_ = false;
-  bool closing_ = false;
+  // Also read on the script thread.
+  std::atomic<bool> closing_{false};
   bool loading_ = false;
   int history_ = 0;
   int frame_count_ = 0;
@@ -652,6 +716,7 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
   std::vector<CefRefPtr<Browser>> devtools_;
   std::unique_ptr<EnginePage> engine_;
   std::shared_ptr<const EngineFrame> last_frame_;
+  // Script thread.
   CefRefPtr<EngineScriptContext> script_;
   CefRefPtr<CefV8Context> releasing_;
   CEF_IMPLEMENT_REFCOUNTING(Browser);
@@ -680,11 +745,11 @@ CefRefPtr<CefBrowser> Subframe::GetBrowser() { return browser_; }
 
 CefRefPtr<CefV8Context> Frame::GetV8Context() {
   CefRefPtr<Browser> owner = browser();
-  if (owner && OnUiThread()) {
+  if (owner && OnScriptThread()) {
     if (CefRefPtr<CefV8Context> releasing = owner->ReleasingScript()) return releasing;
   }
   if (CefRefPtr<CefV8Context> played = CurrentContext()) return played;
-  return owner && OnUiThread() ? owner->ScriptContext() : nullptr;
+  return owner && OnScriptThread() ? owner->ScriptContext() : nullptr;
 }
 
 CefRefPtr<Browser> FindBrowser(int id) {

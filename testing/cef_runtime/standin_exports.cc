@@ -38,8 +38,8 @@ using standin::Utf8;
 constexpr char kApiHash[] = "64b27477b82b44b51ce817522f744fca6768cbbb";
 constexpr char kOtherApiHash[] = "0123456789abcdef0123456789abcdef01234567";
 
-// Start-up state, main thread; the application also read on the UI thread
-// (under the script lock).
+// Start-up state, main thread; the application also read on the runtime's
+// threads (under the script lock).
 bool g_initialized = false;
 CefRefPtr<CefApp> g_application;
 bool g_render_side_started = false;
@@ -165,6 +165,9 @@ void cef_shutdown() {
     Log("cef_shutdown: not running");
     return;
   }
+  // A call into a page that does not answer no longer holds the script
+  // thread, which stops last.
+  standin::EngineEndWaits();
   standin::StopThreads([] {
     int open = standin::CloseAllBrowsers();
     if (open) Log("cef_shutdown: closed " + std::to_string(open) + " browsers still open");
@@ -262,11 +265,14 @@ void RenderSideBrowserCreated(CefRefPtr<CefBrowser> browser) {
     first = !g_render_side_started;
     g_render_side_started = true;
   }
+  // The render side starts before anything else of it runs, here, so that
+  // its extension is there before the first page is made: the engine page
+  // takes the extension's source when it attaches.
   if (first) {
     Log("OnWebKitInitialized");
     render->OnWebKitInitialized();
   }
-  render->OnBrowserCreated(browser);
+  PostToScript([render, browser] { render->OnBrowserCreated(browser); });
 }
 
 }  // namespace standin

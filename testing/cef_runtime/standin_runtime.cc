@@ -29,13 +29,23 @@ Options g_options;
 bool g_file_options_read = false;
 Options g_file_options;
 
-struct TaskQueue {
+// A thread running queued closures in order: the I/O thread, and the
+// script thread on which the render side runs.
+struct Worker {
   std::mutex lock;
   std::condition_variable ready;
   std::deque<std::function<void()>> tasks;
   bool accepting = false;
+  bool stop = false;
+  // Whether it runs what is queued before it stops.
+  bool finish_queue = false;
+  std::atomic<DWORD> thread_id{0};
+  // By pointer, as the UI thread's: a process that ends without shut-down
+  // must not meet a joinable thread's destructor.
+  std::thread* thread = nullptr;
 };
-TaskQueue g_io;
+Worker g_io;
+Worker g_script;
 
 struct UiTask {
   uint64_t order = 0;
@@ -54,14 +64,11 @@ struct UiQueue {
 UiQueue g_ui;
 int g_current_lane = 0;  // UI thread
 std::atomic<DWORD> g_ui_thread_id{0};
-std::atomic<DWORD> g_io_thread_id{0};
 std::atomic<HWND> g_ui_window{nullptr};
 // Never destroyed: a process that ends without shut-down must not meet a
 // joinable thread's destructor.
 std::thread* g_ui_thread = nullptr;
-std::thread* g_io_thread = nullptr;
 HANDLE g_ui_ended = nullptr;
-bool g_io_stop = false;
 // UI thread: tasks waiting for their timer, by the timer's id, with their
 // lanes.
 std::map<UINT_PTR, std::pair<int, std::function<void()>>> g_later;
@@ -159,19 +166,59 @@ void UiThreadMain(HANDLE started) {
   SetEvent(g_ui_ended);
 }
 
-void IoThreadMain() {
-  g_io_thread_id = GetCurrentThreadId();
-  std::unique_lock<std::mutex> hold(g_io.lock);
+void WorkerMain(Worker* worker) {
+  worker->thread_id = GetCurrentThreadId();
+  std::unique_lock<std::mutex> hold(worker->lock);
   for (;;) {
-    g_io.ready.wait(hold, [] { return g_io_stop || !g_io.tasks.empty(); });
-    if (g_io_stop) break;
-    std::function<void()> task = std::move(g_io.tasks.front());
-    g_io.tasks.pop_front();
+    worker->ready.wait(hold, [worker] { return worker->stop || !worker->tasks.empty(); });
+    if (worker->stop && (!worker->finish_queue || worker->tasks.empty())) break;
+    std::function<void()> task = std::move(worker->tasks.front());
+    worker->tasks.pop_front();
     hold.unlock();
     task();
+    // What it held goes before the lock is taken again: its release may
+    // post more work.
+    task = nullptr;
     hold.lock();
   }
-  g_io_thread_id = 0;
+  worker->thread_id = 0;
+}
+
+void StartWorker(Worker* worker) {
+  worker->stop = false;
+  worker->thread = new std::thread(&WorkerMain, worker);
+  std::lock_guard<std::mutex> hold(worker->lock);
+  worker->accepting = true;
+}
+
+bool PostToWorker(Worker* worker, std::function<void()> task) {
+  std::lock_guard<std::mutex> hold(worker->lock);
+  if (!worker->accepting) return false;
+  worker->tasks.push_back(std::move(task));
+  worker->ready.notify_one();
+  return true;
+}
+
+// Work it never ran goes to `dropped`, to be released by the caller.
+void StopWorker(Worker* worker, bool finish_queue, std::deque<std::function<void()>>* dropped) {
+  {
+    std::lock_guard<std::mutex> hold(worker->lock);
+    worker->accepting = false;
+    worker->stop = true;
+    worker->finish_queue = finish_queue;
+    worker->ready.notify_one();
+  }
+  worker->thread->join();
+  delete worker->thread;
+  worker->thread = nullptr;
+  std::lock_guard<std::mutex> hold(worker->lock);
+  dropped->insert(dropped->end(), std::make_move_iterator(worker->tasks.begin()),
+                  std::make_move_iterator(worker->tasks.end()));
+  worker->tasks.clear();
+}
+
+bool OnWorker(const Worker& worker) {
+  return worker.thread_id != 0 && GetCurrentThreadId() == worker.thread_id;
 }
 
 Options ParseOptions(const std::string& text) {
@@ -289,16 +336,14 @@ void RunOnUiLater(unsigned delay_ms, std::function<void()> task) {
   }
 }
 
-bool PostToIo(std::function<void()> task) {
-  std::lock_guard<std::mutex> hold(g_io.lock);
-  if (!g_io.accepting) return false;
-  g_io.tasks.push_back(std::move(task));
-  g_io.ready.notify_one();
-  return true;
+bool PostToIo(std::function<void()> task) { return PostToWorker(&g_io, std::move(task)); }
+bool PostToScript(std::function<void()> task) {
+  return PostToWorker(&g_script, std::move(task));
 }
 
 bool OnUiThread() { return g_ui_thread_id != 0 && GetCurrentThreadId() == g_ui_thread_id; }
-bool OnIoThread() { return g_io_thread_id != 0 && GetCurrentThreadId() == g_io_thread_id; }
+bool OnIoThread() { return OnWorker(g_io); }
+bool OnScriptThread() { return OnWorker(g_script); }
 HWND UiWindow() { return g_ui_window; }
 
 bool StartThreads() {
@@ -309,14 +354,10 @@ bool StartThreads() {
   g_ui_thread = new std::thread(&UiThreadMain, started);
   WaitForSingleObject(started, INFINITE);
   CloseHandle(started);
-  g_io_stop = false;
-  g_io_thread = new std::thread(&IoThreadMain);
-  {
-    std::lock_guard<std::mutex> hold(g_ui.lock);
-    g_ui.accepting = true;
-  }
-  std::lock_guard<std::mutex> hold(g_io.lock);
-  g_io.accepting = true;
+  StartWorker(&g_io);
+  StartWorker(&g_script);
+  std::lock_guard<std::mutex> hold(g_ui.lock);
+  g_ui.accepting = true;
   return true;
 }
 
@@ -340,31 +381,17 @@ void StopThreads(std::function<void()> last) {
   g_ui_thread->join();
   delete g_ui_thread;
   g_ui_thread = nullptr;
-  {
-    std::lock_guard<std::mutex> hold(g_io.lock);
-    g_io.accepting = false;
-    g_io_stop = true;
-    g_io.ready.notify_one();
-  }
-  g_io_thread->join();
-  delete g_io_thread;
-  g_io_thread = nullptr;
   // Work the threads never ran is released here.
   std::deque<std::function<void()>> dropped;
-  {
-    std::lock_guard<std::mutex> hold(g_ui.lock);
-    for (auto& lane : g_ui.lanes) {
-      for (UiTask& task : lane.second) dropped.push_back(std::move(task.run));
-    }
-    g_ui.lanes.clear();
-    g_ui.turns.clear();
+  StopWorker(&g_io, false, &dropped);
+  // The render side still lets go of what the closed browsers held.
+  StopWorker(&g_script, true, &dropped);
+  std::lock_guard<std::mutex> hold(g_ui.lock);
+  for (auto& lane : g_ui.lanes) {
+    for (UiTask& task : lane.second) dropped.push_back(std::move(task.run));
   }
-  {
-    std::lock_guard<std::mutex> hold(g_io.lock);
-    dropped.insert(dropped.end(), std::make_move_iterator(g_io.tasks.begin()),
-                   std::make_move_iterator(g_io.tasks.end()));
-    g_io.tasks.clear();
-  }
+  g_ui.lanes.clear();
+  g_ui.turns.clear();
 }
 
 }  // namespace standin

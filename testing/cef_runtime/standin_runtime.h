@@ -1,9 +1,12 @@
-// The stand-in runtime's core: its log, its options, and its two threads (a
-// UI thread with a Win32 message loop and an I/O thread), each running
-// queued closures in order. The UI thread's closures go in lanes: the
-// runtime's own (0) and one per browser (its id). Each lane runs in order,
-// and the lanes take turns, as a real runtime's renderers run side by side:
-// a browser flooded with work holds up no other one.
+// The stand-in runtime's core: its log, its options, and its threads (a UI
+// thread with a Win32 message loop, an I/O thread, and the script thread of
+// the render process it plays), each running queued closures in order. The
+// UI thread's closures go in lanes: the runtime's own (0) and one per browser
+// (its id). Each lane runs in order, and the lanes take turns, as a real
+// runtime's renderers run side by side: a browser flooded with work holds up
+// no other one. The render side runs on the script thread alone, so that a
+// page's script, however long it keeps a call waiting, never holds up the
+// UI thread and the other browsers' events.
 #ifndef TESTING_CEF_RUNTIME_STANDIN_RUNTIME_H_
 #define TESTING_CEF_RUNTIME_STANDIN_RUNTIME_H_
 
@@ -53,6 +56,8 @@ bool PostToUi(int lane, std::function<void()> task);
 // any lane, has run.
 bool PostToUiAfterAll(std::function<void()> task);
 bool PostToIo(std::function<void()> task);
+// The render side's work, in order.
+bool PostToScript(std::function<void()> task);
 // UI thread: the lane of the closure running now (0 off that thread). What a
 // closure starts for later (a timer, an engine's reply) runs in its lane.
 int CurrentLane();
@@ -73,11 +78,13 @@ class ScopedLane {
 void RunOnUiLater(unsigned delay_ms, std::function<void()> task);
 bool OnUiThread();
 bool OnIoThread();
+bool OnScriptThread();
 
-// Starts both threads; false when already running.
+// Starts the threads; false when already running.
 bool StartThreads();
-// Runs `last` on the UI thread, then stops both threads and waits for them;
-// queued tasks after `last` are dropped.
+// Runs `last` on the UI thread, then stops the threads and waits for them;
+// queued tasks after `last` are dropped, but for the script thread's, which
+// it runs first.
 void StopThreads(std::function<void()> last);
 
 // The UI thread's message-only window (for timers).

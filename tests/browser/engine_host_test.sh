@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The engine's host from outside: another local user reaches nothing (no
-# port, a pipe folder it cannot enter), and SIGKILL of the wrapper leaves no
-# engine process and no folder behind.
+# port, a pipe folder it cannot enter), and neither a normal end nor SIGKILL
+# of the wrapper leaves an engine process, the folder, or anything in the
+# home or temporary folder behind.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 wrapper=$here/../../testing/cef_runtime/with_chromium.sh
@@ -12,6 +13,15 @@ fi
 work=$(mktemp -d)
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
+# A home and a temporary folder of the test's own: what the engine leaves
+# outside its folder shows there. Others may pass through to the folder,
+# which alone keeps them out. (The temporary folder beside the work folder,
+# not in it: the engine's socket paths must stay short.)
+tmp=$(mktemp -d)
+mkdir "$work/home"
+chmod 755 "$tmp"
+export HOME=$work/home TMPDIR=$tmp
+left_outside() { find "$work/home" "$tmp" -mindepth 1 | head -n 5; }
 # Polls `$1` (a command) until it holds, for at most the tests' one bound
 # (tests/test_support/pump_until.h): it only guards against a hang.
 wait_for() {
@@ -23,6 +33,21 @@ wait_for() {
 }
 # The pids of the engine's processes: those naming the run's folder.
 engine_pids() { pgrep -f -- "--user-data-dir=$1/profile" || true; }
+
+# A normal end: the command ends once the engine holds its profile (its
+# temporary and crash-report folders are made by then).
+bash "$wrapper" bash -c 'echo "$QUORVEL_STANDIN_ENGINE" >"$0/ended"
+  for _ in $(seq 1200); do [ -L "$QUORVEL_STANDIN_ENGINE/profile/SingletonLock" ] && exit 0; sleep 0.1; done
+  exit 1' "$work" || fail "the engine held no profile"
+ended=$(cat "$work/ended")
+if [ -n "$ended" ]; then
+  wait_for '[ -z "$(engine_pids "$ended")" ]' || fail "engine processes left after a normal end"
+  [ -e "$ended" ] && fail "the folder $ended is left after a normal end"
+else
+  fail "chromium did not come up for the normal end"
+fi
+[ -z "$(left_outside)" ] || fail "left outside the folder after a normal end: $(left_outside)"
+rm -f "$work/ended"
 
 setsid bash "$wrapper" bash -c 'echo "$QUORVEL_STANDIN_ENGINE" >"$0/folder.tmp"; mv "$0/folder.tmp" "$0/folder"; exec sleep 300' "$work" &
 wrapper_pid=$!
@@ -62,7 +87,8 @@ kill -KILL -- "-$(ps -o pgid= -p "$wrapper_pid" | tr -d ' ')"
 wait "$wrapper_pid" 2>/dev/null
 wait_for '[ -z "$(engine_pids "$folder")" ]' || fail "engine processes left: $(engine_pids "$folder")"
 wait_for '[ ! -e "$folder" ]' || fail "the folder $folder is left"
+[ -z "$(left_outside)" ] || fail "left outside the folder after SIGKILL: $(left_outside)"
 [ -n "$sleeper" ] && kill "$sleeper" 2>/dev/null
-rm -rf "$work"
+rm -rf "$work" "$tmp"
 [ "$failed" = 0 ] && echo "PASS"
 exit "$failed"

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,7 @@
 #include "browser/browser_test_support.h"
 #include "browser/cef_manager.h"
 #include "browser/loopback_socket.h"
+#include "browser/process_messages.h"
 #include "browser/runtime/cef_client.h"
 #include "browser/runtime/cef_runtime.h"
 #include "browser/recording_handlers.h"
@@ -42,12 +44,15 @@ std::wstring LogPath() { return Beside(L"cef\\standin.log"); }
 // The engine runs natively, so it reads the pages by their host path.
 std::string Page(const char* name) { return std::string("file://") + QUORVEL_ENGINE_PAGES "/" + name; }
 
-// Records the events as text, and keeps the last frame.
+// Records the events as text, and keeps the last frame. Its dialog handler
+// answers nothing itself, as the launcher's.
 class PageClient : public CefClient,
                    public browser_test::RecordingHandlers,
                    public CefRenderHandler,
-                   public CefRequestHandler {
+                   public CefRequestHandler,
+                   public CefJSDialogHandler {
  public:
+  CefRefPtr<CefJSDialogHandler> GetJSDialogHandler() override { return this; }
   CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
   CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
   CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
@@ -597,6 +602,110 @@ TEST_F(EngineTest, ALoopingPageGivesWayToTheNextLoadAndToTheClose) {
   std::printf("close with a looping page: %llu ms\n", GetTickCount64() - start);
   client_ = nullptr;
   EXPECT_TRUE(InOrder(ReadLog(LogPath()), {name + " OnBeforeClose", "cef_shutdown", "cef_shutdown done"}));
+}
+
+// A page that asks before it is left, once used (the engine asks only
+// then): the launcher's reload of it still comes, as a windowless runtime
+// leaves a page when its client does not answer the question itself.
+TEST_F(EngineTest, APageThatAsksBeforeItIsLeftGivesWayToTheLaunchersReload) {
+  const std::string page = Page("unload_page.html");
+  ASSERT_TRUE(Open(page)) << testing::PrintToString(client_->Events());
+  ASSERT_TRUE(WaitForPixel(80, 60, 0xffc81e1e)) << std::hex << client_->Pixel(80, 60);
+  Click(80, 60);
+  ASSERT_TRUE(client_->WaitFor("title Clicked"));
+  const std::string name = "browser " + std::to_string(client_->browser()->GetIdentifier());
+  auto ends = [&] { return CountStarting(client_->Events(), "end 200"); };
+  const int ended = ends();
+  client_->browser()->GetMainFrame()->LoadURL(CefString(page));
+  EXPECT_TRUE(PumpUntil([&] { return ends() > ended; })) << testing::PrintToString(client_->Events());
+  EXPECT_EQ(1, CountStarting(ReadLog(LogPath()), name + " OnBeforeUnloadDialog -> 0"));
+}
+
+// Windows a page asks for without a gesture are blocked by the engine and
+// dropped: after three pages asked for one each, a click on a link opens
+// the link's own address, once, and none of the addresses is requested.
+TEST_F(EngineTest, BlockedWindowsAreDroppedAndAClickOpensItsOwnAddress) {
+  PageServer server("<html><head><title>Served</title></head><body></body></html>");
+  const std::string base = server.Url("");
+  const std::string opener = Page("opener_page.html") + "?base=" + base + "&n=";
+  ASSERT_TRUE(Open(opener + "1")) << testing::PrintToString(client_->Events());
+  for (int n = 2; n <= 3; ++n) {
+    const int ended = CountStarting(client_->Events(), "end 200");
+    client_->browser()->GetMainFrame()->LoadURL(CefString(opener + std::to_string(n)));
+    ASSERT_TRUE(PumpUntil([&] { return CountStarting(client_->Events(), "end 200") > ended; }));
+  }
+  ASSERT_TRUE(WaitForPixel(80, 60, 0xff1e32c8)) << std::hex << client_->Pixel(80, 60);
+  Click(80, 60);
+  ASSERT_TRUE(PopupsClosed(client_->browser(), 1));
+  std::vector<std::string> popups;
+  for (const std::string& event : client_->Events()) {
+    if (event.rfind("popup ", 0) == 0) popups.push_back(event);
+  }
+  EXPECT_EQ(std::vector<std::string>{"popup " + base + "/link"}, popups);
+  std::vector<std::string> asked = server.paths();
+  asked.erase(std::remove(asked.begin(), asked.end(), "/favicon.ico"), asked.end());
+  EXPECT_TRUE(asked.empty()) << testing::PrintToString(asked);
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// A call into a page whose script never yields keeps only the render side
+// waiting: another browser's load ends while the call is still pending.
+// Printed: that load's time with the call pending and without, medians of 5.
+TEST_F(EngineTest, ACallIntoALoopingPageHoldsUpNoOtherBrowser) {
+  ASSERT_TRUE(Open(Page("spin_page.html"))) << testing::PrintToString(client_->Events());
+  const std::string spinning = "browser " + std::to_string(client_->browser()->GetIdentifier());
+  ASSERT_TRUE(browser_test::WaitForLine(LogPath(), "engine: page called register -> 1"));
+  // The other browser's pages come from another site, so that no engine
+  // puts them in the looping page's process.
+  PageServer server("<html><head><title>Served</title></head><body></body></html>");
+  CefRefPtr<PageClient> other = new PageClient();
+  CefWindowInfo info;
+  info.SetAsWindowless(nullptr, true);
+  ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, other, CefString(server.Url("/0")),
+                                            CefBrowserSettings()));
+  ASSERT_TRUE(other->WaitFor("end 200"));
+  // One load of the other browser: the time from the ask to its end.
+  int loads = 0;
+  auto load = [&] {
+    const int ended = CountStarting(other->Events(), "end 200");
+    const auto start = std::chrono::steady_clock::now();
+    other->browser()->GetMainFrame()->LoadURL(CefString(server.Url("/") + std::to_string(++loads)));
+    EXPECT_TRUE(PumpUntil([&] { return CountStarting(other->Events(), "end 200") > ended; }));
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  };
+  // Whether the call into the page has neither been answered nor given up.
+  auto pending = [&] {
+    std::vector<std::string> log = ReadLog(LogPath());
+    return CountStarting(log, spinning + " delivered CallJsFunction") == 0 &&
+           CountStarting(log, spinning + " engine: script not run") == 0;
+  };
+  std::vector<double> without, with;
+  for (int i = 0; i < 5; ++i) without.push_back(load());
+
+  CefRefPtr<CefProcessMessage> call = CefProcessMessage::Create(comp::kMsgCallJsFunction);
+  CefRefPtr<CefListValue> arguments = call->GetArgumentList();
+  arguments->SetString(0, "spin");
+  arguments->SetString(1, "{}");
+  arguments->SetInt(2, 0);
+  arguments->SetInt(3, -1);
+  ASSERT_TRUE(client_->browser()->SendProcessMessage(PID_RENDERER, call));
+  ASSERT_TRUE(browser_test::WaitForLine(LogPath(), spinning + " engine: waiting for the page's answer"));
+  with.push_back(load());
+  EXPECT_TRUE(pending()) << "the other browser's load ended only after the call";
+  int while_pending = pending() ? 1 : 0;
+  for (int i = 1; i < 5; ++i) {
+    with.push_back(load());
+    while_pending += pending();
+  }
+  std::printf("another browser's load: median of 5 %.0f ms with a call pending into a looping "
+              "page (the first %.0f ms; %d of them ended while it was), %.0f ms without\n",
+              Median(with), with.front(), while_pending, Median(without));
+  other->browser()->GetHost()->CloseBrowser(true);
+  EXPECT_TRUE(other->WaitFor("closed"));
 }
 
 // Last: the engine is gone afterwards.
