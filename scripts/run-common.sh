@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# What the run commands (run.sh, run-sample.sh) share; sourced from the
+# clone's top folder once QUORVEL_WINEPREFIX names the run's Wine prefix.
+# When the run ends, however it ends (its launcher closed, Ctrl-C, a step
+# that failed), the steps given to run_at_end run, last given first, and then
+# every process of the run's prefix ends: the launcher, its temporary copy,
+# the game, Wine's services and its server. Nothing of the run stays.
+#
+#   run_build TARGET...   builds what is missing (configures a first build)
+#   run_at_end COMMAND    a step for the run's end (a string, evaluated)
+#   run_wait COMMAND...   runs COMMAND and returns its status
+
+build=${QUORVEL_BUILD_DIR:-build}
+
+run_build() {
+  if [ ! -f "$build/build.ninja" ]; then
+    bash scripts/setup-host.sh
+    local prefix
+    prefix=$(bash scripts/build-deps.sh | tail -n 1)
+    cmake -G Ninja -S . -B "$build" \
+      -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+      -DQUORVEL_DEPS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  fi
+  # Quiet when it builds; its errors when it fails.
+  local log
+  log=$(cmake --build "$build" --target "$@" 2>&1) || { echo "$log" >&2; return 1; }
+}
+
+run_end_steps=()
+run_at_end() { run_end_steps+=("$1"); }
+
+run_end() {
+  trap - EXIT INT TERM
+  local i
+  for ((i = ${#run_end_steps[@]} - 1; i >= 0; i--)); do
+    eval "${run_end_steps[i]}" >/dev/null 2>&1 || true
+  done
+  # Wine takes absolute prefixes only; -w: the server (and so every process
+  # it served) is gone when the run command returns.
+  if [ -n "${QUORVEL_WINEPREFIX:-}" ] && [ -d "$QUORVEL_WINEPREFIX" ]; then
+    WINEPREFIX=$(cd "$QUORVEL_WINEPREFIX" && pwd) wineserver -k >/dev/null 2>&1 || true
+    WINEPREFIX=$(cd "$QUORVEL_WINEPREFIX" && pwd) wineserver -w >/dev/null 2>&1 || true
+  fi
+}
+trap run_end EXIT
+trap 'echo "stopping" >&2; exit 130' INT TERM
+
+# In the background, so that Ctrl-C reaches the trap at once (bash runs a
+# trap only once a foreground child has ended, and a launcher hidden in the
+# tray may never end).
+run_wait() {
+  "$@" </dev/null &
+  local pid=$! status=0
+  wait "$pid" || status=$?
+  return "$status"
+}
