@@ -9,8 +9,15 @@
 #   run_build TARGET...   builds what is missing (configures a first build)
 #   run_at_end COMMAND    a step for the run's end (a string, evaluated)
 #   run_wait COMMAND...   runs COMMAND and returns its status
+#   run_step NAME         marks the end of a step, for the start's timing
+#                         (bench/app/run_command_bench.sh): "NAME seconds"
+#                         into the file QUORVEL_RUN_STEPS names, when set
 
 build=${QUORVEL_BUILD_DIR:-build}
+
+run_step() {
+  [ -z "${QUORVEL_RUN_STEPS:-}" ] || echo "$1 $EPOCHREALTIME" >>"$QUORVEL_RUN_STEPS"
+}
 
 run_build() {
   if [ ! -f "$build/build.ninja" ]; then

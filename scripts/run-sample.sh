@@ -54,6 +54,7 @@ run=${QUORVEL_RUN_DIR:-run}/sample
 [ "${run#/}" != "$run" ] || run=$PWD/$run
 export QUORVEL_WINEPREFIX=$run/wineprefix
 run_build launcher tolm_standin cef_runtime_folder
+run_step build
 mkdir -p "$run"
 # Made again when the stand-in game was rebuilt since.
 if [ "$build/testing/game/TOLM.exe" -nt "$run/release/release.json" ]; then
@@ -63,6 +64,7 @@ if [ ! -f "$run/release/release.json" ]; then
   python3 testing/release/make_sample_release.py --tolm "$build/testing/game/TOLM.exe" \
     "$run/release" >/dev/null
 fi
+run_step release
 
 [ "$fresh" = 1 ] && rm -rf "$run/launcher"
 # The release to serve, from what the launcher folder holds.
@@ -72,6 +74,7 @@ read -r version next <<<"$chosen"
 # (the release's own launcher files are made-up bytes).
 python3 testing/release/serve_root.py "$run/release" "$version" "$build/app/launcher.exe" "$run" \
   ${next:+"$next"}
+run_step served
 
 faults=()
 if [ "$slow" = 1 ]; then
@@ -85,6 +88,7 @@ python3 testing/publisher/publisher.py start --dir "$run/publisher" \
 gate=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["urls"]["gate"])' \
   "$run/publisher/ports.json")
 echo "publisher: $gate (release $version${next:+, pre-download release $next})"
+run_step publisher
 
 # The launcher: its executable (the one built here) and the server overrides;
 # its settings and the installed game stay from the last run.
@@ -96,9 +100,11 @@ cp "$build/app/launcher.exe" "$run/launcher/launcher.exe"
 rm -rf "$run/launcher/cef"
 cp -R "$build/testing/cef_runtime/cef" "$run/launcher/cef"
 printf '{"GateURLs": ["%s/"]}\n' "$gate" > "$run/launcher/save/setting.json"
+run_step folder
 # The prefix and, without a display, Xvfb, as the tests have them; then the
 # launcher itself, its output straight to this terminal.
 bash scripts/wine-run.sh cmd /c exit >/dev/null 2>&1 || true
+run_step wine
 export WINEPREFIX=$QUORVEL_WINEPREFIX WINEDEBUG=${WINEDEBUG:--all} WINEARCH=win64
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml=;winemenubuilder.exe=d"}
 if [ -z "${DISPLAY:-}" ]; then
@@ -106,6 +112,7 @@ if [ -z "${DISPLAY:-}" ]; then
   xvfb_shared "${QUORVEL_XVFB_DISPLAY:-:77}"
   echo "display: $DISPLAY (XAUTHORITY=$XAUTHORITY)"
 fi
+run_step display
 # The folder now holds this release, whatever the player does with it.
 python3 testing/release/choose_release.py --record "$run" "$version"
 echo "launcher: $run/launcher (press Install, Update or Play; Ctrl-C ends the run)"
@@ -115,4 +122,5 @@ if command -v chromium >/dev/null || command -v chromium-headless-shell >/dev/nu
 else
   echo "browser: no chromium here; the stand-in draws the web view"
 fi
+run_step launch
 run_wait bash testing/cef_runtime/with_chromium.sh wine "$run/launcher/launcher.exe" || true
