@@ -28,9 +28,32 @@ run_build() {
       -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
       -DQUORVEL_DEPS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
   fi
+  # cmake and ninja take seconds on a loaded machine to find nothing to do:
+  # they run only when a file or folder of the clone (a removed file changes
+  # its folder) or the build's set-up changed since the last build of these
+  # targets began. Like ninja, this goes by times: a file put back with an
+  # older time (cp -p, tar) is not seen.
+  local stamp=$build/.run-built-$(IFS=_; echo "$*")
+  if [ -f "$stamp" ] && ! run_changed_since "$stamp"; then
+    return 0
+  fi
+  touch "$stamp.new"
   # Quiet when it builds; its errors when it fails.
   local log
   log=$(cmake --build "$build" --target "$@" 2>&1) || { echo "$log" >&2; return 1; }
+  mv "$stamp.new" "$stamp"
+}
+
+# True when something the build reads is newer than the file $1: the clone's
+# files but for its build trees, run folders and git's own.
+run_changed_since() {
+  local top entries=()
+  for top in * .[!.]*; do
+    case "$top" in .git | run | "${QUORVEL_RUN_DIR:-run}") continue ;; esac
+    [ -e "$top" ] && [ ! -f "$top/CMakeCache.txt" ] && entries+=("$top")
+  done
+  [ -n "$(find "${entries[@]}" "$build/build.ninja" "$build/CMakeCache.txt" \
+            -newer "$1" -print -quit 2>/dev/null)" ]
 }
 
 run_end_steps=()
