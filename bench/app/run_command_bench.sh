@@ -26,15 +26,16 @@ trap 'xvfb_end' EXIT
 # The tests' one bound for a wait (tests/test_support/pump_until.h).
 bound_s=120
 
-# One round of the clone $1 (a run folder of its own): prints "step seconds"
-# lines, then "window" and "whole".
+# One round of the clone $1: prints "step seconds" lines, then "window" and
+# "whole". Both clones run in the same run folder, so that each finds the
+# same prefix and launcher folder.
 round() {
-  local clone=$1 name=$(basename "$1")
+  local clone=$1
   shift
-  local steps=$work/$name.steps
+  local steps=$work/steps
   rm -f "$steps"
   local start=$EPOCHREALTIME
-  QUORVEL_RUN_DIR=$work/$name QUORVEL_RUN_STEPS=$steps QUORVEL_BUILD_DIR=$build \
+  QUORVEL_RUN_DIR=$work QUORVEL_RUN_STEPS=$steps QUORVEL_BUILD_DIR=$build \
     bash "$clone/scripts/run-sample.sh" "$@" >"$work/run.log" 2>&1 &
   local run=$! shown=
   local deadline=$((SECONDS + bound_s))
@@ -68,7 +69,9 @@ echo "run_command_bench: $rounds rounds of run-sample.sh $* (${clones[*]})," \
   "display $DISPLAY, load $(cut -d' ' -f1-3 /proc/loadavg)"
 figures=$work/figures.$$
 rm -f "$figures"
-for clone in "${clones[@]}"; do round "$clone" "$@" >/dev/null; done
+# The first makes the release and the prefix, which takes longer.
+bound_s=600 round "$root" "$@" >/dev/null
+[ -z "${QUORVEL_BENCH_PEER:-}" ] || round "${clones[1]}" "$@" >/dev/null
 for ((r = 1; r <= rounds; r++)); do
   order=("${clones[@]}")
   [ $((r % 2)) = 1 ] || order=($(printf '%s\n' "${clones[@]}" | tac))
