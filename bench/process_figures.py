@@ -24,6 +24,20 @@ def server_cpu(pid):
         return 0.0
 
 
+def shared_display(env):
+    """Without a display of its own, `env` names the shared one
+    scripts/wine-run.sh starts (QUORVEL_XVFB_DISPLAY, else :77) and the
+    cookie that lets its programs in."""
+    if env.get("DISPLAY"):
+        return env
+    env["DISPLAY"] = env.get("QUORVEL_XVFB_DISPLAY", ":77")
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    env["XAUTHORITY"] = subprocess.run(
+        ["bash", os.path.join(root, "scripts", "xvfb.sh"), "auth-file", env["DISPLAY"]],
+        capture_output=True, text=True, check=True).stdout.strip()
+    return env
+
+
 def direct_wine(env):
     """`wine` and the environment scripts/wine-run.sh gives a program, to time
     a Windows program the way a native peer is timed: the script's output
@@ -35,8 +49,7 @@ def direct_wine(env):
     env.setdefault("WINEDEBUG", "-all")
     env.setdefault("WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d")
     env["WINEARCH"] = "win64"
-    if not env.get("DISPLAY"):
-        env["DISPLAY"] = env.get("QUORVEL_XVFB_DISPLAY", ":77")
+    shared_display(env)
     subprocess.run(["wineserver", "-p"], env=env, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
     return "wine", env

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a Windows executable under Wine for CTest. Wine's debug output off but
-# for its errors in a test's own prefix, and an Xvfb display when none is set.
+# for its errors in a test's own prefix, and an Xvfb display when none is set
+# (scripts/xvfb.sh: only this user's programs reach it).
 #
 # Prefixes: a template per build tree, made once (wineboot, then the font
 # links, then its server ended, so every prefix copied from it is whole before
@@ -25,6 +26,7 @@ fi
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml=;winemenubuilder.exe=d"}
 export WINEARCH=win64
 template=$QUORVEL_WINEPREFIX.template
+source "$(dirname "$0")/xvfb.sh"
 
 # Windows falls back to other faces for letters the launcher's faces lack
 # (Thai and Arabic; every other letter of its language files is in them, see
@@ -104,50 +106,17 @@ if [ -n "${QUORVEL_OWN_PREFIX:-}" ]; then
   export WINEPREFIX=$QUORVEL_WINEPREFIX.own/$QUORVEL_OWN_PREFIX
   mkdir -p "$(dirname "$WINEPREFIX")"
   copy_template "$WINEPREFIX"
-  # A display of its own: the first free number from 400. Xvfb writes the
-  # number once it accepts clients, or exits when the number is taken.
-  xserver=
-  for n in $(seq 400 999); do
-    [ -e "/tmp/.X$n-lock" ] && continue
-    coproc XVFB { exec Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -displayfd 1 \
-                  2>/dev/null </dev/null; }
-    # A server that lost the number to another test may be gone (and its
-    # coproc's variables with it) already.
-    xserver=${XVFB_PID:-}
-    if [ -n "$xserver" ] && [ -n "${XVFB[0]:-}" ] && read -r _ <&"${XVFB[0]}"; then
-      export DISPLAY=:$n
-      break
-    fi
-    [ -n "$xserver" ] && { wait "$xserver" 2>/dev/null || true; }
-    xserver=
-  done
-  [ -n "$xserver" ] || { echo "wine-run.sh: no free X display" >&2; exit 1; }
+  # A display of its own: the first free number from 400.
+  xvfb_own 400 || { rm -rf "$WINEPREFIX"; exit 1; }
   cleanup() {
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w >/dev/null 2>&1 || true
-    kill "$xserver" 2>/dev/null || true
+    xvfb_end
     rm -rf "$WINEPREFIX"
   }
 else
   export WINEPREFIX=$QUORVEL_WINEPREFIX
-  if [ -z "${DISPLAY:-}" ]; then
-    display=${QUORVEL_XVFB_DISPLAY:-:77}
-    export DISPLAY=$display
-    lock=/tmp/quorvel-xvfb${display#:}.lock
-    (
-      flock 9
-      # A socket can outlive its server (a killed session): trust the server's
-      # own lock file and its pid instead.
-      xlock=/tmp/.X${display#:}-lock
-      if ! { [ -f "$xlock" ] && kill -0 "$(tr -d ' ' < "$xlock")" 2>/dev/null; }; then
-        rm -f "/tmp/.X11-unix/X${display#:}"
-        # 9>&-: the server must not inherit (and so hold) the lock. It writes
-        # its number once it accepts clients.
-        { setsid Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp -displayfd 1 \
-            2>/dev/null </dev/null 9>&- & } | head -n 1 >/dev/null
-      fi
-    ) 9>"$lock"
-  fi
+  [ -n "${DISPLAY:-}" ] || xvfb_shared "${QUORVEL_XVFB_DISPLAY:-:77}" || exit 1
   # Persistent wineserver: later runs in this prefix attach to it.
   wineserver -p 60 >/dev/null 2>&1 </dev/null || true
   cleanup() { :; }
@@ -178,7 +147,7 @@ set -e
 # failing to start it) would otherwise leave CTest nothing to show.
 if [ "$rc" != 0 ] && [ ! -s "$out" ]; then
   echo "wine-run.sh: $1 ended with status $rc before it printed anything" >&2
-  if [ -n "${QUORVEL_OWN_PREFIX:-}" ] && ! kill -0 "$xserver" 2>/dev/null; then
+  if [ -n "${QUORVEL_OWN_PREFIX:-}" ] && ! kill -0 "$xvfb_pid" 2>/dev/null; then
     echo "wine-run.sh: its X server (display $DISPLAY) had ended" >&2
   fi
 fi

@@ -56,8 +56,8 @@ stop_all() {
   stop_publishers
   # A server already gone must not stop the display's end below (set -e).
   [ -z "${QUORVEL_WINEPREFIX:-}" ] || WINEPREFIX=$QUORVEL_WINEPREFIX wineserver -k >/dev/null 2>&1 || true
-  # By its command line: its lock file can be gone while it still runs.
-  [ -z "${own_display:-}" ] || pkill -f "^Xvfb $display " 2>/dev/null || true
+  # twm ends with its display.
+  [ -z "${own_display:-}" ] || xvfb_end
 }
 trap stop_all EXIT
 # Serves the release with launcher $1 as the current launcher from folder $2;
@@ -81,30 +81,29 @@ if [ -n "$earlier" ]; then
 fi
 
 export QUORVEL_WINEPREFIX=$build/wineprefix-$name
-unset DISPLAY
-# A display nobody else uses: its lock file names none.
+unset DISPLAY XAUTHORITY
+# A display nobody else uses, unless one is named (then shared as the run
+# command's is).
 display=${QUORVEL_BENCH_DISPLAY:-}
 if [ -z "$display" ]; then
-  n=$((1000 + $$ % 4000))
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  display=:$n
+  source "$root/scripts/xvfb.sh"
+  xvfb_own 1000
+  display=$DISPLAY
   own_display=1
+else
+  export QUORVEL_XVFB_DISPLAY=$display
 fi
-export QUORVEL_XVFB_DISPLAY=$display
 # A player's desktop has a window manager; Xvfb alone has none, and Wine's
 # tray then waits 2 s for one when its last icon goes. QUORVEL_BENCH_WM=1
 # runs twm on the bench's own display, so the close shows the launcher's own
 # cost (the minimal window with a tray icon shows which case ran).
 if [ -n "${QUORVEL_BENCH_WM:-}" ] && [ -n "${own_display:-}" ]; then
   command -v twm >/dev/null || { echo "QUORVEL_BENCH_WM needs twm (apt-get install twm)" >&2; exit 1; }
-  # It writes its number once it accepts clients.
-  { setsid Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp -displayfd 1 \
-      2>/dev/null </dev/null & } | head -n 1 >/dev/null
   # Only the core "fixed" font is sure to be there; windows are placed
   # without waiting for a click.
   { printf '%s "fixed"\n' TitleFont ResizeFont MenuFont IconFont IconManagerFont
     echo RandomPlacement; } >"$work/twmrc"
-  DISPLAY=$display setsid twm -f "$work/twmrc" >/dev/null 2>&1 </dev/null &
+  setsid twm -f "$work/twmrc" >/dev/null 2>&1 </dev/null &
 fi
 server=
 for _ in 1 2 3; do

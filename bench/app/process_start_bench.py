@@ -21,7 +21,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "bench"))
-from process_figures import children_cpu, rotated, server_cpu, spread  # noqa: E402
+from process_figures import children_cpu, rotated, server_cpu, shared_display, spread  # noqa: E402
 
 
 def timed(command, folder, env, server):
@@ -44,9 +44,11 @@ def main():
     prefix = os.path.join(build, "wineprefix-bench")
     env = dict(os.environ, QUORVEL_WINEPREFIX=prefix, WINEPREFIX=prefix, WINEDEBUG="-all",
                WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d", WINEARCH="win64")
-    env.setdefault("DISPLAY", ":77")
+    # The script starts the shared display when there is none; then the
+    # programs run here are given it.
     server = subprocess.run([os.path.join(ROOT, "scripts", "bench-wineserver.sh")], env=env,
                             capture_output=True, text=True).stdout.strip()
+    shared_display(env)
     folder = tempfile.mkdtemp(prefix="quorvel-start-")
     try:
         contestants = [("launcher", os.path.join(build, "app", "launcher.exe"))]

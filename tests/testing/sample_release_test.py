@@ -18,6 +18,7 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 MAKER = os.path.join(HERE, "..", "..", "testing", "release", "make_sample_release.py")
 PUBLISHER = os.path.join(HERE, "..", "..", "testing", "publisher", "publisher.py")
+SERVE_ROOT = os.path.join(HERE, "..", "..", "testing", "release", "serve_root.py")
 sys.path.insert(0, os.path.join(HERE, "..", "..", "testing", "update", "patch"))
 from bsdiff_to_bsdifn import offtin  # noqa: E402
 
@@ -167,6 +168,27 @@ class SampleReleaseTest(unittest.TestCase):
         finally:
             subprocess.run([sys.executable, PUBLISHER, "stop", "--dir", state],
                            timeout=WAIT_BOUND_S)
+
+    def test_served_root_leaves_the_release_whole(self):
+        # The served tree shares the release's files: what it writes (the
+        # built launcher and its map) must not reach into the release.
+        before = tree_digests(self.out)
+        launcher = os.path.join(self.tmp, "built_launcher.exe")
+        with open(launcher, "wb") as f:
+            f.write(b"MZ built here")
+        served = os.path.join(self.tmp, "served")
+        for _ in range(2):  # the second run replaces the first's tree
+            subprocess.run([sys.executable, SERVE_ROOT, self.out, "1", launcher, served, "2"],
+                           check=True, timeout=WAIT_BOUND_S)
+        self.assertEqual(before, tree_digests(self.out))
+        root = os.path.join(served, "root")
+        with open(os.path.join(root, "launcher.exe"), "rb") as f:
+            self.assertEqual(b"MZ built here", f.read())
+        with open(os.path.join(root, "launcher_version_map.txt")) as f:
+            self.assertEqual(hashlib.md5(b"MZ built here").hexdigest(),
+                             json.load(f)["launcher.exe"]["md5"])
+        self.assertEqual(self.read("release-2", "version_map.txt"),
+                         open(os.path.join(root, "release-2", "version_map.txt"), "rb").read())
 
     def test_cvdiff_variant_names_patches_so(self):
         other = os.path.join(self.tmp, "cvdiff")

@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# X displays for the scripts that start one (wine-run.sh, the run commands,
+# the benches); sourced by them. Every Xvfb started here admits only clients
+# that hold its cookie: an MIT-MAGIC-COOKIE-1 of its own, written into an
+# XAUTHORITY file in a folder only this user can enter, so that no other
+# local user can read its screen or drive the windows on it. The file goes
+# with its display.
+#
+#   xvfb_own FIRST     a display of the caller's own on the first free number
+#                      from FIRST (exports DISPLAY and XAUTHORITY, sets
+#                      xvfb_pid); xvfb_end ends it and removes its cookie.
+#   xvfb_shared :N     the display :N that later runs share: started when it
+#                      is not running, and left running for them (exports
+#                      DISPLAY and XAUTHORITY).
+#   xvfb_auth_file :N  the XAUTHORITY file of the shared display :N (its
+#                      server's pid in the same path with ".pid").
+# Run as a command, `xvfb.sh auth-file :N` prints that file's path, for the
+# benches' Python drivers.
+
+# The tests' one bound for a wait (tests/test_support/pump_until.h).
+xvfb_wait_bound_s=120
+
+# Writes a new cookie for display $1 into the file $2, then starts Xvfb on it
+# with that file; $3 = detach makes it a session of its own that outlives the
+# caller. Returns once the server accepts clients (xvfb_pid set), or fails
+# when it ended first (the number was taken).
+xvfb_launch() {
+  local display=$1 auth=$2 detach=${3:-} ready=$2.ready line=
+  rm -f "$auth" "$ready" "$auth.pid"
+  (umask 077 && : >"$auth") || return 1
+  xauth -q -f "$auth" add "$display" . "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" ||
+    return 1
+  mkfifo -m 600 "$ready" || return 1
+  # Xvfb writes the display's number on fd 3 once it accepts clients; a
+  # server that cannot take the number closes the pipe without a word.
+  # 9>&-: no lock the caller holds passes to the server.
+  local command=(Xvfb "$display" -auth "$auth" -screen 0 1920x1080x24 -nolisten tcp -displayfd 3)
+  if [ "$detach" = detach ]; then
+    # Its pid beside the cookie, for whoever ends it ($! may be setsid's).
+    setsid sh -c 'echo $$ >"$0"; exec "$@"' "$auth.pid" "${command[@]}" \
+      3>"$ready" >/dev/null 2>&1 </dev/null 9>&- &
+  else
+    "${command[@]}" 3>"$ready" >/dev/null 2>&1 </dev/null 9>&- &
+  fi
+  xvfb_pid=$!
+  read -r -t "$xvfb_wait_bound_s" line <"$ready" || true
+  rm -f "$ready"
+  if [ -z "$line" ]; then
+    if [ "$detach" != detach ]; then
+      kill "$xvfb_pid" 2>/dev/null || true
+      wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    xvfb_pid=
+    return 1
+  fi
+}
+
+# True while an X server serves :$1. Xvfb leaves no lock file when it is
+# given -displayfd, and files can outlive their server (a killed session):
+# a lock file whose pid runs, else the kernel's list of listening sockets.
+xvfb_in_use() {
+  local xlock=/tmp/.X$1-lock
+  { [ -f "$xlock" ] && kill -0 "$(tr -d ' ' <"$xlock")" 2>/dev/null; } ||
+    grep -qE "[ @]/tmp/\.X11-unix/X$1\$" /proc/net/unix
+}
+
+xvfb_folder=
+xvfb_pid=
+xvfb_own() {
+  local n
+  xvfb_folder=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-x.XXXXXX") || return 1
+  for n in $(seq "$1" $(($1 + 599))); do
+    xvfb_in_use "$n" && continue
+    if xvfb_launch ":$n" "$xvfb_folder/Xauthority"; then
+      export DISPLAY=:$n XAUTHORITY=$xvfb_folder/Xauthority
+      return 0
+    fi
+  done
+  rm -rf "$xvfb_folder"
+  xvfb_folder=
+  echo "xvfb: no free X display from :$1" >&2
+  return 1
+}
+
+xvfb_end() {
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  # After the server: it reads the file again whenever it resets.
+  [ -z "$xvfb_folder" ] || rm -rf "$xvfb_folder"
+  xvfb_pid=
+  xvfb_folder=
+}
+
+# The folder of this user's shared displays' cookies: a fixed name, so that
+# every later run finds them, and so one that nobody else may have made.
+xvfb_shared_base=/tmp
+xvfb_shared_folder() {
+  local folder=$xvfb_shared_base/quorvel-x-$(id -u)
+  mkdir -m 700 "$folder" 2>/dev/null || true
+  if [ -L "$folder" ] || [ ! -d "$folder" ] || [ ! -O "$folder" ] ||
+     [ "$(stat -c %a "$folder")" != 700 ]; then
+    echo "xvfb: $folder is not a folder of this user's alone; remove it" >&2
+    return 1
+  fi
+  echo "$folder"
+}
+
+xvfb_auth_file() {
+  local folder
+  folder=$(xvfb_shared_folder) || return 1
+  echo "$folder/X${1#:}"
+}
+
+xvfb_shared() {
+  local display=$1 auth n=${1#:}
+  auth=$(xvfb_auth_file "$display") || return 1
+  (
+    flock 9
+    if ! xvfb_in_use "$n"; then
+      rm -f "/tmp/.X11-unix/X$n"
+      xvfb_launch "$display" "$auth" detach ||
+        { echo "xvfb: could not start display $display" >&2; exit 1; }
+    fi
+  ) 9>"$auth.lock" || return 1
+  export DISPLAY=$display XAUTHORITY=$auth
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  case "${1:-}" in
+    auth-file) xvfb_auth_file "${2:?auth-file :N}" ;;
+    *) echo "usage: xvfb.sh auth-file :N (or source it)" >&2; exit 2 ;;
+  esac
+fi
