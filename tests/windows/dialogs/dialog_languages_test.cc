@@ -1,6 +1,7 @@
 // Every language file against the dialogs: each dialog is opened in each
-// language with its longest texts, and no label may be cut or ellipsised and
-// no control may reach out of its parent. With QUORVEL_SHOTS_DIR set, the
+// language with its longest texts (the message box with a long detail too),
+// and no label may be cut or ellipsised and no control may reach out of its
+// parent. With QUORVEL_SHOTS_DIR set, the
 // renderings are saved there as PNG files as well, with the design's two
 // dialog pictures as the launcher draws them.
 
@@ -120,6 +121,37 @@ class DialogLanguagesTest : public DialogTest {
     Close(dialog);
   }
 
+  // The message box's detail is whole: the part of it its text area shows
+  // is as high as its lines, and the text area ends above the footer.
+  void CheckDetail(const Opened& box, const std::string& language) {
+    const Json::Value tree = channel().Tree(box.window);
+    const Json::Value* detail = FindNode(tree, "detail");
+    const Json::Value* texts = FindNode(tree, "texts");
+    const Json::Value* footer = FindNode(tree, "footer");
+    const std::string where = language + " msgbox: ";
+    if (!detail) {
+      faults_.push_back(where + "no detail");
+      return;
+    }
+    const PictureRect shown = RectOf(tree, "detail");
+    PictureRect view = shown;
+    if (texts) {
+      const int scrolled = (*texts)["scrollPos"].asInt();
+      const PictureRect area = RectOf(tree, "texts");
+      view.top = std::max(shown.top - scrolled, area.top);
+      view.bottom = std::min(shown.bottom - scrolled, area.bottom);
+    }
+    const int needed = (*detail)["textSize"][1].asInt();
+    if (needed > view.bottom - view.top) {
+      faults_.push_back(where + "the detail needs " + std::to_string(needed) + " px, shows " +
+                        std::to_string(view.bottom - view.top));
+    }
+    if (!footer)
+      faults_.push_back(where + "no footer");
+    else if (view.bottom > RectOf(tree, "footer").top)
+      faults_.push_back(where + "the detail runs under the footer");
+  }
+
   void Close(const Opened& dialog) {
     Json::Value request(Json::objectValue);
     request["hwnd"] = HwndJson(dialog.window);
@@ -222,7 +254,15 @@ TEST_P(DialogLanguageGroupTest, EveryDialogFitsEveryLanguage) {
     box["buttonIds"] = true;
     box["yes"] = buttons[0];
     box["no"] = buttons[1];
-    Check(Open("msgbox", box), language, "msgbox");
+    // A detail of three paragraphs, the language's three longest texts, as
+    // long as an error report's.
+    const std::vector<std::string> contents = Longest(kContents);
+    std::wstring detail;
+    for (size_t i = 0; i < 3; ++i) detail += (i ? L"\n" : L"") + Text(contents[i].c_str());
+    box["detail"]["value"] = base::WideToUtf8(detail);
+    const Opened message = Open("msgbox", box);
+    CheckDetail(message, language);
+    Check(message, language, "msgbox");
 
     Check(Open("setup"), language, "setup");
 
