@@ -2,7 +2,7 @@
 # Renders the launcher's windows in English, Russian, Thai, Arabic,
 # Vietnamese, Korean and German into docs/renderings/<language>/: the main
 # window while it downloads, the three settings pages and the message box
-# with each language's longest title and text. The pictures are the test
+# with each language's longest title and text and a long detail. The pictures are the test
 # launcher's own off-screen renderings of its windows, saved through the
 # command channel by the every-language layout tests (which also report any
 # text that does not fit), then laid on a grey ground and reduced to 256
