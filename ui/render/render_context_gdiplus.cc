@@ -935,14 +935,8 @@ UiRect RenderContext_GdiPlus::MeasureText(const std::wstring& text, const std::w
   // Shaped lines are as wide as they are drawn, not as their letters set
   // apart (GDI+'s measure under Wine).
   if (shaped) {
-    int32_t widest = 0;
-    for (size_t start = 0; start <= shown.size();) {
-      const size_t end = std::min(shown.find(L'\n', start), shown.size());
-      widest = std::max(widest, ShapedLineWidth(font, shown.substr(start, end - start)));
-      start = end + 1;
-    }
     bounds.X = 0;
-    bounds.Width = static_cast<REAL>(widest);
+    bounds.Width = static_cast<REAL>(ShapedTextWidth(font, shown));
   }
   return UiRect{TruncToInt(bounds.X), TruncToInt(bounds.Y),
                 TruncToInt(bounds.X + bounds.Width + 1), TruncToInt(bounds.Y + bounds.Height + 1)};

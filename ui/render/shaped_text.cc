@@ -223,6 +223,13 @@ int32_t ShapedLineWidth(Gdiplus::GpFont* font, const std::wstring& line) {
   return ::GetTextExtentPoint32W(dc, line.c_str(), count, &extent) ? extent.cx : 0;
 }
 
+int32_t ShapedTextWidth(Gdiplus::GpFont* font, const std::wstring& text) {
+  int32_t widest = 0;
+  for (const std::wstring& line : LinesOf(text))
+    widest = std::max(widest, ShapedLineWidth(font, line));
+  return widest;
+}
+
 bool DrawShapedText(const PixelBlock& run, const UiRect& layout, const std::wstring& text,
                     uint32_t color, Gdiplus::GpFont* font, uint32_t style, bool line_limit,
                     bool anti_alias) {

@@ -37,6 +37,8 @@ std::wstring InReadingOrder(const std::wstring& text);
 // takes it: a label's size, the ellipsis, the line breaks and the place of
 // a centred or right-aligned line. A "\n" that ends the line adds nothing.
 int32_t ShapedLineWidth(Gdiplus::GpFont* font, const std::wstring& line);
+// The widest of the text's lines ("\n" ends one), each as ShapedLineWidth.
+int32_t ShapedTextWidth(Gdiplus::GpFont* font, const std::wstring& text);
 
 // Draws the text laid out in `layout` (a box in the run) in `color`
 // (straight ARGB) onto the run, which holds transparent premultiplied

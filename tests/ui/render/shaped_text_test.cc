@@ -264,8 +264,10 @@ TEST_F(ShapedTextTest, ShapedTextIsMeasuredAndPlacedAsItIsDrawn) {
     std::wstring text;
   } cases[] = {
       {"Latin", L"Locate game"},
-      {"Arabic", L"\u0625\u0639\u0627\u062f\u0629 \u0627\u0644\u0645\u062d\u0627\u0648\u0644\u0629"},
-      {"Arabic with Latin", L"\u062a\u0634\u063a\u064a\u0644 \u0627\u0644\u0645\u0634\u063a\u0644 Windows"},
+      {"Arabic",
+       L"\u0625\u0639\u0627\u062f\u0629 \u0627\u0644\u0645\u062d\u0627\u0648\u0644\u0629"},
+      {"Arabic with Latin",
+       L"\u062a\u0634\u063a\u064a\u0644 \u0627\u0644\u0645\u0634\u063a\u0644 Windows"},
       {"Thai", L"\u0e41\u0e2b\u0e48\u0e07 \u0e16\u0e48\u0e32\u0e19"},
   };
   const UiRect box{20, 5, 380, 55};
@@ -277,9 +279,13 @@ TEST_F(ShapedTextTest, ShapedTextIsMeasuredAndPlacedAsItIsDrawn) {
       auto context = Make(400, 60);
       context->DrawText(box, c.text, 0xFF000000, L"control", DT_SINGLELINE | DT_VCENTER | align);
       int left = 400, right = -1;
-      for (int y = 0; y < 60; ++y)
-        for (int x = 0; x < 400; ++x)
-          if (AlphaAt(context.get(), x, y) > 127) left = std::min(left, x), right = std::max(right, x + 1);
+      for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 400; ++x) {
+          if (AlphaAt(context.get(), x, y) <= 127) continue;
+          left = std::min(left, x);
+          right = std::max(right, x + 1);
+        }
+      }
       ASSERT_LT(left, right);
       // The ink is within a glyph's side bearings of the measured width.
       EXPECT_LE(right - left, measured);
