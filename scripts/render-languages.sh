@@ -3,11 +3,11 @@
 # Vietnamese, Korean, German and Polish into docs/renderings/<language>/: the
 # main window while it waits to download and while it downloads, the three
 # settings pages, the install-folder dialog with a folder too long for its
-# box and the message box with each language's longest title and text. The
-# pictures are the test launcher's own off-screen renderings of its windows,
-# saved through the command channel by the every-language layout tests (which
-# also report any text that does not fit), then laid on a grey ground and
-# reduced to 256 colours to keep them small.
+# box and the message box with each language's longest title and text and a
+# long detail. The pictures are the test launcher's own off-screen renderings
+# of its windows, saved through the command channel by the every-language
+# layout tests (which also report any text that does not fit), then laid on a
+# grey ground and reduced to 256 colours to keep them small.
 #   bash scripts/render-languages.sh [build-dir]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -21,6 +21,7 @@
 #include "ui/render/render_context.h"
 #include "ui/render/render_resources.h"
 #include "ui/render/script_fonts.h"
+#include "ui/render/shaped_text.h"
 #include "ui/render/thai_words.h"
 
 namespace {
@@ -159,7 +160,9 @@ void AddLabel(LabelKind* label, Json::Value* node) {
   // A wrapped text may break only between words: at a space, next to a
   // Chinese or Japanese character (they break anywhere), or between two
   // Thai words. Where GDI+ itself ends a line anywhere else, a word is split.
-  if (!cut && !single &&
+  // Shaped text (Thai, Arabic) is laid out in lines by the renderer, at word
+  // edges, and each line drawn whole: a line too wide shows in the width.
+  if (!cut && !single && !ui::NeedsShaping(text) &&
       render->MeasureText(text, label->GetFont(), style | DT_SINGLELINE, -1).Width() >
           area_width) {
     const std::wstring shown = render->FitText(text, label->GetFont(), style, area_width);

@@ -3,8 +3,7 @@
 // has none, inside a word, so a Thai sentence (no spaces between its words)
 // is cut mid-word. Here a line may also end at the edge of a Thai word; the
 // text comes back with "\n" where its lines end, each line as long as the
-// width allows, so that GDI+ keeps those lines as they are. Pure function,
-// any thread.
+// width allows. Pure function, any thread.
 #ifndef UI_RENDER_LINE_BREAKS_H_
 #define UI_RENDER_LINE_BREAKS_H_
 
@@ -13,9 +12,9 @@
 
 namespace ui {
 
-// Whether GDI+ sets `line` on one line of the width. A line that another
-// follows is asked with its "\n": under Wine the line break has a width of
-// its own, and a line that fits only without it is cut again.
+// Whether `line` fits on one line of the width. A line that another follows
+// is asked with its "\n": a judge that lets GDI+ lay the text out under Wine
+// must count the line break's own width, or GDI+ cuts the line again.
 using FitsLine = std::function<bool(const std::wstring& line)>;
 
 // Lines end where the text has "\n", after a run of spaces (dropped), and

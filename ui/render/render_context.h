@@ -98,9 +98,9 @@ class IRenderContext : public base::SupportWeakCallback {
   // The text as DrawText shows it in a line `width` wide: whole when it
   // fits or the style has no DT_END_ELLIPSIS, else cut at a character and
   // ended by "\u2026" (GDI+ under Wine only clips). A wrapping style (no
-  // DT_SINGLELINE) gives a text with Thai in it, or one that reads right to
-  // left, with "\n" where its lines end (see line_breaks.h); other text
-  // wraps in GDI+ as it is.
+  // DT_SINGLELINE) gives a text that must be shaped (Thai or Arabic in it)
+  // with "\n" where its lines end (see line_breaks.h), each line drawn
+  // whole; other text wraps in GDI+ as it is.
   virtual std::wstring FitText(const std::wstring& text, const std::wstring& font_id,
                                uint32_t style, int32_t width) = 0;
   virtual void DrawPath(IPath* path, IPen* pen) = 0;

@@ -20,7 +20,6 @@
 #include "ui/render/render_resources.h"
 #include "ui/render/script_fonts.h"
 #include "ui/render/shaped_text.h"
-#include "ui/render/thai_words.h"
 #include "ui/util/safe_math.h"
 
 namespace ui {
@@ -86,12 +85,6 @@ Gdiplus::GpFont* FontOf(const std::wstring& font_id) {
 // and style: drawing and measuring take the same one.
 Gdiplus::GpFont* FontFor(const std::wstring& font_id, const std::wstring& text) {
   return FontForText(FontOf(font_id), text);
-}
-
-// Lines GDI+ would not break or order right: Thai (no spaces between
-// words) and right-to-left text (each line opens with its own embedding).
-bool BreaksLinesItself(const std::wstring& text) {
-  return ContainsThai(text) || StartsRightToLeft(text);
 }
 
 bool TextAntiAliasOn() {
@@ -763,25 +756,16 @@ std::wstring RenderContext_GdiPlus::FitText(const std::wstring& text, const std:
 
 std::wstring RenderContext_GdiPlus::WrapText(const std::wstring& text, const std::wstring& font_id,
                                              int32_t width) {
-  if (width <= 0 || !BreaksLinesItself(text)) return text;
+  if (width <= 0 || !NeedsShaping(text)) return text;
   std::wstring key = FitKey(font_id, width, text);
   auto known = wrapped_.find(key);
   if (known != wrapped_.end()) return known->second;
 
   Gdiplus::GpFont* font = FontFor(font_id, text);
-  auto graphics = MakeGraphics(dc_);
-  auto format = MakeTypographicFormat();
-  if (!font || !graphics.get() || !format.get()) return text;
-  gp::GdipSetStringFormatFlags(format.get(), 0);
-  // GDI+'s own layout is the judge: a line fits when it stays one line.
-  auto fits = [&](const std::wstring& text_line) {
-    const std::wstring line = InReadingOrder(text_line);
-    const Gdiplus::RectF layout(0, 0, static_cast<REAL>(width), 0);
-    Gdiplus::RectF bounds(0, 0, 0, 0);
-    INT lines = 0;
-    gp::GdipMeasureString(graphics.get(), line.c_str(), static_cast<INT>(line.size()), font,
-                          &layout, format.get(), &bounds, nullptr, &lines);
-    return lines <= 1;
+  if (!font) return text;
+  // Each line is drawn whole at its shaped width.
+  auto fits = [&](const std::wstring& line) {
+    return ShapedLineWidth(font, InReadingOrder(line)) <= width;
   };
   std::wstring shown = BreakLines(text, fits);
   if (wrapped_.size() >= 512) wrapped_.clear();
@@ -849,11 +833,9 @@ bool RenderContext_GdiPlus::BlendTextRun(const UiRect& rect, const std::wstring&
     for (int32_t y = 0; y < height; ++y)
       std::memset(bits + y * stride, 0, static_cast<size_t>(width) * 4);
     if (shaped) {
-      auto format = MakeTypographicFormat();
-      ToGdiplusStringFormat(style, line_limit, format.get());
       const UiRect layout{rect.left - area.left, rect.top - area.top, rect.right - area.left,
                           rect.bottom - area.top};
-      DrawShapedText({bits, width, height, stride}, layout, text, color, font, format.get(),
+      DrawShapedText({bits, width, height, stride}, layout, text, color, font, style, line_limit,
                      TextAntiAliasOn());
     } else {
       DrawString(scratch_dc_, UiRect{0, 0, width, height}, text, color, font, style, line_limit);
@@ -913,13 +895,17 @@ UiRect RenderContext_GdiPlus::MeasureText(const std::wstring& text, const std::w
   auto graphics = MakeGraphics(dc_);
   Gdiplus::GpFont* font = FontFor(font_id, text);
   if (!font || !graphics.get()) return UiRect{0, 0, 1, 1};
+  // Shaped text is laid out in lines here (WrapText) and each line is
+  // drawn whole: GDI+ only gives the lines' height, never breaks them.
+  const bool shaped = NeedsShaping(text);
   auto format = MakeTypographicFormat();
   if (format.get())
-    gp::GdipSetStringFormatFlags(format.get(),
-                                 (style & DT_SINGLELINE) ? Gdiplus::StringFormatFlagsNoWrap : 0);
+    gp::GdipSetStringFormatFlags(format.get(), (style & DT_SINGLELINE) || shaped
+                                                   ? Gdiplus::StringFormatFlagsNoWrap
+                                                   : 0);
 
   Gdiplus::RectF layout(0, 0, 0, 0);
-  if (width != -1) {
+  if (width != -1 && !shaped) {
     REAL height = 0;
     if (style & DT_SINGLELINE) {
       // The height of one line in this font.
@@ -945,6 +931,12 @@ UiRect RenderContext_GdiPlus::MeasureText(const std::wstring& text, const std::w
                           &layout, format.get(), &own_bounds, nullptr, nullptr);
     bounds.Y = own_bounds.Y;
     bounds.Height = own_bounds.Height;
+  }
+  // Shaped lines are as wide as they are drawn, not as their letters set
+  // apart (GDI+'s measure under Wine).
+  if (shaped) {
+    bounds.X = 0;
+    bounds.Width = static_cast<REAL>(ShapedTextWidth(font, shown));
   }
   return UiRect{TruncToInt(bounds.X), TruncToInt(bounds.Y),
                 TruncToInt(bounds.X + bounds.Width + 1), TruncToInt(bounds.Y + bounds.Height + 1)};

@@ -102,9 +102,10 @@ class RenderContext_GdiPlus : public IRenderContext {
   bool BlendNineGrid(const UiRect& paint, Gdiplus::GpImage* image, const UiRect& dest,
                      const UiRect& source, const UiRect& corner, const UiRect& dest_corner,
                      bool x_tiled, bool y_tiled, uint8_t fade);
-  // A wrapping text with its lines broken where GDI+ would not break them
-  // right (text with Thai in it) or order them right (text that reads right
-  // to left), kept in wrapped_; other text as it is.
+  // A wrapping text that must be shaped, broken in lines by the width its
+  // lines are drawn at (GDI+ would break Thai inside words, order
+  // right-to-left lines wrongly and measure Arabic unjoined), kept in
+  // wrapped_; other text as it is.
   std::wstring WrapText(const std::wstring& text, const std::wstring& font_id, int32_t width);
   // GDI+ DrawString on dc, clipped to rect unless DT_NOCLIP; color is final.
   void DrawString(HDC dc, const UiRect& rect, const std::wstring& text, uint32_t color,

@@ -1,10 +1,12 @@
 #include "ui/render/shaped_text.h"
 
 #include <windows.h>
+#include <usp10.h>
 
 #include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "ui/render/gdiplus_flat.h"
 #include "ui/render/script_fonts.h"
@@ -65,8 +67,14 @@ class GreySection {
   const uint8_t* bits_ = nullptr;
 };
 
-// White text on the section, laid out in `layout`.
-void DrawWhite(const GreySection& section, const Gdiplus::RectF& layout, const std::wstring& text,
+// A line of text and the box GDI+ lays it out in.
+struct PlacedLine {
+  Gdiplus::RectF layout;
+  std::wstring text;
+};
+
+// White text on the section, each line in its box, in `format`.
+void DrawWhite(const GreySection& section, const std::vector<PlacedLine>& lines,
                Gdiplus::GpFont* font, Gdiplus::GpStringFormat* format, bool anti_alias) {
   Gdiplus::GpGraphics* graphics = nullptr;
   if (gp::GdipCreateFromHDC(section.dc(), &graphics) != Gdiplus::Ok || !graphics) return;
@@ -76,11 +84,69 @@ void DrawWhite(const GreySection& section, const Gdiplus::RectF& layout, const s
   }
   Gdiplus::GpSolidFill* white = nullptr;
   gp::GdipCreateSolidFill(0xFFFFFFFFu, &white);
-  gp::GdipDrawString(graphics, text.c_str(), static_cast<INT>(text.size()), font, &layout, format,
-                     white);
+  for (const PlacedLine& line : lines) {
+    gp::GdipDrawString(graphics, line.text.c_str(), static_cast<INT>(line.text.size()), font,
+                       &line.layout, format, white);
+  }
   if (white) gp::GdipDeleteBrush(white);
   gp::GdipDeleteGraphics(graphics);
   ::GdiFlush();
+}
+
+// A clone of the generic typographic format that sets a line whole where
+// its box begins: no wrapping, no clipping, near alignment both ways.
+Gdiplus::GpStringFormat* MakeLineFormat() {
+  Gdiplus::GpStringFormat* generic = nullptr;
+  Gdiplus::GpStringFormat* format = nullptr;
+  if (gp::GdipStringFormatGetGenericTypographic(&generic) != Gdiplus::Ok ||
+      gp::GdipCloneStringFormat(generic, &format) != Gdiplus::Ok)
+    return nullptr;
+  gp::GdipSetStringFormatFlags(format,
+                               Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsNoClip);
+  return format;
+}
+
+// A font's look as a key.
+bool LookKey(Gdiplus::GpFont* font, std::wstring* key) {
+  FontLook look;
+  if (!LookOf(font, &look)) return false;
+  *key = look.family + L'\n' + std::to_wstring(look.size) + L'\n' + std::to_wstring(look.style) +
+         L'\n' + std::to_wstring(look.unit);
+  return true;
+}
+
+// A DC of the thread's own with GDI's font for the GDI+ font selected (the
+// LOGFONT GDI+ itself draws through GDI with), made once per look.
+HDC MeasuringDc(Gdiplus::GpFont* font) {
+  struct Fonts {
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ first = nullptr;
+    std::map<std::wstring, HFONT> by_look;
+    ~Fonts() {
+      if (first) ::SelectObject(dc, first);
+      for (auto& made : by_look) ::DeleteObject(made.second);
+      if (dc) ::DeleteDC(dc);
+    }
+  };
+  static thread_local Fonts fonts;
+  std::wstring key;
+  if (!fonts.dc || !LookKey(font, &key)) return nullptr;
+  HFONT& made = fonts.by_look[key];
+  if (!made) {
+    Gdiplus::GpGraphics* graphics = nullptr;
+    LOGFONTW logfont = {};
+    if (gp::GdipCreateFromHDC(fonts.dc, &graphics) == Gdiplus::Ok && graphics &&
+        gp::GdipGetLogFontW(font, graphics, &logfont) == Gdiplus::Ok)
+      made = ::CreateFontIndirectW(&logfont);
+    if (graphics) gp::GdipDeleteGraphics(graphics);
+    if (!made) {
+      fonts.by_look.erase(key);
+      return nullptr;
+    }
+  }
+  HGDIOBJ previous = ::SelectObject(fonts.dc, made);
+  if (!fonts.first) fonts.first = previous;
+  return fonts.dc;
 }
 
 // How far GDI+ moves a line that an embedding opens: Wine's gives the mark
@@ -88,33 +154,37 @@ void DrawWhite(const GreySection& section, const Gdiplus::RectF& layout, const s
 // per font look by drawing a letter with and without it.
 int32_t EmbeddingAdvance(Gdiplus::GpFont* font, bool anti_alias) {
   static thread_local std::map<std::wstring, int32_t> known;
-  FontLook look;
-  if (!LookOf(font, &look)) return 0;
-  const std::wstring key = look.family + L'\n' + std::to_wstring(look.size) + L'\n' +
-                           std::to_wstring(look.style) + L'\n' + std::to_wstring(look.unit);
+  std::wstring key;
+  if (!LookKey(font, &key)) return 0;
   auto found = known.find(key);
   if (found != known.end()) return found->second;
-  Gdiplus::GpStringFormat* generic = nullptr;
-  Gdiplus::GpStringFormat* format = nullptr;
-  if (gp::GdipStringFormatGetGenericTypographic(&generic) != Gdiplus::Ok ||
-      gp::GdipCloneStringFormat(generic, &format) != Gdiplus::Ok)
-    return 0;
-  gp::GdipSetStringFormatFlags(format, Gdiplus::StringFormatFlagsNoWrap);
+  FontLook look;
+  Gdiplus::GpStringFormat* format = LookOf(font, &look) ? MakeLineFormat() : nullptr;
+  if (!format) return 0;
   const int32_t side = std::max(16, static_cast<int32_t>(look.size * 4));
   int32_t first[2] = {0, 0};
   const std::wstring probes[2] = {L"H", std::wstring(1, kRightToLeftEmbedding) + L"H"};
   for (int i = 0; i < 2; ++i) {
     GreySection section(side, side);
     if (!section.dc()) break;
-    DrawWhite(section, Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(side),
-                                      static_cast<Gdiplus::REAL>(side)),
-              probes[i], font, format, anti_alias);
+    DrawWhite(section, {PlacedLine{Gdiplus::RectF(0, 0, 0, 0), probes[i]}}, font, format,
+              anti_alias);
     first[i] = section.FirstInkColumn();
   }
   gp::GdipDeleteStringFormat(format);
   const int32_t advance = std::max(0, first[1] - first[0]);
   known[key] = advance;
   return advance;
+}
+
+// The text's lines; a "\n" that ends the text opens no line of its own.
+std::vector<std::wstring> LinesOf(const std::wstring& text) {
+  std::vector<std::wstring> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find(L'\n', start)) != std::wstring::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  if (start < text.size() || lines.empty()) lines.push_back(text.substr(start));
+  return lines;
 }
 
 }  // namespace
@@ -131,21 +201,77 @@ std::wstring InReadingOrder(const std::wstring& text) {
   return ordered;
 }
 
+int32_t ShapedLineWidth(Gdiplus::GpFont* font, const std::wstring& line) {
+  size_t length = line.size();
+  while (length > 0 && (line[length - 1] == L'\n' || line[length - 1] == L'\r')) --length;
+  if (length == 0) return 0;
+  HDC dc = MeasuringDc(font);
+  if (!dc) return 0;
+  const int count = static_cast<int>(length);
+  SCRIPT_STRING_ANALYSIS analysis = nullptr;
+  // Uniscribe's own advice for the glyph buffer: 1.5 per character + 16.
+  if (SUCCEEDED(::ScriptStringAnalyse(dc, line.c_str(), count, count * 3 / 2 + 16, -1,
+                                      SSA_GLYPHS, 0, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, &analysis))) {
+    const SIZE* size = ::ScriptString_pSize(analysis);
+    const int32_t width = size ? size->cx : -1;
+    ::ScriptStringFree(&analysis);
+    if (width >= 0) return width;
+  }
+  // Unshaped, rather than nothing.
+  SIZE extent = {};
+  return ::GetTextExtentPoint32W(dc, line.c_str(), count, &extent) ? extent.cx : 0;
+}
+
+int32_t ShapedTextWidth(Gdiplus::GpFont* font, const std::wstring& text) {
+  int32_t widest = 0;
+  for (const std::wstring& line : LinesOf(text))
+    widest = std::max(widest, ShapedLineWidth(font, line));
+  return widest;
+}
+
 bool DrawShapedText(const PixelBlock& run, const UiRect& layout, const std::wstring& text,
-                    uint32_t color, Gdiplus::GpFont* font, Gdiplus::GpStringFormat* format,
+                    uint32_t color, Gdiplus::GpFont* font, uint32_t style, bool line_limit,
                     bool anti_alias) {
   if (run.width <= 0 || run.height <= 0 || !font) return false;
   GreySection section(run.width, run.height);
-  if (!section.dc()) return false;
-  const int32_t shift = !text.empty() && text[0] == kRightToLeftEmbedding
-                            ? EmbeddingAdvance(font, anti_alias)
-                            : 0;
-  DrawWhite(section,
-            Gdiplus::RectF(static_cast<Gdiplus::REAL>(layout.left - shift),
-                           static_cast<Gdiplus::REAL>(layout.top),
-                           static_cast<Gdiplus::REAL>(layout.Width()),
-                           static_cast<Gdiplus::REAL>(layout.Height())),
-            text, font, format, anti_alias);
+  Gdiplus::GpStringFormat* format = section.dc() ? MakeLineFormat() : nullptr;
+  if (!format) return false;
+  // GDI+ sets the lines of a font one line height apart.
+  Gdiplus::GpGraphics* graphics = nullptr;
+  Gdiplus::RectF unbounded(0, 0, 0, 0), bounds(0, 0, 0, 0);
+  INT measured_lines = 0;
+  if (gp::GdipCreateFromHDC(section.dc(), &graphics) == Gdiplus::Ok && graphics) {
+    gp::GdipMeasureString(graphics, text.c_str(), static_cast<INT>(text.size()), font, &unbounded,
+                          format, &bounds, nullptr, &measured_lines);
+    gp::GdipDeleteGraphics(graphics);
+  }
+  const std::vector<std::wstring> lines = LinesOf(text);
+  const float line_height = measured_lines > 0 ? bounds.Height / measured_lines : 0;
+  const float height = line_height * lines.size();
+  float top = static_cast<float>(layout.top);
+  if (style & DT_VCENTER)
+    top += (layout.Height() - height) / 2;
+  else if (style & DT_BOTTOM)
+    top = layout.bottom - height;
+  std::vector<PlacedLine> placed;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const float y = top + line_height * i;
+    if (line_limit && y + line_height > layout.bottom + 0.5f) break;
+    const float width = static_cast<float>(ShapedLineWidth(font, lines[i]));
+    float x = static_cast<float>(layout.left);
+    if (style & DT_CENTER)
+      x += (layout.Width() - width) / 2;
+    else if (style & DT_RIGHT)
+      x = layout.right - width;
+    if (!lines[i].empty() && lines[i][0] == kRightToLeftEmbedding)
+      x -= EmbeddingAdvance(font, anti_alias);
+    // An empty box: no limit. Under Wine a box narrower than the line's
+    // unjoined letters would drop the letters past its edge.
+    placed.push_back(PlacedLine{Gdiplus::RectF(x, y, 0, 0), lines[i]});
+  }
+  DrawWhite(section, placed, font, format, anti_alias);
+  gp::GdipDeleteStringFormat(format);
   const uint32_t alpha = color >> 24;
   const uint32_t red = (color >> 16) & 0xFF, green = (color >> 8) & 0xFF, blue = color & 0xFF;
   for (int32_t y = 0; y < run.height; ++y) {

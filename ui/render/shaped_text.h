@@ -5,6 +5,9 @@
 // left to right, Thai marks over the next letter). Such text is drawn white
 // on black on a 24-bit section, where GDI+ takes the GDI road on Windows and
 // Wine alike, and the grey levels become the run's coverage in its colour.
+// Wine's GDI+ still measures and aligns it by its letters' unjoined widths
+// (an Arabic line a third wider than drawn), so such text is measured here
+// as GDI sets it, and its lines are placed by that width.
 // UI thread only.
 #ifndef UI_RENDER_SHAPED_TEXT_H_
 #define UI_RENDER_SHAPED_TEXT_H_
@@ -28,12 +31,25 @@ bool NeedsShaping(const std::wstring& text);
 // control's alignment stays as it is.
 std::wstring InReadingOrder(const std::wstring& text);
 
+// The width in pixels of one line of text as GDI sets it in the font's
+// face: letters joined, marks on their letter, runs in reading order
+// (Uniscribe's shaping, which GDI draws with). Every measure of shaped text
+// takes it: a label's size, the ellipsis, the line breaks and the place of
+// a centred or right-aligned line. A "\n" that ends the line adds nothing.
+int32_t ShapedLineWidth(Gdiplus::GpFont* font, const std::wstring& line);
+// The widest of the text's lines ("\n" ends one), each as ShapedLineWidth.
+int32_t ShapedTextWidth(Gdiplus::GpFont* font, const std::wstring& text);
+
 // Draws the text laid out in `layout` (a box in the run) in `color`
 // (straight ARGB) onto the run, which holds transparent premultiplied
-// pixels; what falls outside the run is cut. False (run untouched) when no
+// pixels; what falls outside the run is cut. Each line ("\n" ends one) is
+// set whole, by its shaped width, where the DT_* alignment bits of `style`
+// put it (DT_CENTER or DT_RIGHT; DT_VCENTER or DT_BOTTOM for the block of
+// lines); the text comes laid out in lines already. With `line_limit` only
+// lines wholly inside the box are drawn. False (run untouched) when no
 // section could be made.
 bool DrawShapedText(const PixelBlock& run, const UiRect& layout, const std::wstring& text,
-                    uint32_t color, Gdiplus::GpFont* font, Gdiplus::GpStringFormat* format,
+                    uint32_t color, Gdiplus::GpFont* font, uint32_t style, bool line_limit,
                     bool anti_alias);
 
 }  // namespace ui

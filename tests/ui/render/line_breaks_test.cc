@@ -1,18 +1,15 @@
 // Line breaks in Thai, which has no spaces between its words: the words the
 // carried dictionary finds, lines laid out at spaces and at those words'
-// edges, and GDI+ keeping the lines it is handed.
+// edges, and the text drawn in just those lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "ui/render/gdiplus_flat.h"
 #include "ui/render/line_breaks.h"
 #include "ui/render/render_test_support.h"
 #include "ui/render/thai_words.h"
-
-namespace gp = Gdiplus::DllExports;
 
 namespace ui_test {
 namespace {
@@ -145,9 +142,9 @@ TEST(LineBreaksTest, LinesEndAtSpacesAndThaiWordEdges) {
 }
 
 // The launcher's Thai question in a narrow box: the context gives it with
-// its lines broken at word edges, each line within the width, and GDI+
-// draws and measures it in just those lines.
-TEST_F(RenderContextTest, WrappedThaiBreaksAtWordEdgesAndGdiplusKeepsTheLines) {
+// its lines broken at word edges, each line within the width, and draws and
+// measures it in just those lines.
+TEST_F(RenderContextTest, WrappedThaiBreaksAtWordEdgesAndIsDrawnInThoseLines) {
   ScopedTestResources resources;
   auto context = Make(10, 10);
   const std::wstring text = kCloseQuestion;
@@ -180,23 +177,25 @@ TEST_F(RenderContextTest, WrappedThaiBreaksAtWordEdgesAndGdiplusKeepsTheLines) {
       EXPECT_LE(context->MeasureText(line, L"thai", DT_SINGLELINE).Width(), width + 1) << start;
     }
 
-    Gdiplus::GpGraphics* graphics = nullptr;
-    Gdiplus::GpStringFormat* format = nullptr;
-    ASSERT_EQ(Gdiplus::Ok, gp::GdipCreateFromHDC(context->GetDC(), &graphics));
-    ASSERT_EQ(Gdiplus::Ok, gp::GdipStringFormatGetGenericTypographic(&format));
-    const Gdiplus::RectF layout(0, 0, static_cast<Gdiplus::REAL>(width), 0);
-    Gdiplus::RectF bounds;
-    INT fitted = 0, filled = 0;
-    gp::GdipMeasureString(graphics, shown.c_str(), static_cast<INT>(shown.size()),
-                          resources.resources.GetGdiplusFont(L"thai"), &layout, format, &bounds,
-                          &fitted, &filled);
-    gp::GdipDeleteGraphics(graphics);
-    EXPECT_EQ(static_cast<INT>(lines), filled);
-    // Measured as drawn: those lines' height.
+    // Measured and drawn as those lines, each whole within the width.
     const int one = context->MeasureText(L"\u0E01", L"thai", DT_SINGLELINE).Height();
     const int height = context->MeasureText(text, L"thai", 0, width).Height();
     EXPECT_GE(height, static_cast<int>(lines) * (one - 2));
     EXPECT_LE(height, static_cast<int>(lines) * (one + 2));
+    auto drawn = Make(width + 40, 400);
+    drawn->DrawText({20, 0, 20 + width, 400}, text, 0xFF000000, L"thai", 0);
+    int left = width + 40, right = -1, top = 400, bottom = -1;
+    for (int y = 0; y < 400; ++y) {
+      for (int x = 0; x < width + 40; ++x) {
+        if (AlphaAt(drawn.get(), x, y) == 0) continue;
+        left = std::min(left, x), right = std::max(right, x + 1);
+        top = std::min(top, y), bottom = std::max(bottom, y + 1);
+      }
+    }
+    EXPECT_GE(left, 20 - 2);
+    EXPECT_LE(right, 20 + width + 2);
+    EXPECT_GT(bottom - top, static_cast<int>(lines - 1) * one);
+    EXPECT_LE(bottom - top, static_cast<int>(lines) * one + one / 2);
   }
   // A single line is left to the ellipsis; Latin text to GDI+.
   EXPECT_EQ(text, context->FitText(text, L"thai", DT_SINGLELINE, 120));

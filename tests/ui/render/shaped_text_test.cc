@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -250,6 +251,52 @@ TEST_F(ShapedTextTest, UnclippedShapedTextReachesPastItsBox) {
       EXPECT_EQ(0, outside);
     else
       EXPECT_GT(outside, 20);
+  }
+}
+
+// The fault: Wine's GDI+ measures a string as its letters set apart, an
+// Arabic one a third wider than it is drawn joined, and centred it by that
+// width. A shaped text is measured as wide as its ink, and each alignment
+// puts the ink where it puts a Latin text's.
+TEST_F(ShapedTextTest, ShapedTextIsMeasuredAndPlacedAsItIsDrawn) {
+  const struct {
+    const char* what;
+    std::wstring text;
+  } cases[] = {
+      {"Latin", L"Locate game"},
+      {"Arabic",
+       L"\u0625\u0639\u0627\u062f\u0629 \u0627\u0644\u0645\u062d\u0627\u0648\u0644\u0629"},
+      {"Arabic with Latin",
+       L"\u062a\u0634\u063a\u064a\u0644 \u0627\u0644\u0645\u0634\u063a\u0644 Windows"},
+      {"Thai", L"\u0e41\u0e2b\u0e48\u0e07 \u0e16\u0e48\u0e32\u0e19"},
+  };
+  const UiRect box{20, 5, 380, 55};
+  for (const auto& c : cases) {
+    auto measuring = Make(10, 10);
+    const int measured = measuring->MeasureText(c.text, L"control", DT_SINGLELINE).Width();
+    for (uint32_t align : {0u, 0u + DT_CENTER, 0u + DT_RIGHT}) {
+      SCOPED_TRACE(std::string(c.what) + " align " + std::to_string(align));
+      auto context = Make(400, 60);
+      context->DrawText(box, c.text, 0xFF000000, L"control", DT_SINGLELINE | DT_VCENTER | align);
+      int left = 400, right = -1;
+      for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 400; ++x) {
+          if (AlphaAt(context.get(), x, y) <= 127) continue;
+          left = std::min(left, x);
+          right = std::max(right, x + 1);
+        }
+      }
+      ASSERT_LT(left, right);
+      // The ink is within a glyph's side bearings of the measured width.
+      EXPECT_LE(right - left, measured);
+      EXPECT_GE(right - left, measured - 4);
+      if (align == DT_CENTER)
+        EXPECT_LE(std::abs((left - box.left) - (box.right - right)), 3) << left << ".." << right;
+      else if (align == DT_RIGHT)
+        EXPECT_LE(box.right - right, 3) << right;
+      else
+        EXPECT_LE(left - box.left, 3) << left;
+    }
   }
 }
 

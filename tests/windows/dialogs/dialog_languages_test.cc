@@ -1,12 +1,12 @@
 // Every language file against the dialogs: each dialog is opened in each
-// language with its longest texts, and no label may be cut or ellipsised and
-// no control may reach out of its parent. With QUORVEL_SHOTS_DIR set, the
+// language with its longest texts (the message box with a long detail too),
+// and no label may be cut or ellipsised and no control may reach out of its
+// parent. With QUORVEL_SHOTS_DIR set, the
 // renderings are saved there as PNG files as well, with the design's two
 // dialog pictures as the launcher draws them.
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,8 +14,8 @@
 
 #include "base/util/text_convert.h"
 #include "dialog_test.h"
+#include "test_support/window_picture.h"
 #include "windows/window_languages.h"
-#include "ui/render/gdiplus_flat.h"
 
 namespace windows_testing {
 namespace {
@@ -35,69 +35,25 @@ const char* const kContents[] = {
 const char* const kButtons[] = {"STRING_CONFIRM", "STRING_CANCEL", "STRING_ERROR_RETRY",
                                 "STRING_DOWNLOAD_CONTINUE"};
 
-// A PNG file's pixels (ARGB), read through GDI+.
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<uint32_t> pixels;
-  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-
-bool ReadPng(const std::wstring& path, Picture* picture) {
-  ULONG_PTR token = 0;
-  Gdiplus::GdiplusStartupInput input;
-  if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return false;
-  Gdiplus::GpBitmap* bitmap = nullptr;
-  bool read = ui::gp::GdipCreateBitmapFromFile(path.c_str(), &bitmap) == Gdiplus::Ok;
-  UINT width = 0, height = 0;
-  read = read && ui::gp::GdipGetImageWidth(bitmap, &width) == Gdiplus::Ok &&
-         ui::gp::GdipGetImageHeight(bitmap, &height) == Gdiplus::Ok;
-  if (read) {
-    picture->width = static_cast<int>(width);
-    picture->height = static_cast<int>(height);
-    picture->pixels.assign(static_cast<size_t>(width) * height, 0);
-    for (UINT y = 0; y < height; ++y) {
-      for (UINT x = 0; x < width; ++x) {
-        Gdiplus::ARGB argb = 0;
-        ui::gp::GdipBitmapGetPixel(bitmap, x, y, &argb);
-        picture->pixels[static_cast<size_t>(y) * width + x] = argb;
-      }
-    }
-  }
-  if (bitmap) ui::gp::GdipDisposeImage(bitmap);
-  Gdiplus::GdiplusShutdown(token);
-  return read;
-}
+using testing_support::InkIn;
+using testing_support::Picture;
+using testing_support::PictureRect;
+using testing_support::ReadPng;
 
 // The rect of the control named `name` in a window's tree, or an empty one.
-std::vector<int> RectOf(const Json::Value& tree, const std::string& name) {
+PictureRect RectOf(const Json::Value& tree, const std::string& name) {
   const Json::Value* node = FindNode(tree, name);
-  if (!node) return {0, 0, 0, 0};
+  if (!node) return PictureRect{};
   const Json::Value& rect = (*node)["rect"];
-  return {rect[0].asInt(), rect[1].asInt(), rect[2].asInt(), rect[3].asInt()};
-}
-
-// Pixels in `rect` that are not the colour most of it has: the ink drawn
-// over its ground.
-int InkIn(const Picture& picture, const std::vector<int>& rect) {
-  std::map<uint32_t, int> colours;
-  for (int y = std::max(rect[1], 0); y < std::min(rect[3], picture.height); ++y)
-    for (int x = std::max(rect[0], 0); x < std::min(rect[2], picture.width); ++x)
-      ++colours[picture.At(x, y)];
-  int total = 0, ground = 0;
-  for (const auto& colour : colours) {
-    total += colour.second;
-    ground = std::max(ground, colour.second);
-  }
-  return total - ground;
+  return PictureRect{rect[0].asInt(), rect[1].asInt(), rect[2].asInt(), rect[3].asInt()};
 }
 
 // The mean colour of `rect`, channel by channel.
-std::vector<int> MeanIn(const Picture& picture, const std::vector<int>& rect) {
+std::vector<int> MeanIn(const Picture& picture, const PictureRect& rect) {
   std::vector<int64_t> sums(4, 0);
   int64_t n = 0;
-  for (int y = std::max(rect[1], 0); y < std::min(rect[3], picture.height); ++y) {
-    for (int x = std::max(rect[0], 0); x < std::min(rect[2], picture.width); ++x) {
+  for (int y = std::max(rect.top, 0); y < std::min(rect.bottom, picture.height); ++y) {
+    for (int x = std::max(rect.left, 0); x < std::min(rect.right, picture.width); ++x) {
       const uint32_t p = picture.At(x, y);
       for (int c = 0; c < 4; ++c) sums[c] += (p >> (8 * c)) & 0xFF;
       ++n;
@@ -118,10 +74,9 @@ class DialogLanguagesTest : public DialogTest {
     EXPECT_TRUE(channel().SavePng(window, path)) << channel().last_error();
     EXPECT_TRUE(ReadPng(path, &picture));
     const Json::Value tree = channel().Tree(window);
-    const std::vector<int> root = {tree["rect"][0].asInt(), tree["rect"][1].asInt(),
-                                   tree["rect"][2].asInt(), tree["rect"][3].asInt()};
-    EXPECT_EQ(root[2] - root[0], picture.width);
-    EXPECT_EQ(root[3] - root[1], picture.height);
+    const Json::Value& root = tree["rect"];
+    EXPECT_EQ(root[2].asInt() - root[0].asInt(), picture.width);
+    EXPECT_EQ(root[3].asInt() - root[1].asInt(), picture.height);
     for (const std::string& name : inked) {
       if (picture.pixels.empty()) break;
       EXPECT_GT(InkIn(picture, RectOf(tree, name)), 20) << name << " drew no text";
@@ -164,6 +119,37 @@ class DialogLanguagesTest : public DialogTest {
       faults_.push_back(language + " " + name + ": " + fault);
     Shoot(dialog.window, language, name);
     Close(dialog);
+  }
+
+  // The message box's detail is whole: the part of it its text area shows
+  // is as high as its lines, and the text area ends above the footer.
+  void CheckDetail(const Opened& box, const std::string& language) {
+    const Json::Value tree = channel().Tree(box.window);
+    const Json::Value* detail = FindNode(tree, "detail");
+    const Json::Value* texts = FindNode(tree, "texts");
+    const Json::Value* footer = FindNode(tree, "footer");
+    const std::string where = language + " msgbox: ";
+    if (!detail) {
+      faults_.push_back(where + "no detail");
+      return;
+    }
+    const PictureRect shown = RectOf(tree, "detail");
+    PictureRect view = shown;
+    if (texts) {
+      const int scrolled = (*texts)["scrollPos"].asInt();
+      const PictureRect area = RectOf(tree, "texts");
+      view.top = std::max(shown.top - scrolled, area.top);
+      view.bottom = std::min(shown.bottom - scrolled, area.bottom);
+    }
+    const int needed = (*detail)["textSize"][1].asInt();
+    if (needed > view.bottom - view.top) {
+      faults_.push_back(where + "the detail needs " + std::to_string(needed) + " px, shows " +
+                        std::to_string(view.bottom - view.top));
+    }
+    if (!footer)
+      faults_.push_back(where + "no footer");
+    else if (view.bottom > RectOf(tree, "footer").top)
+      faults_.push_back(where + "the detail runs under the footer");
   }
 
   void Close(const Opened& dialog) {
@@ -302,7 +288,15 @@ TEST_P(DialogLanguageGroupTest, EveryDialogFitsEveryLanguage) {
     box["buttonIds"] = true;
     box["yes"] = buttons[0];
     box["no"] = buttons[1];
-    Check(Open("msgbox", box), language, "msgbox");
+    // A detail of three paragraphs, the language's three longest texts, as
+    // long as an error report's.
+    const std::vector<std::string> contents = Longest(kContents);
+    std::wstring detail;
+    for (size_t i = 0; i < 3; ++i) detail += (i ? L"\n" : L"") + Text(contents[i].c_str());
+    box["detail"]["value"] = base::WideToUtf8(detail);
+    const Opened message = Open("msgbox", box);
+    CheckDetail(message, language);
+    Check(message, language, "msgbox");
 
     Check(Open("setup"), language, "setup");
 

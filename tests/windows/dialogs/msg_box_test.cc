@@ -111,6 +111,43 @@ TEST_F(MsgBoxTest, SwappedLooksGiveEachButtonTheOthersImages) {
   EXPECT_EQ(std::vector<int>{1}, WaitForAnswer(swapped)) << "the answers stay with the names";
 }
 
+// A detail longer than the box can grow for: the box stops at its largest
+// size, above the footer, and its texts scroll until the detail's last line
+// shows.
+TEST_F(MsgBoxTest, ADetailPastTheLargestBoxScrollsIntoView) {
+  std::string detail;
+  for (int line = 1; line <= 60; ++line) detail += "Line " + std::to_string(line) + "\n";
+  Json::Value request = Box("Yes", "No");
+  request["detail"] = detail;
+  Opened box = Open("msgbox", request);
+  ASSERT_NE(nullptr, box.window);
+  auto top = [](const Json::Value& node) { return node["rect"][1].asInt(); };
+  auto bottom = [](const Json::Value& node) { return node["rect"][3].asInt(); };
+
+  Json::Value tree = channel().Tree(box.window);
+  ASSERT_NE(nullptr, FindNode(tree, "texts"));
+  const int range = (*FindNode(tree, "texts"))["scrollRange"].asInt();
+  EXPECT_GT(range, 0) << "sixty lines fit no box";
+  EXPECT_LE(bottom(tree) - top(tree), 2 * 320) << "the box grew without end";
+  EXPECT_LE(bottom(*FindNode(tree, "texts")), top(*FindNode(tree, "footer")));
+
+  Json::Value wheel(Json::objectValue);
+  wheel["hwnd"] = HwndJson(box.window);
+  wheel["name"] = "texts";
+  wheel["delta"] = -WHEEL_DELTA;
+  ASSERT_TRUE(PumpUntil([&] {
+    channel().Call("wheel", wheel);
+    tree = channel().Tree(box.window);
+    return (*FindNode(tree, "texts"))["scrollPos"].asInt() >= range;
+  }));
+  const Json::Value& texts = *FindNode(tree, "texts");
+  const Json::Value& shown = *FindNode(tree, "detail");
+  EXPECT_LE(top(shown) + shown["textSize"][1].asInt() - range, bottom(texts))
+      << "the detail's last line stays out of view";
+  ASSERT_TRUE(channel().Click(box.window, "btn_yes"));
+  EXPECT_EQ(std::vector<int>{1}, WaitForAnswer(box));
+}
+
 // A box over a window that another dialog holds disabled leaves it
 // disabled; the owner comes back only with the last dialog over it.
 TEST_F(MsgBoxTest, ClosingABoxRestoresItsOwnersPreviousState) {

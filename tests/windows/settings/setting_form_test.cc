@@ -3,16 +3,18 @@
 // confirmed (the settings file checked) and reloaded, cancel and its other
 // ways out, the speed fields' rule with Esc and Enter, the language change
 // after the dialog closed, finding the game folder (scripted and the
-// system's own picker), repair and update refused while the game runs, and
-// every page in all 17 languages.
+// system's own picker), repair and update refused while the game runs,
+// Arabic labels placed as English ones, and every page in all 17 languages.
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -24,6 +26,7 @@
 #include "test_support/file_bytes.h"
 #include "test_support/launcher_channel.h"
 #include "test_support/pump_until.h"
+#include "test_support/window_picture.h"
 #include "windows/window_languages.h"
 
 namespace {
@@ -796,6 +799,63 @@ TEST(SettingFormPathTest, ALongGamePathEndsInAnEllipsis) {
   ASSERT_FALSE(whole.isNull());
   EXPECT_FALSE(whole["cut"].asBool());
   EXPECT_EQ(whole["text"].asString(), whole["shown"].asString());
+}
+
+// The node of `tree` whose children hold the one named `name`, or null.
+const Json::Value* ParentOf(const Json::Value& tree, const std::string& name) {
+  for (const Json::Value& child : tree["children"]) {
+    if (child["name"].asString() == name) return &tree;
+    if (const Json::Value* found = ParentOf(child, name)) return found;
+  }
+  return nullptr;
+}
+
+// An Arabic text is measured as it is drawn, its letters joined: the label
+// of an auto-sized button sits in its middle, and the (i) mark stands as
+// close to its label as in English. (Measured as its letters set apart, an
+// Arabic text came out a third wider than its ink: button labels left of
+// their middle, the mark some 40 px off.)
+TEST(SettingFormTextTest, ArabicSitsWhereEnglishDoes) {
+  using testing_support::InkBounds;
+  using testing_support::PictureRect;
+  std::map<std::string, int> tip_gaps;
+  for (const char* code : {"en", "ar"}) {
+    SCOPED_TRACE(code);
+    SettingsDriver d;
+    ASSERT_TRUE(d.Start(kSettings, {L"set_language", base::Utf8ToWide(code)}));
+    ASSERT_NE(nullptr, d.Open());
+    ASSERT_TRUE(d.ShowPage(1));
+    const std::wstring path = d.launcher().Path(L"game_files.png");
+    ASSERT_TRUE(d.channel().SavePng(d.dialog(), path)) << d.channel().last_error();
+    testing_support::Picture picture;
+    ASSERT_TRUE(testing_support::ReadPng(path, &picture));
+    const Json::Value tree = d.channel().Tree(d.dialog());
+    // Where a control of the page list is seen.
+    const int scrolled = (*FindNode(tree, "setting_pages"))["scrollPos"].asInt();
+    auto seen = [&](const Json::Value& node, int inset) {
+      const Json::Value& r = node["rect"];
+      return PictureRect{r[0].asInt() + inset, r[1].asInt() - scrolled + inset,
+                         r[2].asInt() - inset, r[3].asInt() - scrolled - inset};
+    };
+
+    // Inside the button's border and round corners.
+    const PictureRect button = seen(*FindNode(tree, "btn_find_game"), 4);
+    const PictureRect label = InkBounds(picture, button);
+    ASSERT_FALSE(label.Empty());
+    EXPECT_LE(std::abs((label.left - button.left) - (button.right - label.right)), 2)
+        << "the label's ink " << label.left << ".." << label.right << " in " << button.left
+        << ".." << button.right;
+
+    const Json::Value* row = ParentOf(tree, "local_tip");
+    ASSERT_NE(nullptr, row);
+    const Json::Value& title = (*row)["children"][0];
+    const PictureRect ink = InkBounds(picture, seen(title, 0));
+    ASSERT_FALSE(ink.Empty());
+    tip_gaps[code] = seen(*FindNode(tree, "local_tip"), 0).left - ink.right;
+  }
+  EXPECT_LE(std::abs(tip_gaps["ar"] - tip_gaps["en"]), 2)
+      << "the mark stands " << tip_gaps["ar"] << " px from its Arabic label, "
+      << tip_gaps["en"] << " px from its English one";
 }
 
 // Each page in every language: no text cut, nothing outside its parent.
