@@ -129,6 +129,18 @@ if [ -n "${QUORVEL_LOGPIXELS:-}" ] && [ -n "${QUORVEL_OWN_PREFIX:-}" ]; then
     /d "$QUORVEL_LOGPIXELS" /f >/dev/null 2>&1 </dev/null || { cleanup; exit 1; }
 fi
 
+# Wine gives the desktop's explorer 10 s to come up for the first program of a
+# server that needs a window, then makes the desktop without it: no program
+# of that server has a display driver then ("The explorer process failed to
+# start"). A busy machine makes explorer slower than that, so a test's own
+# server gets its desktop first (testing/wine), waited for under the tests'
+# bound of 120 s. The program that brings it up stays until the server ends.
+if [ -n "${QUORVEL_OWN_PREFIX:-}" ] && [ -f "${QUORVEL_WINE_DESKTOP:-}" ]; then
+  exec {desktop}< <(exec wine "$QUORVEL_WINE_DESKTOP" 2>/dev/null </dev/null)
+  read -r -t 120 _ <&"$desktop" || echo "wine-run.sh: the desktop did not come up" >&2
+  exec {desktop}<&-
+fi
+
 # Wine's helper processes (services, explorer) outlive the program and would
 # keep CTest's output pipe open; give them a file instead and follow it while
 # the program runs, so a test CTest kills for hanging still shows how far it got.

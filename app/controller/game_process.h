@@ -24,8 +24,6 @@ constexpr wchar_t kGameWindowClass[] = L"UnityWndClass";
 // The game's files that say an install or update is under way or done.
 constexpr wchar_t kGameVersionMapFile[] = L"version_map.txt";
 constexpr wchar_t kUnfinishedVersionMapFile[] = L"tmp_version_map.txt";
-// The longest the worker waits for a game window to take one message.
-constexpr unsigned int kGameMessageTimeoutMs = 1000;
 // Game versions from this one on take the platform part of the command line.
 constexpr int kPlatformArgumentsVersion = 10077;
 // Each drive needs this much space available before a download.

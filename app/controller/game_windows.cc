@@ -64,8 +64,10 @@ void LauncherController::SendToGameWindows(uint32_t message, WPARAM wparam, LPAR
     // A handle of a game that ended may name another program's window by now;
     // and no window found by its class alone is sent anything.
     if (!IsGameWindow(window)) continue;
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(window, message, wparam, lparam, SMTO_NORMAL | SMTO_ABORTIFHUNG,
-                        kGameMessageTimeoutMs, &result);
+    // Queued for the window's thread, which takes it at its next message, in
+    // the order sent; the worker does not wait. A send with a time limit
+    // would lose the message to a game that is merely slow (a busy machine):
+    // a send that timed out is taken back from the game's queue.
+    SendNotifyMessageW(window, message, wparam, lparam);
   }
 }

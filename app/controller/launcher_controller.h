@@ -160,8 +160,9 @@ class LauncherController {
   // dropped when thread 1 does not exist. The list is searched again when it
   // is empty.
   void NotifyGameWindows(uint32_t message, WPARAM wparam, LPARAM lparam);
-  // Thread 1's side of NotifyGameWindows. Each send waits at most
-  // kGameMessageTimeoutMs, and not at all for a window that does not pump.
+  // Thread 1's side of NotifyGameWindows. Waits for no game window: each
+  // message is queued for the window's thread, so a slow game gets every
+  // message in order and a hung one holds nothing up.
   void SendToGameWindows(uint32_t message, WPARAM wparam, LPARAM lparam);
   // The main window's answer to MsgGameRegister: forgets windows that no
   // longer exist and appends `window` when it is a window not yet listed.

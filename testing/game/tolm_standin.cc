@@ -185,12 +185,19 @@ HWND FindLauncherWindow() {
   return nullptr;
 }
 
+// Sends to the launcher's window and waits until it has been handled, however
+// long a busy launcher takes: a send whose time limit runs out is taken back
+// unhandled, and the launcher never hears of it. False when there is no
+// launcher window or it went away meanwhile.
+bool SendToLauncher(HWND launcher, UINT message, WPARAM wparam, LPARAM lparam) {
+  DWORD_PTR result = 0;
+  return launcher &&
+         SendMessageTimeoutW(launcher, message, wparam, lparam, SMTO_NORMAL, INFINITE, &result);
+}
+
 void Register(HWND window) {
   HWND launcher = FindLauncherWindow();
-  DWORD_PTR result = 0;
-  bool sent = launcher && SendMessageTimeoutW(launcher, kMsgGameRegister, 0,
-                                              reinterpret_cast<LPARAM>(window), SMTO_NORMAL,
-                                              5000, &result);
+  bool sent = SendToLauncher(launcher, kMsgGameRegister, 0, reinterpret_cast<LPARAM>(window));
   Json::Value record = Event("register");
   record["window"] = Handle(window);
   record["launcher"] = Handle(launcher);
@@ -293,16 +300,12 @@ DWORD WINAPI HungWindowThread(void*) {
 }
 
 void SendBalloon(const std::vector<BYTE>& record, ULONG_PTR data, const char* kind) {
-  HWND launcher = FindLauncherWindow();
   COPYDATASTRUCT copy = {};
   copy.dwData = data;
   copy.cbData = static_cast<DWORD>(record.size());
   copy.lpData = const_cast<BYTE*>(record.data());
-  DWORD_PTR result = 0;
-  bool sent = launcher && SendMessageTimeoutW(launcher, WM_COPYDATA,
-                                              reinterpret_cast<WPARAM>(g_window),
-                                              reinterpret_cast<LPARAM>(&copy), SMTO_NORMAL,
-                                              10000, &result);
+  bool sent = SendToLauncher(FindLauncherWindow(), WM_COPYDATA, reinterpret_cast<WPARAM>(g_window),
+                             reinterpret_cast<LPARAM>(&copy));
   Json::Value logged = Event("balloon");
   logged["kind"] = kind;
   logged["bytes"] = static_cast<Json::UInt64>(record.size());
@@ -354,10 +357,7 @@ void RunCommand(const std::string& line) {
                    : rest == "speed"    ? 2530
                    : rest == "notify"   ? 2532
                                         : 0;
-    HWND launcher = FindLauncherWindow();
-    DWORD_PTR result = 0;
-    bool sent = message && launcher &&
-                SendMessageTimeoutW(launcher, message, 0, 0, SMTO_NORMAL, 5000, &result);
+    bool sent = message && SendToLauncher(FindLauncherWindow(), message, 0, 0);
     Json::Value logged = Event("query");
     logged["message"] = message;
     logged["sent"] = sent;

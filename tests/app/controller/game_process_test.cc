@@ -29,6 +29,7 @@
 #include "base/thread/thread_registry.h"
 #include "test_support/engine/engine_harness.h"
 #include "test_support/file_bytes.h"
+#include "test_support/pump_until.h"
 #include "test_support/standin_game.h"
 #include "test_support/test_window.h"
 #include "update/download/download_manager.h"
@@ -554,6 +555,41 @@ TEST(GameWindowsTest, NotifyRunsOnThreadOneOnly) {
   ASSERT_EQ(1u, received.size());
   EXPECT_EQ(MsgGamePreDlcSpeed, received[0].message);
   EXPECT_EQ(3u, received[0].wparam);
+}
+
+TEST(GameWindowsTest, AGameSlowToTakeItsMessagesGetsEachInOrder) {
+  // A game starved by a busy machine: its window's thread takes no message
+  // until the test lets it. Nothing sent meanwhile may be lost: a send that
+  // gives up after a while is taken back from the game's queue.
+  TestWindow::Clear();
+  HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<HWND> window{nullptr};
+  std::atomic<bool> done{false};
+  std::thread game([&] {
+    TestWindow slow(L"QuorvelTestGame", true);
+    window = slow.get();
+    testing_support::WaitForSignal(go);
+    PumpUntil([&] { return done.load(); });
+  });
+  const bool made = PumpUntil([&] { return window.load() != nullptr; });
+  if (made) {
+    LauncherController controller;
+    controller.SendToGameWindows(MsgGamePreDlcStatus, 0, 3);
+    controller.SendToGameWindows(MsgGamePreDlcProgress, 8, 2);
+  }
+  SetEvent(go);
+  // The game takes sent messages in the order sent: once this one is
+  // answered, it has taken those before it.
+  if (made) SendMessageW(window, WM_NULL, 0, 0);
+  done = true;
+  game.join();
+  CloseHandle(go);
+  ASSERT_TRUE(made);
+  std::vector<TestWindow::Received> received = TestWindow::All();
+  ASSERT_EQ(2u, received.size());
+  EXPECT_EQ(MsgGamePreDlcStatus, received[0].message);
+  EXPECT_EQ(MsgGamePreDlcProgress, received[1].message);
+  EXPECT_EQ(8u, received[1].wparam);
 }
 
 }  // namespace

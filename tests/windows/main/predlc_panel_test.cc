@@ -175,12 +175,15 @@ void LeaveUnfinishedPreDownload(testing_support::ChannelLauncher& launcher,
 }
 
 // Waits for the n-th (from 1) record of `message` that the game's main
-// window logged.
+// window logged. When it does not come, the game's log says whether its
+// query reached the launcher ("sent") and what it heard back.
 Json::Value NthReceived(StandinGame& game, unsigned message, size_t n) {
   Json::Value found;
+  std::vector<Json::Value> log;
   PumpUntil([&] {
     size_t seen = 0;
-    for (const Json::Value& record : game.Log()) {
+    log = game.Log();
+    for (const Json::Value& record : log) {
       if (record["event"] == "received" && record["message"].asUInt() == message &&
           ++seen == n) {
         found = record;
@@ -189,6 +192,14 @@ Json::Value NthReceived(StandinGame& game, unsigned message, size_t n) {
     }
     return false;
   });
+  if (found.isNull()) {
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    std::string text;
+    for (const Json::Value& record : log) text += Json::writeString(writer, record) + "\n";
+    ADD_FAILURE() << "no record " << n << " of message " << message << "; the game's log:\n"
+                  << text;
+  }
   return found;
 }
 
