@@ -90,16 +90,14 @@ Json::Value Paste(const Json::Value& request) {
   return Ok();
 }
 
-// WM_MOUSEWHEEL over the named control; "delta" as the wheel gives it
-// (negative scrolls down).
+// WM_MOUSEWHEEL over the named control (or the point); "delta" as the
+// wheel gives it (negative scrolls down).
 Json::Value Wheel(const Json::Value& request) {
   Json::Value error;
   ui::Window* window = InputWindow(request, &error);
   if (!window) return error;
-  ui::Control* control = window->FindControlByName(WideOf(request["name"]));
-  if (!control) return ChannelError("the window has no control of that name");
-  const ui::UiRect rect = VisibleRectOf(control);
-  POINT point{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  POINT point;
+  if (!RequestPoint(window, request, "wheel", &point, &error)) return error;
   ::ClientToScreen(window->GetHWND(), &point);
   const int delta = request["delta"].isInt() ? request["delta"].asInt() : -WHEEL_DELTA;
   ::PostMessageW(window->GetHWND(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)),

@@ -39,7 +39,8 @@
 //   {"cmd":"paste","hwnd":H,"text":T}
 //       puts T on the clipboard and gives Ctrl+V to the focused control.
 //   {"cmd":"wheel","hwnd":H,"name":N,"delta":D}
-//       posts WM_MOUSEWHEEL over the named control (D < 0 scrolls down).
+//       posts WM_MOUSEWHEEL over the named control (D < 0 scrolls down;
+//       {"x":X,"y":Y} in its place: at that client point).
 //   {"cmd":"hover","hwnd":H,"name":N}
 //       posts WM_MOUSEMOVE and WM_MOUSEHOVER at the named control's centre:
 //       the mouse resting there ({"x":X,"y":Y} in its place: that point).

@@ -38,6 +38,12 @@ struct TabWalk {
   std::vector<Control*> order;  // every control met, in walk order
 };
 
+bool IsWithin(const Control* control, const Control* subtree) {
+  for (const Control* c = control; c; c = c->GetParent())
+    if (c == subtree) return true;
+  return false;
+}
+
 Control* TabWalkProc(Control* control, void* data) {
   static_cast<TabWalk*>(data)->order.push_back(control);
   return nullptr;
@@ -119,6 +125,21 @@ bool WindowInputRouter::OnWindowHidden() {
   ::TrackMouseEvent(&cancel);
   mouse_tracking_ = true;
   OnMouseLeaveMessage();
+  return !alive.expired();
+}
+
+bool WindowInputRouter::LetGoOf(Control* subtree) {
+  std::weak_ptr<base::WeakFlag> alive = window_->GetWeakFlag();
+  if (IsWithin(hover_candidate_, subtree)) hover_candidate_ = nullptr;
+  if (hover_ && IsWithin(hover_, subtree)) {
+    // Forgotten first, so that the leave takes the hot look off its
+    // ancestors in the subtree too.
+    Control* left = hover_;
+    hover_ = nullptr;
+    if (tooltip_) ::SendMessageW(tooltip_, TTM_TRACKACTIVATE, FALSE, LPARAM(&tooltip_info_));
+    if (!Send(left, kEventMouseLeave, 0, 0, last_mouse_pos_)) return false;
+  }
+  if (focus_ && IsWithin(focus_, subtree)) SetFocusControl(nullptr);
   return !alive.expired();
 }
 

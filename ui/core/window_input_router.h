@@ -49,6 +49,11 @@ class WindowInputRouter {
   // The window was hidden: no mouse leave comes, so the hover ends here.
   // False once the window died.
   bool OnWindowHidden();
+  // A subtree leaves the window but lives on (a drop-down's list going back
+  // to its combo): a hover in it ends as if the mouse had left and a focus in
+  // it goes, so that none of its controls brings a hot look into the next
+  // window that shows it. False once the window died.
+  bool LetGoOf(Control* subtree);
   // WM_SIZE: the focused control hears of it. False once the window died.
   bool NotifyFocusOfSize();
   // WM_CLOSE: the hover ends, the captures let go, the focus goes back to
