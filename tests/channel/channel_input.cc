@@ -1,7 +1,6 @@
 #include "channel/channel_input.h"
 
 #include <windows.h>
-#include <commctrl.h>
 
 #include <cstring>
 
@@ -131,7 +130,8 @@ Json::Value Leave(const Json::Value& request) {
   return Ok();
 }
 
-// What the window's tooltip shows: "shown" and its "text".
+// What the window's tooltip shows: "shown" and its "text", the text the
+// tooltip window draws (its tool's text may be newer than what it draws).
 Json::Value ToolTip(const Json::Value& request) {
   HWND hwnd = HandleOf(request["hwnd"]);
   ui::Window* window = ::IsWindow(hwnd) ? ui::Window::FromHWND(hwnd) : nullptr;
@@ -140,15 +140,7 @@ Json::Value ToolTip(const Json::Value& request) {
   HWND tip = window->GetTooltipWindow();
   reply["shown"] = tip && ::IsWindowVisible(tip) != FALSE;
   wchar_t text[512] = {};
-  if (tip) {
-    TOOLINFOW info = {};
-    info.cbSize = sizeof(info);
-    info.hwnd = hwnd;
-    info.uId = reinterpret_cast<UINT_PTR>(hwnd);
-    info.lpszText = text;
-    ::SendMessageW(tip, TTM_GETTEXTW, sizeof(text) / sizeof(text[0]),
-                   reinterpret_cast<LPARAM>(&info));
-  }
+  if (tip) ::SendMessageW(tip, WM_GETTEXT, sizeof(text) / sizeof(text[0]), reinterpret_cast<LPARAM>(text));
   reply["text"] = base::WideToUtf8(text);
   return reply;
 }

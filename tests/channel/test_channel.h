@@ -33,6 +33,8 @@
 //       point). Refused for a disabled window (the system would not deliver
 //       the click) and for a name the window does not have.
 //       A control inside scrolled boxes is clicked where it is seen.
+//       With "still": true the pointer already rests there (as after a
+//       "move" there): no WM_MOUSEMOVE comes before the button.
 //   {"cmd":"move","hwnd":H,"name":N}  (or "x","y") posts WM_MOUSEMOVE only.
 //   {"cmd":"key","hwnd":H,"vk":V}            posts WM_KEYDOWN and WM_KEYUP.
 //   {"cmd":"type","hwnd":H,"text":T}         posts WM_CHAR for each character.
@@ -45,7 +47,8 @@
 //       posts WM_MOUSEMOVE and WM_MOUSEHOVER at the named control's centre:
 //       the mouse resting there ({"x":X,"y":Y} in its place: that point).
 //   {"cmd":"leave","hwnd":H}  posts WM_MOUSELEAVE: the mouse left the window.
-//   {"cmd":"tooltip","hwnd":H} -> "shown", "text": the window's tooltip.
+//   {"cmd":"tooltip","hwnd":H} -> "shown", "text": the window's tooltip and
+//       the text it draws.
 //   {"cmd":"syscommand","hwnd":H,"command":C} posts WM_SYSCOMMAND.
 //   {"cmd":"codepage"} -> "acp", "oemcp": the code pages the process's
 //       narrow ("A") calls convert through.

@@ -54,6 +54,9 @@ class WindowInputRouter {
   // it goes, so that none of its controls brings a hot look into the next
   // window that shows it. False once the window died.
   bool LetGoOf(Control* subtree);
+  // A control's tooltip text changed (a button that changed its meaning): a
+  // tooltip showing it shows the new text now, not at the mouse's next rest.
+  void OnToolTipChanged(Control* control);
   // WM_SIZE: the focused control hears of it. False once the window died.
   bool NotifyFocusOfSize();
   // WM_CLOSE: the hover ends, the captures let go, the focus goes back to
@@ -97,10 +100,13 @@ class WindowInputRouter {
   void OnMouseHoverMessage(LPARAM lparam, bool& handled);
   // Shows the tooltip of the control at its place.
   void ShowTooltip(Control* target);
+  void HideTooltip();
   void OnMouseLeaveMessage();
 
   Window* window_;
   HWND tooltip_ = nullptr;
+  // The control whose text the tooltip shows; null while it is hidden.
+  Control* tooltip_owner_ = nullptr;
   TOOLINFOW tooltip_info_ = {};
   std::wstring tooltip_text_;
   Control* focus_ = nullptr;

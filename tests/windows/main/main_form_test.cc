@@ -249,6 +249,41 @@ TEST_F(MainFormTest, PauseButtonTooltipFollowsThePauseAtOnce) {
   EXPECT_TRUE(WaitForText("text_download_time", "Time remaining: 01:01:01")) << driver_.last();
 }
 
+// The pointer rests on the pause button, its tooltip reading "Pause", and
+// the player clicks without moving: once the engine reports the pause, the
+// tooltip reads the continue button's word, and "Pause" again after the
+// next click, while the pointer stays where it is.
+TEST_F(MainFormTest, PauseButtonTooltipFollowsAClickAtOnce) {
+  Start();
+  Engine(5, 1, false, MsgRefreshVersion);
+  ASSERT_TRUE(WaitFor("btn_download_ctrl", [](const Json::Value& n) {
+    return n["visible"].asBool() && n["enabled"].asBool();
+  })) << driver_.last();
+  const Json::Value tree = channel().Tree(main_);
+  const Json::Value& button = *windows_testing::FindMainNode(tree, "btn_download_ctrl");
+  Json::Value at(Json::objectValue);
+  at["x"] = (button["rect"][0].asInt() + button["rect"][2].asInt()) / 2;
+  at["y"] = (button["rect"][1].asInt() + button["rect"][3].asInt()) / 2;
+  const std::string pause = driver_.Text("STRING_UI_PAUSE");
+  const std::string resume = driver_.Text("STRING_DOWNLOAD_CONTINUE");
+  ASSERT_TRUE(driver_.RestPointer(at, pause)) << driver_.last();
+
+  struct Step {
+    const char* image;        // the button's look once the engine answered
+    const std::string* word;  // what its tooltip reads then
+  } steps[] = {{"btn_dl_continue", &resume}, {"btn_dl_pause", &pause}};
+  for (const Step& step : steps) {
+    ASSERT_TRUE(driver_.ClickStill(at)) << channel().last_error();
+    ASSERT_TRUE(WaitFor("btn_download_ctrl", [&](const Json::Value& n) {
+      return n["enabled"].asBool() &&
+             n["normalImage"].asString().find(step.image) != std::string::npos;
+    })) << driver_.last();
+    const Json::Value tip = driver_.ToolTip();
+    EXPECT_TRUE(tip["shown"].asBool()) << step.image;
+    EXPECT_EQ(*step.word, tip["text"].asString()) << step.image;
+  }
+}
+
 // The game folder deleted behind the launcher's back: the next re-check
 // (any update state's start, a closed message box) offers the install again.
 TEST_F(MainFormTest, ADeletedGameFolderOffersTheInstallAtTheNextCheck) {
@@ -707,3 +742,4 @@ INSTANTIATE_TEST_SUITE_P(Languages, MainFormLookTest, ::testing::ValuesIn(kWindo
                          LanguageCaseName);
 
 }  // namespace
+
