@@ -108,6 +108,8 @@
 //   {"cmd":"shell"} -> "opened": [{"owner":H,"url":U}] the addresses the
 //       launcher handed to the system's browser, in order (none is opened).
 //   {"cmd":"sounds"} -> "played": the balloon sounds started, in order.
+//   {"cmd":"pages"} -> "switches": [{"box","page"}] every page the main
+//       window's tab boxes switched to since the window opened, in order.
 //   {"cmd":"balloons"} -> "shown": [{"title","text","flags","infoFlags"}]
 //       the balloons handed to the shell, and "flashed":
 //       [{"hwnd","flags","count"}] the windows flashed for them, in order.
