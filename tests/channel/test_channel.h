@@ -16,7 +16,8 @@
 //   {"cmd":"tree","hwnd":H}
 //       -> "root": the control tree; each node has "name", "kind", "rect"
 //          (client coordinates), "visible", "enabled", "focused", "state"
-//          (0 normal, 1 hot, 2 pushed, 3 disabled), "normalImage" and
+//          (0 normal, 1 hot, 2 pushed, 3 disabled), "hotAlpha" (how far the
+//          hover look has faded in, 0 to 255), "normalImage" and
 //          "hotImage" (those states' background images), "bkImage" (the
 //          background image), "dataId", "toolTip", "children"; labels add
 //          "text", "textId", "font", "textColor" (the normal state's colour

@@ -814,6 +814,12 @@ TEST_F(SettingFormTest, LanguageListLightsOnlyTheEntryUnderTheMouse) {
     EXPECT_EQ(lit, HotLanguages(d_.channel(), drop));
     const std::wstring png = PngFolder();
     if (index == 5 && !png.empty()) {
+      // Saved once the lit entry's hover look has faded in.
+      EXPECT_TRUE(PumpUntil([&] {
+        const Json::Value tree = d_.channel().Tree(drop);
+        const Json::Value* list = DropList(tree);
+        return list && (*list)["children"][index]["hotAlpha"].asInt() == 255;
+      }));
       EXPECT_TRUE(d_.channel().SavePng(drop, png + L"\\language_list.png"));
       // Its end, with the names in their own scripts (Thai, Arabic).
       Json::Value wheel = entry;
