@@ -345,7 +345,7 @@ TEST_F(ShapedTextTest, ShapedTextIsMeasuredAndPlacedAsItIsDrawn) {
       int left = 400, right = -1;
       for (int y = 0; y < 60; ++y) {
         for (int x = 0; x < 400; ++x) {
-          if (AlphaAt(context.get(), x, y) <= 127) continue;
+          if (AlphaAt(context.get(), x, y) <= 64) continue;
           left = std::min(left, x);
           right = std::max(right, x + 1);
         }
