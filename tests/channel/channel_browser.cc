@@ -77,6 +77,17 @@ Json::Value HandleBrowserCommand(const std::string& cmd, const Json::Value& requ
     reply["opened"] = opened;
     return reply;
   }
+  if (cmd == "pages") {
+    Json::Value switches(Json::arrayValue);
+    for (const ChannelServices::PageSwitch& change : services->PageSwitches()) {
+      Json::Value entry(Json::objectValue);
+      entry["box"] = change.box;
+      entry["page"] = change.page;
+      switches.append(entry);
+    }
+    reply["switches"] = switches;
+    return reply;
+  }
   if (cmd == "sounds") {
     Json::Value played(Json::arrayValue);
     for (const std::wstring& path : services->SoundsPlayed()) played.append(base::WideToUtf8(path));

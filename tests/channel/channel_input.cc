@@ -1,7 +1,6 @@
 #include "channel/channel_input.h"
 
 #include <windows.h>
-#include <commctrl.h>
 
 #include <cstring>
 
@@ -90,16 +89,14 @@ Json::Value Paste(const Json::Value& request) {
   return Ok();
 }
 
-// WM_MOUSEWHEEL over the named control; "delta" as the wheel gives it
-// (negative scrolls down).
+// WM_MOUSEWHEEL over the named control (or the point); "delta" as the
+// wheel gives it (negative scrolls down).
 Json::Value Wheel(const Json::Value& request) {
   Json::Value error;
   ui::Window* window = InputWindow(request, &error);
   if (!window) return error;
-  ui::Control* control = window->FindControlByName(WideOf(request["name"]));
-  if (!control) return ChannelError("the window has no control of that name");
-  const ui::UiRect rect = VisibleRectOf(control);
-  POINT point{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  POINT point;
+  if (!RequestPoint(window, request, "wheel", &point, &error)) return error;
   ::ClientToScreen(window->GetHWND(), &point);
   const int delta = request["delta"].isInt() ? request["delta"].asInt() : -WHEEL_DELTA;
   ::PostMessageW(window->GetHWND(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)),
@@ -133,7 +130,8 @@ Json::Value Leave(const Json::Value& request) {
   return Ok();
 }
 
-// What the window's tooltip shows: "shown" and its "text".
+// What the window's tooltip shows: "shown" and its "text", the text the
+// tooltip window draws (its tool's text may be newer than what it draws).
 Json::Value ToolTip(const Json::Value& request) {
   HWND hwnd = HandleOf(request["hwnd"]);
   ui::Window* window = ::IsWindow(hwnd) ? ui::Window::FromHWND(hwnd) : nullptr;
@@ -142,15 +140,7 @@ Json::Value ToolTip(const Json::Value& request) {
   HWND tip = window->GetTooltipWindow();
   reply["shown"] = tip && ::IsWindowVisible(tip) != FALSE;
   wchar_t text[512] = {};
-  if (tip) {
-    TOOLINFOW info = {};
-    info.cbSize = sizeof(info);
-    info.hwnd = hwnd;
-    info.uId = reinterpret_cast<UINT_PTR>(hwnd);
-    info.lpszText = text;
-    ::SendMessageW(tip, TTM_GETTEXTW, sizeof(text) / sizeof(text[0]),
-                   reinterpret_cast<LPARAM>(&info));
-  }
+  if (tip) ::SendMessageW(tip, WM_GETTEXT, sizeof(text) / sizeof(text[0]), reinterpret_cast<LPARAM>(text));
   reply["text"] = base::WideToUtf8(text);
   return reply;
 }

@@ -3,6 +3,19 @@
 #include <utility>
 
 #include "app/controller/launcher_controller.h"
+#include "base/util/text_convert.h"
+#include "ui/controls/tab_box.h"
+#include "ui/core/window.h"
+
+namespace {
+
+ui::Control* CollectTabBoxProc(ui::Control* control, void* data) {
+  if (auto* box = dynamic_cast<ui::TabBox*>(control))
+    static_cast<std::vector<ui::TabBox*>*>(data)->push_back(box);
+  return nullptr;
+}
+
+}  // namespace
 
 void ChannelServices::SetDriveSpace(const DriveSpace& space) {
   std::lock_guard<std::mutex> hold(lock_);
@@ -98,4 +111,28 @@ std::vector<ChannelServices::Flash> ChannelServices::Flashes() {
 std::vector<ChannelServices::ShellOpen> ChannelServices::ShellOpens() {
   std::lock_guard<std::mutex> hold(lock_);
   return shell_opens_;
+}
+
+bool ChannelServices::OpenMainWindow() {
+  if (!DefaultLauncherServices::OpenMainWindow()) return false;
+  ui::Window* main = ui::Window::FromHWND(LauncherController::GetInstance()->GetMainWindow());
+  if (!main || !main->GetRoot()) return true;
+  std::vector<ui::TabBox*> boxes;
+  main->GetRoot()->FindControl(CollectTabBoxProc, &boxes, 0);
+  for (ui::TabBox* box : boxes) {
+    const std::string name = base::WideToUtf8(box->GetName());
+    // Only the box's own selections: a child's event climbing carries the
+    // child as sender and skips the box's listeners.
+    box->AttachEvent(ui::kEventSelect, [this, name](ui::EventArgs* args) {
+      std::lock_guard<std::mutex> hold(lock_);
+      page_switches_.push_back(PageSwitch{name, static_cast<int>(args->wparam)});
+      return true;
+    });
+  }
+  return true;
+}
+
+std::vector<ChannelServices::PageSwitch> ChannelServices::PageSwitches() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return page_switches_;
 }

@@ -3,7 +3,8 @@
 // or a failure, so that the install-folder dialog can be shown short of
 // room or unable to read the drive; addresses meant for the system's
 // browser are recorded instead of opened; and the pre-download's start
-// and pause can be recorded instead of run.
+// and pause can be recorded instead of run; the main window's page switches
+// are recorded.
 //
 // Installed by the test launcher's entry; the fake is set on thread 0 and
 // read on any thread, under a lock, as is the record.
@@ -61,6 +62,16 @@ class ChannelServices : public DefaultLauncherServices {
   std::vector<Balloon> Balloons();
   std::vector<Flash> Flashes();
 
+  // Opens the main window as the launcher does, then records every page its
+  // tab boxes switch to from then on (before any engine message reaches
+  // it), so that a test sees each page that came on show, however briefly.
+  bool OpenMainWindow() override;
+  struct PageSwitch {
+    std::string box;  // the tab box's name
+    int page;
+  };
+  std::vector<PageSwitch> PageSwitches();
+
   // While on, the pre-download's start and the pause toggle reach the engine
   // only as records ("start resume=R paused=P", "toggle"), so that a test
   // sees what the windows asked of the engine.
@@ -80,6 +91,7 @@ class ChannelServices : public DefaultLauncherServices {
   std::vector<std::wstring> sounds_;
   std::vector<Balloon> balloons_;
   std::vector<Flash> flashes_;
+  std::vector<PageSwitch> page_switches_;
 };
 
 #endif  // TESTS_CHANNEL_CHANNEL_SERVICES_H_

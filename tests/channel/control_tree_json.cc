@@ -209,6 +209,7 @@ Json::Value ControlTreeJson(ui::Control* control) {
   node["enabled"] = control->IsEnabled();
   node["focused"] = control->IsFocused();
   node["state"] = control->GetState();
+  node["hotAlpha"] = control->GetHotAlpha();
   node["normalImage"] = base::WideToUtf8(
       control->GetStateImages().GetImageString(ui::kStateImageBk, ui::kControlStateNormal));
   node["hotImage"] = base::WideToUtf8(

@@ -209,7 +209,8 @@ Json::Value TestChannel::Click(const Json::Value& request) {
   if (!RequestPoint(window, request, "click", &at, &error)) return error;
   const LPARAM point = MAKELPARAM(at.x, at.y);
   PointerTo(hwnd, at);
-  ::PostMessageW(hwnd, WM_MOUSEMOVE, 0, point);
+  // A pointer already resting there makes no move before its button.
+  if (!request["still"].asBool()) ::PostMessageW(hwnd, WM_MOUSEMOVE, 0, point);
   if (request["cmd"].asString() == "click") {
     ::PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, point);
     ::PostMessageW(hwnd, WM_LBUTTONUP, 0, point);

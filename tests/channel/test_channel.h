@@ -16,7 +16,8 @@
 //   {"cmd":"tree","hwnd":H}
 //       -> "root": the control tree; each node has "name", "kind", "rect"
 //          (client coordinates), "visible", "enabled", "focused", "state"
-//          (0 normal, 1 hot, 2 pushed, 3 disabled), "normalImage" and
+//          (0 normal, 1 hot, 2 pushed, 3 disabled), "hotAlpha" (how far the
+//          hover look has faded in, 0 to 255), "normalImage" and
 //          "hotImage" (those states' background images), "bkImage" (the
 //          background image), "dataId", "toolTip", "children"; labels add
 //          "text", "textId", "font", "textColor" (the normal state's colour
@@ -33,18 +34,22 @@
 //       point). Refused for a disabled window (the system would not deliver
 //       the click) and for a name the window does not have.
 //       A control inside scrolled boxes is clicked where it is seen.
+//       With "still": true the pointer already rests there (as after a
+//       "move" there): no WM_MOUSEMOVE comes before the button.
 //   {"cmd":"move","hwnd":H,"name":N}  (or "x","y") posts WM_MOUSEMOVE only.
 //   {"cmd":"key","hwnd":H,"vk":V}            posts WM_KEYDOWN and WM_KEYUP.
 //   {"cmd":"type","hwnd":H,"text":T}         posts WM_CHAR for each character.
 //   {"cmd":"paste","hwnd":H,"text":T}
 //       puts T on the clipboard and gives Ctrl+V to the focused control.
 //   {"cmd":"wheel","hwnd":H,"name":N,"delta":D}
-//       posts WM_MOUSEWHEEL over the named control (D < 0 scrolls down).
+//       posts WM_MOUSEWHEEL over the named control (D < 0 scrolls down;
+//       {"x":X,"y":Y} in its place: at that client point).
 //   {"cmd":"hover","hwnd":H,"name":N}
 //       posts WM_MOUSEMOVE and WM_MOUSEHOVER at the named control's centre:
 //       the mouse resting there ({"x":X,"y":Y} in its place: that point).
 //   {"cmd":"leave","hwnd":H}  posts WM_MOUSELEAVE: the mouse left the window.
-//   {"cmd":"tooltip","hwnd":H} -> "shown", "text": the window's tooltip.
+//   {"cmd":"tooltip","hwnd":H} -> "shown", "text": the window's tooltip and
+//       the text it draws.
 //   {"cmd":"syscommand","hwnd":H,"command":C} posts WM_SYSCOMMAND.
 //   {"cmd":"codepage"} -> "acp", "oemcp": the code pages the process's
 //       narrow ("A") calls convert through.
@@ -104,6 +109,8 @@
 //   {"cmd":"shell"} -> "opened": [{"owner":H,"url":U}] the addresses the
 //       launcher handed to the system's browser, in order (none is opened).
 //   {"cmd":"sounds"} -> "played": the balloon sounds started, in order.
+//   {"cmd":"pages"} -> "switches": [{"box","page"}] every page the main
+//       window's tab boxes switched to since the window opened, in order.
 //   {"cmd":"balloons"} -> "shown": [{"title","text","flags","infoFlags"}]
 //       the balloons handed to the shell, and "flashed":
 //       [{"hwnd","flags","count"}] the windows flashed for them, in order.

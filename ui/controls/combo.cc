@@ -67,6 +67,9 @@ void CComboWnd::Init(Combo* owner) {
 void CComboWnd::ReleaseList() {
   Box* root = dynamic_cast<Box*>(GetRoot());
   if (!root || root->GetCount() == 0 || !owner_) return;
+  // The entry under the mouse (or with the keys' focus) would keep its hot
+  // look into the next opening, beside the one the mouse is on then.
+  if (!GetInput().LetGoOf(owner_->GetListBox()) || !owner_) return;
   std::unique_ptr<Control> list = root->Detach(owner_->GetListBox());
   if (list) owner_->ReturnList(std::unique_ptr<ListBox>(static_cast<ListBox*>(list.release())));
 }

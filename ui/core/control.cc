@@ -304,14 +304,14 @@ void Control::SetToolTipText(const std::wstring& text) {
     }
   }
   tooltip_text_ = result;
-  Invalidate();
+  OnToolTipChanged();
 }
 
 void Control::SetToolTipTextUtf8(const std::string& text) {
   std::wstring wide = base::Utf8ToWide(text);
   if (wide.empty()) {
     tooltip_text_.clear();
-    Invalidate();
+    OnToolTipChanged();
     return;
   }
   if (wide == tooltip_text_) return;
@@ -321,7 +321,14 @@ void Control::SetToolTipTextUtf8(const std::string& text) {
 void Control::SetToolTipTextId(const std::wstring& id) {
   if (id == tooltip_text_id_) return;
   tooltip_text_id_ = id;
+  OnToolTipChanged();
+}
+
+void Control::OnToolTipChanged() {
   Invalidate();
+  // A button that changes its meaning under a showing tooltip (pause,
+  // continue) has it read the new word at once.
+  if (window_) window_->OnToolTipChanged(this);
 }
 
 void Control::SetToolTipTextIdUtf8(const std::string& id) {

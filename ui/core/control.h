@@ -254,6 +254,8 @@ class Control : public PlaceHolder {
   // Hands an event to the parent's SendEvent (dropped without a parent).
   void Climb(EventArgs& args);
   void SendInternal(int type, WPARAM wparam, LPARAM lparam);
+  // Repaint, and a tooltip showing the old text takes the new one.
+  void OnToolTipChanged();
 
   EventMap markup_listeners_;
   EventMap listeners_;

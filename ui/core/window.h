@@ -169,6 +169,7 @@ class Window : public virtual base::SupportWeakCallback {
   Control* GetFocusControl() const { return input_.GetFocusControl(); }
   Control* GetHoverControl() const { return input_.GetHoverControl(); }
   void OnControlHidden(Control* control) { input_.OnControlHidden(control); }
+  void OnToolTipChanged(Control* control) { input_.OnToolTipChanged(control); }
   bool IsMouseCaptured() const { return input_.IsMouseCaptured(); }
   void SetFocusControl(Control* control) { input_.SetFocusControl(control); }
   bool FocusNextTabStop(bool forward = true) { return input_.FocusNextTabStop(forward); }

@@ -38,6 +38,12 @@ struct TabWalk {
   std::vector<Control*> order;  // every control met, in walk order
 };
 
+bool IsWithin(const Control* control, const Control* subtree) {
+  for (const Control* c = control; c; c = c->GetParent())
+    if (c == subtree) return true;
+  return false;
+}
+
 Control* TabWalkProc(Control* control, void* data) {
   static_cast<TabWalk*>(data)->order.push_back(control);
   return nullptr;
@@ -104,7 +110,7 @@ void WindowInputRouter::Reset() {
 
 void WindowInputRouter::OnControlRemoved(Control* control) {
   for (Control** field : {&key_down_, &hover_, &hover_candidate_, &pressed_, &touch_, &pointer_,
-                          &focus_}) {
+                          &focus_, &tooltip_owner_}) {
     if (*field == control) *field = nullptr;
   }
 }
@@ -119,6 +125,21 @@ bool WindowInputRouter::OnWindowHidden() {
   ::TrackMouseEvent(&cancel);
   mouse_tracking_ = true;
   OnMouseLeaveMessage();
+  return !alive.expired();
+}
+
+bool WindowInputRouter::LetGoOf(Control* subtree) {
+  std::weak_ptr<base::WeakFlag> alive = window_->GetWeakFlag();
+  if (IsWithin(hover_candidate_, subtree)) hover_candidate_ = nullptr;
+  if (hover_ && IsWithin(hover_, subtree)) {
+    // Forgotten first, so that the leave takes the hot look off its
+    // ancestors in the subtree too.
+    Control* left = hover_;
+    hover_ = nullptr;
+    HideTooltip();
+    if (!Send(left, kEventMouseLeave, 0, 0, last_mouse_pos_)) return false;
+  }
+  if (focus_ && IsWithin(focus_, subtree)) SetFocusControl(nullptr);
   return !alive.expired();
 }
 
@@ -172,7 +193,7 @@ bool WindowInputRouter::UpdateHover(UiPoint pt, WPARAM wparam, LPARAM lparam, bo
   if (hover_ && hover_ != hover_candidate_) {
     if (!(*alive = Send(hover_, kEventMouseLeave, 0, 0, pt))) return true;
     hover_ = nullptr;
-    if (tooltip_) ::SendMessageW(tooltip_, TTM_TRACKACTIVATE, FALSE, LPARAM(&tooltip_info_));
+    HideTooltip();
   }
   if (hover_candidate_ && hover_candidate_ != hover_) {
     Control* entered = hover_candidate_;
@@ -552,7 +573,20 @@ void WindowInputRouter::OnMouseHoverMessage(LPARAM lparam, bool& handled) {
   ShowTooltip(target);
 }
 
+void WindowInputRouter::OnToolTipChanged(Control* control) {
+  // Wine's tooltip takes a new text for its tool (TTM_UPDATETIPTEXTW) but
+  // keeps drawing the old one until it is shown again.
+  if (control && control == tooltip_owner_ && tooltip_ && ::IsWindowVisible(tooltip_))
+    ShowTooltip(control);
+}
+
+void WindowInputRouter::HideTooltip() {
+  tooltip_owner_ = nullptr;
+  if (tooltip_) ::SendMessageW(tooltip_, TTM_TRACKACTIVATE, FALSE, LPARAM(&tooltip_info_));
+}
+
 void WindowInputRouter::ShowTooltip(Control* target) {
+  tooltip_owner_ = target;
   tooltip_text_ = target->GetToolTipText();
   const UiRect pos = target->GetPos();
   tooltip_info_ = {};
@@ -577,8 +611,7 @@ void WindowInputRouter::ShowTooltip(Control* target) {
 }
 
 void WindowInputRouter::OnMouseLeaveMessage() {
-  if (tooltip_)
-    ::SendMessageW(tooltip_, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tooltip_info_));
+  HideTooltip();
   // After a WM_MOUSEHOVER the tracking flag is down until the next move, but
   // the system's leave tracking is still on: a mouse that rested and then
   // left at once must still take the hover (and its highlight) along.

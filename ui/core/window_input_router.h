@@ -49,6 +49,14 @@ class WindowInputRouter {
   // The window was hidden: no mouse leave comes, so the hover ends here.
   // False once the window died.
   bool OnWindowHidden();
+  // A subtree leaves the window but lives on (a drop-down's list going back
+  // to its combo): a hover in it ends as if the mouse had left and a focus in
+  // it goes, so that none of its controls brings a hot look into the next
+  // window that shows it. False once the window died.
+  bool LetGoOf(Control* subtree);
+  // A control's tooltip text changed (a button that changed its meaning): a
+  // tooltip showing it shows the new text now, not at the mouse's next rest.
+  void OnToolTipChanged(Control* control);
   // WM_SIZE: the focused control hears of it. False once the window died.
   bool NotifyFocusOfSize();
   // WM_CLOSE: the hover ends, the captures let go, the focus goes back to
@@ -92,10 +100,13 @@ class WindowInputRouter {
   void OnMouseHoverMessage(LPARAM lparam, bool& handled);
   // Shows the tooltip of the control at its place.
   void ShowTooltip(Control* target);
+  void HideTooltip();
   void OnMouseLeaveMessage();
 
   Window* window_;
   HWND tooltip_ = nullptr;
+  // The control whose text the tooltip shows; null while it is hidden.
+  Control* tooltip_owner_ = nullptr;
   TOOLINFOW tooltip_info_ = {};
   std::wstring tooltip_text_;
   Control* focus_ = nullptr;

@@ -4,6 +4,7 @@
 #include <usp10.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,10 +17,12 @@ namespace {
 
 constexpr wchar_t kRightToLeftEmbedding = 0x202B;
 
-// A 24-bit top-down section on a DC of its own, black at first.
+// A 24-bit top-down section on a DC of its own, black at first, or white
+// for dark ink.
 class GreySection {
  public:
-  GreySection(int32_t width, int32_t height) : width_(width), height_(height) {
+  GreySection(int32_t width, int32_t height, bool dark_ink = false)
+      : width_(width), height_(height), dark_ink_(dark_ink) {
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
     info.bmiHeader.biWidth = width;
@@ -33,6 +36,7 @@ class GreySection {
     if (bitmap_) {
       old_ = ::SelectObject(dc_, bitmap_);
       bits_ = static_cast<const uint8_t*>(bits);
+      if (dark_ink_) std::memset(bits, 0xFF, static_cast<size_t>(Stride()) * height_);
     }
   }
   ~GreySection() {
@@ -44,10 +48,13 @@ class GreySection {
   GreySection& operator=(const GreySection&) = delete;
 
   HDC dc() const { return bits_ ? dc_ : nullptr; }
+  // The colour the text is drawn in on this section.
+  uint32_t InkColor() const { return dark_ink_ ? 0xFF000000u : 0xFFFFFFFFu; }
   // The ink at (x, y), 0..255.
   uint32_t Coverage(int32_t x, int32_t y) const {
     const uint8_t* p = bits_ + static_cast<ptrdiff_t>(y) * Stride() + x * 3;
-    return (p[0] + 2u * p[1] + p[2] + 2) / 4;
+    const uint32_t grey = (p[0] + 2u * p[1] + p[2] + 2) / 4;
+    return dark_ink_ ? 255 - grey : grey;
   }
   // The first column with ink, or width when there is none.
   int32_t FirstInkColumn() const {
@@ -61,6 +68,7 @@ class GreySection {
   ptrdiff_t Stride() const { return (static_cast<ptrdiff_t>(width_) * 3 + 3) & ~3; }
 
   int32_t width_, height_;
+  bool dark_ink_;
   HDC dc_ = nullptr;
   HBITMAP bitmap_ = nullptr;
   HGDIOBJ old_ = nullptr;
@@ -73,22 +81,22 @@ struct PlacedLine {
   std::wstring text;
 };
 
-// White text on the section, each line in its box, in `format`.
-void DrawWhite(const GreySection& section, const std::vector<PlacedLine>& lines,
-               Gdiplus::GpFont* font, Gdiplus::GpStringFormat* format, bool anti_alias) {
+// The text in the section's ink, each line in its box, in `format`.
+void DrawInk(const GreySection& section, const std::vector<PlacedLine>& lines,
+             Gdiplus::GpFont* font, Gdiplus::GpStringFormat* format, bool anti_alias) {
   Gdiplus::GpGraphics* graphics = nullptr;
   if (gp::GdipCreateFromHDC(section.dc(), &graphics) != Gdiplus::Ok || !graphics) return;
   if (anti_alias) {
     gp::GdipSetSmoothingMode(graphics, Gdiplus::SmoothingModeAntiAlias);
     gp::GdipSetTextRenderingHint(graphics, Gdiplus::TextRenderingHintAntiAlias);
   }
-  Gdiplus::GpSolidFill* white = nullptr;
-  gp::GdipCreateSolidFill(0xFFFFFFFFu, &white);
+  Gdiplus::GpSolidFill* ink = nullptr;
+  gp::GdipCreateSolidFill(section.InkColor(), &ink);
   for (const PlacedLine& line : lines) {
     gp::GdipDrawString(graphics, line.text.c_str(), static_cast<INT>(line.text.size()), font,
-                       &line.layout, format, white);
+                       &line.layout, format, ink);
   }
-  if (white) gp::GdipDeleteBrush(white);
+  if (ink) gp::GdipDeleteBrush(ink);
   gp::GdipDeleteGraphics(graphics);
   ::GdiFlush();
 }
@@ -167,8 +175,8 @@ int32_t EmbeddingAdvance(Gdiplus::GpFont* font, bool anti_alias) {
   for (int i = 0; i < 2; ++i) {
     GreySection section(side, side);
     if (!section.dc()) break;
-    DrawWhite(section, {PlacedLine{Gdiplus::RectF(0, 0, 0, 0), probes[i]}}, font, format,
-              anti_alias);
+    DrawInk(section, {PlacedLine{Gdiplus::RectF(0, 0, 0, 0), probes[i]}}, font, format,
+            anti_alias);
     first[i] = section.FirstInkColumn();
   }
   gp::GdipDeleteStringFormat(format);
@@ -234,8 +242,12 @@ bool DrawShapedText(const PixelBlock& run, const UiRect& layout, const std::wstr
                     uint32_t color, Gdiplus::GpFont* font, uint32_t style, bool line_limit,
                     bool anti_alias) {
   if (run.width <= 0 || run.height <= 0 || !font) return false;
-  GreySection section(run.width, run.height);
-  Gdiplus::GpStringFormat* format = section.dc() ? MakeLineFormat() : nullptr;
+  // GDI smooths text for the colours it draws in: white on black comes out
+  // heavier than the same letters would through GDI+ (a regular face looks
+  // bold beside the UI's other text), black on white lighter. The mean of
+  // the two is the coverage GDI+ would give.
+  GreySection section(run.width, run.height), dark_ink(run.width, run.height, true);
+  Gdiplus::GpStringFormat* format = section.dc() && dark_ink.dc() ? MakeLineFormat() : nullptr;
   if (!format) return false;
   // GDI+ sets the lines of a font one line height apart.
   Gdiplus::GpGraphics* graphics = nullptr;
@@ -270,14 +282,16 @@ bool DrawShapedText(const PixelBlock& run, const UiRect& layout, const std::wstr
     // unjoined letters would drop the letters past its edge.
     placed.push_back(PlacedLine{Gdiplus::RectF(x, y, 0, 0), lines[i]});
   }
-  DrawWhite(section, placed, font, format, anti_alias);
+  DrawInk(section, placed, font, format, anti_alias);
+  DrawInk(dark_ink, placed, font, format, anti_alias);
   gp::GdipDeleteStringFormat(format);
   const uint32_t alpha = color >> 24;
   const uint32_t red = (color >> 16) & 0xFF, green = (color >> 8) & 0xFF, blue = color & 0xFF;
   for (int32_t y = 0; y < run.height; ++y) {
     uint32_t* row = run.pixels + y * run.stride;
     for (int32_t x = 0; x < run.width; ++x) {
-      const uint32_t a = alpha * section.Coverage(x, y) / 255;
+      const uint32_t coverage = (section.Coverage(x, y) + dark_ink.Coverage(x, y) + 1) / 2;
+      const uint32_t a = alpha * coverage / 255;
       if (a == 0) continue;
       row[x] = (a << 24) | ((red * a / 255) << 16) | ((green * a / 255) << 8) | (blue * a / 255);
     }

@@ -198,6 +198,13 @@ void EnterGameState::SummarizePreDownload() {
     engine().StartPreDownload();
     return;
   }
+  // The game's servers serve this version already: the update brings it,
+  // and there is nothing to fetch ahead of it. Offered, it stood beside the
+  // update ("Get the next update early") until the update ended.
+  if (engine().versions().GameVersionChanged()) {
+    ShowPage(engine(), kPageNothing);
+    return;
+  }
   if (!engine().LoadLocalGameVersionMap()) {
     ShowPage(engine(), kPageNothing);
     return;

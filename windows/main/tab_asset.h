@@ -52,18 +52,12 @@ T* FindPageControl(ui::Box* page, const std::wstring& name) {
   return dynamic_cast<T*>(found);
 }
 
-// When the mouse rests on `control` and its tooltip shows, the tooltip takes
-// the control's current text now, not at the mouse's next rest.
-void RefreshShownToolTip(ui::Control* control);
-
 // Gives `control` the attribute class `classes` and then its fixed size from
-// before: the buttons' classes carry sizes of their own. A class carries
-// the tooltip too (pause, continue), so a shown tooltip follows at once.
+// before: the buttons' classes carry sizes of their own.
 inline void ApplyClassKeepingSize(ui::Control* control, const std::wstring& classes) {
   const int width = control->GetFixedWidth();
   const int height = control->GetFixedHeight();
   control->ApplyClass(classes);
-  RefreshShownToolTip(control);
   if (control->GetFixedWidth() == width && control->GetFixedHeight() == height) return;
   control->SetFixedWidth(width, true, false);
   control->SetFixedHeight(height, false);

@@ -7,7 +7,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -101,33 +103,41 @@ int Mismatch(const Ink& a, const Ink& b) {
 }
 
 // GDI's own drawing of the text in the face, shaped (in a right-to-left
-// paragraph when asked), white on black.
+// paragraph when asked): the mean of its white-on-black and black-on-white
+// drawings, whose smoothing errs to either side of the face's weight.
 Ink ShapedInk(const wchar_t* face, const std::wstring& text, bool right_to_left) {
   constexpr int kWidth = 400, kHeight = 60;
   BITMAPINFO info = {};
   info.bmiHeader = {sizeof(info.bmiHeader), kWidth, -kHeight, 1, 24, BI_RGB};
-  HDC dc = CreateCompatibleDC(nullptr);
-  void* bits = nullptr;
-  HBITMAP section = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old_bitmap = SelectObject(dc, section);
-  HFONT font = CreateFontW(-kSize, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
-                           ANTIALIASED_QUALITY, 0, face);
-  HGDIOBJ old_font = SelectObject(dc, font);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, RGB(255, 255, 255));
-  ExtTextOutW(dc, 10, 10, right_to_left ? ETO_RTLREADING : 0, nullptr, text.c_str(),
-              static_cast<UINT>(text.size()), nullptr);
-  GdiFlush();
   const int stride = (kWidth * 3 + 3) & ~3;
-  Ink ink = InkOf(kWidth, kHeight, [&](int x, int y) {
-    return static_cast<const uint8_t*>(bits)[y * stride + x * 3 + 1];
-  });
-  SelectObject(dc, old_font);
-  DeleteObject(font);
-  SelectObject(dc, old_bitmap);
-  DeleteObject(section);
-  DeleteDC(dc);
-  return ink;
+  std::vector<int> sum(static_cast<size_t>(kWidth) * kHeight, 0);
+  for (bool dark : {false, true}) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old_bitmap = SelectObject(dc, section);
+    if (dark) memset(bits, 0xFF, static_cast<size_t>(stride) * kHeight);
+    HFONT font = CreateFontW(-kSize, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
+                             ANTIALIASED_QUALITY, 0, face);
+    HGDIOBJ old_font = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, dark ? RGB(0, 0, 0) : RGB(255, 255, 255));
+    ExtTextOutW(dc, 10, 10, right_to_left ? ETO_RTLREADING : 0, nullptr, text.c_str(),
+                static_cast<UINT>(text.size()), nullptr);
+    GdiFlush();
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const int green = static_cast<const uint8_t*>(bits)[y * stride + x * 3 + 1];
+        sum[static_cast<size_t>(y) * kWidth + x] += dark ? 255 - green : green;
+      }
+    SelectObject(dc, old_font);
+    DeleteObject(font);
+    SelectObject(dc, old_bitmap);
+    DeleteObject(section);
+    DeleteDC(dc);
+  }
+  return InkOf(kWidth, kHeight,
+               [&](int x, int y) { return sum[static_cast<size_t>(y) * kWidth + x] / 2; });
 }
 
 // GDI+ drawing the text in the font straight onto a surface with alpha, as
@@ -237,6 +247,60 @@ TEST_F(ShapedTextTest, TextIsDrawnShapedInTheFaceThatHoldsIt) {
   }
 }
 
+// One face at one size for every font id.
+class OneFont : public ui::IRenderResources {
+ public:
+  OneFont(const wchar_t* face, int size) {
+    Gdiplus::GpFontFamily* family = nullptr;
+    if (gp::GdipCreateFontFamilyFromName(face, nullptr, &family) == Gdiplus::Ok) {
+      gp::GdipCreateFont(family, static_cast<Gdiplus::REAL>(size), Gdiplus::FontStyleRegular,
+                         Gdiplus::UnitPixel, &font_);
+      gp::GdipDeleteFontFamily(family);
+    }
+  }
+  ~OneFont() override {
+    if (font_) gp::GdipDeleteFont(font_);
+  }
+  Gdiplus::GpFont* GetGdiplusFont(const std::wstring&) override { return font_; }
+  uint32_t GetColor(const std::wstring&) override { return 0; }
+  bool TextAntiAlias() override { return true; }
+
+ private:
+  Gdiplus::GpFont* font_ = nullptr;
+};
+
+// Latin words in Loma, drawn as GDI+ draws them and, with a Thai letter far
+// behind them on the line, the shaped way: the words keep their weight. The
+// fault: the shaped way took GDI's grey levels of white on black, which
+// drew a regular face heavier than its bold one (a list's Thai and Arabic
+// names stood out bold among the others).
+TEST_F(ShapedTextTest, ShapedTextKeepsTheWeightOfItsFace) {
+  const std::wstring words = L"Deutsch Polski";
+  const std::wstring with_thai = words + std::wstring(40, L' ') + L"\u0e01";
+  for (int size : {12, 14, 16, 20}) {
+    OneFont loma(L"Loma", size);
+    ui::IRenderResources* outer = ui::SetRenderResources(&loma);
+    auto plain = Make(600, 40), shaped = Make(600, 40);
+    plain->DrawText({4, 0, 600, 40}, words, 0xFF000000, L"", DT_SINGLELINE | DT_VCENTER);
+    shaped->DrawText({4, 0, 600, 40}, with_thai, 0xFF000000, L"", DT_SINGLELINE | DT_VCENTER);
+    ui::SetRenderResources(outer);
+    // The words' ink: up to the last inked column of the plain drawing.
+    int right = 0;
+    for (int x = 0; x < 600; ++x)
+      if (CountPixels(plain.get(), UiRect{x, 0, x + 1, 40}, NonZero) > 0) right = x + 1;
+    ASSERT_GT(right, 40) << size;
+    ASSERT_LT(right + 8, 600) << size;
+    int64_t plain_ink = 0, shaped_ink = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < right + 2; ++x) {
+        plain_ink += AlphaAt(plain.get(), x, y);
+        shaped_ink += AlphaAt(shaped.get(), x, y);
+      }
+    EXPECT_LT(std::abs(shaped_ink - plain_ink) * 10, plain_ink)
+        << size << " px: shaped " << shaped_ink << ", as GDI+ draws it " << plain_ink;
+  }
+}
+
 // Unclipped text (a label's) still shows what stands out of a tight box.
 TEST_F(ShapedTextTest, UnclippedShapedTextReachesPastItsBox) {
   const std::wstring text = L"\u0e16\u0e48\u0e32\u0e19 \u0e41\u0e2b\u0e48\u0e07";
@@ -281,7 +345,7 @@ TEST_F(ShapedTextTest, ShapedTextIsMeasuredAndPlacedAsItIsDrawn) {
       int left = 400, right = -1;
       for (int y = 0; y < 60; ++y) {
         for (int x = 0; x < 400; ++x) {
-          if (AlphaAt(context.get(), x, y) <= 127) continue;
+          if (AlphaAt(context.get(), x, y) <= 64) continue;
           left = std::min(left, x);
           right = std::max(right, x + 1);
         }

@@ -60,6 +60,22 @@ class MainFormTest : public ::testing::Test {
   }
   bool Visible() { return driver_.Visible(); }
   bool SystemClose() { return driver_.SystemClose(); }
+  // The download page with its pause button on show; the button's centre
+  // ({"x","y"}, empty when it is missing), found by its place: the
+  // pre-download panel has a button of the same name.
+  Json::Value ShowPauseButton() {
+    Engine(5, 1, false, MsgRefreshVersion);
+    EXPECT_TRUE(WaitFor("btn_download_ctrl", [](const Json::Value& n) {
+      return n["visible"].asBool() && n["enabled"].asBool();
+    })) << driver_.last();
+    const Json::Value tree = channel().Tree(main_);
+    const Json::Value* button = windows_testing::FindMainNode(tree, "btn_download_ctrl");
+    Json::Value at(Json::objectValue);
+    if (!button) return at;
+    at["x"] = ((*button)["rect"][0].asInt() + (*button)["rect"][2].asInt()) / 2;
+    at["y"] = ((*button)["rect"][1].asInt() + (*button)["rect"][3].asInt()) / 2;
+    return at;
+  }
 
   MainWindowDriver driver_;
   ChannelLauncher& launcher_ = driver_.launcher();
@@ -194,10 +210,8 @@ TEST_F(MainFormTest, DownloadFiguresPauseAndCheckProgress) {
 // are those of a paused download.
 TEST_F(MainFormTest, PauseButtonTooltipFollowsThePauseAtOnce) {
   Start();
-  Engine(5, 1, false, MsgRefreshVersion);
-  ASSERT_TRUE(WaitFor("btn_download_ctrl", [](const Json::Value& n) {
-    return n["visible"].asBool() && n["enabled"].asBool();
-  })) << driver_.last();
+  Json::Value request = ShowPauseButton();
+  ASSERT_TRUE(request.isMember("x"));
   Send(MsgDownloadProgress, 8 * kGiB, 1 * kGiB);
   Send(MsgDownloadSpeed, 3661, 1572864);
   ASSERT_TRUE(WaitForText("text_download_time", "Time remaining: 01:01:01")) << driver_.last();
@@ -207,13 +221,7 @@ TEST_F(MainFormTest, PauseButtonTooltipFollowsThePauseAtOnce) {
     request["id"] = id;
     return channel().Call("text", request)["text"].asString();
   };
-  // By its place: the pre-download panel has a button of the same name.
-  const Json::Value tree = channel().Tree(main_);
-  const Json::Value& button = *windows_testing::FindMainNode(tree, "btn_download_ctrl");
-  Json::Value request(Json::objectValue);
   request["hwnd"] = testing_support::HwndJson(main_);
-  request["x"] = (button["rect"][0].asInt() + button["rect"][2].asInt()) / 2;
-  request["y"] = (button["rect"][1].asInt() + button["rect"][3].asInt()) / 2;
   ASSERT_TRUE(channel().Call("hover", request)["ok"].asBool()) << channel().last_error();
   Json::Value tip_request(Json::objectValue);
   tip_request["hwnd"] = testing_support::HwndJson(main_);
@@ -247,6 +255,34 @@ TEST_F(MainFormTest, PauseButtonTooltipFollowsThePauseAtOnce) {
                           "Downloading game resources: 12.50% (1.00G/8.00G)"))
       << driver_.last();
   EXPECT_TRUE(WaitForText("text_download_time", "Time remaining: 01:01:01")) << driver_.last();
+}
+
+// The pointer rests on the pause button, its tooltip reading "Pause", and
+// the player clicks without moving: once the engine reports the pause, the
+// tooltip reads the continue button's word, and "Pause" again after the
+// next click, while the pointer stays where it is.
+TEST_F(MainFormTest, PauseButtonTooltipFollowsAClickAtOnce) {
+  Start();
+  const Json::Value at = ShowPauseButton();
+  ASSERT_TRUE(at.isMember("x"));
+  const std::string pause = driver_.Text("STRING_UI_PAUSE");
+  const std::string resume = driver_.Text("STRING_DOWNLOAD_CONTINUE");
+  ASSERT_TRUE(driver_.RestPointer(at, pause)) << driver_.last();
+
+  struct Step {
+    const char* image;        // the button's look once the engine answered
+    const std::string* word;  // what its tooltip reads then
+  } steps[] = {{"btn_dl_continue", &resume}, {"btn_dl_pause", &pause}};
+  for (const Step& step : steps) {
+    ASSERT_TRUE(driver_.ClickStill(at)) << channel().last_error();
+    ASSERT_TRUE(WaitFor("btn_download_ctrl", [&](const Json::Value& n) {
+      return n["enabled"].asBool() &&
+             n["normalImage"].asString().find(step.image) != std::string::npos;
+    })) << driver_.last();
+    const Json::Value tip = driver_.ToolTip();
+    EXPECT_TRUE(tip["shown"].asBool()) << step.image;
+    EXPECT_EQ(*step.word, tip["text"].asString()) << step.image;
+  }
 }
 
 // The game folder deleted behind the launcher's back: the next re-check
@@ -707,3 +743,4 @@ INSTANTIATE_TEST_SUITE_P(Languages, MainFormLookTest, ::testing::ValuesIn(kWindo
                          LanguageCaseName);
 
 }  // namespace
+

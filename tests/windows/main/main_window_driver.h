@@ -119,6 +119,39 @@ class MainWindowDriver {
     Notify(Json::Value(Json::objectValue), message, wparam, lparam);
   }
 
+  // The text of a language id.
+  std::string Text(const char* id) {
+    Json::Value request(Json::objectValue);
+    request["id"] = id;
+    return channel().Call("text", request)["text"].asString();
+  }
+  // The main window's tooltip: "shown" and the "text" it draws.
+  Json::Value ToolTip() {
+    Json::Value request(Json::objectValue);
+    request["hwnd"] = testing_support::HwndJson(main_);
+    return channel().Call("tooltip", request);
+  }
+  // The pointer moves to the client point `at` ({"x","y"}) and rests there
+  // until the system's hover shows the tooltip reading `text`: no other
+  // hover is then pending.
+  bool RestPointer(const Json::Value& at, const std::string& text) {
+    Json::Value request = at;
+    request["hwnd"] = testing_support::HwndJson(main_);
+    if (!channel().Call("move", request)["ok"].asBool()) return false;
+    return PumpUntil([&] {
+      const Json::Value tip = ToolTip();
+      last_ = tip.toStyledString();
+      return tip["shown"].asBool() && tip["text"].asString() == text;
+    });
+  }
+  // A click where the pointer rests: the button alone, no move first.
+  bool ClickStill(const Json::Value& at) {
+    Json::Value request = at;
+    request["hwnd"] = testing_support::HwndJson(main_);
+    request["still"] = true;
+    return channel().Call("click", request)["ok"].asBool();
+  }
+
   bool Visible() { return channel().WindowEntry(main_)["visible"].asBool(); }
   bool SystemClose() {
     Json::Value request(Json::objectValue);

@@ -30,6 +30,7 @@ using testing_support::FindNode;
 using testing_support::PumpUntil;
 using testing_support::ReadJson;
 using testing_support::TreeDigests;
+using windows_testing::FindMainNode;
 using windows_testing::LookOf;
 using windows_testing::MainWindowDriver;
 using windows_testing::PageOf;
@@ -293,6 +294,57 @@ TEST_F(PreDownloadEndToEndTest, PausedAndContinuedThenTheUpdateTakesItsFiles) {
   // more to offer.
   EXPECT_TRUE(WaitForPanel(0, "")) << last_.toStyledString();
   EXPECT_TRUE(PumpUntil([&] { return !IsDirectoryA(VersionFolder()); }));
+}
+
+// An ordinary update, release 1 to 2, whose pre-download servers serve the
+// very version the update brings: nothing is on offer ahead of it. From the
+// launch to the update's end the panel shows nothing: the launcher's record
+// of every page its panel switched to stays empty, and no tree read while
+// the update runs shows a page.
+TEST_F(PreDownloadEndToEndTest, AnUpdateWithNothingAheadShowsNoPanel) {
+  Json::Value no_launcher_map;
+  no_launcher_map["path"] = "*/launcher_version_map.txt";
+  no_launcher_map["status"] = 404;
+  ASSERT_TRUE(publisher_.AddFault(no_launcher_map));
+  Json::Value config = RoadConfig(release_, "release-2");
+  Json::Value same(Json::arrayValue);
+  same.append("{url:dl2}/release-2/");
+  config["directory"]["Others"]["PreDlcAddr"] = same;
+  config["region"]["info"][0]["KOREA_pc_addr"] = same;
+  ASSERT_TRUE(publisher_.SetConfig(config));
+  WriteLauncherFiles();
+  CopyTree(release_ + "\\installed\\game-1", game_);
+
+  const int before = LastSeq();
+  ASSERT_TRUE(driver_.Launch());
+  ASSERT_TRUE(driver_.WaitFor("btn_game", [](const Json::Value& n) {
+    return n["enabled"].asBool() && n["textId"].asString() == "STRING_UPDATE_GAME";
+  })) << driver_.last();
+  // The idle probe asked the pre-download servers for their version.
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const Json::Value& entry : publisher_.Log("since=" + std::to_string(before))) {
+      if (entry["server"].asString() == "dl2" &&
+          entry["path"].asString() == "/release-2/version_map.txt")
+        return true;
+    }
+    return false;
+  }));
+
+  ASSERT_TRUE(channel().Click(driver_.main(), "btn_game"));
+  std::vector<int> seen;  // pages a tree read showed while the update ran
+  ASSERT_TRUE(WaitForTree([&](const Json::Value& tree) {
+    if (PageOf(tree) != 0) seen.push_back(PageOf(tree));
+    const Json::Value* button = FindMainNode(tree, "btn_game");
+    return button && (*button)["enabled"].asBool() &&
+           (*button)["textId"].asString() == "STRING_START_GAME";
+  })) << last_.toStyledString();
+  EXPECT_TRUE(seen.empty()) << "a tree read showed page " << seen.front();
+  const Json::Value record = channel().Call("pages");
+  ASSERT_TRUE(record["ok"].asBool()) << channel().last_error();
+  for (const Json::Value& change : record["switches"]) {
+    if (change["box"].asString() == "tab_predlc")
+      ADD_FAILURE() << "the panel switched to page " << change["page"].asInt();
+  }
 }
 
 }  // namespace

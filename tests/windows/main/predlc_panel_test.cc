@@ -418,6 +418,40 @@ TEST_F(PreDlcPanelTest, PauseContinueAndRestartReachTheEngine) {
                             "start resume=1 paused=0"}));
 }
 
+// The pointer rests on the pause button, its tooltip reading "Pause", and
+// the player clicks without moving: once the engine's answer is in, the
+// tooltip reads the continue button's word, and "Pause" again after the
+// next click, while the pointer stays where it is.
+TEST_F(PreDlcPanelTest, PauseButtonTooltipFollowsAClickAtOnce) {
+  Start();
+  EngineCalls(true);
+  ShowRunningDownload("25%");
+  const Json::Value tree = channel().Tree(main_);
+  const Json::Value* button = PanelNode(tree, "btn_download_ctrl");
+  ASSERT_NE(nullptr, button);
+  const Json::Value at = PanelClick(main_, *button);
+  const std::string pause = driver_.Text("STRING_UI_PAUSE");
+  const std::string resume = driver_.Text("STRING_DOWNLOAD_CONTINUE");
+  ASSERT_TRUE(driver_.RestPointer(at, pause)) << driver_.last();
+
+  struct Step {
+    int paused;               // the engine's answer to the click
+    const char* look;
+    const std::string* word;  // what the tooltip reads then
+  } steps[] = {{1, "continue", &resume}, {0, "pause", &pause}};
+  std::vector<std::string> calls;
+  for (const Step& step : steps) {
+    ASSERT_TRUE(driver_.ClickStill(at)) << channel().last_error();
+    calls.push_back("toggle");
+    ASSERT_TRUE(WaitForCalls(calls));
+    Engine(-1, step.paused == 1, 5, MsgDownloadPaused, 0, step.paused);
+    ASSERT_TRUE(WaitForLook(2, step.look));
+    const Json::Value tip = driver_.ToolTip();
+    EXPECT_TRUE(tip["shown"].asBool()) << step.look;
+    EXPECT_EQ(*step.word, tip["text"].asString()) << step.look;
+  }
+}
+
 TEST_F(PreDlcPanelTest, StartingAsksFirstUnlessAnEarlierDownloadWaits) {
   Start();
   EngineCalls(true);

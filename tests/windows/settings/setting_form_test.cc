@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -765,6 +766,77 @@ TEST_F(SettingFormTest, LanguageListHighlightGoesWithTheMouse) {
   drop = d_.WaitForWindowOfClass("ComboWnd");
   ASSERT_NE(nullptr, drop);
   EXPECT_TRUE(HotLanguages(d_.channel(), drop).empty());
+}
+
+// The list box of an open drop-down's tree, or null.
+const Json::Value* DropList(const Json::Value& tree) {
+  const Json::Value* list = &tree;
+  while (list && (*list)["children"].size() > 0 && (*list)["kind"].asString() != "ListBox")
+    list = &(*list)["children"][0];
+  return list && (*list)["kind"].asString() == "ListBox" ? list : nullptr;
+}
+
+// The point of the list's `index`-th entry in the open drop-down, where it
+// is seen in the (maybe scrolled) list, with the entry's "text".
+Json::Value EntryPoint(testing_support::LauncherChannel& channel, HWND drop, int index) {
+  const Json::Value tree = channel.Tree(drop);
+  const Json::Value* list = DropList(tree);
+  Json::Value point(Json::objectValue);
+  if (!list || static_cast<int>((*list)["children"].size()) <= index) return point;
+  const Json::Value& entry = (*list)["children"][index];
+  point["hwnd"] = HwndJson(drop);
+  point["x"] = (entry["rect"][0].asInt() + entry["rect"][2].asInt()) / 2;
+  point["y"] = (Top(entry) + Bottom(entry)) / 2 - (*list)["scrollPos"].asInt();
+  point["text"] = entry["text"];
+  return point;
+}
+
+// The mouse lights a language, the list closes without a pick and opens
+// again, and the mouse goes to another language: that one alone is lit.
+// With QUORVEL_PNG_DIR set, the list opened the second time is saved
+// (language_list.png), and again scrolled to its end (language_list_end.png).
+TEST_F(SettingFormTest, LanguageListLightsOnlyTheEntryUnderTheMouse) {
+  Start();
+  Open();
+  for (int index : {3, 5}) {
+    SCOPED_TRACE(index);
+    ASSERT_TRUE(d_.Click("combo_set_language"));
+    HWND drop = d_.WaitForWindowOfClass("ComboWnd");
+    ASSERT_NE(nullptr, drop);
+    const Json::Value entry = EntryPoint(d_.channel(), drop, index);
+    ASSERT_TRUE(entry.isMember("x")) << d_.channel().Tree(drop).toStyledString();
+    ASSERT_TRUE(d_.channel().Call("move", entry)["ok"].asBool()) << d_.channel().last_error();
+    const std::vector<std::string> lit = {entry["text"].asString()};
+    ASSERT_TRUE(PumpUntil([&] {
+      const std::vector<std::string> hot = HotLanguages(d_.channel(), drop);
+      return std::find(hot.begin(), hot.end(), lit[0]) != hot.end();
+    }));
+    EXPECT_EQ(lit, HotLanguages(d_.channel(), drop));
+    const std::wstring png = PngFolder();
+    if (index == 5 && !png.empty()) {
+      // Saved once the lit entry's hover look has faded in.
+      EXPECT_TRUE(PumpUntil([&] {
+        const Json::Value tree = d_.channel().Tree(drop);
+        const Json::Value* list = DropList(tree);
+        return list && (*list)["children"][index]["hotAlpha"].asInt() == 255;
+      }));
+      EXPECT_TRUE(d_.channel().SavePng(drop, png + L"\\language_list.png"));
+      // Its end, with the names in their own scripts (Thai, Arabic).
+      Json::Value wheel = entry;
+      wheel["delta"] = -20 * WHEEL_DELTA;
+      EXPECT_TRUE(d_.channel().Call("wheel", wheel)["ok"].asBool()) << d_.channel().last_error();
+      EXPECT_TRUE(PumpUntil([&] {
+        const Json::Value tree = d_.channel().Tree(drop);
+        const Json::Value* list = DropList(tree);
+        return list && (*list)["scrollRange"].asInt() > 0 &&
+               (*list)["scrollPos"].asInt() == (*list)["scrollRange"].asInt();
+      }));
+      EXPECT_TRUE(d_.channel().SavePng(drop, png + L"\\language_list_end.png"));
+    }
+    // Closed without a pick; the mouse is on the combo when it opens again.
+    ASSERT_TRUE(d_.channel().Key(drop, VK_ESCAPE));
+    ASSERT_TRUE(PumpUntil([&] { return d_.Gone(drop); }));
+  }
 }
 
 // The game-folder label on the Game files page of a launcher started with
