@@ -35,9 +35,15 @@ function(_quorvel_make_delay_import dll out)
       endif()
     endforeach()
     file(WRITE ${CMAKE_BINARY_DIR}/delay_load/${dll}.def "${def}")
-    execute_process(COMMAND ${QUORVEL_DLLTOOL} --input-def ${CMAKE_BINARY_DIR}/delay_load/${dll}.def
+    # dlltool leaves two empty temporary files behind on every call: they go
+    # to a folder of the build's own, not to the machine's temp folder.
+    set(tmp ${CMAKE_BINARY_DIR}/delay_load/tmp)
+    file(MAKE_DIRECTORY ${tmp})
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env TMPDIR=${tmp}
+                            ${QUORVEL_DLLTOOL} --input-def ${CMAKE_BINARY_DIR}/delay_load/${dll}.def
                             --dllname ${dll}.dll --output-delaylib ${archive}
                     RESULT_VARIABLE failed)
+    file(REMOVE_RECURSE ${tmp})
     if(failed)
       message(FATAL_ERROR "cannot make the delay-import archive of ${dll}")
     endif()
