@@ -57,7 +57,8 @@ round() {
     cat "$work/run.log" >&2
     return 1
   fi
-  { cat "$steps"; echo "window $shown"; } |
+  # A peer from before the steps were marked gives the window and the whole only.
+  { if [ -f "$steps" ]; then cat "$steps"; fi; echo "window $shown"; } |
     awk -v start="$start" '{ printf "%s %.3f\n", $1, $2 - (NR > 1 ? previous : start)
                              previous = $2 }
                            END { printf "whole %.3f\n", previous - start }' 
