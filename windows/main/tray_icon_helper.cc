@@ -1,5 +1,6 @@
 #include "windows/main/tray_icon_helper.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -10,6 +11,7 @@
 #include "app/controller/engine_client.h"
 #include "app/controller/launcher_messages.h"
 #include "app/controller/launcher_services.h"
+#include "app/util/file_util.h"
 #include "base/file/path_util.h"
 #include "base/thread/thread.h"
 #include "base/thread/thread_checker.h"
@@ -138,28 +140,20 @@ std::wstring FinalFolderPath(const std::wstring& folder) {
 constexpr LONGLONG kMaxSoundBytes = 16 * 1024 * 1024;
 
 // The whole file through `handle`, when it is a plain file on a disk of at
-// most kMaxSoundBytes.
+// most kMaxSoundBytes. The handle is closed in every case.
 bool ReadWholeSound(HANDLE handle, std::string* wave) {
   BY_HANDLE_FILE_INFORMATION info = {};
-  if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &info) ||
-      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_OFFLINE))) {
-    return false;
-  }
   LARGE_INTEGER size = {};
-  if (!::GetFileSizeEx(handle, &size) || size.QuadPart <= 0 || size.QuadPart > kMaxSoundBytes)
+  if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_OFFLINE)) ||
+      !::GetFileSizeEx(handle, &size) || size.QuadPart <= 0 || size.QuadPart > kMaxSoundBytes) {
+    ::CloseHandle(handle);
     return false;
-  std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
-  size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD read = 0;
-    if (!::ReadFile(handle, &bytes[done], static_cast<DWORD>(bytes.size() - done), &read,
-                    nullptr) ||
-        read == 0) {
-      return false;
-    }
-    done += read;
   }
-  wave->swap(bytes);
+  char* bytes = ReadWholeHandle(handle, size.QuadPart, nullptr);
+  if (!bytes) return false;
+  wave->assign(bytes, static_cast<size_t>(size.QuadPart));
+  free(bytes);
   return true;
 }
 
@@ -194,10 +188,11 @@ bool ReadVouchedSound(const std::wstring& path, const std::wstring& folder, std:
                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   const std::wstring final_path = FinalPathOf(handle);
-  const bool read = StartsWithFolder(final_path, own) && EndsWithSoundExtension(final_path) &&
-                    ReadWholeSound(handle, wave);
-  ::CloseHandle(handle);
-  return read;
+  if (!StartsWithFolder(final_path, own) || !EndsWithSoundExtension(final_path)) {
+    ::CloseHandle(handle);
+    return false;
+  }
+  return ReadWholeSound(handle, wave);
 }
 
 bool ReadBalloonRequest(const COPYDATASTRUCT* data, BalloonRequest* request) {
