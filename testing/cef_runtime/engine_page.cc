@@ -467,6 +467,7 @@ void EnginePage::OnEvent(const EngineEvent& event) {
     // Frames cast before the last resize took are dropped: the view has
     // the size the browser was given.
     if (event.frame && shown_ && event.frame->width == width_ && event.frame->height == height_) {
+      ++casts_shown_;
       owner_->EnginePaint(event.frame);
     } else if (event.frame) {
       Log(name_ + " engine: a " + std::to_string(event.frame->width) + "x" +
@@ -633,20 +634,46 @@ void EnginePage::LoadStopped() {
 
 // The cast sends frames only as the page paints: a page painted before it
 // started, or while hidden, would not be seen. One screenshot shows it.
+// The engine now and then draws a screenshot at a new size around the old
+// layout, and on a busy machine one can come after frames the cast drew
+// since: shown then, it would stay. So it shows only while the cast has
+// shown nothing since it was asked; the cast, live, shows what follows.
 void EnginePage::Capture() {
   if (!ready_ || !shown_ || width_ <= 0 || height_ <= 0) return;
   std::weak_ptr<EnginePage*> alive = alive_;
+  int capture = ++captures_;
+  int casts = casts_shown_;
   Json::Value params(Json::objectValue);
   params["format"] = "png";
-  Send("Page.captureScreenshot", params, [alive](const Json::Value& result, const std::string&) {
-    auto page = alive.lock();
-    if (!page || !result["data"].isString()) return;
-    std::shared_ptr<const EngineFrame> frame = DecodeEngineFrame(result["data"].asString());
-    if (frame && (*page)->shown_ && frame->width == (*page)->width_ &&
-        frame->height == (*page)->height_) {
-      (*page)->owner_->EnginePaint(frame);
-    }
-  });
+  Send("Page.captureScreenshot", params,
+       [alive, capture, casts](const Json::Value& result, const std::string&) {
+         if (!alive.lock() || !result["data"].isString()) return;
+         std::shared_ptr<const EngineFrame> frame = DecodeEngineFrame(result["data"].asString());
+         if (!frame) return;
+         std::string screenshot = (*alive.lock())->name_ + " engine: a " +
+                                  std::to_string(frame->width) + "x" +
+                                  std::to_string(frame->height) + " screenshot ";
+         auto show = [alive, capture, casts, frame, screenshot] {
+           auto page = alive.lock();
+           if (!page) return;
+           EnginePage* self = *page;
+           if (self->casts_shown_ != casts) {
+             Log(screenshot + "overtaken by the cast");
+           } else if (self->captures_ != capture || !self->shown_ ||
+                      frame->width != self->width_ || frame->height != self->height_) {
+             Log(screenshot + "dropped");
+           } else {
+             Log(screenshot + "shown");
+             self->owner_->EnginePaint(frame);
+           }
+         };
+         if (CurrentOptions().slow_screenshots) {
+           Log(screenshot + "held");
+           RunOnUiLater(3000, show);
+         } else {
+           show();
+         }
+       });
 }
 
 void EnginePage::TitleFrom(const Json::Value& info) {

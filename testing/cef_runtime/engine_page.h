@@ -138,6 +138,10 @@ class EnginePage {
   bool ready_ = false;
   bool shown_ = true;
   bool casting_ = false;
+  // Screenshots asked for so far (only the last one asked shows), and the
+  // frames of the cast shown.
+  int captures_ = 0;
+  int casts_shown_ = 0;
   int status_ = 0;
   bool failed_ = false;
   // Navigations asked for so far, and the launcher's last.

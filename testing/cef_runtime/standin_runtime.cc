@@ -229,6 +229,7 @@ Options ParseOptions(const std::string& text) {
     if (word == "fail_initialize") options.fail_initialize = true;
     if (word == "wrong_version") options.wrong_version = true;
     if (word == "still") options.still = true;
+    if (word == "slow_screenshots") options.slow_screenshots = true;
   }
   return options;
 }

@@ -36,6 +36,9 @@ struct Options {
   bool wrong_version = false;
   // No frames from the frame timer: only loads, resizes and invalidations paint.
   bool still = false;
+  // The engine's screenshots are shown 3 s late, as on a busy machine where
+  // the cast's frames overtake them.
+  bool slow_screenshots = false;
 };
 // The options set, else those of the options file as it read at its first
 // use.

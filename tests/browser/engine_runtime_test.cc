@@ -401,6 +401,32 @@ TEST_F(EngineTest, AFrameOfSeveralMegabytesArrivesWhole) {
   EXPECT_TRUE(client_->WaitFor("title Plain page"));
 }
 
+// A screenshot the engine is slow to send never takes the view back past a
+// newer frame of the cast.
+TEST_F(EngineTest, ASlowScreenshotNeverTakesTheViewBack) {
+  auto configure = StandinEntry<quorvel_standin_configure_fn>("quorvel_standin_configure");
+  ASSERT_TRUE(configure);
+  configure("slow_screenshots");
+  std::shared_ptr<void> reset(nullptr, [configure](void*) { configure(nullptr); });
+  ASSERT_TRUE(Open(Page("noise_page.html"))) << testing::PrintToString(client_->Events());
+  const std::string screenshot = "browser " +
+                                 std::to_string(client_->browser()->GetIdentifier()) +
+                                 " engine: a 1600x1000 screenshot ";
+  // The resize's screenshot is taken; then a press turns the corner green.
+  client_->SetView(1600, 1000);
+  client_->browser()->GetHost()->WasResized();
+  ASSERT_TRUE(browser_test::WaitForLine(LogPath(), screenshot + "held"));
+  Click(800, 500);
+  ASSERT_TRUE(PumpUntil([&] {
+    std::vector<std::string> log = ReadLog(LogPath());
+    return Contains(log, screenshot + "shown") || Contains(log, screenshot + "overtaken by the cast");
+  }));
+  EXPECT_TRUE(PumpUntil([&] {
+    SIZE size = client_->FrameSize();
+    return size.cx == 1600 && size.cy == 1000 && client_->Pixel(1595, 995) == 0xff20c840u;
+  })) << std::hex << client_->Pixel(1595, 995);
+}
+
 // A page whose server never answers stays loading without holding anything
 // up; a 50 MB page loads and shows; the view goes on to other pages.
 TEST_F(EngineTest, APageThatNeverLoadsAndAFiftyMegabytePageHoldNothingUp) {
