@@ -647,10 +647,11 @@ void EnginePage::Capture() {
   params["format"] = "png";
   Send("Page.captureScreenshot", params,
        [alive, capture, casts](const Json::Value& result, const std::string&) {
-         if (!alive.lock() || !result["data"].isString()) return;
+         auto page = alive.lock();
+         if (!page || !result["data"].isString()) return;
          std::shared_ptr<const EngineFrame> frame = DecodeEngineFrame(result["data"].asString());
          if (!frame) return;
-         std::string screenshot = (*alive.lock())->name_ + " engine: a " +
+         std::string screenshot = (*page)->name_ + " engine: a " +
                                   std::to_string(frame->width) + "x" +
                                   std::to_string(frame->height) + " screenshot ";
          auto show = [alive, capture, casts, frame, screenshot] {
