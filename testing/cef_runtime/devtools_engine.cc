@@ -196,6 +196,12 @@ void HandleEvent(const Json::Value& message) {
   event->params = message["params"];
   std::string key = EventKey(message, event->params);
   if (event->method == "Page.screencastFrame" && event->params["data"].isString()) {
+    // The cast holds back its next frame until this one is acknowledged, and
+    // drops what the page draws meanwhile: acknowledged before the slow
+    // decoding, the page's last drawing is not lost on a busy machine.
+    Json::Value ack(Json::objectValue);
+    ack["sessionId"] = event->params["sessionId"];
+    EngineSend(message["sessionId"].asString(), "Page.screencastFrameAck", ack);
     event->frame = DecodeEngineFrame(event->params["data"].asString());
     event->params.removeMember("data");
     if (!event->frame) Log("engine: a frame that does not decode");

@@ -461,9 +461,6 @@ void EnginePage::OnEvent(const EngineEvent& event) {
     return;
   }
   if (event.method == "Page.screencastFrame") {
-    Json::Value ack(Json::objectValue);
-    ack["sessionId"] = event.params["sessionId"];
-    EngineSend(session_, "Page.screencastFrameAck", ack);
     // Frames cast before the last resize took are dropped: the view has
     // the size the browser was given.
     if (event.frame && shown_ && event.frame->width == width_ && event.frame->height == height_) {
