@@ -106,6 +106,7 @@ class PageClient : public CefClient,
     std::lock_guard<standin::SlimMutex> hold(lock_);
     frame_.assign(pixels, pixels + size_t(width) * height);
     frame_size_ = {width, height};
+    ++paints_;
   }
 
   void SetView(int width, int height) {
@@ -122,6 +123,10 @@ class PageClient : public CefClient,
     std::lock_guard<standin::SlimMutex> hold(lock_);
     return frame_size_;
   }
+  int Paints() {
+    std::lock_guard<standin::SlimMutex> hold(lock_);
+    return paints_;
+  }
   CefRefPtr<CefBrowser> browser() {
     std::lock_guard<standin::SlimMutex> hold(lock_);
     return browser_;
@@ -133,6 +138,7 @@ class PageClient : public CefClient,
   SIZE view_ = {160, 120};
   std::vector<uint32_t> frame_;
   SIZE frame_size_ = {};
+  int paints_ = 0;
   CEF_IMPLEMENT_REFCOUNTING(PageClient);
 };
 
@@ -409,22 +415,31 @@ TEST_F(EngineTest, ASlowScreenshotNeverTakesTheViewBack) {
   configure("slow_screenshots");
   std::shared_ptr<void> reset(nullptr, [configure](void*) { configure(nullptr); });
   ASSERT_TRUE(Open(Page("noise_page.html"))) << testing::PrintToString(client_->Events());
-  const std::string screenshot = "browser " +
-                                 std::to_string(client_->browser()->GetIdentifier()) +
-                                 " engine: a 1600x1000 screenshot ";
+  const std::string mine = "browser " + std::to_string(client_->browser()->GetIdentifier()) + " ";
+  const std::string screenshot = mine + "engine: a 1600x1000 screenshot ";
   // The resize's screenshot is taken; then a press turns the corner green.
   client_->SetView(1600, 1000);
   client_->browser()->GetHost()->WasResized();
   ASSERT_TRUE(browser_test::WaitForLine(LogPath(), screenshot + "held"));
+  const int paints = client_->Paints();
   Click(800, 500);
+  ASSERT_TRUE(client_->WaitFor("title Noise page pressed"));
   ASSERT_TRUE(PumpUntil([&] {
     std::vector<std::string> log = ReadLog(LogPath());
     return Contains(log, screenshot + "shown") || Contains(log, screenshot + "overtaken by the cast");
   }));
-  EXPECT_TRUE(PumpUntil([&] {
+  bool green = PumpUntil([&] {
     SIZE size = client_->FrameSize();
     return size.cx == 1600 && size.cy == 1000 && client_->Pixel(1595, 995) == 0xff20c840u;
-  })) << std::hex << client_->Pixel(1595, 995);
+  });
+  // What the stand-in said of this browser tells a lost frame from a dropped one.
+  std::string said;
+  for (const std::string& line : green ? std::vector<std::string>() : ReadLog(LogPath())) {
+    if (line.compare(0, mine.size(), mine) == 0) said += "\n  " + line;
+  }
+  EXPECT_TRUE(green) << std::hex << client_->Pixel(1595, 995) << std::dec
+                     << "; frames after the press: " << client_->Paints() - paints
+                     << "; the stand-in's log:" << said;
 }
 
 // A page whose server never answers stays loading without holding anything
