@@ -106,7 +106,6 @@ class PageClient : public CefClient,
     std::lock_guard<standin::SlimMutex> hold(lock_);
     frame_.assign(pixels, pixels + size_t(width) * height);
     frame_size_ = {width, height};
-    ++paints_;
   }
 
   void SetView(int width, int height) {
@@ -123,10 +122,6 @@ class PageClient : public CefClient,
     std::lock_guard<standin::SlimMutex> hold(lock_);
     return frame_size_;
   }
-  int Paints() {
-    std::lock_guard<standin::SlimMutex> hold(lock_);
-    return paints_;
-  }
   CefRefPtr<CefBrowser> browser() {
     std::lock_guard<standin::SlimMutex> hold(lock_);
     return browser_;
@@ -138,7 +133,6 @@ class PageClient : public CefClient,
   SIZE view_ = {160, 120};
   std::vector<uint32_t> frame_;
   SIZE frame_size_ = {};
-  int paints_ = 0;
   CEF_IMPLEMENT_REFCOUNTING(PageClient);
 };
 
@@ -421,7 +415,6 @@ TEST_F(EngineTest, ASlowScreenshotNeverTakesTheViewBack) {
   client_->SetView(1600, 1000);
   client_->browser()->GetHost()->WasResized();
   ASSERT_TRUE(browser_test::WaitForLine(LogPath(), screenshot + "held"));
-  const int paints = client_->Paints();
   Click(800, 500);
   ASSERT_TRUE(client_->WaitFor("title Noise page pressed"));
   ASSERT_TRUE(PumpUntil([&] {
@@ -432,14 +425,13 @@ TEST_F(EngineTest, ASlowScreenshotNeverTakesTheViewBack) {
     SIZE size = client_->FrameSize();
     return size.cx == 1600 && size.cy == 1000 && client_->Pixel(1595, 995) == 0xff20c840u;
   });
-  // What the stand-in said of this browser tells a lost frame from a dropped one.
+  // What the stand-in said of this browser (its frames, its screenshots)
+  // tells a lost frame from a dropped one.
   std::string said;
-  for (const std::string& line : green ? std::vector<std::string>() : ReadLog(LogPath())) {
+  for (const std::string& line : ReadLog(LogPath())) {
     if (line.compare(0, mine.size(), mine) == 0) said += "\n  " + line;
   }
-  EXPECT_TRUE(green) << std::hex << client_->Pixel(1595, 995) << std::dec
-                     << "; frames after the press: " << client_->Paints() - paints
-                     << "; the stand-in's log:" << said;
+  EXPECT_TRUE(green) << std::hex << client_->Pixel(1595, 995) << "; the stand-in's log:" << said;
 }
 
 // A page whose server never answers stays loading without holding anything
