@@ -227,6 +227,7 @@ Json::Value ControlTreeJson(ui::Control* control) {
   if (auto* scrolled = dynamic_cast<ui::ScrollableBox*>(control)) {
     node["scrollPos"] = scrolled->GetScrollPos().cy;
     node["scrollRange"] = scrolled->GetScrollRange().cy;
+    node["scrolling"] = scrolled->IsScrolling();
   }
   if (auto* list = dynamic_cast<ui::ListBox*>(control)) node["curSel"] = list->GetCurSel();
   if (auto* edit = dynamic_cast<ui::RichEdit*>(control))

@@ -175,6 +175,42 @@ bool LauncherChannel::Click(HWND window, const std::string& name) {
   return IsOk(Call("click", request));
 }
 
+bool LauncherChannel::WheelIntoView(HWND window, const std::string& list,
+                                    const std::string& name) {
+  auto top = [](const Json::Value& node) { return node["rect"][1].asInt(); };
+  auto bottom = [](const Json::Value& node) { return node["rect"][3].asInt(); };
+  Json::Value tree;
+  const Json::Value* box = nullptr;
+  // A position read while a smooth scroll runs is not where the list ends
+  // up: on a starved machine it can stand for many reads mid-way.
+  auto settled = [&] {
+    tree = Tree(window);
+    box = FindNode(tree, list);
+    return box && !(*box)["scrolling"].asBool();
+  };
+  for (int turn = 0; turn < 100; ++turn) {
+    if (!PumpUntil(settled)) return false;
+    const Json::Value* control = FindNode(*box, name);
+    if (!control) return FindNode(tree, name) != nullptr;
+    const int pos = (*box)["scrollPos"].asInt();
+    const int y0 = top(*control) - pos, y1 = bottom(*control) - pos;
+    if (y0 >= top(*box) && y1 <= bottom(*box)) return true;
+    Json::Value request(Json::objectValue);
+    request["hwnd"] = HwndJson(window);
+    request["name"] = list;
+    request["delta"] = y0 < top(*box) ? WHEEL_DELTA : -WHEEL_DELTA;
+    if (!IsOk(Call("wheel", request))) return false;
+    // The wheel is handled later than the call returns.
+    if (!PumpUntil([&] {
+          const Json::Value now = Tree(window);
+          const Json::Value* moved = FindNode(now, list);
+          return moved && ((*moved)["scrolling"].asBool() || (*moved)["scrollPos"].asInt() != pos);
+        }))
+      return false;
+  }
+  return false;
+}
+
 bool LauncherChannel::Key(HWND window, int vk) {
   Json::Value request(Json::objectValue);
   request["hwnd"] = HwndJson(window);

@@ -40,6 +40,12 @@ class LauncherChannel {
   // The entry of `window`, or null when thread 0 has no such window.
   Json::Value WindowEntry(HWND window);
   bool Click(HWND window, const std::string& name);
+  // Wheels the scrolled list `list` of `window` until the control `name`
+  // stands wholly in its view and the list has stopped moving, as a person
+  // waits for a smooth scroll to end before clicking. A control outside the
+  // list is in view already; false when there is no such control or the
+  // bound passed.
+  bool WheelIntoView(HWND window, const std::string& list, const std::string& name);
   bool Key(HWND window, int vk);
   bool SavePng(HWND window, const std::wstring& path);
   // An "engine" request; with a "message", waits (bounded) until the main

@@ -308,6 +308,10 @@ int ScrollableBox::GetHScrollBarHeight() const {
 
 void ScrollableBox::StopScrollAnimation() { line_player_->Reset(); }
 
+bool ScrollableBox::IsScrolling() const {
+  return line_player_->IsPlaying() || slide_player_->IsPlaying();
+}
+
 // ---- Layout --------------------------------------------------------------------------
 
 void ScrollableBox::SetPos(UiRect rect) {

@@ -76,6 +76,9 @@ class ScrollableBox : public Box, public IScrollState {
   int GetHScrollBarHeight() const;
   // Stops a smooth scroll where it stands.
   void StopScrollAnimation();
+  // True while a smooth line scroll or an end slide is under way: the
+  // position read now is not where the box will stand.
+  bool IsScrolling() const;
   // While set no kEventScrollChange is sent (a smooth line scroll clears it
   // at its end).
   void SetScrollEventMute(bool mute) { mute_scroll_events_ = mute; }

@@ -103,9 +103,12 @@ int32_t RoadTest::RunPass(int32_t pass, int max_ticks, bool enter_game) {
 int32_t RoadTest::RunUntilSettled(int max_ticks) {
   for (int i = 0; i < max_ticks; ++i) {
     const int32_t type = Current().type;
-    if (type < kPrepareState || type > kDownloadFilesState) return type;
+    if (type < kPrepareState || type > kDownloadFilesState) break;
     harness_->Tick();
   }
+  // What the last tick told the main window is handled on the UI thread,
+  // later than the tick returns: a busy machine showed the check's last
+  // progress missing from the record.
   harness_->Settle();
   return Current().type;
 }

@@ -432,31 +432,14 @@ TEST_F(CodePageRoadTest, InstallPatchPreDownloadSelfUpdateAndRepairInFoldersTheC
   ASSERT_TRUE(channel_->Click(main_, "btn_settings"));
   HWND settings = WaitForWindowOfClass(*channel_, "SettingForm");
   ASSERT_NE(nullptr, settings);
-  Json::Value dialog;
-  // The page list wheeled until the repair button stands still wholly in
-  // its view, and enabled.
-  int still = 0, last_pos = -1;
+  // The repair button enabled, then wheeled wholly into the page list's view.
   ASSERT_TRUE(PumpUntil([&] {
-    dialog = channel_->Tree(settings);
-    const Json::Value* pages = FindNode(dialog, "setting_pages");
-    const Json::Value* repair = pages ? FindNode(*pages, "btn_repair_game") : nullptr;
-    if (!repair || !(*repair)["enabled"].asBool()) return false;
-    const int pos = (*pages)["scrollPos"].asInt();
-    const int top = (*repair)["rect"][1].asInt() - pos;
-    const int bottom = (*repair)["rect"][3].asInt() - pos;
-    if (top < (*pages)["rect"][1].asInt() || bottom > (*pages)["rect"][3].asInt()) {
-      Json::Value wheel(Json::objectValue);
-      wheel["hwnd"] = HwndJson(settings);
-      wheel["name"] = "setting_pages";
-      wheel["delta"] = top < (*pages)["rect"][1].asInt() ? WHEEL_DELTA : -WHEEL_DELTA;
-      channel_->Call("wheel", wheel);
-      still = 0;
-      return false;
-    }
-    still = pos == last_pos ? still + 1 : 0;
-    last_pos = pos;
-    return still >= 3;
-  })) << dialog.toStyledString();
+    const Json::Value dialog = channel_->Tree(settings);
+    const Json::Value* repair = FindNode(dialog, "btn_repair_game");
+    return repair && (*repair)["enabled"].asBool();
+  }));
+  ASSERT_TRUE(channel_->WheelIntoView(settings, "setting_pages", "btn_repair_game"))
+      << channel_->Tree(settings).toStyledString();
   before = LastSeq();
   ASSERT_TRUE(channel_->Click(settings, "btn_repair_game"));
   ASSERT_TRUE(PumpUntil([&] { return channel_->WindowEntry(settings).isNull(); }))

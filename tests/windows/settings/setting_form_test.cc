@@ -151,12 +151,14 @@ class SettingsDriver {
   int SelectedTab() { return (*Node("setting_btns"))["curSel"].asInt(); }
   int SelectedTabOfLastLook() { return (*FindNode(tree_, "setting_btns"))["curSel"].asInt(); }
 
-  // Waits until the page list stands still (three equal reads in a row).
+  // Waits until the page list stands still: no smooth scroll under way and
+  // three equal reads in a row (a tab's jump is not a smooth scroll).
   bool WaitForStillPages() {
     int same = 0, last = -1;
     return PumpUntil([&] {
-      const int now = ScrollPos();
-      same = now == last ? same + 1 : 0;
+      const Json::Value* pages = Node("setting_pages");
+      const int now = (*pages)["scrolling"].asBool() ? -1 : (*pages)["scrollPos"].asInt();
+      same = now == last && now >= 0 ? same + 1 : 0;
       last = now;
       return same >= 3;
     });
@@ -164,22 +166,7 @@ class SettingsDriver {
 
   // Wheels the page list until the named control is wholly in its view.
   bool ScrollIntoView(const std::string& name) {
-    for (int turn = 0; turn < 60; ++turn) {
-      if (!WaitForStillPages()) return false;
-      const Json::Value pages = *Node("setting_pages");
-      const Json::Value* control = FindNode(pages, name);
-      if (!control) return Node(name) != nullptr;  // not on a page: always in view
-      const int y = pages["scrollPos"].asInt();
-      const int top = Top(*control) - y, bottom = Bottom(*control) - y;
-      if (top >= Top(pages) && bottom <= Bottom(pages)) return true;
-      Json::Value request(Json::objectValue);
-      request["hwnd"] = HwndJson(dialog_);
-      request["name"] = "setting_pages";
-      request["delta"] = top < Top(pages) ? WHEEL_DELTA : -WHEEL_DELTA;
-      if (!channel().Call("wheel", request)["ok"].asBool()) return false;
-      PumpUntil([&] { return ScrollPos() != y; });
-    }
-    return false;
+    return channel().WheelIntoView(dialog_, "setting_pages", name);
   }
   bool Click(const std::string& name) {
     return ScrollIntoView(name) && channel().Click(dialog_, name);
