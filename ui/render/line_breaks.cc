@@ -86,15 +86,8 @@ size_t CutInsideWord(const std::wstring& paragraph, size_t start, size_t word_en
   if (cuts.empty()) return word_end;
   // Another line always follows the piece.
   auto fits = [&](size_t i) { return fits_line(paragraph.substr(start, cuts[i] - start) + L'\n'); };
-  size_t lo = 0, hi = cuts.size();  // cuts[0, lo) fit
-  while (lo < hi) {
-    const size_t mid = lo + (hi - lo) / 2;
-    if (fits(mid))
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return cuts[lo > 0 ? lo - 1 : 0];
+  const size_t too_long = FirstTooLong(0, cuts.size(), cuts.size() / 2, fits);
+  return cuts[too_long > 0 ? too_long - 1 : 0];
 }
 
 // `more`: another paragraph follows, after a "\n" of the text's own.
