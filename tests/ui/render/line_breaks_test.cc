@@ -1,6 +1,7 @@
 // Line breaks in Thai, which has no spaces between its words: the words the
 // carried dictionary finds, lines laid out at spaces and at those words'
-// edges, and the text drawn in just those lines.
+// edges, a word wider than its line broken inside, and the text drawn in
+// just those lines.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -212,7 +213,6 @@ TEST_F(RenderContextTest, WrappedThaiBreaksAtWordEdgesAndIsDrawnInThoseLines) {
   EXPECT_EQ(text, context->FitText(text, L"thai", DT_SINGLELINE, 120));
   EXPECT_EQ(L"aaa bbb ccc ddd", context->FitText(L"aaa bbb ccc ddd", L"", 0, 30));
 }
-
 
 // The text's lines ("\n" ends one).
 std::vector<std::wstring> LinesOf(const std::wstring& text) {
