@@ -1,5 +1,7 @@
 #include "ui/render/line_breaks.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -72,6 +74,22 @@ size_t FirstTooLong(size_t first, size_t count, size_t guess,
   return lo;
 }
 
+// The end of the longest piece of paragraph[start, word_end) that fits on a
+// line, cut where a line may be cut; the first such place when none fits,
+// so that each line takes at least one letter. word_end when the word holds
+// no such place.
+size_t CutInsideWord(const std::wstring& paragraph, size_t start, size_t word_end,
+                     const FitsLine& fits_line) {
+  std::vector<size_t> cuts;
+  for (size_t at = start + 1; at < word_end; ++at)
+    if (IsCutPoint(paragraph, at)) cuts.push_back(at);
+  if (cuts.empty()) return word_end;
+  // Another line always follows the piece.
+  auto fits = [&](size_t i) { return fits_line(paragraph.substr(start, cuts[i] - start) + L'\n'); };
+  const size_t too_long = FirstTooLong(0, cuts.size(), cuts.size() / 2, fits);
+  return cuts[too_long > 0 ? too_long - 1 : 0];
+}
+
 // `more`: another paragraph follows, after a "\n" of the text's own.
 void BreakParagraph(const std::wstring& paragraph, bool more, const FitsLine& fits_line,
                     std::wstring* out) {
@@ -86,6 +104,17 @@ void BreakParagraph(const std::wstring& paragraph, bool more, const FitsLine& fi
       return fits_line(line);
     };
     const size_t too_long = FirstTooLong(first, ends.size(), guess, fits);
+    if (too_long == first) {
+      // Not even the next word fits: it goes on as many lines as it needs.
+      const size_t cut = CutInsideWord(paragraph, start, ends[first].end, fits_line);
+      if (cut < ends[first].end) {
+        out->append(paragraph, start, cut - start);
+        out->push_back(L'\n');
+        start = cut;
+        guess = first;
+        continue;
+      }
+    }
     const size_t chosen = too_long > first ? too_long - 1 : first;
     out->append(paragraph, start, ends[chosen].end - start);
     if (chosen + 1 == ends.size()) return;
@@ -100,6 +129,14 @@ void BreakParagraph(const std::wstring& paragraph, bool more, const FitsLine& fi
 }
 
 }  // namespace
+
+bool IsCutPoint(const std::wstring& text, size_t at) {
+  if (at == 0 || at >= text.size()) return true;
+  const wchar_t c = text[at];
+  if (c >= 0xDC00 && c <= 0xDFFF) return false;
+  WORD type = 0;
+  return !(::GetStringTypeW(CT_CTYPE3, &c, 1, &type) && (type & C3_NONSPACING));
+}
 
 std::wstring BreakLines(const std::wstring& text, const FitsLine& fits) {
   std::wstring out;

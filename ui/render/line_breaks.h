@@ -1,12 +1,14 @@
-// Lays a wrapping text out in lines of a width itself, for text GDI+ would
-// break wrongly: Wine's GDI+ ends a line only at a space and, when a line
-// has none, inside a word, so a Thai sentence (no spaces between its words)
-// is cut mid-word. Here a line may also end at the edge of a Thai word; the
-// text comes back with "\n" where its lines end, each line as long as the
-// width allows. Pure function, any thread.
+// Lays a wrapping text out in lines of a width itself. Shaped text (Thai,
+// Arabic) is laid out here because each of its lines is drawn whole, never
+// wrapped by GDI+; and GDI+ breaks Thai wrongly: Wine's ends a line only at
+// a space and, when a line has none, inside a word, so a Thai sentence (no
+// spaces between its words) is cut mid-word. Here a line may also end at
+// the edge of a Thai word; the text comes back with "\n" where its lines
+// end, each line as long as the width allows. Pure functions, any thread.
 #ifndef UI_RENDER_LINE_BREAKS_H_
 #define UI_RENDER_LINE_BREAKS_H_
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -18,9 +20,15 @@ namespace ui {
 using FitsLine = std::function<bool(const std::wstring& line)>;
 
 // Lines end where the text has "\n", after a run of spaces (dropped), and
-// between two Thai words. A line takes the most words that fit; a word too
-// wide for any line gets a line of its own, for GDI+ to cut.
+// between two Thai words. A line takes the most words that fit. A word too
+// wide for a line of its own is broken inside, as GDI+ breaks a Latin one:
+// each line takes as many of its letters as fit (at least one, and never a
+// mark without the letter it sits on), so the whole word is shown.
 std::wstring BreakLines(const std::wstring& text, const FitsLine& fits);
+
+// Whether a line may be cut before text[at]: never inside a surrogate pair
+// nor before a mark that belongs to the character ahead of it.
+bool IsCutPoint(const std::wstring& text, size_t at);
 
 }  // namespace ui
 

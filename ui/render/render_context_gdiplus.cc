@@ -698,16 +698,6 @@ void RenderContext_GdiPlus::DrawText(const UiRect& rect, const std::wstring& tex
 
 namespace {
 
-// Whether a line may be cut before text[at]: never inside a surrogate pair
-// nor before a mark that belongs to the character ahead of it.
-bool IsCutPoint(const std::wstring& text, size_t at) {
-  if (at == 0 || at >= text.size()) return true;
-  const wchar_t c = text[at];
-  if (c >= 0xDC00 && c <= 0xDFFF) return false;
-  WORD type = 0;
-  return !(::GetStringTypeW(CT_CTYPE3, &c, 1, &type) && (type & C3_NONSPACING));
-}
-
 // A text's key among the answers kept for its font and width.
 std::wstring FitKey(const std::wstring& font_id, int32_t width, const std::wstring& text) {
   return font_id + L'\n' + std::to_wstring(width) + L'\n' + text;

@@ -17,12 +17,16 @@ namespace {
 
 constexpr wchar_t kRightToLeftEmbedding = 0x202B;
 
-// A 24-bit top-down section on a DC of its own, black at first, or white
-// for dark ink.
-class GreySection {
+// A 24-bit top-down section on a DC of its own, on which one drawing of
+// text gives its coverage. GDI smooths text for the colours it draws in:
+// white on black comes out heavier than GDI+ draws the same letters (a
+// regular face looks bold beside the UI's other text), black on white
+// lighter, and the mean of the two is the coverage GDI+ gives. GDI blends
+// each colour channel on its own, so magenta ink on green draws both at
+// once: red and blue white on black, green black on white.
+class InkSection {
  public:
-  GreySection(int32_t width, int32_t height, bool dark_ink = false)
-      : width_(width), height_(height), dark_ink_(dark_ink) {
+  InkSection(int32_t width, int32_t height) : width_(width), height_(height) {
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
     info.bmiHeader.biWidth = width;
@@ -35,26 +39,30 @@ class GreySection {
     if (dc_) bitmap_ = ::CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (bitmap_) {
       old_ = ::SelectObject(dc_, bitmap_);
-      bits_ = static_cast<const uint8_t*>(bits);
-      if (dark_ink_) std::memset(bits, 0xFF, static_cast<size_t>(Stride()) * height_);
+      bits_ = static_cast<uint8_t*>(bits);
+      // Green: blue, green, red.
+      for (int32_t y = 0; y < height_; ++y) {
+        uint8_t* row = bits_ + y * Stride();
+        std::memset(row, 0, static_cast<size_t>(Stride()));
+        for (int32_t x = 0; x < width_; ++x) row[x * 3 + 1] = 0xFF;
+      }
     }
   }
-  ~GreySection() {
+  ~InkSection() {
     if (old_) ::SelectObject(dc_, old_);
     if (bitmap_) ::DeleteObject(bitmap_);
     if (dc_) ::DeleteDC(dc_);
   }
-  GreySection(const GreySection&) = delete;
-  GreySection& operator=(const GreySection&) = delete;
+  InkSection(const InkSection&) = delete;
+  InkSection& operator=(const InkSection&) = delete;
 
   HDC dc() const { return bits_ ? dc_ : nullptr; }
-  // The colour the text is drawn in on this section.
-  uint32_t InkColor() const { return dark_ink_ ? 0xFF000000u : 0xFFFFFFFFu; }
-  // The ink at (x, y), 0..255.
+  static constexpr uint32_t kInkColor = 0xFFFF00FFu;
+  // The ink at (x, y), 0..255: the mean of white on black (red and blue)
+  // and black on white (green).
   uint32_t Coverage(int32_t x, int32_t y) const {
-    const uint8_t* p = bits_ + static_cast<ptrdiff_t>(y) * Stride() + x * 3;
-    const uint32_t grey = (p[0] + 2u * p[1] + p[2] + 2) / 4;
-    return dark_ink_ ? 255 - grey : grey;
+    const uint8_t* p = bits_ + y * Stride() + x * 3;
+    return (p[0] + p[2] + 2u * (255u - p[1]) + 2) / 4;
   }
   // The first column with ink, or width when there is none.
   int32_t FirstInkColumn() const {
@@ -68,11 +76,10 @@ class GreySection {
   ptrdiff_t Stride() const { return (static_cast<ptrdiff_t>(width_) * 3 + 3) & ~3; }
 
   int32_t width_, height_;
-  bool dark_ink_;
   HDC dc_ = nullptr;
   HBITMAP bitmap_ = nullptr;
   HGDIOBJ old_ = nullptr;
-  const uint8_t* bits_ = nullptr;
+  uint8_t* bits_ = nullptr;
 };
 
 // A line of text and the box GDI+ lays it out in.
@@ -82,7 +89,7 @@ struct PlacedLine {
 };
 
 // The text in the section's ink, each line in its box, in `format`.
-void DrawInk(const GreySection& section, const std::vector<PlacedLine>& lines,
+void DrawInk(const InkSection& section, const std::vector<PlacedLine>& lines,
              Gdiplus::GpFont* font, Gdiplus::GpStringFormat* format, bool anti_alias) {
   Gdiplus::GpGraphics* graphics = nullptr;
   if (gp::GdipCreateFromHDC(section.dc(), &graphics) != Gdiplus::Ok || !graphics) return;
@@ -91,7 +98,7 @@ void DrawInk(const GreySection& section, const std::vector<PlacedLine>& lines,
     gp::GdipSetTextRenderingHint(graphics, Gdiplus::TextRenderingHintAntiAlias);
   }
   Gdiplus::GpSolidFill* ink = nullptr;
-  gp::GdipCreateSolidFill(section.InkColor(), &ink);
+  gp::GdipCreateSolidFill(InkSection::kInkColor, &ink);
   for (const PlacedLine& line : lines) {
     gp::GdipDrawString(graphics, line.text.c_str(), static_cast<INT>(line.text.size()), font,
                        &line.layout, format, ink);
@@ -173,7 +180,7 @@ int32_t EmbeddingAdvance(Gdiplus::GpFont* font, bool anti_alias) {
   int32_t first[2] = {0, 0};
   const std::wstring probes[2] = {L"H", std::wstring(1, kRightToLeftEmbedding) + L"H"};
   for (int i = 0; i < 2; ++i) {
-    GreySection section(side, side);
+    InkSection section(side, side);
     if (!section.dc()) break;
     DrawInk(section, {PlacedLine{Gdiplus::RectF(0, 0, 0, 0), probes[i]}}, font, format,
             anti_alias);
@@ -242,12 +249,8 @@ bool DrawShapedText(const PixelBlock& run, const UiRect& layout, const std::wstr
                     uint32_t color, Gdiplus::GpFont* font, uint32_t style, bool line_limit,
                     bool anti_alias) {
   if (run.width <= 0 || run.height <= 0 || !font) return false;
-  // GDI smooths text for the colours it draws in: white on black comes out
-  // heavier than the same letters would through GDI+ (a regular face looks
-  // bold beside the UI's other text), black on white lighter. The mean of
-  // the two is the coverage GDI+ would give.
-  GreySection section(run.width, run.height), dark_ink(run.width, run.height, true);
-  Gdiplus::GpStringFormat* format = section.dc() && dark_ink.dc() ? MakeLineFormat() : nullptr;
+  InkSection section(run.width, run.height);
+  Gdiplus::GpStringFormat* format = section.dc() ? MakeLineFormat() : nullptr;
   if (!format) return false;
   // GDI+ sets the lines of a font one line height apart.
   Gdiplus::GpGraphics* graphics = nullptr;
@@ -283,14 +286,13 @@ bool DrawShapedText(const PixelBlock& run, const UiRect& layout, const std::wstr
     placed.push_back(PlacedLine{Gdiplus::RectF(x, y, 0, 0), lines[i]});
   }
   DrawInk(section, placed, font, format, anti_alias);
-  DrawInk(dark_ink, placed, font, format, anti_alias);
   gp::GdipDeleteStringFormat(format);
   const uint32_t alpha = color >> 24;
   const uint32_t red = (color >> 16) & 0xFF, green = (color >> 8) & 0xFF, blue = color & 0xFF;
   for (int32_t y = 0; y < run.height; ++y) {
     uint32_t* row = run.pixels + y * run.stride;
     for (int32_t x = 0; x < run.width; ++x) {
-      const uint32_t coverage = (section.Coverage(x, y) + dark_ink.Coverage(x, y) + 1) / 2;
+      const uint32_t coverage = section.Coverage(x, y);
       const uint32_t a = alpha * coverage / 255;
       if (a == 0) continue;
       row[x] = (a << 24) | ((red * a / 255) << 16) | ((green * a / 255) << 8) | (blue * a / 255);

@@ -2,10 +2,11 @@
 // Thai marks sit on their consonant. Wine's GDI+ shapes a string only when
 // it draws it through GDI, which it does on a surface without alpha; on the
 // launcher's 32-bit surfaces it sets each letter alone (Arabic unjoined and
-// left to right, Thai marks over the next letter). Such text is drawn on
-// 24-bit sections, where GDI+ takes the GDI road on Windows and Wine alike,
-// white on black and black on white; the mean of their grey levels becomes
-// the run's coverage in its colour.
+// left to right, Thai marks over the next letter). Such text is drawn once
+// on a 24-bit section, where GDI+ takes the GDI road on Windows and Wine
+// alike, in colours that give white on black in some channels and black on
+// white in another; the mean of the two becomes the run's coverage in its
+// colour.
 // Wine's GDI+ still measures and aligns it by its letters' unjoined widths
 // (an Arabic line a third wider than drawn), so such text is measured here
 // as GDI sets it, and its lines are placed by that width.

@@ -1,7 +1,10 @@
 // Line breaks in Thai, which has no spaces between its words: the words the
 // carried dictionary finds, lines laid out at spaces and at those words'
-// edges, and the text drawn in just those lines.
+// edges, a word wider than its line broken inside, and the text drawn in
+// just those lines.
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include <algorithm>
 #include <string>
@@ -9,10 +12,13 @@
 
 #include "ui/render/line_breaks.h"
 #include "ui/render/render_test_support.h"
+#include "ui/render/surface_png.h"
 #include "ui/render/thai_words.h"
 
 namespace ui_test {
 namespace {
+
+using ui::UiRect;
 
 // "Downloading is under way. If you close the launcher now, the download
 // stops and goes on next time. Close it?" (the language file's text)
@@ -109,9 +115,15 @@ TEST(LineBreaksTest, LinesEndAtSpacesAndThaiWordEdges) {
       // The spaces a break falls on go; those a line starts with stay.
       {L"aaa   bbb", 50, L"aaa\nbbb"},
       {L"  aaa bbb", 60, L"  aaa\nbbb"},
-      // A word wider than the width has a line of its own.
-      {L"aaaaaaaaaa bb", 50, L"aaaaaaaaaa\nbb"},
-      {L"bb aaaaaaaaaa bb", 50, L"bb\naaaaaaaaaa\nbb"},
+      // A word wider than the width goes on as many lines as it needs, each
+      // as full as it fits, at least one letter on each; never a mark
+      // without its letter.
+      {L"aaaaaaaaaa bb", 50, L"aaaa\naaaa\naa bb"},
+      {L"bb aaaaaaaaaa bb", 50, L"bb\naaaa\naaaa\naa bb"},
+      {L"abc", 5, L"a\nb\nc"},
+      {L"a\u0301a\u0301a\u0301", 15, L"a\u0301\na\u0301\na\u0301"},
+      {hello, 35, hello.substr(0, 3) + L"\n" + hello.substr(3, 3) + L"\n" + hello.substr(6, 3) +
+                      L"\n" + hello.substr(9)},
       // The text's own line ends stay, each paragraph laid out alone.
       {L"aa\nbb cc dd", 70, L"aa\nbb cc\ndd"},
       {L"aa\n\nbb", 50, L"aa\n\nbb"},
@@ -200,6 +212,100 @@ TEST_F(RenderContextTest, WrappedThaiBreaksAtWordEdgesAndIsDrawnInThoseLines) {
   // A single line is left to the ellipsis; Latin text to GDI+.
   EXPECT_EQ(text, context->FitText(text, L"thai", DT_SINGLELINE, 120));
   EXPECT_EQ(L"aaa bbb ccc ddd", context->FitText(L"aaa bbb ccc ddd", L"", 0, 30));
+}
+
+// The text's lines ("\n" ends one).
+std::vector<std::wstring> LinesOf(const std::wstring& text) {
+  std::vector<std::wstring> lines(1);
+  for (wchar_t c : text) {
+    if (c == L'\n')
+      lines.emplace_back();
+    else
+      lines.back() += c;
+  }
+  return lines;
+}
+
+// A Thai and an Arabic word wider than their box, as Latin text is: wrapped,
+// every letter kept and each line within the box, or on a single line ended
+// by the ellipsis. The fault: the word kept one line, cut at the box's edge.
+// With QUORVEL_PNG_DIR set, each is saved there as shaped-<script>.png: the
+// word whole, then in its box wrapped and ended by the ellipsis.
+TEST_F(RenderContextTest, AShapedWordWiderThanItsBoxWrapsOrEndsWithTheEllipsis) {
+  ScopedTestResources resources;
+  const struct {
+    const char* name;
+    std::wstring word;
+    const wchar_t* font_id;
+  } cases[] = {
+      // "check" (one word of the dictionary), "the attempt"
+      {"thai", std::wstring(kCheckFiles).substr(0, 7), L"thai"},
+      {"arabic", L"\u0627\u0644\u0645\u062d\u0627\u0648\u0644\u0629", L""},
+  };
+  wchar_t png_dir[MAX_PATH] = {};
+  const DWORD png_dir_length = GetEnvironmentVariableW(L"QUORVEL_PNG_DIR", png_dir, MAX_PATH);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto context = Make(10, 10);
+    const int whole = context->MeasureText(c.word, c.font_id, DT_SINGLELINE).Width();
+    const int width = whole * 2 / 5;
+    ASSERT_GT(width, 10);
+
+    const std::wstring wrapped = context->FitText(c.word, c.font_id, 0, width);
+    const std::vector<std::wstring> lines = LinesOf(wrapped);
+    std::wstring letters;
+    for (const std::wstring& line : lines) {
+      letters += line;
+      // The measure's box has a pixel to spare.
+      EXPECT_LE(context->MeasureText(line, c.font_id, DT_SINGLELINE).Width(), width + 1)
+          << line.size();
+    }
+    EXPECT_EQ(c.word, letters);
+    EXPECT_GE(lines.size(), 3u);
+
+    const uint32_t ellipsis_style = DT_SINGLELINE | DT_END_ELLIPSIS;
+    const std::wstring cut = context->FitText(c.word, c.font_id, ellipsis_style, width);
+    ASSERT_GT(cut.size(), 1u);
+    EXPECT_EQ(L'\u2026', cut.back());
+    EXPECT_EQ(0u, c.word.find(cut.substr(0, cut.size() - 1)));
+    EXPECT_LE(context->MeasureText(cut, c.font_id, DT_SINGLELINE).Width(), width + 1);
+
+    // Drawn unclipped, no ink stands past the box's sides.
+    const UiRect box{200, 150, 200 + width, 250};
+    for (uint32_t style : {0u, ellipsis_style | DT_VCENTER}) {
+      auto drawn = Make(width + 400, 400);
+      drawn->DrawText(box, c.word, 0xFF000000, c.font_id, style | DT_NOCLIP);
+      int left = width + 400, right = -1;
+      for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < width + 400; ++x) {
+          if (AlphaAt(drawn.get(), x, y) <= 64) continue;
+          left = std::min(left, x);
+          right = std::max(right, x + 1);
+        }
+      }
+      ASSERT_LT(left, right) << style;
+      EXPECT_GE(left, box.left - 2) << style;
+      EXPECT_LE(right, box.right + 2) << style;
+    }
+
+    if (png_dir_length == 0 || png_dir_length >= MAX_PATH) continue;
+    const int line = context->MeasureText(c.word, c.font_id, DT_SINGLELINE).Height();
+    auto picture = Make(std::max(whole, width) + 40, 7 * line + 50);
+    picture->FillRect(UiRect{0, 0, picture->GetWidth(), picture->GetHeight()}, 0xFFFFFFFF);
+    picture->DrawText(UiRect{20, 10, 20 + whole + 2, 10 + line}, c.word, 0xFF000000, c.font_id,
+                      DT_SINGLELINE);
+    const UiRect wrap_box{20, 2 * line + 20, 20 + width, 6 * line + 20};
+    const UiRect cut_box{20, 6 * line + 30, 20 + width, 7 * line + 30};
+    for (const UiRect& shown : {wrap_box, cut_box}) {
+      picture->DrawRect(UiRect{shown.left - 1, shown.top - 1, shown.right + 1, shown.bottom + 1},
+                        1, 0xFFB0B0B0);
+    }
+    picture->DrawText(wrap_box, c.word, 0xFF000000, c.font_id, 0);
+    picture->DrawText(cut_box, c.word, 0xFF000000, c.font_id, ellipsis_style | DT_VCENTER);
+    const std::string name = std::string("\\shaped-") + c.name + ".png";
+    EXPECT_TRUE(ui::SaveSurfacePng(picture.get(),
+                                   png_dir + std::wstring(name.begin(), name.end())));
+  }
 }
 
 }  // namespace

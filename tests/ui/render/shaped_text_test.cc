@@ -301,6 +301,94 @@ TEST_F(ShapedTextTest, ShapedTextKeepsTheWeightOfItsFace) {
   }
 }
 
+// GDI+'s drawing of one line through GDI on two 24-bit sections, white on
+// black and black on white, as each run was drawn before: the mean of their
+// grey levels at each pixel. Its weight is the face's (the test above).
+std::vector<int> TwoDrawingCoverage(Gdiplus::GpFont* font, const std::wstring& text, int width,
+                                    int height, bool anti_alias) {
+  BITMAPINFO info = {};
+  info.bmiHeader = {sizeof(info.bmiHeader), width, -height, 1, 24, BI_RGB};
+  const int stride = (width * 3 + 3) & ~3;
+  std::vector<int> coverage(static_cast<size_t>(width) * height, 0);
+  Gdiplus::GpStringFormat *generic = nullptr, *format = nullptr;
+  gp::GdipStringFormatGetGenericTypographic(&generic);
+  gp::GdipCloneStringFormat(generic, &format);
+  gp::GdipSetStringFormatFlags(format,
+                               Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsNoClip);
+  for (bool dark : {false, true}) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old_bitmap = SelectObject(dc, section);
+    memset(bits, dark ? 0xFF : 0, static_cast<size_t>(stride) * height);
+    Gdiplus::GpGraphics* graphics = nullptr;
+    gp::GdipCreateFromHDC(dc, &graphics);
+    if (anti_alias) {
+      gp::GdipSetSmoothingMode(graphics, Gdiplus::SmoothingModeAntiAlias);
+      gp::GdipSetTextRenderingHint(graphics, Gdiplus::TextRenderingHintAntiAlias);
+    }
+    Gdiplus::GpSolidFill* ink = nullptr;
+    gp::GdipCreateSolidFill(dark ? 0xFF000000u : 0xFFFFFFFFu, &ink);
+    const Gdiplus::RectF at(4, 4, 0, 0);
+    gp::GdipDrawString(graphics, text.c_str(), static_cast<INT>(text.size()), font, &at, format,
+                       ink);
+    gp::GdipDeleteBrush(ink);
+    gp::GdipDeleteGraphics(graphics);
+    GdiFlush();
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const uint8_t* p = static_cast<const uint8_t*>(bits) + y * stride + x * 3;
+        const int grey = (p[0] + 2 * p[1] + p[2] + 2) / 4;
+        coverage[static_cast<size_t>(y) * width + x] += dark ? 255 - grey : grey;
+      }
+    SelectObject(dc, old_bitmap);
+    DeleteObject(section);
+    DeleteDC(dc);
+  }
+  gp::GdipDeleteStringFormat(format);
+  for (int& c : coverage) c = (c + 1) / 2;
+  return coverage;
+}
+
+// A run is drawn once, and its coverage is still that of the two drawings,
+// pixel for pixel.
+TEST_F(ShapedTextTest, ARunDrawnOnceHasTheCoverageOfTwoDrawings) {
+  const struct {
+    const wchar_t* face;
+    std::wstring text;
+  } cases[] = {
+      {L"Loma", L"\u0e41\u0e2b\u0e48\u0e07 \u0e16\u0e48\u0e32\u0e19 Deutsch"},
+      {L"DejaVu Sans", L"\u062c\u0627\u0631 \u062a\u0646\u0632\u064a\u0644 42.50%"},
+  };
+  constexpr int kWidth = 360, kHeight = 48;
+  for (const auto& c : cases) {
+    for (int size : {12, 16, 24}) {
+      for (bool anti_alias : {true, false}) {
+        SCOPED_TRACE(testing::Message() << c.face << " " << size << " px, anti-alias "
+                                        << anti_alias);
+        OneFont face(c.face, size);
+        Gdiplus::GpFont* font = face.GetGdiplusFont(L"");
+        ASSERT_NE(nullptr, font);
+        const std::vector<int> two = TwoDrawingCoverage(font, c.text, kWidth, kHeight, anti_alias);
+        std::vector<uint32_t> run(static_cast<size_t>(kWidth) * kHeight, 0);
+        ASSERT_TRUE(ui::DrawShapedText({run.data(), kWidth, kHeight, kWidth},
+                                       UiRect{4, 4, kWidth, kHeight}, c.text, 0xFF000000, font, 0,
+                                       false, anti_alias));
+        int64_t ink = 0;
+        int worst = 0, off = 0;
+        for (size_t i = 0; i < run.size(); ++i) {
+          ink += two[i];
+          const int difference = std::abs(static_cast<int>(run[i] >> 24) - two[i]);
+          worst = std::max(worst, difference);
+          off += difference > 1;
+        }
+        ASSERT_GT(ink, 255 * 40);
+        EXPECT_LE(worst, 1) << off << " pixels off by more than 1";
+      }
+    }
+  }
+}
+
 // Unclipped text (a label's) still shows what stands out of a tight box.
 TEST_F(ShapedTextTest, UnclippedShapedTextReachesPastItsBox) {
   const std::wstring text = L"\u0e16\u0e48\u0e32\u0e19 \u0e41\u0e2b\u0e48\u0e07";
