@@ -685,58 +685,97 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// A call into a page whose script never yields keeps only the render side
-// waiting: another browser's load ends while the call is still pending.
-// Printed: that load's time with the call pending and without, medians of 5.
+// A call into a page whose script never yields holds up that page alone:
+// while it is still pending, another browser's load ends, the launcher's
+// calls into that browser's page are answered and that page's own calls
+// reach the launcher. Printed: each with the call pending and without,
+// medians of 5.
 TEST_F(EngineTest, ACallIntoALoopingPageHoldsUpNoOtherBrowser) {
   ASSERT_TRUE(Open(Page("spin_page.html"))) << testing::PrintToString(client_->Events());
   const std::string spinning = "browser " + std::to_string(client_->browser()->GetIdentifier());
-  ASSERT_TRUE(browser_test::WaitForLine(LogPath(), "engine: page called register -> 1"));
+  const std::string registered = "engine: page called register -> 1";
+  ASSERT_TRUE(browser_test::WaitForLine(LogPath(), registered));
   // The other browser's pages come from another site, so that no engine
   // puts them in the looping page's process.
-  PageServer server("<html><head><title>Served</title></head><body></body></html>");
+  PageServer server(HostText(QUORVEL_ENGINE_PAGES "/answer_page.html"));
   CefRefPtr<PageClient> other = new PageClient();
   CefWindowInfo info;
   info.SetAsWindowless(nullptr, true);
   ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, other, CefString(server.Url("/0")),
                                             CefBrowserSettings()));
   ASSERT_TRUE(other->WaitFor("end 200"));
+  ASSERT_TRUE(PumpUntil([&] { return CountStarting(ReadLog(LogPath()), registered) >= 2; }));
+  const std::string answering = "browser " + std::to_string(other->browser()->GetIdentifier());
+  using Clock = std::chrono::steady_clock;
+  auto since = [](Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  };
   // One load of the other browser: the time from the ask to its end.
   int loads = 0;
   auto load = [&] {
     const int ended = CountStarting(other->Events(), "end 200");
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     other->browser()->GetMainFrame()->LoadURL(CefString(server.Url("/") + std::to_string(++loads)));
     EXPECT_TRUE(PumpUntil([&] { return CountStarting(other->Events(), "end 200") > ended; }));
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(PumpUntil([&] { return CountStarting(ReadLog(LogPath()), registered) >= 2 + loads; }));
+    return since(start);
   };
-  // Whether the call into the page has neither been answered nor given up.
+  auto send_call = [](CefRefPtr<CefBrowser> browser, const char* function, const std::string& params,
+                      int id) {
+    CefRefPtr<CefProcessMessage> call = CefProcessMessage::Create(comp::kMsgCallJsFunction);
+    CefRefPtr<CefListValue> arguments = call->GetArgumentList();
+    arguments->SetString(0, function);
+    arguments->SetString(1, params);
+    arguments->SetInt(2, id);
+    arguments->SetInt(3, -1);
+    return browser->SendProcessMessage(PID_RENDERER, call);
+  };
+  // One call into the other browser's page: the time until its answer and
+  // the page's own call have both reached the launcher.
+  int calls = 0;
+  auto call = [&] {
+    std::vector<std::string> log = ReadLog(LogPath());
+    const int answers = CountStarting(log, answering + " delivered ExecuteCppCallback");
+    const int told = CountStarting(log, answering + " delivered CallCppFunction");
+    const int n = ++calls;
+    const auto start = Clock::now();
+    EXPECT_TRUE(send_call(other->browser(), "ask", "{\"n\":" + std::to_string(n) + "}", n));
+    EXPECT_TRUE(PumpUntil([&] {
+      std::vector<std::string> now = ReadLog(LogPath());
+      return CountStarting(now, answering + " delivered ExecuteCppCallback") > answers &&
+             CountStarting(now, answering + " delivered CallCppFunction") > told;
+    }));
+    return since(start);
+  };
+  // Whether the call into the looping page has neither been answered nor
+  // given up.
   auto pending = [&] {
     std::vector<std::string> log = ReadLog(LogPath());
     return CountStarting(log, spinning + " delivered CallJsFunction") == 0 &&
            CountStarting(log, spinning + " engine: script not run") == 0;
   };
-  std::vector<double> without, with;
-  for (int i = 0; i < 5; ++i) without.push_back(load());
+  std::vector<double> loads_without, loads_with, calls_without, calls_with;
+  for (int i = 0; i < 5; ++i) {
+    loads_without.push_back(load());
+    calls_without.push_back(call());
+  }
 
-  CefRefPtr<CefProcessMessage> call = CefProcessMessage::Create(comp::kMsgCallJsFunction);
-  CefRefPtr<CefListValue> arguments = call->GetArgumentList();
-  arguments->SetString(0, "spin");
-  arguments->SetString(1, "{}");
-  arguments->SetInt(2, 0);
-  arguments->SetInt(3, -1);
-  ASSERT_TRUE(client_->browser()->SendProcessMessage(PID_RENDERER, call));
+  ASSERT_TRUE(send_call(client_->browser(), "spin", "{}", 0));
   ASSERT_TRUE(browser_test::WaitForLine(LogPath(), spinning + " engine: waiting for the page's answer"));
-  with.push_back(load());
-  EXPECT_TRUE(pending()) << "the other browser's load ended only after the call";
+  calls_with.push_back(call());
+  loads_with.push_back(load());
+  EXPECT_TRUE(pending()) << "the other browser's call and load ended only after the stuck call";
   int while_pending = pending() ? 1 : 0;
   for (int i = 1; i < 5; ++i) {
-    with.push_back(load());
+    calls_with.push_back(call());
+    loads_with.push_back(load());
     while_pending += pending();
   }
-  std::printf("another browser's load: median of 5 %.0f ms with a call pending into a looping "
-              "page (the first %.0f ms; %d of them ended while it was), %.0f ms without\n",
-              Median(with), with.front(), while_pending, Median(without));
+  std::printf("another browser, medians of 5 with a call pending into a looping page (%d of 5 "
+              "rounds ended while it was) and without: load %.0f ms and %.0f ms, a call into its "
+              "page and that page's call back %.0f ms and %.0f ms\n",
+              while_pending, Median(loads_with), Median(loads_without), Median(calls_with),
+              Median(calls_without));
   other->browser()->GetHost()->CloseBrowser(true);
   EXPECT_TRUE(other->WaitFor("closed"));
 }
