@@ -157,6 +157,12 @@ class PageServer {
     std::lock_guard<std::mutex> hold(paths_lock_);
     return paths_;
   }
+  // The same but for the engine's own look for an icon.
+  std::vector<std::string> PagesAsked() {
+    std::vector<std::string> asked = paths();
+    asked.erase(std::remove(asked.begin(), asked.end(), "/favicon.ico"), asked.end());
+    return asked;
+  }
 
  private:
   // Under Wine, closing a socket does not end a waiting accept() or recv():
@@ -514,6 +520,19 @@ bool PopupsClosed(CefRefPtr<CefBrowser> browser, int count) {
   return PumpUntil([&] { return CountStarting(ReadLog(LogPath()), closed) >= count; });
 }
 
+// The client's events of one kind (those starting with `kind`), in order.
+std::vector<std::string> EventsOf(const CefRefPtr<PageClient>& client, const char* kind) {
+  std::vector<std::string> found;
+  for (const std::string& event : client->Events()) {
+    if (event.rfind(kind, 0) == 0) found.push_back(event);
+  }
+  return found;
+}
+// The windows the launcher was asked about.
+std::vector<std::string> Popups(const CefRefPtr<PageClient>& client) {
+  return EventsOf(client, "popup ");
+}
+
 // A window a page opens waits for the launcher before its address is asked
 // for: a refused one never reaches the server, an allowed one loads in the
 // browser, a blank one is closed; every one of them goes.
@@ -533,9 +552,7 @@ TEST_F(EngineTest, PopUpsWaitForTheLauncherBeforeTheirAddressIsRequested) {
   ASSERT_TRUE(client_->WaitFor("title Served")) << testing::PrintToString(client_->Events());
   EXPECT_TRUE(Contains(client_->Events(), "address " + base + "/open?allowed"));
   // Asked in order: the refused ones were decided before the allowed one.
-  std::vector<std::string> asked = server.paths();
-  asked.erase(std::remove(asked.begin(), asked.end(), "/favicon.ico"), asked.end());
-  EXPECT_EQ(std::vector<std::string>{"/open?allowed"}, asked);
+  EXPECT_EQ(std::vector<std::string>{"/open?allowed"}, server.PagesAsked());
   auto count = StandinEntry<quorvel_standin_browser_count_fn>("quorvel_standin_browser_count");
   EXPECT_EQ(1, count());
 }
@@ -670,14 +687,53 @@ TEST_F(EngineTest, BlockedWindowsAreDroppedAndAClickOpensItsOwnAddress) {
   ASSERT_TRUE(WaitForPixel(80, 60, 0xff1e32c8)) << std::hex << client_->Pixel(80, 60);
   Click(80, 60);
   ASSERT_TRUE(PopupsClosed(client_->browser(), 1));
-  std::vector<std::string> popups;
-  for (const std::string& event : client_->Events()) {
-    if (event.rfind("popup ", 0) == 0) popups.push_back(event);
+  EXPECT_EQ(std::vector<std::string>{"popup " + base + "/link"}, Popups(client_));
+  EXPECT_TRUE(server.PagesAsked().empty()) << testing::PrintToString(server.PagesAsked());
+}
+
+// A window the engine refuses is never asked about: after a click on each
+// of two frames sandboxed without allow-popups (of another origin and of
+// the page's), a click on a link is asked about the link, and no address
+// is requested.
+TEST_F(EngineTest, AWindowTheEngineRefusesIsNeverAskedAbout) {
+  PageServer server("<html><head><title>Served</title></head><body></body></html>");
+  const std::string base = server.Url("");
+  ASSERT_TRUE(Open(Page("sandbox_page.html") + "?base=" + base))
+      << testing::PrintToString(client_->Events());
+  ASSERT_TRUE(WaitForPixel(150, 60, 0xff1e32c8)) << std::hex << client_->Pixel(150, 60);
+  const int kFrames[] = {25, 80};
+  for (int i = 0; i < 2; ++i) {
+    Click(kFrames[i], 60);
+    ASSERT_TRUE(client_->WaitFor("title tried " + std::to_string(i + 1)));
+    Click(140, 60);
+    ASSERT_TRUE(PopupsClosed(client_->browser(), i + 1));
   }
-  EXPECT_EQ(std::vector<std::string>{"popup " + base + "/link"}, popups);
-  std::vector<std::string> asked = server.paths();
-  asked.erase(std::remove(asked.begin(), asked.end(), "/favicon.ico"), asked.end());
-  EXPECT_TRUE(asked.empty()) << testing::PrintToString(asked);
+  EXPECT_EQ(std::vector<std::string>(2, "popup " + base + "/link"), Popups(client_));
+  EXPECT_TRUE(server.PagesAsked().empty()) << testing::PrintToString(server.PagesAsked());
+}
+
+// Windows asked for in quick succession are each asked about, in order,
+// and the page's window.open returns for each: 20 quick clicks, by script
+// and by link in turn.
+TEST_F(EngineTest, WindowsAskedForInQuickSuccessionAreEachAskedAboutInOrder) {
+  PageServer server("<html><head><title>Served</title></head><body></body></html>");
+  const std::string base = server.Url("");
+  ASSERT_TRUE(Open(Page("windows_page.html") + "?base=" + base))
+      << testing::PrintToString(client_->Events());
+  ASSERT_TRUE(WaitForPixel(80, 60, 0xff1e32c8)) << std::hex << client_->Pixel(80, 60);
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 10; ++i) {
+    Click(40, 60);
+    Click(120, 60);
+    expected.push_back("popup " + base + "/script" + std::to_string(i));
+    expected.push_back("popup " + base + "/link" + std::to_string(i));
+  }
+  EXPECT_TRUE(PumpUntil([&] { return Popups(client_).size() >= expected.size(); }))
+      << testing::PrintToString(Popups(client_));
+  EXPECT_EQ(expected, Popups(client_));
+  EXPECT_TRUE(client_->WaitFor("title returned 10"));
+  EXPECT_TRUE(PopupsClosed(client_->browser(), 20));
+  EXPECT_TRUE(server.PagesAsked().empty()) << testing::PrintToString(server.PagesAsked());
 }
 
 double Median(std::vector<double> values) {
@@ -773,9 +829,10 @@ TEST_F(EngineTest, ACallIntoALoopingPageHoldsUpNoOtherBrowser) {
   }
   std::printf("another browser, medians of 5 with a call pending into a looping page (%d of 5 "
               "rounds ended while it was) and without: load %.0f ms and %.0f ms, a call into its "
-              "page and that page's call back %.0f ms and %.0f ms\n",
+              "page and that page's call back %.0f ms and %.0f ms (the first with it pending: "
+              "%.0f ms)\n",
               while_pending, Median(loads_with), Median(loads_without), Median(calls_with),
-              Median(calls_without));
+              Median(calls_without), calls_with.front());
   other->browser()->GetHost()->CloseBrowser(true);
   EXPECT_TRUE(other->WaitFor("closed"));
 }
