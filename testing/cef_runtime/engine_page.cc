@@ -1,5 +1,6 @@
 #include "testing/cef_runtime/engine_page.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -183,6 +184,7 @@ void EnginePage::Replace() {
   casting_ = false;
   committed_ = false;
   main_context_ = 0;
+  launcher_pending_ = 0;
   input_.clear();
   input_out_ = false;
   input_watched_ = false;
@@ -398,15 +400,27 @@ void EnginePage::Send(const std::string& method, const Json::Value& params, Engi
     status_ = 0;
     failed_ = false;
     int navigation = ++navigations_;
+    launcher_pending_ = navigation;
+    launcher_loader_.clear();
     asked_.push_back(params["url"].asString());
     if (asked_.size() > kAskedKept) asked_.pop_front();
     EngineSend(session_, method, params,
                [alive, url, navigation](const Json::Value& result, const std::string& error) {
                  auto page = alive.lock();
                  if (!page) return;
+                 EnginePage* self = *page;
                  std::string text = !error.empty() ? error
                                     : result["errorText"].isString() ? result["errorText"].asString()
                                                                     : std::string();
+                 // Its response came: it commits next, under this loader
+                 // (none within the document or for a download).
+                 if (self->launcher_pending_ == navigation) {
+                   self->launcher_loader_ = Text(result["loaderId"]);
+                   if (!text.empty() || self->launcher_loader_.empty() ||
+                       result["isDownload"].asBool()) {
+                     self->launcher_pending_ = 0;
+                   }
+                 }
                  if (text.empty()) return;
                  // A load cut short by a newer one fails alone: the newer
                  // one still ends.
@@ -553,6 +567,9 @@ void EnginePage::OnPageEvent(const std::string& method, const Json::Value& param
     if (url == "about:blank" && !blank_asked_) return;
     committed_ = true;
     landed_ = navigations_;
+    if (!launcher_loader_.empty() && Text(params["frame"]["loaderId"]) == launcher_loader_) {
+      launcher_pending_ = 0;
+    }
     // The engine's own page for a failed load (also when it retries one).
     if (ErrorPage(url)) {
       failed_ = true;
@@ -563,6 +580,10 @@ void EnginePage::OnPageEvent(const std::string& method, const Json::Value& param
     owner_->EngineLoading(true);
     owner_->EngineAddress(Wide(params["frame"]["url"]));
     owner_->EngineLoadStart();
+  } else if (method == "Page.frameRequestedNavigation" && main_frame && launcher_pending_ != 0 &&
+             params["url"].isString()) {
+    page_requested_.push_back(params["url"].asString());
+    if (page_requested_.size() > kAskedKept) page_requested_.pop_front();
   } else if (method == "Page.navigatedWithinDocument" && main_frame) {
     owner_->EngineAddress(Wide(params["url"]));
   } else if (method == "Network.responseReceived" && main_frame &&
@@ -767,7 +788,22 @@ void EnginePage::Paused(const Json::Value& params) {
   bool redirect = params["redirectedRequestId"].isString();
   std::string session = session_;
   bool cancel = false;
-  if (main && (redirect || !TakeAsked(url))) {
+  const bool asked = main && !redirect && TakeAsked(url);
+  auto requested = std::find(page_requested_.begin(), page_requested_.end(), url);
+  const bool page_own = main && !redirect && !asked && requested != page_requested_.end();
+  if (page_own) page_requested_.erase(requested);
+  if (page_own && launcher_pending_ != 0) {
+    // The launcher's navigation wins: a page that starts one of its own on
+    // every load would otherwise cut it short now and then.
+    Log(name_ + " engine: the page's own navigation to " + url +
+        " gives way to the launcher's");
+    Json::Value answer(Json::objectValue);
+    answer["requestId"] = params["requestId"];
+    answer["errorReason"] = "Aborted";
+    EngineSend(session, "Fetch.failRequest", answer);
+    return;
+  }
+  if (main && !asked) {
     std::weak_ptr<EnginePage*> alive = alive_;
     cancel = owner_->EngineBeforeBrowse(Wide(request["url"]), method, redirect, EngineFrameRef());
     if (!alive.lock()) return;  // the browser closed: its target goes with it

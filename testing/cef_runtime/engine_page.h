@@ -159,6 +159,14 @@ class EnginePage {
   std::string last_asked_;
   // The last navigation that committed.
   int landed_ = 0;
+  // The launcher's navigation that has neither committed nor failed yet
+  // (0: none), and its loader once the engine named it: until then the
+  // page's own navigations give way to it.
+  int launcher_pending_ = 0;
+  std::string launcher_loader_;
+  // Addresses the page's script or links asked the main frame to go to
+  // meanwhile, whose requests have not come yet.
+  std::deque<std::string> page_requested_;
   // Addresses of the browser's own navigations whose request has not come
   // yet: the launcher was asked about them before they were sent.
   std::deque<std::string> asked_;

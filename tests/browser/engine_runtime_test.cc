@@ -253,15 +253,17 @@ class EngineTest : public testing::Test {
 
   comp::CefManager* manager() { return comp::CefManager::GetInstance(); }
 
-  // A shown off-screen browser on `url`, once it has finished loading.
-  bool Open(const std::string& url) {
+  // A shown off-screen browser on `url`, once it is there.
+  bool Create(const std::string& url) {
     client_ = new PageClient();
     CefWindowInfo info;
     info.SetAsWindowless(nullptr, true);
-    if (!CefBrowserHost::CreateBrowser(info, client_, CefString(url), CefBrowserSettings())) {
-      return false;
-    }
-    return PumpUntil([&] { return client_->browser() && Contains(client_->Events(), "loading 0"); });
+    return CefBrowserHost::CreateBrowser(info, client_, CefString(url), CefBrowserSettings()) &&
+           PumpUntil([&] { return client_->browser() != nullptr; });
+  }
+  // The same, once its page has finished loading.
+  bool Open(const std::string& url) {
+    return Create(url) && PumpUntil([&] { return Contains(client_->Events(), "loading 0"); });
   }
   void Click(int x, int y) {
     CefMouseEvent at;
@@ -528,9 +530,12 @@ std::vector<std::string> EventsOf(const CefRefPtr<PageClient>& client, const cha
   }
   return found;
 }
-// The windows the launcher was asked about.
+// The windows the launcher was asked about; the addresses shown.
 std::vector<std::string> Popups(const CefRefPtr<PageClient>& client) {
   return EventsOf(client, "popup ");
+}
+std::vector<std::string> Addresses(const CefRefPtr<PageClient>& client) {
+  return EventsOf(client, "address ");
 }
 
 // A window a page opens waits for the launcher before its address is asked
@@ -652,6 +657,24 @@ TEST_F(EngineTest, ALoopingPageGivesWayToTheNextLoadAndToTheClose) {
   std::printf("close with a looping page: %llu ms\n", GetTickCount64() - start);
   client_ = nullptr;
   EXPECT_TRUE(InOrder(ReadLog(LogPath()), {name + " OnBeforeClose", "cef_shutdown", "cef_shutdown done"}));
+}
+
+// A page that replaces its own address on every load gives way to the
+// launcher's load every time it is asked for, wherever the loop is.
+TEST_F(EngineTest, TheLaunchersLoadWinsOverAPagesNavigationLoop) {
+  const std::string loop = Page("replace_page.html");
+  auto looped = [&] { return CountStarting(client_->Events(), "address " + loop + "?n="); };
+  ASSERT_TRUE(Create(loop));
+  for (int i = 0; i < 20; ++i) {
+    const int before = looped();
+    ASSERT_TRUE(PumpUntil([&] { return looped() >= before + i % 3; }));
+    const std::string plain = Page("plain_page.html") + "?" + std::to_string(i);
+    client_->browser()->GetMainFrame()->LoadURL(CefString(plain));
+    ASSERT_TRUE(client_->WaitFor("address " + plain)) << "the load " << i << " did not come";
+    ASSERT_TRUE(PumpUntil([&] { return client_->Events().back() == "loading 0"; }));
+    EXPECT_EQ("address " + plain, Addresses(client_).back()) << i;
+    client_->browser()->GetMainFrame()->LoadURL(CefString(loop));
+  }
 }
 
 // A page that asks before it is left, once used (the engine asks only
