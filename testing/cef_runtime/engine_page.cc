@@ -416,7 +416,9 @@ void EnginePage::Send(const std::string& method, const Json::Value& params, Engi
                  // (none within the document or for a download).
                  if (self->launcher_pending_ == navigation) {
                    self->launcher_loader_ = Text(result["loaderId"]);
+                   // The commit may have come first.
                    if (!text.empty() || self->launcher_loader_.empty() ||
+                       self->launcher_loader_ == self->committed_loader_ ||
                        result["isDownload"].asBool()) {
                      self->launcher_pending_ = 0;
                    }
@@ -567,7 +569,8 @@ void EnginePage::OnPageEvent(const std::string& method, const Json::Value& param
     if (url == "about:blank" && !blank_asked_) return;
     committed_ = true;
     landed_ = navigations_;
-    if (!launcher_loader_.empty() && Text(params["frame"]["loaderId"]) == launcher_loader_) {
+    committed_loader_ = Text(params["frame"]["loaderId"]);
+    if (!launcher_loader_.empty() && committed_loader_ == launcher_loader_) {
       launcher_pending_ = 0;
     }
     // The engine's own page for a failed load (also when it retries one).

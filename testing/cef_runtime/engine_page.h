@@ -164,6 +164,8 @@ class EnginePage {
   // page's own navigations give way to it.
   int launcher_pending_ = 0;
   std::string launcher_loader_;
+  // The loader of the main frame's last commit.
+  std::string committed_loader_;
   // Addresses the page's script or links asked the main frame to go to
   // meanwhile, whose requests have not come yet.
   std::deque<std::string> page_requested_;

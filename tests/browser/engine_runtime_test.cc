@@ -660,18 +660,22 @@ TEST_F(EngineTest, ALoopingPageGivesWayToTheNextLoadAndToTheClose) {
 }
 
 // A page that replaces its own address on every load gives way to the
-// launcher's load every time it is asked for, wherever the loop is.
+// launcher's load, asked for just as one of the page's own navigations
+// goes on: the page's next one, started before the launcher's has come,
+// does not come after it.
 TEST_F(EngineTest, TheLaunchersLoadWinsOverAPagesNavigationLoop) {
   const std::string loop = Page("replace_page.html");
-  auto looped = [&] { return CountStarting(client_->Events(), "address " + loop + "?n="); };
+  auto looped = [&] { return CountStarting(client_->Events(), "browse " + loop + "?n="); };
   ASSERT_TRUE(Create(loop));
   for (int i = 0; i < 20; ++i) {
     const int before = looped();
-    ASSERT_TRUE(PumpUntil([&] { return looped() >= before + i % 3; }));
+    ASSERT_TRUE(PumpUntil([&] { return looped() >= before + 1 + i % 3; }));
     const std::string plain = Page("plain_page.html") + "?" + std::to_string(i);
     client_->browser()->GetMainFrame()->LoadURL(CefString(plain));
     ASSERT_TRUE(client_->WaitFor("address " + plain)) << "the load " << i << " did not come";
-    ASSERT_TRUE(PumpUntil([&] { return client_->Events().back() == "loading 0"; }));
+    ASSERT_TRUE(PumpUntil([&] { return client_->Events().back() == "loading 0"; }))
+        << "the loop went on after the load " << i << ": "
+        << testing::PrintToString(Addresses(client_).back());
     EXPECT_EQ("address " + plain, Addresses(client_).back()) << i;
     client_->browser()->GetMainFrame()->LoadURL(CefString(loop));
   }
