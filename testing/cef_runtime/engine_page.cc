@@ -1,5 +1,6 @@
 #include "testing/cef_runtime/engine_page.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -183,6 +184,11 @@ void EnginePage::Replace() {
   casting_ = false;
   committed_ = false;
   main_context_ = 0;
+  launcher_pending_ = 0;
+  input_.clear();
+  input_out_ = false;
+  input_watched_ = false;
+  windows_.clear();
   contexts_.clear();
   frame_urls_.clear();
   frame_numbers_.clear();
@@ -310,6 +316,69 @@ void EnginePage::Ready() {
   std::vector<std::pair<std::string, Json::Value>> waiting;
   waiting.swap(waiting_);
   for (auto& command : waiting) Send(command.first, command.second);
+  NextInput();
+}
+
+// Moves coalesce while they wait; a page that takes nothing is not sent
+// an unbounded backlog.
+void EnginePage::Input(const char* method, const Json::Value& params) {
+  constexpr size_t kInputKept = 256;
+  const bool move = params["type"].asString() == "mouseMoved";
+  if (move && !input_.empty() && input_.back().second["type"].asString() == "mouseMoved") {
+    input_.back().second = params;
+  } else {
+    if (input_.size() >= kInputKept) input_.pop_front();
+    input_.emplace_back(method, params);
+  }
+  NextInput();
+}
+
+void EnginePage::NextInput() {
+  if (!ready_ || input_out_ || !windows_.empty() || input_.empty()) return;
+  std::pair<std::string, Json::Value> next = std::move(input_.front());
+  input_.pop_front();
+  input_out_ = true;
+  int sent = ++inputs_sent_;
+  std::weak_ptr<EnginePage*> alive = alive_;
+  EngineSend(session_, next.first, next.second,
+             [alive, sent](const Json::Value&, const std::string&) {
+               auto page = alive.lock();
+               if (page) (*page)->InputTaken(sent);
+             });
+  WatchInput();
+}
+
+void EnginePage::InputTaken(int sent) {
+  if (!input_out_ || sent != inputs_sent_) return;
+  input_out_ = false;
+  if (!opened_.empty()) {
+    for (const std::string& url : opened_) {
+      Log(name_ + " engine: a window the engine did not open is dropped: " + url);
+    }
+    opened_.clear();
+  }
+  NextInput();
+}
+
+// A page whose script never yields takes no input: the next goes after
+// the bound all the same.
+void EnginePage::WatchInput() {
+  if (input_watched_) return;
+  input_watched_ = true;
+  std::weak_ptr<EnginePage*> alive = alive_;
+  int sent = inputs_sent_;
+  RunOnUiLater(kPageAnswerBoundMs, [alive, sent] {
+    auto page = alive.lock();
+    if (!page) return;
+    EnginePage* self = *page;
+    self->input_watched_ = false;
+    if (!self->input_out_) return;
+    if (self->inputs_sent_ == sent) {
+      self->InputTaken(sent);
+    } else {
+      self->WatchInput();
+    }
+  });
 }
 
 // The view may have had no size when the browser was made; the launcher
@@ -331,15 +400,29 @@ void EnginePage::Send(const std::string& method, const Json::Value& params, Engi
     status_ = 0;
     failed_ = false;
     int navigation = ++navigations_;
+    launcher_pending_ = navigation;
+    launcher_loader_.clear();
     asked_.push_back(params["url"].asString());
     if (asked_.size() > kAskedKept) asked_.pop_front();
     EngineSend(session_, method, params,
                [alive, url, navigation](const Json::Value& result, const std::string& error) {
                  auto page = alive.lock();
                  if (!page) return;
+                 EnginePage* self = *page;
                  std::string text = !error.empty() ? error
                                     : result["errorText"].isString() ? result["errorText"].asString()
                                                                     : std::string();
+                 // Its response came: it commits next, under this loader
+                 // (none within the document or for a download).
+                 if (self->launcher_pending_ == navigation) {
+                   self->launcher_loader_ = Text(result["loaderId"]);
+                   // The commit may have come first.
+                   if (!text.empty() || self->launcher_loader_.empty() ||
+                       self->launcher_loader_ == self->committed_loader_ ||
+                       result["isDownload"].asBool()) {
+                     self->launcher_pending_ = 0;
+                   }
+                 }
                  if (text.empty()) return;
                  // A load cut short by a newer one fails alone: the newer
                  // one still ends.
@@ -411,7 +494,7 @@ void EnginePage::MouseClick(int x, int y, uint32_t modifiers, cef_mouse_button_t
   Json::Value params = MouseParams(up ? "mouseReleased" : "mousePressed", x, y, modifiers);
   params["button"] = ButtonName(button);
   params["clickCount"] = click_count;
-  Send("Input.dispatchMouseEvent", params);
+  Input("Input.dispatchMouseEvent", params);
 }
 
 void EnginePage::MouseMove(int x, int y, uint32_t modifiers) {
@@ -419,7 +502,7 @@ void EnginePage::MouseMove(int x, int y, uint32_t modifiers) {
   int buttons = Buttons(modifiers);
   params["button"] = (buttons & 1) ? "left" : (buttons & 2) ? "right" : (buttons & 4) ? "middle"
                                                                                        : "none";
-  Send("Input.dispatchMouseEvent", params);
+  Input("Input.dispatchMouseEvent", params);
 }
 
 void EnginePage::MouseWheel(int x, int y, uint32_t modifiers, int delta_x, int delta_y) {
@@ -427,7 +510,7 @@ void EnginePage::MouseWheel(int x, int y, uint32_t modifiers, int delta_x, int d
   // The runtime's wheel counts up as positive; the protocol scrolls down.
   params["deltaX"] = -delta_x;
   params["deltaY"] = -delta_y;
-  Send("Input.dispatchMouseEvent", params);
+  Input("Input.dispatchMouseEvent", params);
 }
 
 void EnginePage::Key(const CefKeyEvent& event) {
@@ -449,7 +532,7 @@ void EnginePage::Key(const CefKeyEvent& event) {
     }
     default: params["type"] = "rawKeyDown"; break;
   }
-  Send("Input.dispatchKeyEvent", params);
+  Input("Input.dispatchKeyEvent", params);
 }
 
 void EnginePage::OnEvent(const EngineEvent& event) {
@@ -486,6 +569,10 @@ void EnginePage::OnPageEvent(const std::string& method, const Json::Value& param
     if (url == "about:blank" && !blank_asked_) return;
     committed_ = true;
     landed_ = navigations_;
+    committed_loader_ = Text(params["frame"]["loaderId"]);
+    if (!launcher_loader_.empty() && committed_loader_ == launcher_loader_) {
+      launcher_pending_ = 0;
+    }
     // The engine's own page for a failed load (also when it retries one).
     if (ErrorPage(url)) {
       failed_ = true;
@@ -496,6 +583,10 @@ void EnginePage::OnPageEvent(const std::string& method, const Json::Value& param
     owner_->EngineLoading(true);
     owner_->EngineAddress(Wide(params["frame"]["url"]));
     owner_->EngineLoadStart();
+  } else if (method == "Page.frameRequestedNavigation" && main_frame && launcher_pending_ != 0 &&
+             params["url"].isString()) {
+    page_requested_.push_back(params["url"].asString());
+    if (page_requested_.size() > kAskedKept) page_requested_.pop_front();
   } else if (method == "Page.navigatedWithinDocument" && main_frame) {
     owner_->EngineAddress(Wide(params["url"]));
   } else if (method == "Network.responseReceived" && main_frame &&
@@ -700,7 +791,22 @@ void EnginePage::Paused(const Json::Value& params) {
   bool redirect = params["redirectedRequestId"].isString();
   std::string session = session_;
   bool cancel = false;
-  if (main && (redirect || !TakeAsked(url))) {
+  const bool asked = main && !redirect && TakeAsked(url);
+  auto requested = std::find(page_requested_.begin(), page_requested_.end(), url);
+  const bool page_own = main && !redirect && !asked && requested != page_requested_.end();
+  if (page_own) page_requested_.erase(requested);
+  if (page_own && launcher_pending_ != 0) {
+    // The launcher's navigation wins: a page that starts one of its own on
+    // every load would otherwise cut it short now and then.
+    Log(name_ + " engine: the page's own navigation to " + url +
+        " gives way to the launcher's");
+    Json::Value answer(Json::objectValue);
+    answer["requestId"] = params["requestId"];
+    answer["errorReason"] = "Aborted";
+    EngineSend(session, "Fetch.failRequest", answer);
+    return;
+  }
+  if (main && !asked) {
     std::weak_ptr<EnginePage*> alive = alive_;
     cancel = owner_->EngineBeforeBrowse(Wide(request["url"]), method, redirect, EngineFrameRef());
     if (!alive.lock()) return;  // the browser closed: its target goes with it
@@ -769,9 +875,13 @@ void EnginePage::Adopt(const Json::Value& params) {
     });
     EngineListen(target, [alive, target](const EngineEvent& event) {
       auto page = alive.lock();
-      if (page && event.method == "Target.attachedToTarget" &&
-          event.params["targetInfo"].isObject() &&
-          Text(event.params["targetInfo"]["targetId"]) != target) {
+      if (!page || !event.params["targetInfo"].isObject() ||
+          Text(event.params["targetInfo"]["targetId"]) == target) {
+        return;
+      }
+      if (event.method == "Target.targetCreated") {
+        (*page)->Made(event.params["targetInfo"]);
+      } else if (event.method == "Target.attachedToTarget") {
         (*page)->Held(event.params);
       }
     });
@@ -819,6 +929,27 @@ void EnginePage::Opening(const Json::Value& params) {
   opened_.push_back(Text(params["url"]));
 }
 
+// A window the engine makes for the page: the address the page asked for
+// it is its (the engine names none before the window runs), and the page
+// takes no input until it is closed.
+void EnginePage::Made(const Json::Value& info) {
+  std::string target = Text(info["targetId"]);
+  if (target.empty() || windows_.count(target)) return;
+  std::string url = Text(info["url"]);
+  if (!opened_.empty()) {
+    url = opened_.front();
+    opened_.pop_front();
+  }
+  windows_[target] = url;
+  // One that never runs (its target went at once) does not keep the
+  // page's input back: a held one is closed within the bound.
+  std::weak_ptr<EnginePage*> alive = alive_;
+  RunOnUiLater(2 * kPageAnswerBoundMs, [alive, target] {
+    auto page = alive.lock();
+    if (page) (*page)->WindowClosed(target);
+  });
+}
+
 // A window the page opened, held by the engine before its first request:
 // the launcher decides on its address, and the window itself goes without
 // ever loading it (the launcher has no place for one). The page's
@@ -829,13 +960,8 @@ void EnginePage::Held(const Json::Value& params) {
   std::string target = Text(info["targetId"]);
   std::string session = Text(params["sessionId"]);
   if (target.empty() || session.empty()) return;
-  // The engine names the address as the page asked for it, before the
-  // window exists.
-  std::string url = Text(info["url"]);
-  if (!opened_.empty()) {
-    url = opened_.front();
-    opened_.pop_front();
-  }
+  Made(info);
+  std::string url = windows_[target];
   // A window opened without an address.
   if (url == "about:blank") url.clear();
   owner_->EnginePopup(Wide(url));
@@ -844,19 +970,16 @@ void EnginePage::Held(const Json::Value& params) {
   // then (or after the bound, when the engine does not say).
   Json::Value all(Json::objectValue);
   all["patterns"][0]["urlPattern"] = "*";
-  std::string front = target_;
   std::string closed = name_ + " engine: pop-up closed before it loaded: " + url;
-  auto close = [target, session, front, closed, done = std::make_shared<bool>(false)] {
+  std::weak_ptr<EnginePage*> alive = alive_;
+  auto close = [alive, target, session, closed, done = std::make_shared<bool>(false)] {
     if (*done) return;
     *done = true;
     Log(closed);
     EngineUnlisten(session);
     EngineCloseTarget(target);
-    // The window opened in front of the page, which then paints no
-    // frames; its closing does not always bring the page back.
-    Json::Value page(Json::objectValue);
-    page["targetId"] = front;
-    EngineSend("", "Target.activateTarget", page);
+    auto page = alive.lock();
+    if (page) (*page)->WindowClosed(target);
   };
   // Each request of the window fails before it is sent, and the window
   // goes once its first has: a request still held when its window goes is
@@ -889,11 +1012,26 @@ void EnginePage::Held(const Json::Value& params) {
   RunOnUiLater(kPageAnswerBoundMs, close);
 }
 
+// The window opened in front of the page, which then paints no frames
+// and takes no input; its closing does not always bring the page back.
+void EnginePage::WindowClosed(const std::string& target) {
+  if (!windows_.erase(target) || !windows_.empty()) return;
+  Json::Value page(Json::objectValue);
+  page["targetId"] = target_;
+  std::weak_ptr<EnginePage*> alive = alive_;
+  EngineSend("", "Target.activateTarget", page, [alive](const Json::Value&, const std::string&) {
+    auto page = alive.lock();
+    if (page) (*page)->NextInput();
+  });
+}
+
 void EnginePage::OnTargetEvent(const EngineEvent& event) {
   const Json::Value& info = event.params["targetInfo"];
   if (!info.isObject()) return;
   std::string target = Text(info["targetId"]);
-  if (event.method == "Target.attachedToTarget" && target != target_) {
+  if (event.method == "Target.targetCreated" && target != target_) {
+    Made(info);
+  } else if (event.method == "Target.attachedToTarget" && target != target_) {
     Held(event.params);
   } else if (event.method == "Target.targetInfoChanged" && target == target_) {
     TitleFrom(info);

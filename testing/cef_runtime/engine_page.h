@@ -106,7 +106,17 @@ class EnginePage {
   void Paused(const Json::Value& params);
   bool TakeAsked(const std::string& url);
   void Opening(const Json::Value& params);
+  void Made(const Json::Value& target_info);
   void Held(const Json::Value& params);
+  void WindowClosed(const std::string& target);
+  // Input goes to the page one event at a time, each once the engine has
+  // taken the one before, and none while a window the page opened is
+  // open: the window stands in front of the page, which drops what it is
+  // sent meanwhile.
+  void Input(const char* method, const Json::Value& params);
+  void NextInput();
+  void InputTaken(int sent);
+  void WatchInput();
   // What a session of this page (its own, or a subframe's of another
   // process) tells of its frames and their navigations to other schemes.
   void FrameEvent(const std::string& session, const std::string& method,
@@ -149,6 +159,16 @@ class EnginePage {
   std::string last_asked_;
   // The last navigation that committed.
   int landed_ = 0;
+  // The launcher's navigation that has neither committed nor failed yet
+  // (0: none), and its loader once the engine named it: until then the
+  // page's own navigations give way to it.
+  int launcher_pending_ = 0;
+  std::string launcher_loader_;
+  // The loader of the main frame's last commit.
+  std::string committed_loader_;
+  // Addresses the page's script or links asked the main frame to go to
+  // meanwhile, whose requests have not come yet.
+  std::deque<std::string> page_requested_;
   // Addresses of the browser's own navigations whose request has not come
   // yet: the launcher was asked about them before they were sent.
   std::deque<std::string> asked_;
@@ -158,9 +178,20 @@ class EnginePage {
   bool committed_ = false;
   bool blank_asked_ = false;
   std::wstring title_;
-  // Addresses of windows the page opened with a gesture whose target has
-  // not come yet.
+  // Addresses of windows the page asked for with a gesture whose target
+  // has not come yet. The engine makes a window it opens before it has
+  // taken the input that asked for it: what is left then, it refused (a
+  // sandboxed frame's, say).
   std::deque<std::string> opened_;
+  // Windows the engine made for the page and not closed yet, by target,
+  // with their addresses.
+  std::map<std::string, std::string> windows_;
+  // Input not sent yet; the last one sent, and whether the engine has not
+  // taken it yet; whether a check for input the engine never takes is due.
+  std::deque<std::pair<std::string, Json::Value>> input_;
+  int inputs_sent_ = 0;
+  bool input_out_ = false;
+  bool input_watched_ = false;
   // The default script context of each frame, by its session and id: a
   // binding is taken from these alone.
   std::map<std::pair<std::string, int>, std::string> contexts_;

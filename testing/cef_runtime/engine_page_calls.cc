@@ -35,7 +35,13 @@ bool EnginePageCalls::Finish(const std::shared_ptr<EngineAnswer>& answer, Json::
   Log(name_ + " engine: waiting for the page's answer");
   Json::Value result;
   std::string error;
-  if (!EngineWait(answer, &result, &error, kPageAnswerBoundMs)) {
+  bool answered;
+  {
+    // Only this page's calls wait with it.
+    ScopedRenderSideWait others_go_on;
+    answered = EngineWait(answer, &result, &error, kPageAnswerBoundMs);
+  }
+  if (!answered) {
     Log(name_ + " engine: script not run (" + error + ")");
     if (EngineUp()) stuck_ = true;
     return false;

@@ -1,6 +1,6 @@
 // Calls into the script of one engine page (one target, through its
-// session). The render side makes them on the script thread and waits there
-// for their values, at most the page's answer bound each; the runtime's UI
+// session). The render side makes them on its browser's render thread and waits
+// there for their values, at most the page's answer bound each; the runtime's UI
 // thread never waits for a page. A page that let a call go unanswered gets
 // none until it answers a sign of life again: each would wait the whole
 // bound. Made by the page on the UI thread for each target it attaches,

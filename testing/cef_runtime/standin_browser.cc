@@ -178,7 +178,7 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
     if (target == PID_BROWSER) {
       PostToUi(id_, deliver);
     } else {
-      PostToScript(deliver);
+      PostToScript(id_, deliver);
     }
     return true;
   }
@@ -451,7 +451,8 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
       self->ReleaseScript(0);
       frame->Detach();
     };
-    if (!PostToScript(release)) frame->Detach();
+    if (!PostToScript(id_, release)) frame->Detach();
+    RetireScriptLane(id_);
     for (auto it = g_browsers.begin(); it != g_browsers.end(); ++it) {
       if (it->get() == this) {
         g_browsers.erase(it);
@@ -587,7 +588,7 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
     Log(Name() + " engine: script context " + std::to_string(id));
     CefRefPtr<EngineScriptContext> created =
         new EngineScriptContext(this, frame_, engine_->calls(), id);
-    PostToScript([self = CefRefPtr<Browser>(this), created] {
+    PostToScript(id_, [self = CefRefPtr<Browser>(this), created] {
       self->ReleaseScript(0);
       if (self->closing_) {
         created->Drop();
@@ -597,10 +598,10 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
     });
   }
   void EngineScriptContextGone(int id) override {
-    PostToScript([self = CefRefPtr<Browser>(this), id] { self->ReleaseScript(id); });
+    PostToScript(id_, [self = CefRefPtr<Browser>(this), id] { self->ReleaseScript(id); });
   }
   void EngineBindingCalled(int context_id, const std::string& payload) override {
-    PostToScript([self = CefRefPtr<Browser>(this), context_id, payload] {
+    PostToScript(id_, [self = CefRefPtr<Browser>(this), context_id, payload] {
       if (self->script_ && self->script_->id() == context_id && !self->closing_) {
         standin::EngineBindingCalled(self->script_, payload);
       }
@@ -674,7 +675,7 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
     CefRefPtr<CefRenderProcessHandler> render = RenderSide();
     CefRefPtr<CefV8Context> context = CurrentContext();
     if (history_ > 0 && render && context) {
-      PostToScript([self = CefRefPtr<Browser>(this), render, context] {
+      PostToScript(id_, [self = CefRefPtr<Browser>(this), render, context] {
         render->OnContextReleased(self, self->frame_, context);
         Log(self->Name() + " OnContextReleased");
       });

@@ -272,7 +272,8 @@ void RenderSideBrowserCreated(CefRefPtr<CefBrowser> browser) {
     Log("OnWebKitInitialized");
     render->OnWebKitInitialized();
   }
-  PostToScript([render, browser] { render->OnBrowserCreated(browser); });
+  PostToScript(browser->GetIdentifier(),
+               [render, browser] { render->OnBrowserCreated(browser); });
 }
 
 }  // namespace standin

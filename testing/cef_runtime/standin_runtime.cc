@@ -8,10 +8,12 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <utility>
 
+#include "base/thread/slim_sync.h"
 #include "testing/cef_runtime/standin_browser.h"
 
 namespace standin {
@@ -29,23 +31,38 @@ Options g_options;
 bool g_file_options_read = false;
 Options g_file_options;
 
-// A thread running queued closures in order: the I/O thread, and the
-// script thread on which the render side runs.
+// A thread running queued closures in order: the I/O thread, and each
+// browser's render thread. Slim: render threads come and go with browsers.
 struct Worker {
-  std::mutex lock;
-  std::condition_variable ready;
+  SlimMutex lock;
+  base::SlimCondition ready;
   std::deque<std::function<void()>> tasks;
   bool accepting = false;
   bool stop = false;
   // Whether it runs what is queued before it stops.
   bool finish_queue = false;
+  // A render thread: its tasks run under the render side's lock.
+  bool render = false;
   std::atomic<DWORD> thread_id{0};
   // By pointer, as the UI thread's: a process that ends without shut-down
   // must not meet a joinable thread's destructor.
   std::thread* thread = nullptr;
 };
 Worker g_io;
-Worker g_script;
+
+// The render side: a thread per browser, retired with it. Every render
+// thread, running or ending, until it is joined.
+SlimMutex g_script_lock;
+std::map<int, Worker*> g_script_lanes;
+std::set<Worker*> g_script_workers;
+// Browser ids are never reused: a retired lane stays retired.
+std::set<int> g_retired_lanes;
+bool g_script_accepting = false;
+// The launcher's render side is one object: one render thread at a time
+// runs in it.
+base::SlimLock g_render_lock;
+thread_local bool t_render_thread = false;
+thread_local bool t_render_lock_held = false;
 
 struct UiTask {
   uint64_t order = 0;
@@ -166,52 +183,85 @@ void UiThreadMain(HANDLE started) {
   SetEvent(g_ui_ended);
 }
 
+void JoinWorker(Worker* worker) {
+  worker->thread->join();
+  delete worker->thread;
+  delete worker;
+}
+
 void WorkerMain(Worker* worker) {
   worker->thread_id = GetCurrentThreadId();
-  std::unique_lock<std::mutex> hold(worker->lock);
+  t_render_thread = worker->render;
+  std::unique_lock<SlimMutex> hold(worker->lock);
   for (;;) {
     worker->ready.wait(hold, [worker] { return worker->stop || !worker->tasks.empty(); });
     if (worker->stop && (!worker->finish_queue || worker->tasks.empty())) break;
     std::function<void()> task = std::move(worker->tasks.front());
     worker->tasks.pop_front();
     hold.unlock();
+    if (worker->render) {
+      g_render_lock.lock();
+      t_render_lock_held = true;
+    }
     task();
     // What it held goes before the lock is taken again: its release may
     // post more work.
     task = nullptr;
+    if (worker->render) {
+      t_render_lock_held = false;
+      g_render_lock.unlock();
+    }
     hold.lock();
   }
   worker->thread_id = 0;
+  hold.unlock();
+  if (!worker->render) return;
+  // A retired render thread is joined on the UI thread as it ends; at
+  // shut-down, by StopThreads.
+  {
+    std::lock_guard<SlimMutex> lanes(g_script_lock);
+    if (!g_script_accepting) return;
+  }
+  PostToUi([worker] {
+    {
+      std::lock_guard<SlimMutex> lanes(g_script_lock);
+      if (!g_script_workers.erase(worker)) return;
+    }
+    JoinWorker(worker);
+  });
 }
 
 void StartWorker(Worker* worker) {
   worker->stop = false;
   worker->thread = new std::thread(&WorkerMain, worker);
-  std::lock_guard<std::mutex> hold(worker->lock);
+  std::lock_guard<SlimMutex> hold(worker->lock);
   worker->accepting = true;
 }
 
 bool PostToWorker(Worker* worker, std::function<void()> task) {
-  std::lock_guard<std::mutex> hold(worker->lock);
+  std::lock_guard<SlimMutex> hold(worker->lock);
   if (!worker->accepting) return false;
   worker->tasks.push_back(std::move(task));
   worker->ready.notify_one();
   return true;
 }
 
+// Tells the worker to stop, with or without what is queued.
+void EndWorker(Worker* worker, bool finish_queue) {
+  std::lock_guard<SlimMutex> hold(worker->lock);
+  worker->accepting = false;
+  worker->stop = true;
+  worker->finish_queue = finish_queue;
+  worker->ready.notify_one();
+}
+
 // Work it never ran goes to `dropped`, to be released by the caller.
 void StopWorker(Worker* worker, bool finish_queue, std::deque<std::function<void()>>* dropped) {
-  {
-    std::lock_guard<std::mutex> hold(worker->lock);
-    worker->accepting = false;
-    worker->stop = true;
-    worker->finish_queue = finish_queue;
-    worker->ready.notify_one();
-  }
+  EndWorker(worker, finish_queue);
   worker->thread->join();
   delete worker->thread;
   worker->thread = nullptr;
-  std::lock_guard<std::mutex> hold(worker->lock);
+  std::lock_guard<SlimMutex> hold(worker->lock);
   dropped->insert(dropped->end(), std::make_move_iterator(worker->tasks.begin()),
                   std::make_move_iterator(worker->tasks.end()));
   worker->tasks.clear();
@@ -338,13 +388,49 @@ void RunOnUiLater(unsigned delay_ms, std::function<void()> task) {
 }
 
 bool PostToIo(std::function<void()> task) { return PostToWorker(&g_io, std::move(task)); }
-bool PostToScript(std::function<void()> task) {
-  return PostToWorker(&g_script, std::move(task));
+
+bool PostToScript(int lane, std::function<void()> task) {
+  Worker* worker = nullptr;
+  {
+    std::lock_guard<SlimMutex> hold(g_script_lock);
+    if (!g_script_accepting || g_retired_lanes.count(lane)) return false;
+    Worker*& found = g_script_lanes[lane];
+    if (!found) {
+      found = new Worker();
+      found->render = true;
+      StartWorker(found);
+      g_script_workers.insert(found);
+    }
+    worker = found;
+    // Under the lanes' lock: a retirement cannot come between.
+    return PostToWorker(worker, std::move(task));
+  }
+}
+
+void RetireScriptLane(int lane) {
+  std::lock_guard<SlimMutex> hold(g_script_lock);
+  g_retired_lanes.insert(lane);
+  auto found = g_script_lanes.find(lane);
+  if (found == g_script_lanes.end()) return;
+  EndWorker(found->second, true);
+  g_script_lanes.erase(found);
+}
+
+ScopedRenderSideWait::ScopedRenderSideWait() : held_(t_render_lock_held) {
+  if (!held_) return;
+  t_render_lock_held = false;
+  g_render_lock.unlock();
+}
+
+ScopedRenderSideWait::~ScopedRenderSideWait() {
+  if (!held_) return;
+  g_render_lock.lock();
+  t_render_lock_held = true;
 }
 
 bool OnUiThread() { return g_ui_thread_id != 0 && GetCurrentThreadId() == g_ui_thread_id; }
 bool OnIoThread() { return OnWorker(g_io); }
-bool OnScriptThread() { return OnWorker(g_script); }
+bool OnScriptThread() { return t_render_thread; }
 HWND UiWindow() { return g_ui_window; }
 
 bool StartThreads() {
@@ -356,7 +442,10 @@ bool StartThreads() {
   WaitForSingleObject(started, INFINITE);
   CloseHandle(started);
   StartWorker(&g_io);
-  StartWorker(&g_script);
+  {
+    std::lock_guard<SlimMutex> hold(g_script_lock);
+    g_script_accepting = true;
+  }
   std::lock_guard<std::mutex> hold(g_ui.lock);
   g_ui.accepting = true;
   return true;
@@ -386,7 +475,18 @@ void StopThreads(std::function<void()> last) {
   std::deque<std::function<void()>> dropped;
   StopWorker(&g_io, false, &dropped);
   // The render side still lets go of what the closed browsers held.
-  StopWorker(&g_script, true, &dropped);
+  std::set<Worker*> render;
+  {
+    std::lock_guard<SlimMutex> hold(g_script_lock);
+    g_script_accepting = false;
+    render.swap(g_script_workers);
+    g_script_lanes.clear();
+    g_retired_lanes.clear();
+  }
+  for (Worker* worker : render) {
+    StopWorker(worker, true, &dropped);
+    delete worker;
+  }
   std::lock_guard<std::mutex> hold(g_ui.lock);
   for (auto& lane : g_ui.lanes) {
     for (UiTask& task : lane.second) dropped.push_back(std::move(task.run));

@@ -1,12 +1,14 @@
 // The stand-in runtime's core: its log, its options, and its threads (a UI
-// thread with a Win32 message loop, an I/O thread, and the script thread of
-// the render process it plays), each running queued closures in order. The
-// UI thread's closures go in lanes: the runtime's own (0) and one per browser
-// (its id). Each lane runs in order, and the lanes take turns, as a real
-// runtime's renderers run side by side: a browser flooded with work holds up
-// no other one. The render side runs on the script thread alone, so that a
-// page's script, however long it keeps a call waiting, never holds up the
-// UI thread and the other browsers' events.
+// thread with a Win32 message loop, an I/O thread, and the render side's
+// threads), each running queued closures in order. The UI thread's closures
+// go in lanes: the runtime's own (0) and one per browser (its id). Each lane
+// runs in order, and the lanes take turns, as a real runtime's renderers run
+// side by side: a browser flooded with work holds up no other one. The
+// render side runs on a thread of its own for each browser, so that a page's
+// script, however long it keeps a call waiting, holds up neither the UI
+// thread nor the other browsers' pages. The launcher's render side is one
+// object for all of them, as in one render process: it runs under one lock,
+// which a call waiting for its page lets go.
 #ifndef TESTING_CEF_RUNTIME_STANDIN_RUNTIME_H_
 #define TESTING_CEF_RUNTIME_STANDIN_RUNTIME_H_
 
@@ -59,8 +61,24 @@ bool PostToUi(int lane, std::function<void()> task);
 // any lane, has run.
 bool PostToUiAfterAll(std::function<void()> task);
 bool PostToIo(std::function<void()> task);
-// The render side's work, in order.
-bool PostToScript(std::function<void()> task);
+// The render side's work for the browser `lane`, in order; false once the
+// lane was retired (the closure is then dropped).
+bool PostToScript(int lane, std::function<void()> task);
+// The browser `lane` closed: its render thread ends once its queued work
+// has run.
+void RetireScriptLane(int lane);
+// On a render thread, while it lives, the render side may run other
+// browsers' work: for a wait on one page only.
+class ScopedRenderSideWait {
+ public:
+  ScopedRenderSideWait();
+  ~ScopedRenderSideWait();
+  ScopedRenderSideWait(const ScopedRenderSideWait&) = delete;
+  ScopedRenderSideWait& operator=(const ScopedRenderSideWait&) = delete;
+
+ private:
+  const bool held_;
+};
 // UI thread: the lane of the closure running now (0 off that thread). What a
 // closure starts for later (a timer, an engine's reply) runs in its lane.
 int CurrentLane();
@@ -86,8 +104,8 @@ bool OnScriptThread();
 // Starts the threads; false when already running.
 bool StartThreads();
 // Runs `last` on the UI thread, then stops the threads and waits for them;
-// queued tasks after `last` are dropped, but for the script thread's, which
-// it runs first.
+// queued tasks after `last` are dropped, but for the render threads', which
+// they run first.
 void StopThreads(std::function<void()> last);
 
 // The UI thread's message-only window (for timers).
@@ -95,7 +113,8 @@ HWND UiWindow();
 
 // The render side, played in this process by the application's render
 // process handler (standin_exports.cc); null without one. Its script
-// context is the one a test named current.
+// context is the one a test named current. OnScriptThread: on one of its
+// threads.
 CefRefPtr<CefRenderProcessHandler> RenderSide();
 CefRefPtr<CefV8Context> CurrentContext();
 // The launcher's script extension: its handler and its source, empty

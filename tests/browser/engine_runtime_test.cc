@@ -157,6 +157,12 @@ class PageServer {
     std::lock_guard<std::mutex> hold(paths_lock_);
     return paths_;
   }
+  // The same but for the engine's own look for an icon.
+  std::vector<std::string> PagesAsked() {
+    std::vector<std::string> asked = paths();
+    asked.erase(std::remove(asked.begin(), asked.end(), "/favicon.ico"), asked.end());
+    return asked;
+  }
 
  private:
   // Under Wine, closing a socket does not end a waiting accept() or recv():
@@ -247,15 +253,17 @@ class EngineTest : public testing::Test {
 
   comp::CefManager* manager() { return comp::CefManager::GetInstance(); }
 
-  // A shown off-screen browser on `url`, once it has finished loading.
-  bool Open(const std::string& url) {
+  // A shown off-screen browser on `url`, once it is there.
+  bool Create(const std::string& url) {
     client_ = new PageClient();
     CefWindowInfo info;
     info.SetAsWindowless(nullptr, true);
-    if (!CefBrowserHost::CreateBrowser(info, client_, CefString(url), CefBrowserSettings())) {
-      return false;
-    }
-    return PumpUntil([&] { return client_->browser() && Contains(client_->Events(), "loading 0"); });
+    return CefBrowserHost::CreateBrowser(info, client_, CefString(url), CefBrowserSettings()) &&
+           PumpUntil([&] { return client_->browser() != nullptr; });
+  }
+  // The same, once its page has finished loading.
+  bool Open(const std::string& url) {
+    return Create(url) && PumpUntil([&] { return Contains(client_->Events(), "loading 0"); });
   }
   void Click(int x, int y) {
     CefMouseEvent at;
@@ -514,6 +522,22 @@ bool PopupsClosed(CefRefPtr<CefBrowser> browser, int count) {
   return PumpUntil([&] { return CountStarting(ReadLog(LogPath()), closed) >= count; });
 }
 
+// The client's events of one kind (those starting with `kind`), in order.
+std::vector<std::string> EventsOf(const CefRefPtr<PageClient>& client, const char* kind) {
+  std::vector<std::string> found;
+  for (const std::string& event : client->Events()) {
+    if (event.rfind(kind, 0) == 0) found.push_back(event);
+  }
+  return found;
+}
+// The windows the launcher was asked about; the addresses shown.
+std::vector<std::string> Popups(const CefRefPtr<PageClient>& client) {
+  return EventsOf(client, "popup ");
+}
+std::vector<std::string> Addresses(const CefRefPtr<PageClient>& client) {
+  return EventsOf(client, "address ");
+}
+
 // A window a page opens waits for the launcher before its address is asked
 // for: a refused one never reaches the server, an allowed one loads in the
 // browser, a blank one is closed; every one of them goes.
@@ -533,9 +557,7 @@ TEST_F(EngineTest, PopUpsWaitForTheLauncherBeforeTheirAddressIsRequested) {
   ASSERT_TRUE(client_->WaitFor("title Served")) << testing::PrintToString(client_->Events());
   EXPECT_TRUE(Contains(client_->Events(), "address " + base + "/open?allowed"));
   // Asked in order: the refused ones were decided before the allowed one.
-  std::vector<std::string> asked = server.paths();
-  asked.erase(std::remove(asked.begin(), asked.end(), "/favicon.ico"), asked.end());
-  EXPECT_EQ(std::vector<std::string>{"/open?allowed"}, asked);
+  EXPECT_EQ(std::vector<std::string>{"/open?allowed"}, server.PagesAsked());
   auto count = StandinEntry<quorvel_standin_browser_count_fn>("quorvel_standin_browser_count");
   EXPECT_EQ(1, count());
 }
@@ -637,6 +659,28 @@ TEST_F(EngineTest, ALoopingPageGivesWayToTheNextLoadAndToTheClose) {
   EXPECT_TRUE(InOrder(ReadLog(LogPath()), {name + " OnBeforeClose", "cef_shutdown", "cef_shutdown done"}));
 }
 
+// A page that replaces its own address on every load gives way to the
+// launcher's load, asked for just as one of the page's own navigations
+// goes on: the page's next one, started before the launcher's has come,
+// does not come after it.
+TEST_F(EngineTest, TheLaunchersLoadWinsOverAPagesNavigationLoop) {
+  const std::string loop = Page("replace_page.html");
+  auto looped = [&] { return CountStarting(client_->Events(), "browse " + loop + "?n="); };
+  ASSERT_TRUE(Create(loop));
+  for (int i = 0; i < 20; ++i) {
+    const int before = looped();
+    ASSERT_TRUE(PumpUntil([&] { return looped() >= before + 1 + i % 3; }));
+    const std::string plain = Page("plain_page.html") + "?" + std::to_string(i);
+    client_->browser()->GetMainFrame()->LoadURL(CefString(plain));
+    ASSERT_TRUE(client_->WaitFor("address " + plain)) << "the load " << i << " did not come";
+    ASSERT_TRUE(PumpUntil([&] { return client_->Events().back() == "loading 0"; }))
+        << "the loop went on after the load " << i << ": "
+        << testing::PrintToString(Addresses(client_).back());
+    EXPECT_EQ("address " + plain, Addresses(client_).back()) << i;
+    client_->browser()->GetMainFrame()->LoadURL(CefString(loop));
+  }
+}
+
 // A page that asks before it is left, once used (the engine asks only
 // then): the launcher's reload of it still comes, as a windowless runtime
 // leaves a page when its client does not answer the question itself.
@@ -670,14 +714,53 @@ TEST_F(EngineTest, BlockedWindowsAreDroppedAndAClickOpensItsOwnAddress) {
   ASSERT_TRUE(WaitForPixel(80, 60, 0xff1e32c8)) << std::hex << client_->Pixel(80, 60);
   Click(80, 60);
   ASSERT_TRUE(PopupsClosed(client_->browser(), 1));
-  std::vector<std::string> popups;
-  for (const std::string& event : client_->Events()) {
-    if (event.rfind("popup ", 0) == 0) popups.push_back(event);
+  EXPECT_EQ(std::vector<std::string>{"popup " + base + "/link"}, Popups(client_));
+  EXPECT_TRUE(server.PagesAsked().empty()) << testing::PrintToString(server.PagesAsked());
+}
+
+// A window the engine refuses is never asked about: after a click on each
+// of two frames sandboxed without allow-popups (of another origin and of
+// the page's), a click on a link is asked about the link, and no address
+// is requested.
+TEST_F(EngineTest, AWindowTheEngineRefusesIsNeverAskedAbout) {
+  PageServer server("<html><head><title>Served</title></head><body></body></html>");
+  const std::string base = server.Url("");
+  ASSERT_TRUE(Open(Page("sandbox_page.html") + "?base=" + base))
+      << testing::PrintToString(client_->Events());
+  ASSERT_TRUE(WaitForPixel(150, 60, 0xff1e32c8)) << std::hex << client_->Pixel(150, 60);
+  const int kFrames[] = {25, 80};
+  for (int i = 0; i < 2; ++i) {
+    Click(kFrames[i], 60);
+    ASSERT_TRUE(client_->WaitFor("title tried " + std::to_string(i + 1)));
+    Click(140, 60);
+    ASSERT_TRUE(PopupsClosed(client_->browser(), i + 1));
   }
-  EXPECT_EQ(std::vector<std::string>{"popup " + base + "/link"}, popups);
-  std::vector<std::string> asked = server.paths();
-  asked.erase(std::remove(asked.begin(), asked.end(), "/favicon.ico"), asked.end());
-  EXPECT_TRUE(asked.empty()) << testing::PrintToString(asked);
+  EXPECT_EQ(std::vector<std::string>(2, "popup " + base + "/link"), Popups(client_));
+  EXPECT_TRUE(server.PagesAsked().empty()) << testing::PrintToString(server.PagesAsked());
+}
+
+// Windows asked for in quick succession are each asked about, in order,
+// and the page's window.open returns for each: 20 quick clicks, by script
+// and by link in turn.
+TEST_F(EngineTest, WindowsAskedForInQuickSuccessionAreEachAskedAboutInOrder) {
+  PageServer server("<html><head><title>Served</title></head><body></body></html>");
+  const std::string base = server.Url("");
+  ASSERT_TRUE(Open(Page("windows_page.html") + "?base=" + base))
+      << testing::PrintToString(client_->Events());
+  ASSERT_TRUE(WaitForPixel(80, 60, 0xff1e32c8)) << std::hex << client_->Pixel(80, 60);
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 10; ++i) {
+    Click(40, 60);
+    Click(120, 60);
+    expected.push_back("popup " + base + "/script" + std::to_string(i));
+    expected.push_back("popup " + base + "/link" + std::to_string(i));
+  }
+  EXPECT_TRUE(PumpUntil([&] { return Popups(client_).size() >= expected.size(); }))
+      << testing::PrintToString(Popups(client_));
+  EXPECT_EQ(expected, Popups(client_));
+  EXPECT_TRUE(client_->WaitFor("title returned 10"));
+  EXPECT_TRUE(PopupsClosed(client_->browser(), 20));
+  EXPECT_TRUE(server.PagesAsked().empty()) << testing::PrintToString(server.PagesAsked());
 }
 
 double Median(std::vector<double> values) {
@@ -685,58 +768,98 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// A call into a page whose script never yields keeps only the render side
-// waiting: another browser's load ends while the call is still pending.
-// Printed: that load's time with the call pending and without, medians of 5.
+// A call into a page whose script never yields holds up that page alone:
+// while it is still pending, another browser's load ends, the launcher's
+// calls into that browser's page are answered and that page's own calls
+// reach the launcher. Printed: each with the call pending and without,
+// medians of 5.
 TEST_F(EngineTest, ACallIntoALoopingPageHoldsUpNoOtherBrowser) {
   ASSERT_TRUE(Open(Page("spin_page.html"))) << testing::PrintToString(client_->Events());
   const std::string spinning = "browser " + std::to_string(client_->browser()->GetIdentifier());
-  ASSERT_TRUE(browser_test::WaitForLine(LogPath(), "engine: page called register -> 1"));
+  const std::string registered = "engine: page called register -> 1";
+  ASSERT_TRUE(browser_test::WaitForLine(LogPath(), registered));
   // The other browser's pages come from another site, so that no engine
   // puts them in the looping page's process.
-  PageServer server("<html><head><title>Served</title></head><body></body></html>");
+  PageServer server(HostText(QUORVEL_ENGINE_PAGES "/answer_page.html"));
   CefRefPtr<PageClient> other = new PageClient();
   CefWindowInfo info;
   info.SetAsWindowless(nullptr, true);
   ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, other, CefString(server.Url("/0")),
                                             CefBrowserSettings()));
   ASSERT_TRUE(other->WaitFor("end 200"));
+  ASSERT_TRUE(PumpUntil([&] { return CountStarting(ReadLog(LogPath()), registered) >= 2; }));
+  const std::string answering = "browser " + std::to_string(other->browser()->GetIdentifier());
+  using Clock = std::chrono::steady_clock;
+  auto since = [](Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  };
   // One load of the other browser: the time from the ask to its end.
   int loads = 0;
   auto load = [&] {
     const int ended = CountStarting(other->Events(), "end 200");
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     other->browser()->GetMainFrame()->LoadURL(CefString(server.Url("/") + std::to_string(++loads)));
     EXPECT_TRUE(PumpUntil([&] { return CountStarting(other->Events(), "end 200") > ended; }));
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(PumpUntil([&] { return CountStarting(ReadLog(LogPath()), registered) >= 2 + loads; }));
+    return since(start);
   };
-  // Whether the call into the page has neither been answered nor given up.
+  auto send_call = [](CefRefPtr<CefBrowser> browser, const char* function, const std::string& params,
+                      int id) {
+    CefRefPtr<CefProcessMessage> call = CefProcessMessage::Create(comp::kMsgCallJsFunction);
+    CefRefPtr<CefListValue> arguments = call->GetArgumentList();
+    arguments->SetString(0, function);
+    arguments->SetString(1, params);
+    arguments->SetInt(2, id);
+    arguments->SetInt(3, -1);
+    return browser->SendProcessMessage(PID_RENDERER, call);
+  };
+  // One call into the other browser's page: the time until its answer and
+  // the page's own call have both reached the launcher.
+  int calls = 0;
+  auto call = [&] {
+    std::vector<std::string> log = ReadLog(LogPath());
+    const int answers = CountStarting(log, answering + " delivered ExecuteCppCallback");
+    const int told = CountStarting(log, answering + " delivered CallCppFunction");
+    const int n = ++calls;
+    const auto start = Clock::now();
+    EXPECT_TRUE(send_call(other->browser(), "ask", "{\"n\":" + std::to_string(n) + "}", n));
+    EXPECT_TRUE(PumpUntil([&] {
+      std::vector<std::string> now = ReadLog(LogPath());
+      return CountStarting(now, answering + " delivered ExecuteCppCallback") > answers &&
+             CountStarting(now, answering + " delivered CallCppFunction") > told;
+    }));
+    return since(start);
+  };
+  // Whether the call into the looping page has neither been answered nor
+  // given up.
   auto pending = [&] {
     std::vector<std::string> log = ReadLog(LogPath());
     return CountStarting(log, spinning + " delivered CallJsFunction") == 0 &&
            CountStarting(log, spinning + " engine: script not run") == 0;
   };
-  std::vector<double> without, with;
-  for (int i = 0; i < 5; ++i) without.push_back(load());
+  std::vector<double> loads_without, loads_with, calls_without, calls_with;
+  for (int i = 0; i < 5; ++i) {
+    loads_without.push_back(load());
+    calls_without.push_back(call());
+  }
 
-  CefRefPtr<CefProcessMessage> call = CefProcessMessage::Create(comp::kMsgCallJsFunction);
-  CefRefPtr<CefListValue> arguments = call->GetArgumentList();
-  arguments->SetString(0, "spin");
-  arguments->SetString(1, "{}");
-  arguments->SetInt(2, 0);
-  arguments->SetInt(3, -1);
-  ASSERT_TRUE(client_->browser()->SendProcessMessage(PID_RENDERER, call));
+  ASSERT_TRUE(send_call(client_->browser(), "spin", "{}", 0));
   ASSERT_TRUE(browser_test::WaitForLine(LogPath(), spinning + " engine: waiting for the page's answer"));
-  with.push_back(load());
-  EXPECT_TRUE(pending()) << "the other browser's load ended only after the call";
+  calls_with.push_back(call());
+  loads_with.push_back(load());
+  EXPECT_TRUE(pending()) << "the other browser's call and load ended only after the stuck call";
   int while_pending = pending() ? 1 : 0;
   for (int i = 1; i < 5; ++i) {
-    with.push_back(load());
+    calls_with.push_back(call());
+    loads_with.push_back(load());
     while_pending += pending();
   }
-  std::printf("another browser's load: median of 5 %.0f ms with a call pending into a looping "
-              "page (the first %.0f ms; %d of them ended while it was), %.0f ms without\n",
-              Median(with), with.front(), while_pending, Median(without));
+  std::printf("another browser, medians of 5 with a call pending into a looping page (%d of 5 "
+              "rounds ended while it was) and without: load %.0f ms and %.0f ms, a call into its "
+              "page and that page's call back %.0f ms and %.0f ms (the first with it pending: "
+              "%.0f ms)\n",
+              while_pending, Median(loads_with), Median(loads_without), Median(calls_with),
+              Median(calls_without), calls_with.front());
   other->browser()->GetHost()->CloseBrowser(true);
   EXPECT_TRUE(other->WaitFor("closed"));
 }
