@@ -33,6 +33,7 @@
 #include "browser/runtime/cef_runtime.h"
 #include "testing/cef_runtime/standin_api.h"
 #include "test_support/temp_folder.h"
+#include "test_support/window_picture.h"
 #include "ui/render/render_test_support.h"
 #include "ui/window/window_test_support.h"
 
@@ -1081,35 +1082,8 @@ TEST_F(CefControlTest, AFloodOfPageCallsHoldsUpNoOtherBrowser) {
 // The screen under a window as a PNG file (a smoke picture: under Xvfb
 // another test's window may lie on top).
 bool SaveScreenPng(HWND window, const std::wstring& path) {
-  namespace gp = Gdiplus::DllExports;
   RECT rect;
-  if (!GetWindowRect(window, &rect)) return false;
-  const int w = rect.right - rect.left, h = rect.bottom - rect.top;
-  HDC screen = GetDC(nullptr);
-  HDC copy = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
-  HGDIOBJ previous = SelectObject(copy, bitmap);
-  BitBlt(copy, 0, 0, w, h, screen, rect.left, rect.top, SRCCOPY);
-  SelectObject(copy, previous);
-  UINT count = 0, size = 0;
-  gp::GdipGetImageEncodersSize(&count, &size);
-  std::vector<BYTE> codecs(size);
-  auto* info = reinterpret_cast<Gdiplus::ImageCodecInfo*>(codecs.data());
-  bool saved = false;
-  Gdiplus::GpBitmap* image = nullptr;
-  if (size && gp::GdipGetImageEncoders(count, size, info) == Gdiplus::Ok &&
-      gp::GdipCreateBitmapFromHBITMAP(bitmap, nullptr, &image) == Gdiplus::Ok) {
-    for (UINT i = 0; i < count && !saved; ++i) {
-      if (wcscmp(info[i].MimeType, L"image/png") == 0) {
-        saved = gp::GdipSaveImageToFile(image, path.c_str(), &info[i].Clsid, nullptr) == Gdiplus::Ok;
-      }
-    }
-    gp::GdipDisposeImage(image);
-  }
-  DeleteObject(bitmap);
-  DeleteDC(copy);
-  ReleaseDC(nullptr, screen);
-  return saved;
+  return GetWindowRect(window, &rect) && testing_support::SaveScreenPng(rect, path);
 }
 
 TEST_F(CefControlTest, TheWindowedControlCoversItsRectShrinksWhenHiddenAndMovesWithItsWindow) {

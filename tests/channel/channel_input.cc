@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/thread/thread_registry.h"
 #include "base/util/text_convert.h"
 #include "channel/test_channel.h"
 #include "ui/controls/scrollable_box.h"
@@ -145,6 +146,28 @@ Json::Value ToolTip(const Json::Value& request) {
   return reply;
 }
 
+// The UI thread stops, as on a machine too loaded to give it the processor,
+// until the test sets the event "release" (or "bound" milliseconds pass):
+// input made meanwhile waits in its queue. The event "held" is set once it
+// has stopped.
+Json::Value Hold(const Json::Value& request) {
+  HANDLE release = ::OpenEventW(SYNCHRONIZE, FALSE, WideOf(request["release"]).c_str());
+  HANDLE held = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, WideOf(request["held"]).c_str());
+  if (!release || !held) {
+    if (release) ::CloseHandle(release);
+    if (held) ::CloseHandle(held);
+    return ChannelError("no events of those names");
+  }
+  const DWORD bound = request["bound"].isUInt() ? request["bound"].asUInt() : 0;
+  base::ThreadRegistry::Post(base::kUiThreadId, [release, held, bound] {
+    ::SetEvent(held);
+    ::WaitForSingleObject(release, bound);
+    ::CloseHandle(release);
+    ::CloseHandle(held);
+  });
+  return Ok();
+}
+
 }  // namespace
 
 bool RequestPoint(ui::Window* window, const Json::Value& request, const char* what, POINT* point,
@@ -198,6 +221,7 @@ Json::Value HandleInputCommand(const std::string& cmd, const Json::Value& reques
   if (cmd == "hover") return Hover(request);
   if (cmd == "leave") return Leave(request);
   if (cmd == "tooltip") return ToolTip(request);
+  if (cmd == "hold") return Hold(request);
   *known = false;
   return Json::Value();
 }

@@ -50,6 +50,9 @@
 //   {"cmd":"leave","hwnd":H}  posts WM_MOUSELEAVE: the mouse left the window.
 //   {"cmd":"tooltip","hwnd":H} -> "shown", "text": the window's tooltip and
 //       the text it draws.
+//   {"cmd":"hold","release":E,"held":F,"bound":B}
+//       stops the UI thread, as a loaded machine would, until the named
+//       event E is set (or B ms passed); sets the named event F once stopped.
 //   {"cmd":"syscommand","hwnd":H,"command":C} posts WM_SYSCOMMAND.
 //   {"cmd":"codepage"} -> "acp", "oemcp": the code pages the process's
 //       narrow ("A") calls convert through.

@@ -1,6 +1,6 @@
 // A window's picture as the test channel saves it (PNG), read back through
-// GDI+, and where the ink lies in it. Any thread; each read starts and ends
-// GDI+ for itself.
+// GDI+, and where the ink lies in it; and what the screen itself shows.
+// Any thread; each read or save starts and ends GDI+ for itself.
 #ifndef TESTS_TEST_SUPPORT_WINDOW_PICTURE_H_
 #define TESTS_TEST_SUPPORT_WINDOW_PICTURE_H_
 
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <map>
 #include <string>
 #include <vector>
@@ -60,6 +61,81 @@ inline bool ReadPng(const std::wstring& path, Picture* picture) {
   if (bitmap) gp::GdipDisposeImage(bitmap);
   Gdiplus::GdiplusShutdown(token);
   return read;
+}
+
+// What the screen shows in `rect` (screen coordinates), the windows of every
+// process included: opaque RGB. Under Xvfb the test's display is its own.
+inline bool ReadScreen(const RECT& rect, Picture* picture) {
+  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  if (width <= 0 || height <= 0) return false;
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  HDC screen = GetDC(nullptr);
+  HDC copy = CreateCompatibleDC(screen);
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(copy, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  bool read = false;
+  if (bitmap) {
+    HGDIOBJ previous = SelectObject(copy, bitmap);
+    read = BitBlt(copy, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY) != FALSE;
+    GdiFlush();
+    SelectObject(copy, previous);
+    if (read) {
+      picture->width = width;
+      picture->height = height;
+      const uint32_t* pixels = static_cast<const uint32_t*>(bits);
+      picture->pixels.assign(pixels, pixels + static_cast<size_t>(width) * height);
+      for (uint32_t& pixel : picture->pixels) pixel |= 0xFF000000u;
+    }
+    DeleteObject(bitmap);
+  }
+  DeleteDC(copy);
+  ReleaseDC(nullptr, screen);
+  return read;
+}
+
+// The screen's `rect` as a PNG file.
+inline bool SaveScreenPng(const RECT& rect, const std::wstring& path) {
+  namespace gp = Gdiplus::DllExports;
+  Picture picture;
+  if (!ReadScreen(rect, &picture)) return false;
+  ULONG_PTR token = 0;
+  Gdiplus::GdiplusStartupInput input;
+  if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return false;
+  UINT count = 0, size = 0;
+  gp::GdipGetImageEncodersSize(&count, &size);
+  std::vector<BYTE> codecs(size);
+  auto* info = reinterpret_cast<Gdiplus::ImageCodecInfo*>(codecs.data());
+  bool saved = false;
+  Gdiplus::GpBitmap* image = nullptr;
+  if (size && gp::GdipGetImageEncoders(count, size, info) == Gdiplus::Ok &&
+      gp::GdipCreateBitmapFromScan0(picture.width, picture.height, picture.width * 4,
+                                    PixelFormat32bppARGB,
+                                    reinterpret_cast<BYTE*>(picture.pixels.data()),
+                                    &image) == Gdiplus::Ok) {
+    for (UINT i = 0; i < count && !saved; ++i) {
+      if (wcscmp(info[i].MimeType, L"image/png") == 0)
+        saved = gp::GdipSaveImageToFile(image, path.c_str(), &info[i].Clsid, nullptr) == Gdiplus::Ok;
+    }
+    gp::GdipDisposeImage(image);
+  }
+  Gdiplus::GdiplusShutdown(token);
+  return saved;
+}
+
+// The part `rect` of a picture (left, top, right, bottom in its pixels).
+inline Picture Crop(const Picture& picture, const PictureRect& rect) {
+  Picture part;
+  part.width = std::max(0, std::min(rect.right, picture.width) - std::max(rect.left, 0));
+  part.height = std::max(0, std::min(rect.bottom, picture.height) - std::max(rect.top, 0));
+  for (int y = 0; y < part.height; ++y)
+    for (int x = 0; x < part.width; ++x)
+      part.pixels.push_back(picture.At(std::max(rect.left, 0) + x, std::max(rect.top, 0) + y));
+  return part;
 }
 
 // The colour most of `rect` has: the ground the ink is drawn on.

@@ -78,7 +78,10 @@ void CComboWnd::Abandon() {
   closing_ = true;
   ReleaseList();
   owner_ = nullptr;
-  if (HWND hwnd = GetHWND()) ::DestroyWindow(hwnd);
+  if (HWND hwnd = GetHWND()) {
+    LeaveScreenUnhidden(hwnd);
+    ::DestroyWindow(hwnd);
+  }
 }
 
 LRESULT CComboWnd::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -110,6 +113,9 @@ LRESULT CComboWnd::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       break;
     case WM_CLOSE:
       if (owner_) owner_->TakeListBack();
+      // Destroyed next: a hide would keep the list's picture on screen for
+      // Wine's wait while clicks and keys already reach the dialog beneath.
+      LeaveScreenUnhidden(hwnd);
       break;
     default:
       break;

@@ -16,26 +16,6 @@ namespace {
 
 constexpr wchar_t kWindowProperty[] = L"WndX";
 
-// The default close destroys the window, which hides it first. Wine's X11
-// driver then waits up to 2 s for a window manager to confirm the hide (for
-// ever that long where none runs); a window that is about to be destroyed
-// needs no hide, so it only drops its visible flag and leaves the screen
-// with its destruction.
-// The windows it owns are destroyed with it, so they drop theirs too.
-void LeaveScreenUnhidden(HWND hwnd) {
-  if (::GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD) return;
-  ::EnumThreadWindows(
-      ::GetWindowThreadProcessId(hwnd, nullptr),
-      [](HWND other, LPARAM owner) {
-        if (::GetWindow(other, GW_OWNER) == reinterpret_cast<HWND>(owner))
-          LeaveScreenUnhidden(other);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(hwnd));
-  const LONG_PTR style = ::GetWindowLongPtrW(hwnd, GWL_STYLE);
-  if (style & WS_VISIBLE) ::SetWindowLongPtrW(hwnd, GWL_STYLE, style & ~WS_VISIBLE);
-}
-
 std::vector<Window*>& WindowList() {
   static std::vector<Window*> list;
   return list;
@@ -58,6 +38,21 @@ Control* HitTestProc(Control* control, void* data) {
 HINSTANCE ModuleInstance() { return ::GetModuleHandleW(nullptr); }
 
 }  // namespace
+
+// The windows it owns are destroyed with it, so they drop theirs too.
+void LeaveScreenUnhidden(HWND hwnd) {
+  if (::GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD) return;
+  ::EnumThreadWindows(
+      ::GetWindowThreadProcessId(hwnd, nullptr),
+      [](HWND other, LPARAM owner) {
+        if (::GetWindow(other, GW_OWNER) == reinterpret_cast<HWND>(owner))
+          LeaveScreenUnhidden(other);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(hwnd));
+  const LONG_PTR style = ::GetWindowLongPtrW(hwnd, GWL_STYLE);
+  if (style & WS_VISIBLE) ::SetWindowLongPtrW(hwnd, GWL_STYLE, style & ~WS_VISIBLE);
+}
 
 std::unique_ptr<IRenderContext> MakeRenderContext(IUiResources* resources) {
   IRenderFactory* factory = resources ? resources->GetRenderFactory() : nullptr;
@@ -218,6 +213,7 @@ LRESULT Window::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   std::weak_ptr<base::WeakFlag> alive = GetWeakFlag();
   LRESULT result = RouteMessage(message, wparam, lparam, handled);
   if (handled || alive.expired()) return result;
+  // The default close destroys the window, which would hide it first.
   if (message == WM_CLOSE && previous == ::DefWindowProcW) LeaveScreenUnhidden(hwnd);
   return ::CallWindowProcW(previous, hwnd, message, wparam, lparam);
 }

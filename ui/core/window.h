@@ -84,6 +84,13 @@ std::unique_ptr<IRenderContext> MakeRenderContext(IUiResources* resources);
 // points to the name (a wide C string).
 Control* FindControlByNameProc(Control* control, void* data);
 
+// For a top-level window about to be destroyed (and the windows it owns):
+// drops the visible flag instead of hiding it. Wine's X11 driver holds a
+// hide of an activated top-level window up to 2 s for a window manager's
+// answer (all that time where none runs), and meanwhile the window is gone
+// for input and focus while its picture stays on screen.
+void LeaveScreenUnhidden(HWND hwnd);
+
 class Window : public virtual base::SupportWeakCallback {
  public:
   Window();

@@ -4,6 +4,7 @@
 // combo (or its window) destroyed while the pop-up is open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,50 @@ TEST_F(ComboTest, APickByMouseClosesThePopUpAndGivesTheListBack) {
   EXPECT_EQ(combo_, window_->GetFocusControl());
   // The item does not stay highlighted.
   EXPECT_EQ(kControlStateNormal, static_cast<Control*>(second)->GetState());
+}
+
+// Windows of this thread that the system was asked to hide.
+std::vector<HWND>& HiddenWindows() {
+  static std::vector<HWND> hidden;
+  return hidden;
+}
+LRESULT CALLBACK NoteHides(int code, WPARAM wparam, LPARAM lparam) {
+  const auto* call = reinterpret_cast<const CWPSTRUCT*>(lparam);
+  if (code == HC_ACTION && call->message == WM_WINDOWPOSCHANGING &&
+      (reinterpret_cast<const WINDOWPOS*>(call->lParam)->flags & SWP_HIDEWINDOW)) {
+    HiddenWindows().push_back(call->hwnd);
+  }
+  return ::CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+// However it closes, the pop-up leaves the screen with its destruction and
+// is never hidden first: Wine's X11 driver holds a hide for a window
+// manager's answer, 2 s where none runs, with the list still on screen
+// while the window beneath already takes the clicks and keys.
+TEST_F(ComboTest, ThePopUpClosesWithoutAHide) {
+  ASSERT_TRUE(combo_->SelectItem(0));
+  HHOOK hook = ::SetWindowsHookExW(WH_CALLWNDPROC, &NoteHides, nullptr, ::GetCurrentThreadId());
+  ASSERT_TRUE(hook);
+  const struct {
+    const char* way;
+    int item;  // clicked; -1 for Esc
+  } ways[] = {{"the item already chosen", 0}, {"another item", 1}, {"Esc", -1}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.way);
+    HiddenWindows().clear();
+    HWND popup = Open(combo_);
+    ASSERT_TRUE(popup);
+    ui_test::PaintNow(popup);
+    if (way.item >= 0)
+      Click(popup, CentreOf(combo_->GetListBox()->GetItemAt(way.item)));
+    else
+      ::SendMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+    ASSERT_TRUE(WaitClosed(combo_));
+    EXPECT_FALSE(::IsWindow(popup));
+    EXPECT_EQ(0, std::count(HiddenWindows().begin(), HiddenWindows().end(), popup));
+  }
+  ::UnhookWindowsHookEx(hook);
+  EXPECT_EQ(1, combo_->GetCurSel());
 }
 
 TEST_F(ComboTest, ThePopUpTakesArrowKeysAsAPick) {

@@ -826,6 +826,191 @@ TEST_F(SettingFormTest, LanguageListLightsOnlyTheEntryUnderTheMouse) {
   }
 }
 
+// A rectangle of the screen as the channel's window list gives it.
+RECT ScreenRectOf(const Json::Value& entry) {
+  const Json::Value& r = entry["rect"];
+  return RECT{r[0].asInt(), r[1].asInt(), r[2].asInt(), r[3].asInt()};
+}
+
+// What the screen shows in `rect` once it stands still (three equal reads in
+// a row); empty when it never did.
+testing_support::Picture StillScreen(const RECT& rect) {
+  testing_support::Picture last, now;
+  int same = 0;
+  PumpUntil([&] {
+    if (!testing_support::ReadScreen(rect, &now)) return false;
+    same = now.pixels == last.pixels ? same + 1 : 0;
+    last = now;
+    return same >= 2;
+  });
+  return same >= 2 ? last : testing_support::Picture();
+}
+
+// The player's own mouse and keys, which the system gives to the window
+// under the pointer (or with the focus) when the launcher takes them.
+void ClickScreen(POINT at) {
+  SetCursorPos(at.x, at.y);
+  INPUT press[2] = {};
+  press[0].type = press[1].type = INPUT_MOUSE;
+  press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, press, sizeof(INPUT));
+}
+void MoveScreen(POINT at) {
+  INPUT move = {};
+  move.type = INPUT_MOUSE;
+  move.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+  move.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(1, &move, sizeof(INPUT));
+}
+void PressKey(WORD vk) {
+  INPUT press[2] = {};
+  press[0].type = press[1].type = INPUT_KEYBOARD;
+  press[0].ki.wVk = press[1].ki.wVk = vk;
+  press[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, press, sizeof(INPUT));
+}
+
+// The launcher's UI thread held, as on a machine too loaded to run it:
+// what the player does meanwhile waits in its queue. Released when it goes.
+class HeldUi {
+ public:
+  explicit HeldUi(testing_support::LauncherChannel& channel) {
+    static int count = 0;
+    const std::wstring name = L"Local\\quorvel-held-" + std::to_wstring(GetCurrentProcessId()) +
+                              L"-" + std::to_wstring(++count);
+    release_ = CreateEventW(nullptr, TRUE, FALSE, (name + L"-release").c_str());
+    held_ = CreateEventW(nullptr, TRUE, FALSE, (name + L"-held").c_str());
+    Json::Value request(Json::objectValue);
+    request["release"] = base::WideToUtf8(name + L"-release");
+    request["held"] = base::WideToUtf8(name + L"-held");
+    request["bound"] = static_cast<Json::UInt>(testing_support::kWaitBoundMs);
+    held_ok_ = release_ && held_ && channel.Call("hold", request)["ok"].asBool() &&
+               testing_support::WaitForSignal(held_);
+  }
+  ~HeldUi() {
+    if (release_) SetEvent(release_);
+    if (release_) CloseHandle(release_);
+    if (held_) CloseHandle(held_);
+  }
+  bool held() const { return held_ok_; }
+
+ private:
+  HANDLE release_ = nullptr;
+  HANDLE held_ = nullptr;
+  bool held_ok_ = false;
+};
+
+// Turkish chosen after a restart in Turkish: its entry stands low in the
+// scrolled list, over the options of closing the main window.
+constexpr char kTurkishSettings[] =
+    R"({"closeToHide": false, "autoUpdate": false, "downloadLimit": false, "downloadSpeed": 4096,
+        "predlcLimit": false, "predlcSpeed": 4096, "automaticStart": false, "languageType": 10})";
+
+// One click on a language, the one already chosen and another, on a machine
+// too busy to take it at once, where the list lies over "Minimize to the
+// system tray": the pick closes the list, the screen shows the dialog
+// beneath again, and the option under the list keeps its value. Esc with
+// the list open closes the list alone. With QUORVEL_PNG_DIR set, the screen
+// is saved while the list shows (language_pick_held_N.png) and after
+// (language_pick_after_N.png).
+TEST_F(SettingFormTest, OneClickPicksALanguageAndTheListLeavesTheScreen) {
+  Start(kTurkishSettings);
+  Open();
+  ASSERT_TRUE(d_.ScrollIntoView("combo_set_language"));
+  const RECT dialog = ScreenRectOf(d_.channel().WindowEntry(d_.dialog()));
+  // The dialog has no frame: its client area starts at its window's corner.
+  const int y = d_.ScrollPos();
+  auto on_screen = [&](const Json::Value& node) {
+    return RECT{dialog.left + node["rect"][0].asInt(), dialog.top + Top(node) - y,
+                dialog.left + node["rect"][2].asInt(), dialog.top + Bottom(node) - y};
+  };
+  const RECT tray = on_screen(*d_.Node("option_trayicon"));
+  const RECT cancel = on_screen(*d_.Node("btn_cancel"));
+  const POINT on_cancel{(cancel.left + cancel.right) / 2, (cancel.top + cancel.bottom) / 2};
+  // Waits until the input the player gave before has been taken: the pointer
+  // then moved onto Cancel lights it (or the dialog has gone, Esc taken).
+  auto taken = [&] {
+    MoveScreen(on_cancel);
+    return PumpUntil([&] {
+      if (d_.Enabled(d_.main())) return true;
+      const Json::Value* button = d_.Node("btn_cancel");
+      return button && (*button)["state"].asInt() == 1;
+    });
+  };
+  auto closing_option_unchanged = [&] {
+    EXPECT_FALSE(d_.Enabled(d_.main())) << "the dialog took the Esc";
+    ASSERT_FALSE(d_.Gone(d_.dialog()));
+    EXPECT_FALSE((*d_.Node("option_trayicon"))["selected"].asBool());
+    EXPECT_TRUE((*d_.Node("option_exit"))["selected"].asBool());
+  };
+  const testing_support::Picture beneath = StillScreen(dialog);
+  ASSERT_FALSE(beneath.pixels.empty());
+  const std::wstring png = PngFolder();
+
+  const int chosen = (*d_.Node("combo_set_language"))["curSel"].asInt();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the entry already chosen" : "another entry");
+    ASSERT_TRUE(d_.Click("combo_set_language"));
+    HWND drop = d_.WaitForWindowOfClass("ComboWnd");
+    ASSERT_NE(nullptr, drop);
+    const RECT list = ScreenRectOf(d_.channel().WindowEntry(drop));
+    const testing_support::PictureRect in_dialog{list.left - dialog.left, list.top - dialog.top,
+                                                 list.right - dialog.left, list.bottom - dialog.top};
+    const testing_support::Picture under_list = testing_support::Crop(beneath, in_dialog);
+    // The tray option's place that the list covers.
+    const RECT covered{std::max(tray.left, list.left), std::max(tray.top, list.top),
+                       std::min(tray.right, list.right), std::min(tray.bottom, list.bottom)};
+    ASSERT_TRUE(covered.left < covered.right && covered.top < covered.bottom);
+    // The entry where it is seen in the scrolled list: the chosen one, then
+    // its neighbour.
+    Json::Value entry = EntryPoint(d_.channel(), drop, chosen + round);
+    ASSERT_TRUE(entry.isMember("x"));
+    const POINT on_entry{list.left + entry["x"].asInt(), list.top + entry["y"].asInt()};
+    ASSERT_TRUE(on_entry.y > list.top && on_entry.y < list.bottom) << entry["text"].asString();
+    const int picked = chosen + round;
+
+    ASSERT_TRUE(PumpUntil([&] { return StillScreen(list).pixels != under_list.pixels; }));
+    {
+      HeldUi busy(d_.channel());
+      ASSERT_TRUE(busy.held());
+      ClickScreen(on_entry);
+      // Off every window, so that no hover changes what lies under the list.
+      SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+      testing_support::Picture shown;
+      ASSERT_TRUE(testing_support::ReadScreen(list, &shown));
+      EXPECT_NE(under_list.pixels, shown.pixels) << "the list was not on screen";
+      if (!png.empty()) {
+        EXPECT_TRUE(testing_support::SaveScreenPng(
+            dialog, png + L"\\language_pick_held_" + std::to_wstring(round) + L".png"));
+      }
+    }
+    ASSERT_TRUE(PumpUntil([&] { return d_.Gone(drop); }));
+    // The dialog beneath, drawn again where the list was.
+    testing_support::Picture now;
+    EXPECT_TRUE(PumpUntil([&] {
+      return testing_support::ReadScreen(list, &now) && now.pixels == under_list.pixels;
+    }));
+    if (!png.empty()) {
+      EXPECT_TRUE(testing_support::SaveScreenPng(
+          dialog, png + L"\\language_pick_after_" + std::to_wstring(round) + L".png"));
+    }
+    ASSERT_TRUE(taken());
+    closing_option_unchanged();
+    EXPECT_EQ(picked, (*d_.Node("combo_set_language"))["curSel"].asInt());
+  }
+
+  // Esc with the list open closes the list alone.
+  ASSERT_TRUE(d_.Click("combo_set_language"));
+  HWND drop = d_.WaitForWindowOfClass("ComboWnd");
+  ASSERT_NE(nullptr, drop);
+  PressKey(VK_ESCAPE);
+  ASSERT_TRUE(PumpUntil([&] { return d_.Gone(drop); }));
+  ASSERT_TRUE(taken());
+  closing_option_unchanged();
+}
+
 // The game-folder label on the Game files page of a launcher started with
 // `settings`, or null.
 Json::Value GamePathNode(const std::string& settings) {
