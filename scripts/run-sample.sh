@@ -33,7 +33,9 @@
 #
 # Everything lands in run/sample (QUORVEL_RUN_DIR/sample), with a Wine prefix
 # of its own. Without a display it runs on the shared Xvfb display (:77, or
-# QUORVEL_XVFB_DISPLAY), which only this user reaches: XAUTHORITY as printed.
+# QUORVEL_XVFB_DISPLAY; the next number that is free or this user's own when
+# another server holds it), which only this user reaches: XAUTHORITY as
+# printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
