@@ -60,7 +60,7 @@ xvfb_launch() {
 # a lock file whose pid runs, else the kernel's list of listening sockets.
 xvfb_in_use() {
   local xlock=/tmp/.X$1-lock
-  { [ -f "$xlock" ] && kill -0 "$(tr -d ' ' <"$xlock")" 2>/dev/null; } ||
+  { [ -f "$xlock" ] && kill -0 "$(tr -d ' ' 2>/dev/null <"$xlock")" 2>/dev/null; } ||
     grep -qE "[ @]/tmp/\.X11-unix/X$1\$" /proc/net/unix
 }
 
@@ -107,11 +107,11 @@ xvfb_shared_folder() {
   echo "$folder"
 }
 
-# True when the X server of :$1 is the one this user started as its shared
-# display with the cookie file $2, and it lets in only that cookie. Says
-# why not on stderr.
+# True when the X server of :$1 is one this user started as its shared
+# display, and it lets in the cookie of file $2 and no one else. Says why
+# not on stderr.
 xvfb_shared_ours() {
-  local n=$1 auth=$2 pid= arg ac= named= inode
+  local n=$1 auth=$2 pid=
   if [ -f "$auth.pid" ]; then pid=$(tr -d ' \n' <"$auth.pid"); fi
   # Its pid file outlives a server that ended, and its pid can come back.
   if [ -z "$pid" ] || [ "$(stat -c %u "/proc/$pid" 2>/dev/null)" != "$(id -u)" ] ||
@@ -122,28 +122,6 @@ xvfb_shared_ours() {
       "(its socket's owner: $owner)" >&2
     return 1
   fi
-  while IFS= read -r -d '' arg; do
-    case "$arg" in
-      -ac) ac=1 ;;
-      "$auth") named=1 ;;
-    esac
-  done <"/proc/$pid/cmdline"
-  if [ -n "$ac" ] || [ -z "$named" ]; then
-    echo "xvfb: :$n is a server of this user's without its shared display's cookie" >&2
-    return 1
-  fi
-  # Every socket that listens on the number is that server's: a socket of
-  # another process's would take some of the clients.
-  local listening
-  listening=$(awk -v a="/tmp/.X11-unix/X$n" -v b="@/tmp/.X11-unix/X$n" \
-    '($8 == a || $8 == b) && $4 == "00010000" {print $7}' /proc/net/unix)
-  [ -n "$listening" ] || { echo "xvfb: :$n has no listening socket" >&2; return 1; }
-  for inode in $listening; do
-    if ! ls -l "/proc/$pid/fd" 2>/dev/null | grep -q "socket:\[$inode\]"; then
-      echo "xvfb: :$n is served by another process beside this user's server" >&2
-      return 1
-    fi
-  done
   python3 "$(dirname "${BASH_SOURCE[0]}")/x_access.py" only-cookie ":$n" "$auth"
 }
 

@@ -73,6 +73,8 @@ fi
 # A number another server serves is never the shared display, whoever that
 # server lets in: the run takes a free number of its own, and says why.
 #   other-user  another local user's server, open to everyone
+#   with-copy   another local user's, letting in only a copy of the cookie,
+#               whose pid is the one a server of this user's left in its file
 #   by-hand     this user's, started without the shared display's cookie
 #   widened     this user's shared one, told to let another user in as well
 free_from() { local m=$1; while xvfb_in_use "$m"; do m=$((m + 1)); done; echo "$m"; }
@@ -103,16 +105,29 @@ PY
   exec {line}<&-
   [ "$said" = in ]
 }
-for intruder in other-user by-hand widened; do
+for intruder in other-user with-copy by-hand widened; do
   m=$(free_from $((n + 1)))
   case "$intruder" in
-    other-user)
+    other-user | with-copy)
       if [ "$(id -u)" != 0 ] || ! id nobody >/dev/null 2>&1; then
         echo "not root: no other user's server"
         continue
       fi
-      "${nobody[@]}" Xvfb ":$m" -ac -nolisten tcp >/dev/null 2>&1 </dev/null &
-      servers+=($!) ;;
+      access=(-ac)
+      if [ "$intruder" = with-copy ]; then
+        cookie=$work/quorvel-x-$(id -u)/X$m
+        (umask 077 && : >"$cookie")
+        xauth -q -f "$cookie" add ":$m" . "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
+        mkdir -p "$work/copy"
+        cp "$cookie" "$work/copy/X$m"
+        chmod 711 "$work"
+        chmod 755 "$work/copy"
+        chmod 644 "$work/copy/X$m"
+        access=(-auth "$work/copy/X$m")
+      fi
+      "${nobody[@]}" Xvfb ":$m" "${access[@]}" -nolisten tcp >/dev/null 2>&1 </dev/null &
+      servers+=($!)
+      [ "$intruder" != with-copy ] || echo "$!" >"$cookie.pid" ;;
     by-hand)
       Xvfb ":$m" -ac -nolisten tcp >/dev/null 2>&1 </dev/null &
       servers+=($!) ;;
