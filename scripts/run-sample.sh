@@ -81,7 +81,7 @@ run_step display
 bash scripts/wine-run.sh cmd /c exit >/dev/null 2>&1 </dev/null &
 wine_ready=$!
 run_at_end "kill $wine_ready"
-exec {go}> >(exec bash testing/cef_runtime/with_chromium.sh \
+exec {go}> >(exec bash testing/cef_runtime/with_chromium.sh --or-drawn \
   bash -c 'read -r _ && exec wine "$0" </dev/null' "$run/launcher/launcher.exe")
 launcher=$!
 run_at_end "kill $launcher"
