@@ -19,6 +19,10 @@
 
 # The tests' one bound for a wait (tests/test_support/pump_until.h).
 xvfb_wait_bound_s=120
+# Debian's interpreter for scripts/x_access.py where there is one: a version
+# manager's shim takes seconds to start on a loaded machine.
+xvfb_python=python3
+[ ! -x /usr/bin/python3 ] || xvfb_python=/usr/bin/python3
 
 # Writes a new cookie for display $1 into the file $2, then starts Xvfb on it
 # with that file; $3 = detach makes it a session of its own that outlives the
@@ -122,7 +126,7 @@ xvfb_shared_ours() {
       "(its socket's owner: $owner)" >&2
     return 1
   fi
-  python3 "$(dirname "${BASH_SOURCE[0]}")/x_access.py" only-cookie ":$n" "$auth"
+  "$xvfb_python" "$(dirname "${BASH_SOURCE[0]}")/x_access.py" only-cookie ":$n" "$auth"
 }
 
 # The shared display: from :N on, the first number where this user's own

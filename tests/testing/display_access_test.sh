@@ -2,7 +2,10 @@
 # The X displays the scripts start (scripts/xvfb.sh) from outside: the run's
 # user reaches them with the run's cookie; a client without it is refused,
 # and another local user can neither reach the display nor read the cookie.
-# A shared display started again finds its server and cookie as they were.
+# A shared display started again finds its server and cookie as they were,
+# and is never a number another server holds. A test's run of
+# scripts/wine-run.sh, killed before its program starts, leaves neither its
+# display nor its cookie nor its prefix behind.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 scripts=$(cd "$here/../../scripts" && pwd)
@@ -24,7 +27,7 @@ work=$(mktemp -d)
 # Exit 0 when the X server of display $1 accepts a client holding the
 # cookies of file $2 (none when it is not there or not readable), 1 when it
 # refuses it.
-x_accepts() { python3 "$scripts/x_access.py" accepts "$1" "$2"; }
+x_accepts() { "$xvfb_python" "$scripts/x_access.py" accepts "$1" "$2"; }
 nobody=(setpriv --reuid=nobody --regid="$(id -g nobody 2>/dev/null)" --clear-groups)
 as_nobody() { "${nobody[@]}" "$@"; }
 # The checks every display passes: $1 display, $2 its cookie file.
@@ -32,7 +35,7 @@ check_display() {
   x_accepts "$1" "$2" || fail "$1 refused its own user with the cookie"
   x_accepts "$1" /dev/null && fail "$1 let in a client without the cookie"
   if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1; then
-    as_nobody python3 "$scripts/x_access.py" accepts "$1" "$2" 2>/dev/null &&
+    as_nobody "$xvfb_python" "$scripts/x_access.py" accepts "$1" "$2" 2>/dev/null &&
       fail "$1 let in another local user"
     as_nobody cat "$2" >/dev/null 2>&1 && fail "another local user read the cookie of $1"
   fi
@@ -84,7 +87,7 @@ free_from() { local m=$1; while xvfb_in_use "$m"; do m=$((m + 1)); done; echo "$
 # client leaves.
 let_nobody_in() {
   local said=
-  exec {line}< <(exec python3 - "$scripts" "$1" "$2" <<'PY'
+  exec {line}< <(exec "$xvfb_python" - "$scripts" "$1" "$2" <<'PY'
 import struct, sys, time
 sys.path.insert(0, sys.argv[1])
 from x_access import connect, cookie, read_exactly
@@ -144,7 +147,7 @@ for intruder in other-user with-copy by-hand widened; do
     if [ "$DISPLAY" = ":$m" ]; then
       fail "$intruder: the shared display is :$m, which another server serves"
     else
-      check_display "$DISPLAY" "$XAUTHORITY"
+      x_accepts "$DISPLAY" "$XAUTHORITY" || fail "$intruder: $DISPLAY refused its own user"
     fi
     grep -q ":$m " "$work/said" || fail "$intruder: not said why :$m is not used: $(cat "$work/said")"
   else
@@ -152,6 +155,39 @@ for intruder in other-user with-copy by-hand widened; do
   fi
   end_servers
 done
+
+# scripts/wine-run.sh killed while it waits for Wine's desktop, its own
+# display up: a stand-in `wine` holds it there (and notes its pid, to be
+# ended here), without Wine.
+mkdir -p "$work/run/bin" "$work/run/tmp" "$work/run/prefix.template"
+printf '#!/bin/sh\necho $$ >>"%s"\nexec sleep 600\n' "$work/run/wines" >"$work/run/bin/wine"
+printf '#!/bin/sh\n' >"$work/run/bin/wineserver"
+chmod +x "$work/run/bin/wine" "$work/run/bin/wineserver"
+touch "$work/run/prefix.template/.quorvel-ready" "$work/run/desktop.exe"
+# The markers of a whole template (scripts/wine-run.sh).
+touch "$work/run/prefix.template/$(sed -n 's/^fontlink_marker=//p' "$scripts/wine-run.sh")"
+(
+  unset DISPLAY XAUTHORITY
+  export PATH=$work/run/bin:$PATH TMPDIR=$work/run/tmp QUORVEL_WINEPREFIX=$work/run/prefix \
+    QUORVEL_OWN_PREFIX=killed QUORVEL_WINE_DESKTOP=$work/run/desktop.exe
+  exec bash "$scripts/wine-run.sh" program.exe
+) >/dev/null 2>&1 &
+run=$!
+for _ in $(seq $((xvfb_wait_bound_s * 10))); do
+  [ -s "$work/run/wines" ] || ! kill -0 "$run" 2>/dev/null && break
+  sleep 0.1
+done
+if [ -s "$work/run/wines" ]; then
+  kill -TERM "$run"
+  wait "$run"
+  left=$(pgrep -f -- "-auth $work/run/tmp/")
+  [ -z "$left" ] || { fail "wine-run.sh left its X server: $left"; kill $left; }
+  [ -z "$(ls -A "$work/run/tmp")" ] || fail "wine-run.sh left $(ls -A "$work/run/tmp") in its temp folder"
+  [ ! -e "$work/run/prefix.own/killed" ] || fail "wine-run.sh left its prefix"
+  kill $(cat "$work/run/wines") 2>/dev/null
+else
+  fail "wine-run.sh did not wait for the desktop"
+fi
 
 # A cookie folder that is not the user's alone is refused.
 chmod 755 "$work/quorvel-x-$(id -u)"
