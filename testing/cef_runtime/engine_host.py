@@ -54,8 +54,21 @@ class Ending(Exception):
     pass
 
 
+ending = False
+
+
+def end():
+    """Ends the host's life once: a signal that comes while it cleans up
+    (the wrapper's TERM after the engine ended by itself) must not cut the
+    clean-up short."""
+    global ending
+    if not ending:
+        ending = True
+        raise Ending()
+
+
 def on_signal(signum, frame):
-    raise Ending()
+    end()
 
 
 def children():
@@ -162,7 +175,7 @@ def main():
     try:
         # The wrapper may have gone before the death signal was armed.
         if os.getppid() != wrapper:
-            raise Ending()
+            end()
         profile = os.path.join(folder, 'profile')
         os.mkdir(profile, 0o700)
         to_engine = os.path.join(folder, 'to_engine')
@@ -206,16 +219,18 @@ def main():
         try:
             os.write(1, (('' if why else folder) + '\n').encode())
         except OSError:
-            raise Ending()
+            end()
         finally:
             sys.stdout.close()
         if why:
-            raise Ending()
+            end()
         engine.wait()
-        raise Ending()
+        end()
     except Ending:
         pass
     finally:
+        global ending
+        ending = True
         signal.signal(signal.SIGTERM, signal.SIG_IGN)
         # The FIFOs go before our ends close: an open after this finds no
         # file rather than waiting for a peer.

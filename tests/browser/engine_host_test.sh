@@ -13,14 +13,21 @@ if ! command -v chromium >/dev/null && ! command -v chromium-headless-shell >/de
 fi
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
-# Its folders, the wrapper it started in a session of its own (and so its
-# engine) and that wrapper's sleeper go however it ends.
+# Its wrappers (each in a session of its own: TERM to the group ends the
+# command, then the wrapper ends its engine), the killed wrapper's sleeper
+# and its folders go however it ends; the folders once the engines are gone,
+# which write into them.
 work=
 tmp=
+first_pid=
 wrapper_pid=
 sleeper=
 at_end() {
-  [ -z "$wrapper_pid" ] || kill -TERM -- "-$wrapper_pid" 2>/dev/null
+  local pid
+  for pid in $first_pid $wrapper_pid; do
+    kill -TERM -- "-$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
   [ -z "$sleeper" ] || kill "$sleeper" 2>/dev/null
   rm -rf ${work:+"$work"} ${tmp:+"$tmp"}
 }
@@ -49,10 +56,13 @@ engine_pids() { pgrep -f -- "--user-data-dir=$1/profile" || true; }
 
 # A normal end: the command ends once the engine holds its profile (its
 # temporary and crash-report folders are made by then).
-bash "$wrapper" bash -c 'echo "$QUORVEL_STANDIN_ENGINE" >"$0/ended"
+setsid bash "$wrapper" bash -c 'echo "$QUORVEL_STANDIN_ENGINE" >"$0/ended"
   for _ in $(seq 1200); do [ -L "$QUORVEL_STANDIN_ENGINE/profile/SingletonLock" ] && exit 0; sleep 0.1; done
-  exit 1' "$work"
+  exit 1' "$work" &
+first_pid=$!
+wait "$first_pid"
 status=$?
+first_pid=
 # The wrapper said why above.
 [ -s "$work/ended" ] || { echo "FAIL: chromium did not come up"; exit 1; }
 [ "$status" = 0 ] || fail "the engine held no profile"
