@@ -44,7 +44,11 @@ unset QUORVEL_STANDIN_ENGINE
 if [ -n "$chromium" ]; then
   # The host prints the folder once the engine answers, or an empty line
   # (and why) as soon as it ended instead.
-  exec {line}< <(exec python3 "$(dirname "$0")/engine_host.py" "$chromium" "$$" </dev/null)
+  # Debian's interpreter where there is one: a version manager's shim takes
+  # seconds to start on a loaded machine.
+  python=python3
+  [ ! -x /usr/bin/python3 ] || python=/usr/bin/python3
+  exec {line}< <(exec "$python" "$(dirname "$0")/engine_host.py" "$chromium" "$$" </dev/null)
   host=$!
   read -r -t "$bound_s" folder <&"$line"
   status=$?
