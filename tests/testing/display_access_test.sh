@@ -21,7 +21,19 @@ end_servers() {
   for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null; done
   servers=()
 }
-trap 'end_servers; [ -z "$work" ] || rm -rf "$work"' EXIT
+# And any shared one it did not expect to start.
+at_end() {
+  local pid_file pid
+  end_servers
+  [ -n "$work" ] || return
+  for pid_file in "$work"/quorvel-x-*/X*.pid; do
+    pid=$(cat "$pid_file" 2>/dev/null)
+    # Only while that pid is still a server of this test's.
+    grep -qa -- "$work/" "/proc/$pid/cmdline" 2>/dev/null && kill "$pid"
+  done
+  rm -rf "$work"
+}
+trap at_end EXIT
 work=$(mktemp -d)
 
 # Exit 0 when the X server of display $1 accepts a client holding the
@@ -90,9 +102,9 @@ let_nobody_in() {
   exec {line}< <(exec "$xvfb_python" - "$scripts" "$1" "$2" <<'PY'
 import struct, sys, time
 sys.path.insert(0, sys.argv[1])
-from x_access import connect, cookie, read_exactly
+from x_access import addresses, connect, cookie, read_exactly
 number = sys.argv[2].lstrip(":")
-client = connect(number, *cookie(sys.argv[3], number))
+client = connect(addresses(number)[0], *cookie(sys.argv[3], number))
 address = b"localuser\0nobody"
 body = struct.pack("<BxH", 5, len(address)) + address + b"\0" * (-len(address) % 4)
 # ChangeHosts (insert), then a round trip so that it has been done.
