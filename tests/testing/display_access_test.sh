@@ -153,7 +153,11 @@ for intruder in other-user with-copy by-hand widened; do
       servers+=("$holder") ;;
   esac
   for _ in $(seq $((xvfb_wait_bound_s * 10))); do xvfb_in_use "$m" && break; sleep 0.1; done
-  xvfb_in_use "$m" || { fail "$intruder: its server on :$m did not come up"; end_servers; continue; }
+  if ! xvfb_in_use "$m"; then
+    fail "$intruder: its server on :$m did not come up"
+    end_servers
+    continue
+  fi
   if xvfb_shared ":$m" 2>"$work/said"; then
     servers+=("$(cat "$XAUTHORITY.pid")")
     if [ "$DISPLAY" = ":$m" ]; then
@@ -161,7 +165,8 @@ for intruder in other-user with-copy by-hand widened; do
     else
       x_accepts "$DISPLAY" "$XAUTHORITY" || fail "$intruder: $DISPLAY refused its own user"
     fi
-    grep -q ":$m " "$work/said" || fail "$intruder: not said why :$m is not used: $(cat "$work/said")"
+    grep -q ":$m " "$work/said" ||
+      fail "$intruder: not said why :$m is not used: $(cat "$work/said")"
   else
     fail "$intruder: no shared display beside :$m: $(cat "$work/said")"
   fi
@@ -194,7 +199,8 @@ if [ -s "$work/run/wines" ]; then
   wait "$run"
   left=$(pgrep -f -- "-auth $work/run/tmp/")
   [ -z "$left" ] || { fail "wine-run.sh left its X server: $left"; kill $left; }
-  [ -z "$(ls -A "$work/run/tmp")" ] || fail "wine-run.sh left $(ls -A "$work/run/tmp") in its temp folder"
+  [ -z "$(ls -A "$work/run/tmp")" ] ||
+    fail "wine-run.sh left $(ls -A "$work/run/tmp") in its temp folder"
   [ ! -e "$work/run/prefix.own/killed" ] || fail "wine-run.sh left its prefix"
   kill $(cat "$work/run/wines") 2>/dev/null
 else
