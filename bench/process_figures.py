@@ -26,15 +26,17 @@ def server_cpu(pid):
 
 def shared_display(env):
     """Without a display of its own, `env` names the shared one
-    scripts/wine-run.sh starts (QUORVEL_XVFB_DISPLAY, else :77) and the
-    cookie that lets its programs in."""
+    scripts/wine-run.sh uses (QUORVEL_XVFB_DISPLAY, else :77, or the first
+    number after it that is this user's own or free) and the cookie that
+    lets its programs in; started when it is not running."""
     if env.get("DISPLAY"):
         return env
-    env["DISPLAY"] = env.get("QUORVEL_XVFB_DISPLAY", ":77")
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    env["XAUTHORITY"] = subprocess.run(
-        ["bash", os.path.join(root, "scripts", "xvfb.sh"), "auth-file", env["DISPLAY"]],
-        capture_output=True, text=True, check=True).stdout.strip()
+    shared = subprocess.run(
+        ["bash", os.path.join(root, "scripts", "xvfb.sh"), "shared",
+         env.get("QUORVEL_XVFB_DISPLAY", ":77")],
+        stdout=subprocess.PIPE, text=True, check=True).stdout.split()
+    env["DISPLAY"], env["XAUTHORITY"] = shared
     return env
 
 

@@ -17,8 +17,9 @@ languages=(en ru th ar vi ko de pl)
 cmake --build "$build" --target launcher_test windows_main_form_tests \
   windows_setting_form_tests windows_dialog_language_tests >/dev/null
 
+shots=
+trap '[ -z "$shots" ] || rm -rf "$shots"' EXIT
 shots=$(mktemp -d)
-trap 'rm -rf "$shots"' EXIT
 winshots="Z:${shots//\//\\}"
 export QUORVEL_WINEPREFIX=$build/wineprefix
 

@@ -33,7 +33,9 @@
 #
 # Everything lands in run/sample (QUORVEL_RUN_DIR/sample), with a Wine prefix
 # of its own. Without a display it runs on the shared Xvfb display (:77, or
-# QUORVEL_XVFB_DISPLAY), which only this user reaches: XAUTHORITY as printed.
+# QUORVEL_XVFB_DISPLAY; the next number that is free or this user's own when
+# another server holds it), which only this user reaches: XAUTHORITY as
+# printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -79,7 +81,7 @@ run_step display
 bash scripts/wine-run.sh cmd /c exit >/dev/null 2>&1 </dev/null &
 wine_ready=$!
 run_at_end "kill $wine_ready"
-exec {go}> >(exec bash testing/cef_runtime/with_chromium.sh \
+exec {go}> >(exec bash testing/cef_runtime/with_chromium.sh --or-drawn \
   bash -c 'read -r _ && exec wine "$0" </dev/null' "$run/launcher/launcher.exe")
 launcher=$!
 run_at_end "kill $launcher"

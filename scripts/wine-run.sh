@@ -102,31 +102,42 @@ if ! ready "$needed"; then
   ) 9>"$QUORVEL_WINEPREFIX.lock"
 fi
 
+# What the run makes goes however it ends, set before any of it is made:
+# the output file, and a test's own prefix, server and display.
+out=
+cleanup() {
+  if [ -n "${QUORVEL_OWN_PREFIX:-}" ]; then
+    if [ -d "$WINEPREFIX" ]; then
+      wineserver -k >/dev/null 2>&1 || true
+      wineserver -w >/dev/null 2>&1 || true
+    fi
+    xvfb_end
+    rm -rf "$WINEPREFIX"
+  fi
+  [ -z "$out" ] || rm -f "$out"
+}
 if [ -n "${QUORVEL_OWN_PREFIX:-}" ]; then
   export WINEPREFIX=$QUORVEL_WINEPREFIX.own/$QUORVEL_OWN_PREFIX
+else
+  export WINEPREFIX=$QUORVEL_WINEPREFIX
+fi
+trap cleanup EXIT
+if [ -n "${QUORVEL_OWN_PREFIX:-}" ]; then
   mkdir -p "$(dirname "$WINEPREFIX")"
   copy_template "$WINEPREFIX"
   # A display of its own: the first free number from 400.
-  xvfb_own 400 || { rm -rf "$WINEPREFIX"; exit 1; }
-  cleanup() {
-    wineserver -k >/dev/null 2>&1 || true
-    wineserver -w >/dev/null 2>&1 || true
-    xvfb_end
-    rm -rf "$WINEPREFIX"
-  }
+  xvfb_own 400 || exit 1
 else
-  export WINEPREFIX=$QUORVEL_WINEPREFIX
   [ -n "${DISPLAY:-}" ] || xvfb_shared "${QUORVEL_XVFB_DISPLAY:-:77}" || exit 1
   # Persistent wineserver: later runs in this prefix attach to it.
   wineserver -p 60 >/dev/null 2>&1 </dev/null || true
-  cleanup() { :; }
 fi
 
 # A test's own prefix can be given the screen's logical DPI it is to run at
 # (QUORVEL_LOGPIXELS); Wine reads it when the program starts.
 if [ -n "${QUORVEL_LOGPIXELS:-}" ] && [ -n "${QUORVEL_OWN_PREFIX:-}" ]; then
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
-    /d "$QUORVEL_LOGPIXELS" /f >/dev/null 2>&1 </dev/null || { cleanup; exit 1; }
+    /d "$QUORVEL_LOGPIXELS" /f >/dev/null 2>&1 </dev/null || exit 1
 fi
 
 # Wine gives the desktop's explorer 10 s to come up for the first program of a
@@ -145,7 +156,6 @@ fi
 # keep CTest's output pipe open; give them a file instead and follow it while
 # the program runs, so a test CTest kills for hanging still shows how far it got.
 out=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
-trap 'rm -f "$out"; cleanup' EXIT
 set +e
 wine "$@" >"$out" 2>&1 </dev/null &
 pid=$!

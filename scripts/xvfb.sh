@@ -9,16 +9,20 @@
 #   xvfb_own FIRST     a display of the caller's own on the first free number
 #                      from FIRST (exports DISPLAY and XAUTHORITY, sets
 #                      xvfb_pid); xvfb_end ends it and removes its cookie.
-#   xvfb_shared :N     the display :N that later runs share: started when it
-#                      is not running, and left running for them (exports
-#                      DISPLAY and XAUTHORITY).
-#   xvfb_auth_file :N  the XAUTHORITY file of the shared display :N (its
-#                      server's pid in the same path with ".pid").
-# Run as a command, `xvfb.sh auth-file :N` prints that file's path, for the
-# benches' Python drivers.
+#   xvfb_shared :N     the display that later runs share, :N or the first
+#                      number after it that is this user's own or free:
+#                      started when it is not running, and left running for
+#                      them (exports DISPLAY and XAUTHORITY; its server's pid
+#                      beside the cookie file, with ".pid").
+# Run as a command, `xvfb.sh shared :N` prints the shared display and its
+# XAUTHORITY file on one line, for the benches' Python drivers.
 
 # The tests' one bound for a wait (tests/test_support/pump_until.h).
 xvfb_wait_bound_s=120
+# Debian's interpreter for scripts/x_access.py where there is one: a version
+# manager's shim takes seconds to start on a loaded machine.
+xvfb_python=python3
+[ ! -x /usr/bin/python3 ] || xvfb_python=/usr/bin/python3
 
 # Writes a new cookie for display $1 into the file $2, then starts Xvfb on it
 # with that file; $3 = detach makes it a session of its own that outlives the
@@ -60,7 +64,7 @@ xvfb_launch() {
 # a lock file whose pid runs, else the kernel's list of listening sockets.
 xvfb_in_use() {
   local xlock=/tmp/.X$1-lock
-  { [ -f "$xlock" ] && kill -0 "$(tr -d ' ' <"$xlock")" 2>/dev/null; } ||
+  { [ -f "$xlock" ] && kill -0 "$(tr -d ' ' 2>/dev/null <"$xlock")" 2>/dev/null; } ||
     grep -qE "[ @]/tmp/\.X11-unix/X$1\$" /proc/net/unix
 }
 
@@ -107,29 +111,65 @@ xvfb_shared_folder() {
   echo "$folder"
 }
 
-xvfb_auth_file() {
-  local folder
-  folder=$(xvfb_shared_folder) || return 1
-  echo "$folder/X${1#:}"
+# True when the X server of :$1 is one this user started as its shared
+# display, and it lets in the cookie of file $2 and no one else. Says why
+# not on stderr.
+xvfb_shared_ours() {
+  local n=$1 auth=$2 pid=
+  if [ -f "$auth.pid" ]; then pid=$(tr -d ' \n' <"$auth.pid"); fi
+  # Its pid file outlives a server that ended, and its pid can come back.
+  if [ -z "$pid" ] || [ "$(stat -c %u "/proc/$pid" 2>/dev/null)" != "$(id -u)" ] ||
+     [ "$(cat "/proc/$pid/comm" 2>/dev/null)" != Xvfb ]; then
+    local owner
+    owner=$(stat -c %U "/tmp/.X11-unix/X$n" 2>/dev/null) || owner=unknown
+    echo "xvfb: :$n is an X server this user did not start as its shared display" \
+      "(its socket's owner: $owner)" >&2
+    return 1
+  fi
+  "$xvfb_python" "$(dirname "${BASH_SOURCE[0]}")/x_access.py" only-cookie ":$n" "$auth"
 }
 
+# The shared display: from :N on, the first number where this user's own
+# shared server runs and lets in only its cookie, else the first free one,
+# where one is started. A number another server serves (another user's, or
+# one this user did not start as its shared display) is never used.
 xvfb_shared() {
-  local display=$1 auth n=${1#:}
-  auth=$(xvfb_auth_file "$display") || return 1
-  (
+  local first=${1#:} folder
+  folder=$(xvfb_shared_folder) || return 1
+  local chosen
+  chosen=$(
+    exec 9>"$folder/lock"
     flock 9
-    if ! xvfb_in_use "$n"; then
-      rm -f "/tmp/.X11-unix/X$n"
-      xvfb_launch "$display" "$auth" detach ||
-        { echo "xvfb: could not start display $display" >&2; exit 1; }
-    fi
-  ) 9>"$auth.lock" || return 1
-  export DISPLAY=$display XAUTHORITY=$auth
+    # The servers this user started before, lowest number first.
+    for n in $(cd "$folder" && ls X*.pid 2>/dev/null | sed -n 's/^X\([0-9]\{1,\}\)\.pid$/\1/p' |
+               sort -n); do
+      [ "$n" -ge "$first" ] && [ "$n" -le $((first + 599)) ] || continue
+      if xvfb_in_use "$n" && xvfb_shared_ours "$n" "$folder/X$n" 2>/dev/null; then
+        echo "$n"
+        exit 0
+      fi
+    done
+    for n in $(seq "$first" $((first + 599))); do
+      if xvfb_in_use "$n"; then
+        [ "$n" != "$first" ] || xvfb_shared_ours "$n" "$folder/X$n" || true
+        continue
+      fi
+      rm -f "/tmp/.X11-unix/X$n" 2>/dev/null
+      if xvfb_launch ":$n" "$folder/X$n" detach; then
+        echo "$n"
+        exit 0
+      fi
+    done
+    echo "xvfb: no display from :$first is free or this user's own" >&2
+    exit 1
+  ) || return 1
+  [ "$chosen" = "$first" ] || echo "xvfb: the shared display is :$chosen instead of :$first" >&2
+  export DISPLAY=:$chosen XAUTHORITY=$folder/X$chosen
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   case "${1:-}" in
-    auth-file) xvfb_auth_file "${2:?auth-file :N}" ;;
-    *) echo "usage: xvfb.sh auth-file :N (or source it)" >&2; exit 2 ;;
+    shared) xvfb_shared "${2:?shared :N}" && echo "$DISPLAY $XAUTHORITY" ;;
+    *) echo "usage: xvfb.sh shared :N (or source it)" >&2; exit 2 ;;
   esac
 fi

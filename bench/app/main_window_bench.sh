@@ -83,16 +83,15 @@ fi
 export QUORVEL_WINEPREFIX=$build/wineprefix-$name
 unset DISPLAY XAUTHORITY
 # A display nobody else uses, unless one is named (then shared as the run
-# command's is).
-display=${QUORVEL_BENCH_DISPLAY:-}
-if [ -z "$display" ]; then
-  source "$root/scripts/xvfb.sh"
-  xvfb_own 1000
-  display=$DISPLAY
+# command's is, which may take the next number).
+source "$root/scripts/xvfb.sh"
+if [ -z "${QUORVEL_BENCH_DISPLAY:-}" ]; then
   own_display=1
+  xvfb_own 1000
 else
-  export QUORVEL_XVFB_DISPLAY=$display
+  xvfb_shared "$QUORVEL_BENCH_DISPLAY"
 fi
+display=$DISPLAY
 # A player's desktop has a window manager; Xvfb alone has none, and Wine's
 # tray then waits 2 s for one when its last icon goes. QUORVEL_BENCH_WM=1
 # runs twm on the bench's own display, so the close shows the launcher's own

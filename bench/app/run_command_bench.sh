@@ -21,8 +21,8 @@ work=$build/bench_run_command
 mkdir -p "$work"
 source "$root/scripts/xvfb.sh"
 unset DISPLAY
-xvfb_own 600
 trap 'xvfb_end' EXIT
+xvfb_own 600
 # The tests' one bound for a wait (tests/test_support/pump_until.h).
 bound_s=120
 

@@ -18,7 +18,7 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "bench"))
-from process_figures import server_cpu, spread  # noqa: E402
+from process_figures import server_cpu, shared_display, spread  # noqa: E402
 
 FIGURES = [("full", "on screen"), ("hover", "on screen"), ("peer", "off-screen"),
            ("hpeer", "off-screen"), ("ulw", "on screen")]
@@ -26,10 +26,15 @@ LINE = re.compile(r"^\s+(full|hover|peer|hpeer|ulw)\s+(?:on screen|off-screen)?\
                   r"median\s+([0-9.]+) ms")
 
 
-def x_server_pid():
-    display = os.environ.get("DISPLAY") or os.environ.get("QUORVEL_XVFB_DISPLAY", ":77")
+def x_server_pid(env):
+    """The pid of the X server of `env`'s display: the shared one's beside its
+    cookie, another one's in its lock file ("" when unknown)."""
+    if os.environ.get("DISPLAY"):
+        path = "/tmp/.X%s-lock" % env["DISPLAY"].lstrip(":").split(".")[0]
+    else:
+        path = env["XAUTHORITY"] + ".pid"
     try:
-        with open("/tmp/.X%s-lock" % display.lstrip(":").split(".")[0]) as f:
+        with open(path) as f:
             return f.read().strip()
     except OSError:
         return ""
@@ -64,10 +69,11 @@ def main():
     build = os.path.abspath(args.build)
     this = os.path.join(build, "bench", "ui", "window_bench.exe")
     earlier = os.path.abspath(args.earlier)
-    env = dict(os.environ, QUORVEL_WINEPREFIX=os.path.join(build, "wineprefix-bench"))
+    env = shared_display(dict(os.environ,
+                              QUORVEL_WINEPREFIX=os.path.join(build, "wineprefix-bench")))
     wineserver = subprocess.run([os.path.join(ROOT, "scripts", "bench-wineserver.sh")], env=env,
                                 capture_output=True, text=True).stdout.strip()
-    servers = [wineserver, x_server_pid()]
+    servers = [wineserver, x_server_pid(env)]
     print("window_pair_bench: %d rounds of %d frames; this %s, earlier %s" %
           (args.rounds, args.frames, this, earlier))
     if not all(servers):

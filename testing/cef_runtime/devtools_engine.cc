@@ -28,6 +28,10 @@ namespace standin {
 namespace {
 
 constexpr int kCallSliceMs = 100;
+// The wait for the first answer: the tests' one bound (tests/test_support/
+// pump_until.h). The host has seen the engine answer already, so only a
+// starved machine makes it slow; an engine that ends cuts it short.
+constexpr int kFirstAnswerBoundMs = 120000;
 
 DevToolsPipe* g_pipe = nullptr;  // start-up thread makes and drops it
 std::thread* g_reader = nullptr;
@@ -292,9 +296,10 @@ bool ConnectEngine() {
   g_up = true;
   g_waits_ended = false;
   g_reader = new std::thread(&ReaderMain, pipe);
-  // The engine may still be starting: its first answer says it is there.
+  // Its first answer to us says the pipe reaches it.
   Json::Value version;
-  if (!EngineCall("", "Browser.getVersion", Json::Value(), &version, &error)) {
+  if (!EngineWait(EngineCallLater("", "Browser.getVersion", Json::Value()), &version, &error,
+                  kFirstAnswerBoundMs)) {
     Log("engine: not used (no answer: " + error + "); pages are drawn by the stand-in");
     g_up = false;
     DisconnectEngine();

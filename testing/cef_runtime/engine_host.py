@@ -14,8 +14,9 @@ itself dies with this process even when this one is killed outright.
 
     engine_host.py CHROMIUM WRAPPER_PID
 
-Prints the folder on its first line once the engine runs ("" when it did
-not start), then lives until told to end or the engine exits.
+Prints the folder on its first line once the engine answers over its pipe
+(an empty line when it ended first, and why on stderr), then lives until
+told to end or the engine exits.
 
 The engine never hands an address to the host's programs: its PATH starts
 with a folder of its own whose xdg-open and xdg-email only note what they
@@ -29,6 +30,7 @@ and go with it.
 import ctypes
 import fcntl
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -52,8 +54,21 @@ class Ending(Exception):
     pass
 
 
+ending = False
+
+
+def end():
+    """Ends the host's life once: a signal that comes while it cleans up
+    (the wrapper's TERM after the engine ended by itself) must not cut the
+    clean-up short."""
+    global ending
+    if not ending:
+        ending = True
+        raise Ending()
+
+
 def on_signal(signum, frame):
-    raise Ending()
+    end()
 
 
 def children():
@@ -89,6 +104,30 @@ def reap_all(bound_s=10.0):
             return
         if pid == 0:
             time.sleep(0.02)
+
+
+def first_answer(engine, to_engine, from_engine):
+    """Waits until the engine answers over its pipe: None once it has, else
+    why not (it ended first). Unbounded: whoever waits for the folder
+    bounds the wait and ends this process when it is over. The answer is
+    read whole, so the stand-in's first read starts at a message of its own."""
+    os.write(to_engine, b'{"id":0,"method":"Browser.getVersion"}\0')
+    read = b''
+    while b'\0' not in read:
+        if engine.poll() is not None:
+            return 'it ended with status %d before it answered' % engine.returncode
+        ready, _, _ = select.select([from_engine], [], [], 0.1)
+        if ready:
+            read += os.read(from_engine, 65536)
+    return None
+
+
+def tail(path, lines=5):
+    try:
+        with open(path, 'rb') as f:
+            return b''.join(f.readlines()[-lines:]).decode('utf-8', 'replace')
+    except OSError:
+        return ''
 
 
 def handlers_folder(folder):
@@ -136,7 +175,7 @@ def main():
     try:
         # The wrapper may have gone before the death signal was armed.
         if os.getppid() != wrapper:
-            raise Ending()
+            end()
         profile = os.path.join(folder, 'profile')
         os.mkdir(profile, 0o700)
         to_engine = os.path.join(folder, 'to_engine')
@@ -170,13 +209,28 @@ def main():
             stdin=subprocess.DEVNULL, stdout=log, stderr=log, pass_fds=(3, 4), env=env,
             preexec_fn=in_child)
         log.close()
-        print(folder, flush=True)
-        sys.stdout.close()
+        why = first_answer(engine, held[0], held[1])
+        if why:
+            sys.stderr.write('engine_host: %s did not come up: %s\n%s' %
+                             (chromium, why, tail(os.path.join(folder, 'engine.log'))))
+            sys.stderr.flush()
+        # Written once: a reader that went already must not leave a buffer
+        # to flush (and fail on) at exit.
+        try:
+            os.write(1, (('' if why else folder) + '\n').encode())
+        except OSError:
+            end()
+        finally:
+            sys.stdout.close()
+        if why:
+            end()
         engine.wait()
-        raise Ending()
+        end()
     except Ending:
         pass
     finally:
+        global ending
+        ending = True
         signal.signal(signal.SIGTERM, signal.SIG_IGN)
         # The FIFOs go before our ends close: an open after this finds no
         # file rather than waiting for a peer.

@@ -2,7 +2,8 @@
 # The engine's host from outside: another local user reaches nothing (no
 # port, a pipe folder it cannot enter), and neither a normal end nor SIGKILL
 # of the wrapper leaves an engine process, the folder, or anything in the
-# home or temporary folder behind.
+# home or temporary folder behind. An engine that does not come up fails it
+# at once, with the wrapper's reason.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 wrapper=$here/../../testing/cef_runtime/with_chromium.sh
@@ -10,9 +11,28 @@ if ! command -v chromium >/dev/null && ! command -v chromium-headless-shell >/de
   echo "SKIP: no chromium here (the test command's set-up installs it)"
   exit 77
 fi
-work=$(mktemp -d)
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
+# Its wrappers (each in a session of its own: TERM to the group ends the
+# command, then the wrapper ends its engine), the killed wrapper's sleeper
+# and its folders go however it ends; the folders once the engines are gone,
+# which write into them.
+work=
+tmp=
+first_pid=
+wrapper_pid=
+sleeper=
+at_end() {
+  local pid
+  for pid in $first_pid $wrapper_pid; do
+    kill -TERM -- "-$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  [ -z "$sleeper" ] || kill "$sleeper" 2>/dev/null
+  rm -rf ${work:+"$work"} ${tmp:+"$tmp"}
+}
+trap at_end EXIT
+work=$(mktemp -d)
 # A home and a temporary folder of the test's own: what the engine leaves
 # outside its folder shows there. Others may pass through to the folder,
 # which alone keeps them out. (The temporary folder beside the work folder,
@@ -36,9 +56,16 @@ engine_pids() { pgrep -f -- "--user-data-dir=$1/profile" || true; }
 
 # A normal end: the command ends once the engine holds its profile (its
 # temporary and crash-report folders are made by then).
-bash "$wrapper" bash -c 'echo "$QUORVEL_STANDIN_ENGINE" >"$0/ended"
+setsid bash "$wrapper" bash -c 'echo "$QUORVEL_STANDIN_ENGINE" >"$0/ended"
   for _ in $(seq 1200); do [ -L "$QUORVEL_STANDIN_ENGINE/profile/SingletonLock" ] && exit 0; sleep 0.1; done
-  exit 1' "$work" || fail "the engine held no profile"
+  exit 1' "$work" &
+first_pid=$!
+wait "$first_pid"
+status=$?
+first_pid=
+# The wrapper said why above.
+[ -s "$work/ended" ] || { echo "FAIL: chromium did not come up"; exit 1; }
+[ "$status" = 0 ] || fail "the engine held no profile"
 ended=$(cat "$work/ended")
 if [ -n "$ended" ]; then
   wait_for '[ -z "$(engine_pids "$ended")" ]' || fail "engine processes left after a normal end"
@@ -51,8 +78,9 @@ rm -f "$work/ended"
 
 setsid bash "$wrapper" bash -c 'echo "$QUORVEL_STANDIN_ENGINE" >"$0/folder.tmp"; mv "$0/folder.tmp" "$0/folder"; exec sleep 300' "$work" &
 wrapper_pid=$!
-wait_for '[ -s "$work/folder" ]' || { echo "FAIL: the wrapper named no engine folder"; exit 1; }
-folder=$(cat "$work/folder")
+wait_for '[ -s "$work/folder" ] || ! kill -0 "$wrapper_pid" 2>/dev/null' ||
+  { echo "FAIL: the wrapper named no engine folder"; kill -9 "$wrapper_pid"; exit 1; }
+folder=$(cat "$work/folder" 2>/dev/null)
 [ -n "$folder" ] || { echo "FAIL: chromium did not come up"; kill -9 "$wrapper_pid"; exit 1; }
 wait_for '[ -n "$(engine_pids "$folder")" ]' || fail "no engine process"
 sleeper=$(pgrep -P "$wrapper_pid" -x sleep)
@@ -85,10 +113,9 @@ fi
 # the engine and the folder go all the same.
 kill -KILL -- "-$(ps -o pgid= -p "$wrapper_pid" | tr -d ' ')"
 wait "$wrapper_pid" 2>/dev/null
+wrapper_pid=
 wait_for '[ -z "$(engine_pids "$folder")" ]' || fail "engine processes left: $(engine_pids "$folder")"
 wait_for '[ ! -e "$folder" ]' || fail "the folder $folder is left"
 [ -z "$(left_outside)" ] || fail "left outside the folder after SIGKILL: $(left_outside)"
-[ -n "$sleeper" ] && kill "$sleeper" 2>/dev/null
-rm -rf "$work" "$tmp"
 [ "$failed" = 0 ] && echo "PASS"
 exit "$failed"

@@ -3,8 +3,9 @@
 # (dlltool, which makes the delay-import archives, leaves empty files there).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+work=
+trap '[ -z "$work" ] || rm -rf "$work"' EXIT
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/tmp" "$work/project"
 cat >"$work/project/CMakeLists.txt" <<CMAKE
 cmake_minimum_required(VERSION 3.20)

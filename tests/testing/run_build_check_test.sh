@@ -4,8 +4,9 @@
 # for a build; what runs write (build trees, run folders) does not.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+work=
+trap '[ -z "$work" ] || rm -rf "$work"' EXIT
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 cd "$work"
 mkdir -p app/main build run/sample other-build .git
 touch app/main/main.cc CMakeLists.txt build/CMakeCache.txt build/build.ninja \

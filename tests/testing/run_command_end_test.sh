@@ -8,6 +8,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=$(cd "$1" && pwd)
 source "$root/scripts/xvfb.sh"
+# Its display and folder go however it ends.
+work=
+trap 'xvfb_end; [ -z "$work" ] || rm -rf "$work"' EXIT
 work=$(mktemp -d)
 prefix=$work/wineprefix
 # The build tree's template, when it is made, spares a first start of Wine.
@@ -41,7 +44,5 @@ if [ -n "$left" ]; then
   WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1
   WINEPREFIX=$prefix wineserver -w >/dev/null 2>&1
 fi
-xvfb_end
-rm -rf "$work"
 [ "$failed" = 0 ] && echo "PASS"
 exit "$failed"
