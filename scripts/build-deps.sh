@@ -64,11 +64,19 @@ skipped_patch() {
 apply_patches() {
   local name=$1 tree=$2 series=$2/debian/patches/series patch_name
   [ -f "$series" ] || return 0
+  local all applied=0 last=$SECONDS
+  all=$(grep -cEv '^[[:space:]]*(#|$)' "$series" || true)
+  log "$name: applying Debian's $all patches"
   while read -r patch_name _; do
     case "$patch_name" in '' | '#'*) continue ;; esac
+    applied=$((applied + 1))
     skipped_patch "$name" "$patch_name" && continue
     patch -d "$tree" -p1 -s -N --no-backup-if-mismatch <"$tree/debian/patches/$patch_name" \
       >>"$work/patches.log" 2>&1 || { log "$name: $patch_name does not apply"; exit 1; }
+    if [ $((SECONDS - last)) -ge "${QUORVEL_PROGRESS_SECONDS:-15}" ]; then
+      last=$SECONDS
+      log "$name: $applied of $all patches"
+    fi
   done <"$series"
 }
 
@@ -80,6 +88,7 @@ fetch() {
     log "apt-get source $name=$ver failed"; exit 1; }
   local dsc
   dsc=$(ls "$dir"/*.dsc | head -n 1)
+  log "$name: unpacking its source"
   if (cd "$dir" && dpkg-source --no-check --skip-patches -x "$dsc" tree >/dev/null 2>&1); then
     apply_patches "$name" "$dir/tree"
   else
