@@ -15,7 +15,7 @@
 #                         into the file QUORVEL_RUN_STEPS names, when set
 
 build=${QUORVEL_BUILD_DIR:-build}
-source scripts/progress.sh
+source "$(dirname "${BASH_SOURCE[0]}")/progress.sh"
 
 run_step() {
   [ -z "${QUORVEL_RUN_STEPS:-}" ] || echo "$1 $EPOCHREALTIME" >>"$QUORVEL_RUN_STEPS"
