@@ -15,9 +15,11 @@ packages=(
   chromium
 )
 
+# One query for all: a query each takes minutes on a loaded machine.
+installed=$'\n'$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)$'\n'
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [[ $installed == *$'\n'"$p install ok installed"$'\n'* ]] || missing+=("$p")
 done
 
 src_list=/etc/apt/sources.list.d/quorvel-src.sources
