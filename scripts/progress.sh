@@ -4,9 +4,9 @@
 #   progress_run LABEL LOG COMMAND...
 #       runs COMMAND with its output in the file LOG, and its progress as
 #       "LABEL: D of T steps (P%)" from ninja's status lines, or else
-#       "LABEL: N files compiled" from make's compiler lines: at each tenth
-#       of a build of 50 steps or more, and at least every
-#       QUORVEL_PROGRESS_SECONDS (15) seconds. A small build that ends
+#       "LABEL: N files compiled" from make's compiler lines, or what cmake
+#       is configuring: at each tenth of a build of 50 steps or more, and at
+#       least every QUORVEL_PROGRESS_SECONDS (15) seconds. A small build that ends
 #       within that says nothing. When COMMAND fails, the end of its output
 #       but for the status lines goes to standard error. COMMAND's status.
 #   progress_apt LABEL COMMAND...
@@ -50,6 +50,10 @@ progress_lines() {
         last=$SECONDS
         echo "$label: $compiled files compiled" >&2
       fi
+    elif [[ $line == '-- '* ]] && [ $((SECONDS - last)) -ge "$every" ]; then
+      # cmake's configuring has no steps: what it is at.
+      last=$SECONDS
+      echo "$label: ${line:3:100}" >&2
     fi
   done
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The set-up's progress lines (scripts/progress.sh) from made-up build and
-# apt output: a big build tells each tenth and a small one nothing, every
-# line lands in the log, a failed build shows its errors and keeps its
-# status, and apt's status channel becomes percentages.
+# The set-up's progress lines (scripts/progress.sh) from made-up build,
+# configure and apt output: a big build tells each tenth and a small one
+# nothing, every line lands in the log, a failed build shows its errors and
+# keeps its status, and apt's status channel becomes percentages.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/progress.sh"
@@ -18,6 +18,9 @@ ninja_like() {
     [ "$i" = 1 ] && echo "warning: something minor"
   done
   return "${2:-0}"
+}
+configure_like() {
+  printf '%s\n' "-- The CXX compiler identification is GNU" "other" "-- Configuring done (9.5s)"
 }
 compile_like() {
   echo "make: Entering directory"
@@ -37,6 +40,7 @@ cases=(
   "100000|ninja_like 20|"
   "0|ninja_like 2|B: 1 of 2 steps (50%)"$'\n'"B: 2 of 2 steps (100%)"
   "0|compile_like|B: 1 files compiled"$'\n'"B: 2 files compiled"$'\n'"B: 3 files compiled"
+  "0|configure_like|B: The CXX compiler identification is GNU"$'\n'"B: Configuring done (9.5s)"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r seconds command wanted <<<"$entry"
