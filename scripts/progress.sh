@@ -5,10 +5,11 @@
 #       runs COMMAND with its output in the file LOG, and its progress as
 #       "LABEL: D of T steps (P%)" from ninja's status lines, or else
 #       "LABEL: N files compiled" from make's compiler lines, or what cmake
-#       is configuring: at each tenth of a build of 50 steps or more, and at
-#       least every QUORVEL_PROGRESS_SECONDS (15) seconds. A small build that ends
-#       within that says nothing. When COMMAND fails, the end of its output
-#       but for the status lines goes to standard error. COMMAND's status.
+#       is configuring: at each tenth of a build of 50 steps or more, and,
+#       while its output goes on, at least every QUORVEL_PROGRESS_SECONDS
+#       (15) seconds. A small build that ends within that says nothing. When
+#       COMMAND fails, the end of its output but for the status lines goes
+#       to standard error. COMMAND's status.
 #   progress_apt LABEL COMMAND...
 #       the same for apt-get COMMAND: its status channel turned into
 #       "LABEL: P% (what)" lines, at each tenth and at least as often.
