@@ -123,6 +123,7 @@ build_openssl() {
     tail -n 40 "$work/openssl.log" >&2; exit 1; }
   progress_run "build-deps: openssl" "$work/openssl.build.log" make -C "$src" -j"$jobs" build_libs ||
     exit 1
+  log "openssl: installing"
   make -C "$src" install_dev >>"$work/openssl.log" 2>&1 || { tail -n 40 "$work/openssl.log" >&2; exit 1; }
 }
 
