@@ -5,6 +5,7 @@
 # versions, the toolchain and this script, so any change rebuilds cleanly.
 # Prints the install prefix on its last line of standard output.
 set -euo pipefail
+source "$(dirname "$0")/progress.sh"
 
 cache_root=${QUORVEL_DEPS_CACHE:-/var/cache/quorvel-deps}
 jobs=${JOBS:-$(nproc)}
@@ -63,21 +64,31 @@ skipped_patch() {
 apply_patches() {
   local name=$1 tree=$2 series=$2/debian/patches/series patch_name
   [ -f "$series" ] || return 0
+  local all applied=0 last=$SECONDS
+  all=$(grep -cEv '^[[:space:]]*(#|$)' "$series" || true)
+  log "$name: applying Debian's $all patches"
   while read -r patch_name _; do
     case "$patch_name" in '' | '#'*) continue ;; esac
+    applied=$((applied + 1))
     skipped_patch "$name" "$patch_name" && continue
     patch -d "$tree" -p1 -s -N --no-backup-if-mismatch <"$tree/debian/patches/$patch_name" \
       >>"$work/patches.log" 2>&1 || { log "$name: $patch_name does not apply"; exit 1; }
+    if [ $((SECONDS - last)) -ge "${QUORVEL_PROGRESS_SECONDS:-15}" ]; then
+      last=$SECONDS
+      log "$name: $applied of $all patches"
+    fi
   done <"$series"
 }
 
 fetch() {
   local name=$1 ver=$2 dir=$work/src/$1
+  log "$name: fetching its source"
   mkdir -p "$dir"
   (cd "$dir" && apt-get source -qq --download-only "$name=$ver" >/dev/null 2>&1) || {
     log "apt-get source $name=$ver failed"; exit 1; }
   local dsc
   dsc=$(ls "$dir"/*.dsc | head -n 1)
+  log "$name: unpacking its source"
   if (cd "$dir" && dpkg-source --no-check --skip-patches -x "$dsc" tree >/dev/null 2>&1); then
     apply_patches "$name" "$dir/tree"
   else
@@ -99,23 +110,26 @@ cmake_cross() {
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$staging" \
     -DBUILD_SHARED_LIBS=OFF "${@:3}" >"$work/$(basename "$2").cmake.log" 2>&1 || {
       tail -n 40 "$work/$(basename "$2").cmake.log" >&2; exit 1; }
-  cmake --build "$2" -j "$jobs" >"$work/$(basename "$2").build.log" 2>&1 || {
-    tail -n 40 "$work/$(basename "$2").build.log" >&2; exit 1; }
+  progress_run "build-deps: ${2##*/b-}" "$work/$(basename "$2").build.log" \
+    cmake --build "$2" -j "$jobs" || exit 1
   cmake --install "$2" >/dev/null
 }
 
 build_openssl() {
   local src; src=$(fetch openssl "$(ver_of openssl)")
-  log "openssl"
+  log "openssl: building"
   (cd "$src" && ./Configure mingw64 no-shared no-tests no-module \
-      --prefix="$staging" --libdir=lib >"$work/openssl.log" 2>&1 &&
-   make -j"$jobs" build_libs >>"$work/openssl.log" 2>&1 &&
-   make install_dev >>"$work/openssl.log" 2>&1) || { tail -n 40 "$work/openssl.log" >&2; exit 1; }
+      --prefix="$staging" --libdir=lib >"$work/openssl.log" 2>&1) || {
+    tail -n 40 "$work/openssl.log" >&2; exit 1; }
+  progress_run "build-deps: openssl" "$work/openssl.build.log" make -C "$src" -j"$jobs" build_libs ||
+    exit 1
+  log "openssl: installing"
+  make -C "$src" install_dev >>"$work/openssl.log" 2>&1 || { tail -n 40 "$work/openssl.log" >&2; exit 1; }
 }
 
 build_nghttp2() {
   local src; src=$(fetch nghttp2 "$(ver_of nghttp2)")
-  log "nghttp2"
+  log "nghttp2: building"
   # Windows' own monotonic clock: with mingw's clock_gettime also found,
   # Debian's rapid-reset fix calls a fallback it did not define.
   cmake_cross "$src" "$work/b-nghttp2" -DHAVE_CLOCK_GETTIME=0 \
@@ -126,7 +140,7 @@ build_nghttp2() {
 
 build_curl() {
   local src; src=$(fetch curl "$(ver_of curl)")
-  log "curl"
+  log "curl: building"
   # WebSocket support: the stand-in browser runtime speaks to Chromium's
   # DevTools endpoint through curl_ws_*.
   local syslibs="-lws2_32 -lcrypt32 -lbcrypt -ladvapi32 -luser32 -lgdi32"
@@ -144,7 +158,7 @@ build_curl() {
 
 build_jsoncpp() {
   local src; src=$(fetch libjsoncpp "$(ver_of libjsoncpp)")
-  log "jsoncpp"
+  log "jsoncpp: building"
   cmake_cross "$src" "$work/b-jsoncpp" -DJSONCPP_WITH_TESTS=OFF \
     -DJSONCPP_WITH_POST_BUILD_UNITTEST=OFF -DJSONCPP_WITH_PKGCONFIG_SUPPORT=OFF \
     -DJSONCPP_WITH_CMAKE_PACKAGE=OFF -DBUILD_STATIC_LIBS=ON -DBUILD_OBJECT_LIBS=OFF
@@ -153,7 +167,7 @@ build_jsoncpp() {
 build_minizip() {
   # The unzip half of zlib's contrib/minizip, over Debian's mingw zlib.
   local src; src=$(fetch zlib "$(ver_of zlib)")
-  log "minizip"
+  log "minizip: building"
   local mz=$src/contrib/minizip obj=$work/minizip
   mkdir -p "$obj" "$staging/include/minizip" "$staging/lib"
   for f in unzip ioapi; do
@@ -165,7 +179,7 @@ build_minizip() {
 
 build_googletest() {
   local src; src=$(fetch googletest "$(ver_of googletest)")
-  log "googletest"
+  log "googletest: building"
   cmake_cross "$src" "$work/b-googletest" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON \
     -DCMAKE_CXX_STANDARD=17
 }

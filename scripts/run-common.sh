@@ -6,7 +6,8 @@
 # every process of the run's prefix ends: the launcher, its temporary copy,
 # the game, Wine's services and its server. Nothing of the run stays.
 #
-#   run_build TARGET...   builds what is missing (configures a first build)
+#   run_build TARGET...   builds what is missing (configures a first build),
+#                         telling its progress when it takes a while
 #   run_at_end COMMAND    a step for the run's end (a string, evaluated)
 #   run_wait COMMAND...   runs COMMAND and returns its status
 #   run_step NAME         marks the end of a step, for the start's timing
@@ -14,6 +15,7 @@
 #                         into the file QUORVEL_RUN_STEPS names, when set
 
 build=${QUORVEL_BUILD_DIR:-build}
+source "$(dirname "${BASH_SOURCE[0]}")/progress.sh"
 
 run_step() {
   [ -z "${QUORVEL_RUN_STEPS:-}" ] || echo "$1 $EPOCHREALTIME" >>"$QUORVEL_RUN_STEPS"
@@ -21,12 +23,15 @@ run_step() {
 
 run_build() {
   if [ ! -f "$build/build.ninja" ]; then
+    echo "run: a first build; it takes some minutes, and tells how far it got"
     bash scripts/setup-host.sh
     local prefix
     prefix=$(bash scripts/build-deps.sh | tail -n 1)
-    cmake -G Ninja -S . -B "$build" \
+    echo "run: configuring the build in $build"
+    mkdir -p "$build"
+    progress_run configure "$build/configure.log" cmake -G Ninja -S . -B "$build" \
       -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-      -DQUORVEL_DEPS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
+      -DQUORVEL_DEPS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release
   fi
   # cmake and ninja take seconds on a loaded machine to find nothing to do:
   # they run only when a file or folder of the clone (a removed file changes
@@ -38,9 +43,8 @@ run_build() {
     return 0
   fi
   touch "$stamp.new"
-  # Quiet when it builds; its errors when it fails.
-  local log
-  log=$(cmake --build "$build" --target "$@" 2>&1) || { echo "$log" >&2; return 1; }
+  # Its progress when it takes a while; its errors when it fails.
+  progress_run build "$build/run-build.log" cmake --build "$build" --target "$@" || return 1
   mv "$stamp.new" "$stamp"
 }
 

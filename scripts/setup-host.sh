@@ -3,6 +3,7 @@
 # everything is already there. Also adds source entries for the main suites so
 # scripts/build-deps.sh can fetch the dependencies' Debian source packages.
 set -euo pipefail
+source "$(dirname "$0")/progress.sh"
 
 packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
@@ -14,9 +15,11 @@ packages=(
   chromium
 )
 
+# One query for all: a query each takes minutes on a loaded machine.
+installed=$'\n'$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)$'\n'
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [[ $installed == *$'\n'"$p install ok installed"$'\n'* ]] || missing+=("$p")
 done
 
 src_list=/etc/apt/sources.list.d/quorvel-src.sources
@@ -35,9 +38,10 @@ fi
 
 if [ ${#missing[@]} -gt 0 ] || [ $need_update = 1 ]; then
   export DEBIAN_FRONTEND=noninteractive
+  echo "setup-host: reading the package lists"
   apt-get update -qq
 fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup-host: installing ${missing[*]}"
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  progress_apt setup-host apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -4,6 +4,7 @@
 # every test under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/progress.sh
 
 bash scripts/setup-host.sh
 prefix=$(bash scripts/build-deps.sh | tail -n 1)
@@ -18,7 +19,7 @@ cmake -G Ninja -S . -B "$build" \
 QUORVEL_WINEPREFIX=$(cd "$build" && pwd)/wineprefix QUORVEL_OWN_PREFIX=template-check \
   bash scripts/wine-run.sh cmd /c exit 0 >/dev/null 2>&1 </dev/null &
 prefix_job=$!
-cmake --build "$build" -j "$(nproc)"
+progress_run build "$build/build.log" cmake --build "$build" -j "$(nproc)"
 # Its failure is the tests' to meet and tell.
 wait "$prefix_job" || true
 status=0

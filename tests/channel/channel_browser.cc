@@ -90,8 +90,16 @@ Json::Value HandleBrowserCommand(const std::string& cmd, const Json::Value& requ
   }
   if (cmd == "sounds") {
     Json::Value played(Json::arrayValue);
-    for (const std::wstring& path : services->SoundsPlayed()) played.append(base::WideToUtf8(path));
+    Json::Value waves(Json::arrayValue);
+    for (const ChannelServices::Sound& sound : services->SoundsPlayed()) {
+      played.append(base::WideToUtf8(sound.path));
+      Json::Value wave(Json::objectValue);
+      wave["size"] = static_cast<Json::Int64>(sound.size);
+      wave["md5"] = sound.md5;
+      waves.append(wave);
+    }
     reply["played"] = played;
+    reply["waves"] = waves;
     return reply;
   }
   if (cmd == "balloons") {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/controller/launcher_controller.h"
+#include "app/util/md5_context.h"
 #include "base/util/text_convert.h"
 #include "ui/controls/tab_box.h"
 #include "ui/core/window.h"
@@ -70,14 +71,17 @@ void ChannelServices::OpenWebAddress(HWND owner, const std::string& url) {
 }
 
 void ChannelServices::PlayNotificationSound(const std::wstring& path, std::string wave) {
+  Md5Context digest;
+  digest.Update(wave.data(), wave.size());
+  digest.Final();
   {
     std::lock_guard<std::mutex> hold(lock_);
-    sounds_.push_back(path);
+    sounds_.push_back(Sound{path, static_cast<int64_t>(wave.size()), digest.DigestText()});
   }
   DefaultLauncherServices::PlayNotificationSound(path, std::move(wave));
 }
 
-std::vector<std::wstring> ChannelServices::SoundsPlayed() {
+std::vector<ChannelServices::Sound> ChannelServices::SoundsPlayed() {
   std::lock_guard<std::mutex> hold(lock_);
   return sounds_;
 }

@@ -39,10 +39,16 @@ class ChannelServices : public DefaultLauncherServices {
 
   bool GetDriveSpace(const std::wstring& path, uint64_t* total, uint64_t* available) override;
   void OpenWebAddress(HWND owner, const std::string& url) override;
-  // Records the sound, then plays it as the launcher does.
+  // Records the sound and the bytes handed over, then plays it as the
+  // launcher does.
   void PlayNotificationSound(const std::wstring& path, std::string wave) override;
+  struct Sound {
+    std::wstring path;
+    int64_t size;
+    std::string md5;  // of the bytes handed to the player
+  };
   // The sounds started so far, in order.
-  std::vector<std::wstring> SoundsPlayed();
+  std::vector<Sound> SoundsPlayed();
 
   // A balloon as handed to the shell (NIM_MODIFY with NIF_INFO).
   struct Balloon {
@@ -88,7 +94,7 @@ class ChannelServices : public DefaultLauncherServices {
   bool fake_pre_download_ = false;
   std::vector<std::string> engine_calls_;
   std::vector<ShellOpen> shell_opens_;
-  std::vector<std::wstring> sounds_;
+  std::vector<Sound> sounds_;
   std::vector<Balloon> balloons_;
   std::vector<Flash> flashes_;
   std::vector<PageSwitch> page_switches_;

@@ -111,7 +111,8 @@
 //       the runtime's thread -> "raised".
 //   {"cmd":"shell"} -> "opened": [{"owner":H,"url":U}] the addresses the
 //       launcher handed to the system's browser, in order (none is opened).
-//   {"cmd":"sounds"} -> "played": the balloon sounds started, in order.
+//   {"cmd":"sounds"} -> "played": the balloon sounds started, in order, and
+//       "waves": [{"size","md5"}] the bytes each was played from.
 //   {"cmd":"pages"} -> "switches": [{"box","page"}] every page the main
 //       window's tab boxes switched to since the window opened, in order.
 //   {"cmd":"balloons"} -> "shown": [{"title","text","flags","infoFlags"}]

@@ -17,6 +17,8 @@
 #include "app/controller/launcher_controller.h"
 #include "app/controller/launcher_messages.h"
 #include "app/util/file_util.h"
+#include "base/util/text_convert.h"
+#include "test_support/file_bytes.h"
 #include "update/download/download_manager.h"
 #include "update/states/check_version_state.h"
 #include "update/states/download_files_state.h"
@@ -347,6 +349,60 @@ TEST_F(RoadTest, FilesMovedButNotYetListedAreNotFetchedAgain) {
       EXPECT_EQ(std::string::npos, path.find("new_in_2.bin"));
       EXPECT_EQ(std::string::npos, path.find("UnityPlayer.dll"));
     }
+  }
+}
+
+// The apply copies a file with an alias to the alias's name after moving it
+// in. A pass cut short between the two left the file new and its alias old:
+// the next pass's check makes the copy instead of fetching the file again.
+// A file not yet moved in is fetched, its alias left alone.
+TEST_F(RoadTest, AnAliasLeftBehindByACutShortApplyIsCopiedByTheNextCheck) {
+  const char kFile[] = "TOLM_Data/Resources/unity_default_resources";
+  const char kAlias[] = "TOLM_Data/Resources/unity default resources";
+  // The launcher's own alias; it stays set, as in the launcher.
+  harness_->OnWorker([&] {
+    controller_->SetFileAlias(base::Utf8ToWide(kFile), base::Utf8ToWide(kAlias));
+  });
+  const std::string old_bytes = "resources of 3_1_0\n";
+  const std::string new_bytes = "resources of 3_2_0, longer\n";
+  Json::Value tree = summary_["trees"]["game-2"];
+  tree[kFile]["md5"] = testing_support::Md5Of(new_bytes);
+  tree[kFile]["size"] = static_cast<Json::Int64>(new_bytes.size());
+  const std::string served = MapText(tree, "3_2_0", {});
+  const std::string file = game_ + "\\TOLM_Data\\Resources\\unity_default_resources";
+  const std::string alias = game_ + "\\TOLM_Data\\Resources\\unity default resources";
+  const std::string staged = base_ + "\\update\\TOLM_Data\\Resources\\unity_default_resources";
+  const struct {
+    const char* name;
+    bool moved_in;
+  } cases[] = {{"moved in, alias not copied", true}, {"not moved in", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(publisher_.Reset());
+    InstallGame("game-1");
+    ServeFrom("");
+    for (const std::string& path : {std::string("/version_map.txt"), "/" + std::string(kFile)}) {
+      Json::Value fault;
+      fault["path"] = path;
+      fault["body"] = path == "/version_map.txt" ? served : new_bytes;
+      ASSERT_TRUE(publisher_.AddFault(fault));
+    }
+    DeleteDirectory(base_ + "\\update");
+    CreateDirectoriesA(base_ + "\\update");
+    CreateDirectoriesA(game_ + "\\TOLM_Data\\Resources");
+    ASSERT_TRUE(WriteFileTextA(file, c.moved_in ? new_bytes : old_bytes));
+    ASSERT_TRUE(WriteFileTextA(alias, old_bytes));
+    // The cut-short pass's copy of the map it was installing.
+    ASSERT_TRUE(WriteFileTextA(game_ + "\\tmp_version_map.txt", served));
+
+    EXPECT_EQ(kApplyUpdateState, RunPass(1));
+    const bool fetched = FilesRequested(RequestedPaths()).count("/" + std::string(kFile)) > 0;
+    EXPECT_EQ(!c.moved_in, fetched);
+    // Looked for by name: the staging folder may spell "Tolm_Data" as the
+    // release does.
+    EXPECT_EQ(!c.moved_in, Exists(staged));
+    EXPECT_EQ(c.moved_in ? new_bytes : old_bytes, testing_support::ReadFileBytes(alias));
+    EXPECT_EQ(c.moved_in ? new_bytes : old_bytes, testing_support::ReadFileBytes(file));
   }
 }
 

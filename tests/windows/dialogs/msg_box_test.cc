@@ -128,7 +128,10 @@ TEST_F(MsgBoxTest, ADetailPastTheLargestBoxScrollsIntoView) {
   ASSERT_NE(nullptr, FindNode(tree, "texts"));
   const int range = (*FindNode(tree, "texts"))["scrollRange"].asInt();
   EXPECT_GT(range, 0) << "sixty lines fit no box";
-  EXPECT_LE(bottom(tree) - top(tree), 2 * 320) << "the box grew without end";
+  // The largest box, inside its shadow: its title (56), its texts' largest
+  // height (424) and its footer (80).
+  const Json::Value& whole = tree["children"][0];
+  EXPECT_EQ(560, bottom(whole) - top(whole)) << "the box is not at its largest";
   EXPECT_LE(bottom(*FindNode(tree, "texts")), top(*FindNode(tree, "footer")));
 
   Json::Value wheel(Json::objectValue);

@@ -2,7 +2,8 @@
 // WM_COPYDATA to the test launcher's main window: only a sound file inside
 // the launcher's own folder is played, and without holding the window;
 // anything else is traced and left. Inside means where the file really is:
-// a link inside the folder that leads out of it does not count.
+// a link inside the folder that leads out of it does not count. What is
+// played is the file's bytes as read through the handle that was judged.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "main_window_driver.h"
 #include "test_support/file_bytes.h"
 #include "test_support/pump_until.h"
+#include "test_support/release/release_files.h"
 #include "test_support/temp_folder.h"
 
 namespace {
@@ -138,17 +140,25 @@ TEST(BalloonSoundTest, OnlyTheLaunchersOwnSoundsArePlayed) {
       {std::wstring(1023, L'a'), false},
   };
   std::vector<std::string> played;
+  Json::Value waves(Json::arrayValue);
+  Json::Value wave(Json::objectValue);
+  wave["size"] = static_cast<Json::Int64>(SilentWave().size());
+  wave["md5"] = testing_support::Md5Of(SilentWave());
   for (const Case& c : cases) {
     const std::string shown = base::WideToUtf8(c.sound);
     SCOPED_TRACE(shown.substr(0, 120));
     ASSERT_TRUE(SendBalloon(driver.main(), c.sound));
-    if (c.played) played.push_back(shown);
+    if (c.played) {
+      played.push_back(shown);
+      waves.append(wave);
+    }
     // Answered: the window goes on (a played sound does not hold it).
     EXPECT_NE(nullptr, testing_support::FindNode(driver.channel().Tree(driver.main()), "btn_game"));
     const Json::Value reply = driver.channel().Call("sounds");
     std::vector<std::string> now;
     for (const Json::Value& path : reply["played"]) now.push_back(path.asString());
     EXPECT_EQ(played, now);
+    EXPECT_EQ(waves, reply["waves"]) << "the bytes played are not the file's";
   }
   const std::wstring trace = launcher.Path(L"save\\dltrace.log");
   for (const Case& c : cases) {

@@ -5,10 +5,11 @@
 // code page turns into question marks there. The engine's own paths are
 // relative to the launcher's folder (".\update\..."), and a relative path
 // in plain letters opens through a folder the code page cannot spell even
-// when it is narrowed: so the game also has a file whose folder and name
-// the code page cannot spell, large enough to go through the download
-// engine's file writer, digester and resume records on the disk, and the
-// apply. Against the sample publisher,
+// when it is narrowed: so the game also has two files whose folder and name
+// the code page cannot spell, one large enough to go through the download
+// engine's file writer, digester and resume records on the disk, one small
+// enough to be kept in memory and written by the digester once whole, and
+// both through the apply. Against the sample publisher,
 // one launcher folder goes the whole road: the first install (3_1_0), the
 // update by patches (3_2_0), the pre-download of 3_3_0 and its takeover on
 // release day, the launcher's own update (a newer test launcher), and a
@@ -68,14 +69,23 @@ constexpr unsigned kLegacyCodePage = 1252;
 const wchar_t kUnspeltFile[] =
     L"Tolm_Data/StreamingAssets/\u041e\u0437\u0432\u0443\u0447\u043a\u0430_\u914d\u97f3/"
     L"\u0413\u043e\u043b\u043e\u0441_\u58f0\u97f3.bank";
+// Another such file, small, in a folder of its own ("Subtitles" and
+// "Line").
+const wchar_t kSmallUnspeltFile[] =
+    L"Tolm_Data/\u0421\u0443\u0431\u0442\u0438\u0442\u0440\u044b_\u5b57\u5e55/"
+    L"\u0420\u0435\u043f\u043b\u0438\u043a\u0430_\u53f0\u8bcd.txt";
+// The large file's size: above the 1 MiB the engine keeps in memory until
+// the digest is right, so its pieces are written to the file as they come.
+// The small one's is far below it.
+constexpr size_t kUnspeltSize = 1536 * 1024;
+constexpr size_t kSmallUnspeltSize = 40 * 1024;
 
-// The unspelt file's bytes in release `n`: one content in releases 1 and 2,
-// another in 3. Above the 1 MiB the engine keeps in memory until the digest
-// is right, so its pieces are written to the file as they come.
-std::string UnspeltBytes(int n) {
+// An unspelt file's bytes in release `n`: one content in releases 1 and 2,
+// another in 3.
+std::string UnspeltBytes(size_t size, int n) {
   const uint32_t seed = n == 3 ? 3 : 1;
-  std::string bytes(1536 * 1024 + 100 * seed, '\0');
-  uint32_t state = 2166136261u ^ seed;
+  std::string bytes(size + 100 * seed, '\0');
+  uint32_t state = 2166136261u ^ seed ^ static_cast<uint32_t>(size);
   for (char& c : bytes) {
     state = state * 1664525u + 1013904223u;
     c = static_cast<char>(state >> 24);
@@ -134,16 +144,20 @@ class CodePageRoadTest : public ::testing::Test {
     summary_ = ReadJson(release_ + "\\release.json");
     channel_ = &driver_.channel();
     game_ = driver_.launcher().Path(kGameFolder);
-    ServeUnspeltFile();
+    ServeUnspeltFiles();
   }
 
-  // Puts the unspelt file into the served releases and their maps, and into
-  // the trees the installed game is compared with.
-  void ServeUnspeltFile() {
-    const std::string name = base::WideToUtf8(kUnspeltFile);
+  // Puts the unspelt files into the served releases and their maps, and
+  // into the trees the installed game is compared with.
+  void ServeUnspeltFiles() {
+    ServeUnspeltFile(kUnspeltFile, kUnspeltSize);
+    ServeUnspeltFile(kSmallUnspeltFile, kSmallUnspeltSize);
+  }
+  void ServeUnspeltFile(const wchar_t* file, size_t size) {
+    const std::string name = base::WideToUtf8(file);
     for (int n = 1; n <= 3; ++n) {
       const std::string release = "release-" + std::to_string(n);
-      const std::string bytes = UnspeltBytes(n);
+      const std::string bytes = UnspeltBytes(size, n);
       ASSERT_TRUE(publisher_.PutFile(release + "/" + name, bytes));
       Json::Value entry;
       entry["md5"] = Md5Of(bytes);
