@@ -103,7 +103,12 @@ int32_t RoadTest::RunPass(int32_t pass, int max_ticks, bool enter_game) {
 int32_t RoadTest::RunUntilSettled(int max_ticks) {
   for (int i = 0; i < max_ticks; ++i) {
     const int32_t type = Current().type;
-    if (type < kPrepareState || type > kDownloadFilesState) return type;
+    if (type < kPrepareState || type > kDownloadFilesState) {
+      // What the worker posted to the window on its way there (the check's
+      // last progress) has reached it once this returns, on a busy machine too.
+      harness_->Settle();
+      return type;
+    }
     harness_->Tick();
   }
   harness_->Settle();
