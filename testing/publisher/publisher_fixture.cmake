@@ -29,12 +29,12 @@ function(quorvel_publisher_fixture name)
   add_test(NAME ${name}_start
            COMMAND ${QUORVEL_PYTHON3} ${QUORVEL_PUBLISHER_PY} start --dir ${dir}
                    --root ${dir}/root --servers ${P_SERVERS} --lifetime ${P_LIFETIME})
-  set_tests_properties(${name}_start PROPERTIES FIXTURES_SETUP ${name} TIMEOUT 60
-                       RESOURCE_LOCK ${name})
+  set_tests_properties(${name}_start PROPERTIES FIXTURES_SETUP ${name} RESOURCE_LOCK ${name})
+  quorvel_guard(${name}_start)
   add_test(NAME ${name}_stop
            COMMAND ${QUORVEL_PYTHON3} ${QUORVEL_PUBLISHER_PY} stop --dir ${dir})
-  set_tests_properties(${name}_stop PROPERTIES FIXTURES_CLEANUP ${name} TIMEOUT 60
-                       RESOURCE_LOCK ${name})
+  set_tests_properties(${name}_stop PROPERTIES FIXTURES_CLEANUP ${name} RESOURCE_LOCK ${name})
+  quorvel_guard(${name}_stop)
   file(MAKE_DIRECTORY ${dir}/root)
 endfunction()
 

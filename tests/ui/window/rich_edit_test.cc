@@ -433,12 +433,14 @@ TEST_F(RichEditTest, ReadOnlyAndPasswordFields) {
 
 // Hostile and unusual input: the field keeps what its limits allow.
 TEST_F(RichEditTest, HostileInputIsHeldWithinTheLimits) {
-  RichEdit* edit = Focus(L"last");
-  // A mebibyte of text pasted: the default limit holds.
+  // A mebibyte of text pasted: the default limit holds. Into the single-line
+  // field: wrapping one word that long takes a multi-line field's text
+  // services seconds (minutes on a busy machine) and shows nothing more.
+  RichEdit* line = Focus(L"plain");
   ASSERT_TRUE(PutClipboardText(std::wstring(1 << 19, L'x')));
   CtrlKey('V');
-  EXPECT_EQ(static_cast<size_t>(RichEdit::kDefaultMaxLength), edit->GetText().size());
-  edit->SetText(L"");
+  EXPECT_EQ(static_cast<size_t>(RichEdit::kDefaultMaxLength), line->GetText().size());
+  line->SetText(L"");
 
   struct Case {
     const wchar_t* field;
@@ -468,6 +470,7 @@ TEST_F(RichEditTest, HostileInputIsHeldWithinTheLimits) {
     EXPECT_EQ(c.pasted.empty() ? c.held : c.pasted, field->GetText());
   }
   // A text set with a NUL inside keeps what comes before it.
+  RichEdit* edit = Edit(L"last");
   edit->SetText(std::wstring(L"ab\0cd", 5));
   EXPECT_EQ(L"ab", edit->GetText());
 }
