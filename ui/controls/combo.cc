@@ -80,6 +80,7 @@ void CComboWnd::Abandon() {
   owner_ = nullptr;
   if (HWND hwnd = GetHWND()) {
     LeaveScreenUnhidden(hwnd);
+    DropInputMadeBefore(::GetTickCount());
     ::DestroyWindow(hwnd);
   }
 }
@@ -116,6 +117,9 @@ LRESULT CComboWnd::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       // Destroyed next: a hide would keep the list's picture on screen for
       // Wine's wait while clicks and keys already reach the dialog beneath.
       LeaveScreenUnhidden(hwnd);
+      // A click or key still queued, made while the list showed, would reach
+      // the dialog beneath: on a busy machine, often the option under the list.
+      DropInputMadeBefore(::GetTickCount());
       break;
     default:
       break;

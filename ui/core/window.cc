@@ -54,6 +54,63 @@ void LeaveScreenUnhidden(HWND hwnd) {
   if (style & WS_VISIBLE) ::SetWindowLongPtrW(hwnd, GWL_STYLE, style & ~WS_VISIBLE);
 }
 
+namespace {
+
+// The hook stays only until the first input made after the pop-up left:
+// while it is set, every message the loop takes costs a call into it.
+struct StaleInput {
+  HHOOK hook = nullptr;
+  DWORD before = 0;
+};
+thread_local StaleInput stale_input;
+
+bool IsKeyOrButton(UINT message) {
+  return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+         (message > WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+         (message > WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK);
+}
+
+bool IsRelease(UINT message) {
+  switch (message) {
+    case WM_KEYUP: case WM_SYSKEYUP:
+    case WM_LBUTTONUP: case WM_RBUTTONUP: case WM_MBUTTONUP: case WM_XBUTTONUP:
+    case WM_NCLBUTTONUP: case WM_NCRBUTTONUP: case WM_NCMBUTTONUP: case WM_NCXBUTTONUP:
+      return true;
+  }
+  return false;
+}
+
+// Called by the message loops (CallMsgFilter) before a message is
+// translated: a key dropped here makes no character either. A release
+// passes: its press may have reached a window before the pop-up left (the
+// click beside the list that closed it), and one without a press does
+// nothing.
+LRESULT CALLBACK DropStaleInput(int code, WPARAM wparam, LPARAM lparam) {
+  StaleInput& stale = stale_input;
+  const MSG* message = reinterpret_cast<const MSG*>(lparam);
+  if (code >= 0 && message && IsKeyOrButton(message->message)) {
+    const bool stale_one = static_cast<LONG>(message->time - stale.before) < 0;
+    if (stale_one && !IsRelease(message->message)) return 1;
+    if (!stale_one) {
+      // Input comes in the order it was made: none older follows.
+      HHOOK hook = stale.hook;
+      stale.hook = nullptr;
+      ::UnhookWindowsHookEx(hook);
+      return 0;
+    }
+  }
+  return ::CallNextHookEx(stale.hook, code, wparam, lparam);
+}
+
+}  // namespace
+
+void DropInputMadeBefore(DWORD tick) {
+  StaleInput& stale = stale_input;
+  stale.before = tick;
+  if (!stale.hook)
+    stale.hook = ::SetWindowsHookExW(WH_MSGFILTER, DropStaleInput, nullptr, ::GetCurrentThreadId());
+}
+
 std::unique_ptr<IRenderContext> MakeRenderContext(IUiResources* resources) {
   IRenderFactory* factory = resources ? resources->GetRenderFactory() : nullptr;
   if (factory) return factory->CreateRenderContext();

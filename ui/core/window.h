@@ -91,6 +91,12 @@ Control* FindControlByNameProc(Control* control, void* data);
 // for input and focus while its picture stays on screen.
 void LeaveScreenUnhidden(HWND hwnd);
 
+// A pop-up has just left the screen: keys and clicks the player gave before
+// `tick` (their message time) and still queued on this thread are dropped
+// as the message loop takes them. They were meant for the pop-up the screen
+// showed, not for whatever lies beneath it now. Moves still pass.
+void DropInputMadeBefore(DWORD tick);
+
 class Window : public virtual base::SupportWeakCallback {
  public:
   Window();

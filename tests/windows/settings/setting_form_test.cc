@@ -911,8 +911,9 @@ constexpr char kTurkishSettings[] =
 // One click on a language, the one already chosen and another, on a machine
 // too busy to take it at once, where the list lies over "Minimize to the
 // system tray": the pick closes the list, the screen shows the dialog
-// beneath again, and the option under the list keeps its value. Esc with
-// the list open closes the list alone. With QUORVEL_PNG_DIR set, the screen
+// beneath again, and the option under the list keeps its value, though the
+// player clicked there again (or pressed Esc) while the list still showed.
+// Esc with the list open closes the list alone. With QUORVEL_PNG_DIR set, the screen
 // is saved while the list shows (language_pick_held_N.png) and after
 // (language_pick_after_N.png).
 TEST_F(SettingFormTest, OneClickPicksALanguageAndTheListLeavesTheScreen) {
@@ -950,8 +951,11 @@ TEST_F(SettingFormTest, OneClickPicksALanguageAndTheListLeavesTheScreen) {
   const std::wstring png = PngFolder();
 
   const int chosen = (*d_.Node("combo_set_language"))["curSel"].asInt();
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round == 0 ? "the entry already chosen" : "another entry");
+  // The entry already chosen, then another, each followed by a click meant
+  // for the list; then the now chosen one followed by Esc.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round == 0 ? "the entry already chosen" : round == 1 ? "another entry"
+                                                                       : "then Esc");
     ASSERT_TRUE(d_.Click("combo_set_language"));
     HWND drop = d_.WaitForWindowOfClass("ComboWnd");
     ASSERT_NE(nullptr, drop);
@@ -965,17 +969,23 @@ TEST_F(SettingFormTest, OneClickPicksALanguageAndTheListLeavesTheScreen) {
     ASSERT_TRUE(covered.left < covered.right && covered.top < covered.bottom);
     // The entry where it is seen in the scrolled list: the chosen one, then
     // its neighbour.
-    Json::Value entry = EntryPoint(d_.channel(), drop, chosen + round);
+    const int picked = chosen + std::min(round, 1);
+    Json::Value entry = EntryPoint(d_.channel(), drop, picked);
     ASSERT_TRUE(entry.isMember("x"));
     const POINT on_entry{list.left + entry["x"].asInt(), list.top + entry["y"].asInt()};
     ASSERT_TRUE(on_entry.y > list.top && on_entry.y < list.bottom) << entry["text"].asString();
-    const int picked = chosen + round;
 
     ASSERT_TRUE(PumpUntil([&] { return StillScreen(list).pixels != under_list.pixels; }));
     {
       HeldUi busy(d_.channel());
       ASSERT_TRUE(busy.held());
       ClickScreen(on_entry);
+      // What the player does next is meant for the list still on screen.
+      if (round < 2) {
+        ClickScreen(POINT{(covered.left + covered.right) / 2, (covered.top + covered.bottom) / 2});
+      } else {
+        PressKey(VK_ESCAPE);
+      }
       // Off every window, so that no hover changes what lies under the list.
       SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
       testing_support::Picture shown;
@@ -997,7 +1007,7 @@ TEST_F(SettingFormTest, OneClickPicksALanguageAndTheListLeavesTheScreen) {
           dialog, png + L"\\language_pick_after_" + std::to_wstring(round) + L".png"));
     }
     ASSERT_TRUE(taken());
-    closing_option_unchanged();
+    ASSERT_NO_FATAL_FAILURE(closing_option_unchanged());
     EXPECT_EQ(picked, (*d_.Node("combo_set_language"))["curSel"].asInt());
   }
 
@@ -1008,7 +1018,7 @@ TEST_F(SettingFormTest, OneClickPicksALanguageAndTheListLeavesTheScreen) {
   PressKey(VK_ESCAPE);
   ASSERT_TRUE(PumpUntil([&] { return d_.Gone(drop); }));
   ASSERT_TRUE(taken());
-  closing_option_unchanged();
+  ASSERT_NO_FATAL_FAILURE(closing_option_unchanged());
 }
 
 // The game-folder label on the Game files page of a launcher started with
