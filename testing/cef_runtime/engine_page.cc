@@ -185,6 +185,7 @@ void EnginePage::Replace() {
   committed_ = false;
   main_context_ = 0;
   launcher_pending_ = 0;
+  overtaken_.clear();
   input_.clear();
   input_out_ = false;
   input_watched_ = false;
@@ -412,6 +413,8 @@ void EnginePage::Send(const std::string& method, const Json::Value& params, Engi
                  std::string text = !error.empty() ? error
                                     : result["errorText"].isString() ? result["errorText"].asString()
                                                                     : std::string();
+                 Log(self->name_ + " engine: the navigation to " + Utf8(url) + " answered" +
+                     (text.empty() ? std::string() : ": " + text));
                  // Its response came: it commits next, under this loader
                  // (none within the document or for a download).
                  if (self->launcher_pending_ == navigation) {
@@ -568,6 +571,9 @@ void EnginePage::OnPageEvent(const std::string& method, const Json::Value& param
     // The blank page every target starts on is not a load of the browser's.
     if (url == "about:blank" && !blank_asked_) return;
     committed_ = true;
+    // A commit after the launcher's: what the page before it started has
+    // had its request by now.
+    if (launcher_pending_ == 0) overtaken_.clear();
     landed_ = navigations_;
     committed_loader_ = Text(params["frame"]["loaderId"]);
     if (!launcher_loader_.empty() && committed_loader_ == launcher_loader_) {
@@ -587,6 +593,12 @@ void EnginePage::OnPageEvent(const std::string& method, const Json::Value& param
              params["url"].isString()) {
     page_requested_.push_back(params["url"].asString());
     if (page_requested_.size() > kAskedKept) page_requested_.pop_front();
+  } else if (method == "Page.frameStartedNavigating" && main_frame && launcher_pending_ != 0 &&
+             !launcher_loader_.empty() && Text(params["loaderId"]) != launcher_loader_) {
+    // Started after the launcher's request went out, so not the launcher's:
+    // the page's document may start one while the launcher's commits, and
+    // its request may come only after that commit.
+    overtaken_.insert(Text(params["loaderId"]));
   } else if (method == "Page.navigatedWithinDocument" && main_frame) {
     owner_->EngineAddress(Wide(params["url"]));
   } else if (method == "Network.responseReceived" && main_frame &&
@@ -792,10 +804,22 @@ void EnginePage::Paused(const Json::Value& params) {
   std::string session = session_;
   bool cancel = false;
   const bool asked = main && !redirect && TakeAsked(url);
-  auto requested = std::find(page_requested_.begin(), page_requested_.end(), url);
-  const bool page_own = main && !redirect && !asked && requested != page_requested_.end();
-  if (page_own) page_requested_.erase(requested);
-  if (page_own && launcher_pending_ != 0) {
+  const std::string loader = Text(params["networkId"]);
+  // The launcher's request came: any other of the main frame from now
+  // until its commit is the page's (one its document started as the
+  // launcher's was about to commit, which the engine lets through).
+  if (asked && launcher_pending_ != 0 && (url == last_asked_ || url == last_asked_ + "/")) {
+    launcher_loader_ = loader;
+  }
+  bool gives_way = false;
+  if (main && !redirect && !asked) {
+    auto requested = std::find(page_requested_.begin(), page_requested_.end(), url);
+    const bool page_own = requested != page_requested_.end();
+    if (page_own) page_requested_.erase(requested);
+    gives_way = overtaken_.erase(loader) != 0 ||
+                (launcher_pending_ != 0 && (page_own || !launcher_loader_.empty()));
+  }
+  if (gives_way) {
     // The launcher's navigation wins: a page that starts one of its own on
     // every load would otherwise cut it short now and then.
     Log(name_ + " engine: the page's own navigation to " + url +

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -160,10 +161,13 @@ class EnginePage {
   // The last navigation that committed.
   int landed_ = 0;
   // The launcher's navigation that has neither committed nor failed yet
-  // (0: none), and its loader once the engine named it: until then the
-  // page's own navigations give way to it.
+  // (0: none), and its loader once its request came or the engine named
+  // it: until then the page's own navigations give way to it.
   int launcher_pending_ = 0;
   std::string launcher_loader_;
+  // Loaders of the main frame's navigations started after the launcher's
+  // request went out and before it committed: the page's own, refused.
+  std::set<std::string> overtaken_;
   // The loader of the main frame's last commit.
   std::string committed_loader_;
   // Addresses the page's script or links asked the main frame to go to
