@@ -80,6 +80,23 @@ constexpr char kSchemeScript[] = R"JS((() => {
 })();
 )JS";
 
+// The engine's window.open returns the window it made, but the launcher
+// may refuse it, and the runtime then makes none: the page gets null. A
+// refused window is marked before it runs (its first document still is
+// the page's origin's, so the page may look).
+constexpr char kRefusedMark[] = "__quorvelRefused";
+constexpr char kWindowScript[] = R"JS((() => {
+  const open = window.open;
+  window.open = function (...args) {
+    const made = open.apply(this, args);
+    try {
+      if (made && made.__quorvelRefused === true) return null;
+    } catch (e) {}
+    return made;
+  };
+})();
+)JS";
+
 // How many of the browser's own navigations are remembered at most.
 constexpr size_t kAskedKept = 8;
 
@@ -274,6 +291,7 @@ void EnginePage::Attached(const std::string& session) {
   // document, both before the first navigation.
   AddPageScript(kTitleBinding, kTitleScript);
   AddPageScript(kSchemeBinding, kSchemeScript);
+  AddPageScript(nullptr, kWindowScript);
   AttachSubframes(session_);
   std::string bridge = EngineBridgeScript(ExtensionSource());
   if (!bridge.empty()) AddPageScript(kEngineBinding, bridge);
@@ -300,9 +318,11 @@ void EnginePage::AddPageScript(const char* binding, const std::string& source) {
 
 void EnginePage::AddScript(const std::string& session, const char* binding,
                            const std::string& source) {
-  Json::Value name(Json::objectValue);
-  name["name"] = binding;
-  EngineSend(session, "Runtime.addBinding", name);
+  if (binding) {
+    Json::Value name(Json::objectValue);
+    name["name"] = binding;
+    EngineSend(session, "Runtime.addBinding", name);
+  }
   Json::Value script(Json::objectValue);
   script["source"] = source;
   EngineSend(session, "Page.addScriptToEvaluateOnNewDocument", script);
@@ -911,6 +931,7 @@ void EnginePage::Adopt(const Json::Value& params) {
     });
     EngineSend(session, "Page.enable", Json::Value());
     AddScript(session, kSchemeBinding, kSchemeScript);
+    AddScript(session, nullptr, kWindowScript);
     EngineSend(session, "Runtime.enable", Json::Value());
     AttachSubframes(session);
   }
@@ -988,7 +1009,11 @@ void EnginePage::Held(const Json::Value& params) {
   std::string url = windows_[target];
   // A window opened without an address.
   if (url == "about:blank") url.clear();
-  owner_->EnginePopup(Wide(url));
+  if (!owner_->EnginePopup(Wide(url))) {
+    Json::Value mark(Json::objectValue);
+    mark["expression"] = std::string("globalThis.") + kRefusedMark + " = true";
+    EngineSend(session, "Runtime.evaluate", mark);
+  }
   // The engine answers the first only once the window runs; the page's
   // window.open returns once the window has started to, so it is closed
   // then (or after the bound, when the engine does not say).

@@ -44,8 +44,9 @@ class EnginePageOwner {
   // whether the system may handle it is the launcher's to say.
   virtual void EngineProtocol(const std::wstring& url) = 0;
   // The page opened `url` (maybe empty) in a new window; the window was
-  // held before its first request and is closed.
-  virtual void EnginePopup(const std::wstring& url) = 0;
+  // held before its first request and is closed. False: the launcher
+  // refused it, and the runtime would have made no window.
+  virtual bool EnginePopup(const std::wstring& url) = 0;
   // The page opened an alert, confirm or prompt dialog; the page already
   // had it dismissed (dialogs of pages are suppressed).
   virtual void EngineDialog(cef_jsdialog_type_t type, const std::wstring& message) = 0;
@@ -93,7 +94,8 @@ class EnginePage {
   void Probe(int navigation);
   void Attach(const std::string& target);
   void Attached(const std::string& session);
-  // A binding named `binding` and a script run first in every new document.
+  // A binding named `binding` (none when null) and a script run first in
+  // every new document.
   void AddPageScript(const char* binding, const std::string& source);
   void AddScript(const std::string& session, const char* binding, const std::string& source);
   void Ready();

@@ -62,7 +62,7 @@ class PageClient : public CefClient,
 
   // As the launcher's client: a pop-up never opens a window; its address
   // is loaded into this browser when the launcher allows it (here: when it
-  // says "allowed").
+  // says "allowed"). One whose address says "made" is let open.
   bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                      const CefString& target_url, const CefString& name,
                      cef_window_open_disposition_t disposition, bool gesture,
@@ -74,7 +74,7 @@ class PageClient : public CefClient,
     if (target_url.ToString().find("allowed") != std::string::npos) {
       browser->GetMainFrame()->LoadURL(target_url);
     }
-    return true;
+    return target_url.ToString().find("/made") == std::string::npos;
   }
   // Nothing is handed to the system.
   void OnProtocolExecution(CefRefPtr<CefBrowser>, const CefString& url, bool& allow) override {
@@ -790,7 +790,7 @@ TEST_F(EngineTest, AWindowTheEngineRefusesIsNeverAskedAbout) {
   const int kFrames[] = {25, 80};
   for (int i = 0; i < 2; ++i) {
     Click(kFrames[i], 60);
-    ASSERT_TRUE(client_->WaitFor("title tried " + std::to_string(i + 1)));
+    ASSERT_TRUE(client_->WaitFor("title tried " + std::to_string(i + 1) + " null"));
     Click(140, 60);
     ASSERT_TRUE(PopupsClosed(client_->browser(), i + 1));
   }
@@ -800,7 +800,8 @@ TEST_F(EngineTest, AWindowTheEngineRefusesIsNeverAskedAbout) {
 
 // Windows asked for in quick succession are each asked about, in order,
 // and the page's window.open returns for each: 20 quick clicks, by script
-// and by link in turn.
+// and by link in turn. It returns null for a window the launcher refused,
+// and a window for one it let open.
 TEST_F(EngineTest, WindowsAskedForInQuickSuccessionAreEachAskedAboutInOrder) {
   PageServer server("<html><head><title>Served</title></head><body></body></html>");
   const std::string base = server.Url("");
@@ -811,13 +812,15 @@ TEST_F(EngineTest, WindowsAskedForInQuickSuccessionAreEachAskedAboutInOrder) {
   for (int i = 1; i <= 10; ++i) {
     Click(40, 60);
     Click(120, 60);
-    expected.push_back("popup " + base + "/script" + std::to_string(i));
+    expected.push_back("popup " + base + (i % 3 ? "/script" : "/made") + std::to_string(i));
     expected.push_back("popup " + base + "/link" + std::to_string(i));
   }
   EXPECT_TRUE(PumpUntil([&] { return Popups(client_).size() >= expected.size(); }))
       << testing::PrintToString(Popups(client_));
   EXPECT_EQ(expected, Popups(client_));
-  EXPECT_TRUE(client_->WaitFor("title returned 10"));
+  EXPECT_TRUE(client_->WaitFor(
+      "title returned 10: null null object null null object null null object null"))
+      << testing::PrintToString(client_->Events());
   EXPECT_TRUE(PopupsClosed(client_->browser(), 20));
   EXPECT_TRUE(server.PagesAsked().empty()) << testing::PrintToString(server.PagesAsked());
 }
