@@ -80,6 +80,23 @@ constexpr char kSchemeScript[] = R"JS((() => {
 })();
 )JS";
 
+// The engine's window.open returns the window it made, but the launcher
+// may refuse it, and the runtime then makes none: the page gets null. A
+// refused window is marked before it runs (its first document still is
+// the page's origin's, so the page may look).
+constexpr char kRefusedMark[] = "__quorvelRefused";
+constexpr char kWindowScript[] = R"JS((() => {
+  const open = window.open;
+  window.open = function (...args) {
+    const made = open.apply(this, args);
+    try {
+      if (made && made.__quorvelRefused === true) return null;
+    } catch (e) {}
+    return made;
+  };
+})();
+)JS";
+
 // How many of the browser's own navigations are remembered at most.
 constexpr size_t kAskedKept = 8;
 
@@ -185,6 +202,7 @@ void EnginePage::Replace() {
   committed_ = false;
   main_context_ = 0;
   launcher_pending_ = 0;
+  overtaken_.clear();
   input_.clear();
   input_out_ = false;
   input_watched_ = false;
@@ -273,6 +291,7 @@ void EnginePage::Attached(const std::string& session) {
   // document, both before the first navigation.
   AddPageScript(kTitleBinding, kTitleScript);
   AddPageScript(kSchemeBinding, kSchemeScript);
+  AddPageScript(nullptr, kWindowScript);
   AttachSubframes(session_);
   std::string bridge = EngineBridgeScript(ExtensionSource());
   if (!bridge.empty()) AddPageScript(kEngineBinding, bridge);
@@ -299,9 +318,11 @@ void EnginePage::AddPageScript(const char* binding, const std::string& source) {
 
 void EnginePage::AddScript(const std::string& session, const char* binding,
                            const std::string& source) {
-  Json::Value name(Json::objectValue);
-  name["name"] = binding;
-  EngineSend(session, "Runtime.addBinding", name);
+  if (binding) {
+    Json::Value name(Json::objectValue);
+    name["name"] = binding;
+    EngineSend(session, "Runtime.addBinding", name);
+  }
   Json::Value script(Json::objectValue);
   script["source"] = source;
   EngineSend(session, "Page.addScriptToEvaluateOnNewDocument", script);
@@ -412,6 +433,8 @@ void EnginePage::Send(const std::string& method, const Json::Value& params, Engi
                  std::string text = !error.empty() ? error
                                     : result["errorText"].isString() ? result["errorText"].asString()
                                                                     : std::string();
+                 Log(self->name_ + " engine: the navigation to " + Utf8(url) + " answered" +
+                     (text.empty() ? std::string() : ": " + text));
                  // Its response came: it commits next, under this loader
                  // (none within the document or for a download).
                  if (self->launcher_pending_ == navigation) {
@@ -568,6 +591,9 @@ void EnginePage::OnPageEvent(const std::string& method, const Json::Value& param
     // The blank page every target starts on is not a load of the browser's.
     if (url == "about:blank" && !blank_asked_) return;
     committed_ = true;
+    // A commit after the launcher's: what the page before it started has
+    // had its request by now.
+    if (launcher_pending_ == 0) overtaken_.clear();
     landed_ = navigations_;
     committed_loader_ = Text(params["frame"]["loaderId"]);
     if (!launcher_loader_.empty() && committed_loader_ == launcher_loader_) {
@@ -587,6 +613,12 @@ void EnginePage::OnPageEvent(const std::string& method, const Json::Value& param
              params["url"].isString()) {
     page_requested_.push_back(params["url"].asString());
     if (page_requested_.size() > kAskedKept) page_requested_.pop_front();
+  } else if (method == "Page.frameStartedNavigating" && main_frame && launcher_pending_ != 0 &&
+             !launcher_loader_.empty() && Text(params["loaderId"]) != launcher_loader_) {
+    // Started after the launcher's request went out, so not the launcher's:
+    // the page's document may start one while the launcher's commits, and
+    // its request may come only after that commit.
+    overtaken_.insert(Text(params["loaderId"]));
   } else if (method == "Page.navigatedWithinDocument" && main_frame) {
     owner_->EngineAddress(Wide(params["url"]));
   } else if (method == "Network.responseReceived" && main_frame &&
@@ -792,10 +824,22 @@ void EnginePage::Paused(const Json::Value& params) {
   std::string session = session_;
   bool cancel = false;
   const bool asked = main && !redirect && TakeAsked(url);
-  auto requested = std::find(page_requested_.begin(), page_requested_.end(), url);
-  const bool page_own = main && !redirect && !asked && requested != page_requested_.end();
-  if (page_own) page_requested_.erase(requested);
-  if (page_own && launcher_pending_ != 0) {
+  const std::string loader = Text(params["networkId"]);
+  // The launcher's request came: any other of the main frame from now
+  // until its commit is the page's (one its document started as the
+  // launcher's was about to commit, which the engine lets through).
+  if (asked && launcher_pending_ != 0 && (url == last_asked_ || url == last_asked_ + "/")) {
+    launcher_loader_ = loader;
+  }
+  bool gives_way = false;
+  if (main && !redirect && !asked) {
+    auto requested = std::find(page_requested_.begin(), page_requested_.end(), url);
+    const bool page_own = requested != page_requested_.end();
+    if (page_own) page_requested_.erase(requested);
+    gives_way = overtaken_.erase(loader) != 0 ||
+                (launcher_pending_ != 0 && (page_own || !launcher_loader_.empty()));
+  }
+  if (gives_way) {
     // The launcher's navigation wins: a page that starts one of its own on
     // every load would otherwise cut it short now and then.
     Log(name_ + " engine: the page's own navigation to " + url +
@@ -887,6 +931,7 @@ void EnginePage::Adopt(const Json::Value& params) {
     });
     EngineSend(session, "Page.enable", Json::Value());
     AddScript(session, kSchemeBinding, kSchemeScript);
+    AddScript(session, nullptr, kWindowScript);
     EngineSend(session, "Runtime.enable", Json::Value());
     AttachSubframes(session);
   }
@@ -964,7 +1009,11 @@ void EnginePage::Held(const Json::Value& params) {
   std::string url = windows_[target];
   // A window opened without an address.
   if (url == "about:blank") url.clear();
-  owner_->EnginePopup(Wide(url));
+  if (!owner_->EnginePopup(Wide(url))) {
+    Json::Value mark(Json::objectValue);
+    mark["expression"] = std::string("globalThis.") + kRefusedMark + " = true";
+    EngineSend(session, "Runtime.evaluate", mark);
+  }
   // The engine answers the first only once the window runs; the page's
   // window.open returns once the window has started to, so it is closed
   // then (or after the bound, when the engine does not say).

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -43,8 +44,9 @@ class EnginePageOwner {
   // whether the system may handle it is the launcher's to say.
   virtual void EngineProtocol(const std::wstring& url) = 0;
   // The page opened `url` (maybe empty) in a new window; the window was
-  // held before its first request and is closed.
-  virtual void EnginePopup(const std::wstring& url) = 0;
+  // held before its first request and is closed. False: the launcher
+  // refused it, and the runtime would have made no window.
+  virtual bool EnginePopup(const std::wstring& url) = 0;
   // The page opened an alert, confirm or prompt dialog; the page already
   // had it dismissed (dialogs of pages are suppressed).
   virtual void EngineDialog(cef_jsdialog_type_t type, const std::wstring& message) = 0;
@@ -92,7 +94,8 @@ class EnginePage {
   void Probe(int navigation);
   void Attach(const std::string& target);
   void Attached(const std::string& session);
-  // A binding named `binding` and a script run first in every new document.
+  // A binding named `binding` (none when null) and a script run first in
+  // every new document.
   void AddPageScript(const char* binding, const std::string& source);
   void AddScript(const std::string& session, const char* binding, const std::string& source);
   void Ready();
@@ -160,10 +163,13 @@ class EnginePage {
   // The last navigation that committed.
   int landed_ = 0;
   // The launcher's navigation that has neither committed nor failed yet
-  // (0: none), and its loader once the engine named it: until then the
-  // page's own navigations give way to it.
+  // (0: none), and its loader once its request came or the engine named
+  // it: until then the page's own navigations give way to it.
   int launcher_pending_ = 0;
   std::string launcher_loader_;
+  // Loaders of the main frame's navigations started after the launcher's
+  // request went out and before it committed: the page's own, refused.
+  std::set<std::string> overtaken_;
   // The loader of the main frame's last commit.
   std::string committed_loader_;
   // Addresses the page's script or links asked the main frame to go to

@@ -504,6 +504,24 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
     }
   }
 
+  // The page asks for a window at `url`: the client decides, as the
+  // runtime's would, and true means a window would be made (the stand-in
+  // shows none).
+  bool Popup(const std::wstring& url) {
+    auto life_span = client_->GetLifeSpanHandler();
+    if (!life_span) return true;
+    CefWindowInfo window_info;
+    CefRefPtr<CefClient> client = client_;
+    CefBrowserSettings settings;
+    bool no_script_access = false;
+    bool cancel = life_span->OnBeforePopup(this, frame_, url, L"", WOD_NEW_FOREGROUND_TAB, true,
+                                           CefPopupFeatures(), window_info, client, settings,
+                                           &no_script_access);
+    Log(Name() + " OnBeforePopup " + Utf8(url) + " -> " + std::to_string(cancel));
+    if (!cancel) Log(Name() + " opened a pop-up window");
+    return !cancel;
+  }
+
   void LoadStart() {
     if (auto load = client_->GetLoadHandler()) {
       Log(Name() + " OnLoadStart");
@@ -555,9 +573,7 @@ class Browser : public CefBrowser, public CefBrowserHost, public EnginePageOwner
     Log(Name() + " OnProtocolExecution " + Utf8(url) + " allow=" + std::to_string(allow) +
         (allow ? " (the stand-in hands nothing to the system)" : ""));
   }
-  void EnginePopup(const std::wstring& url) override {
-    RaiseEvent(id_, "popup", url, 0);
-  }
+  bool EnginePopup(const std::wstring& url) override { return !closing_ && Popup(url); }
   void EngineDialog(cef_jsdialog_type_t type, const std::wstring& message) override {
     RaiseEvent(id_, "js_dialog", message, type);
   }
@@ -777,20 +793,7 @@ const std::map<std::string, EventRaiser>& Events() {
       {"load_end", [](Browser* b, const std::wstring&, int number) { b->LoadEnd(number); }},
       {"address", [](Browser* b, const std::wstring& text, int) { b->Address(text); }},
       {"title", [](Browser* b, const std::wstring& text, int) { b->Title(text); }},
-      {"popup",
-       [](Browser* b, const std::wstring& text, int) {
-         auto life_span = b->client()->GetLifeSpanHandler();
-         if (!life_span) return;
-         CefWindowInfo window_info;
-         CefRefPtr<CefClient> client = b->client();
-         CefBrowserSettings settings;
-         bool no_script_access = false;
-         bool cancel = life_span->OnBeforePopup(b, b->frame(), text, L"", WOD_NEW_FOREGROUND_TAB,
-                                                true, CefPopupFeatures(), window_info, client,
-                                                settings, &no_script_access);
-         Log(b->Name() + " OnBeforePopup " + Utf8(text) + " -> " + std::to_string(cancel));
-         if (!cancel) Log(b->Name() + " opened a pop-up window");
-       }},
+      {"popup", [](Browser* b, const std::wstring& text, int) { b->Popup(text); }},
       {"popup_show",
        [](Browser* b, const std::wstring&, int number) {
          if (auto render = b->client()->GetRenderHandler()) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -61,7 +62,7 @@ class PageClient : public CefClient,
 
   // As the launcher's client: a pop-up never opens a window; its address
   // is loaded into this browser when the launcher allows it (here: when it
-  // says "allowed").
+  // says "allowed"). One whose address says "made" is let open.
   bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                      const CefString& target_url, const CefString& name,
                      cef_window_open_disposition_t disposition, bool gesture,
@@ -73,7 +74,7 @@ class PageClient : public CefClient,
     if (target_url.ToString().find("allowed") != std::string::npos) {
       browser->GetMainFrame()->LoadURL(target_url);
     }
-    return true;
+    return target_url.ToString().find("/made") == std::string::npos;
   }
   // Nothing is handed to the system.
   void OnProtocolExecution(CefRefPtr<CefBrowser>, const CefString& url, bool& allow) override {
@@ -137,7 +138,8 @@ class PageClient : public CefClient,
 };
 
 // A page server of the test's own on 127.0.0.1: it answers each request with
-// `page`, or, with an empty page, takes the request and never answers.
+// `page`, or, with an empty page, takes the request and never answers. Once
+// armed, it holds the next request for "/hold..." until released.
 class PageServer {
  public:
   explicit PageServer(std::string page) : page_(std::move(page)) {
@@ -145,6 +147,7 @@ class PageServer {
   }
   ~PageServer() {
     stop_ = true;
+    Release();
     if (thread_.joinable()) thread_.join();
     for (std::thread& t : peers_) t.join();
   }
@@ -152,6 +155,20 @@ class PageServer {
     return "http://127.0.0.1:" + std::to_string(listener_.port()) + path;
   }
   int requests() const { return requests_; }
+  void HoldNext() {
+    std::lock_guard<std::mutex> hold(hold_lock_);
+    hold_armed_ = true;
+    holding_ = false;
+  }
+  bool holding() {
+    std::lock_guard<std::mutex> hold(hold_lock_);
+    return holding_;
+  }
+  void Release() {
+    std::lock_guard<std::mutex> hold(hold_lock_);
+    holding_ = false;
+    released_.notify_all();
+  }
   // The paths asked for, in the order they came.
   std::vector<std::string> paths() {
     std::lock_guard<std::mutex> hold(paths_lock_);
@@ -192,19 +209,30 @@ class PageServer {
     char request[4096];
     int got = Readable(peer) ? recv(peer, request, sizeof(request), 0) : 0;
     if (got <= 0) return;
+    std::string path;
     {
       // "GET /path HTTP/1.1"
       std::string line(request, static_cast<size_t>(got));
       size_t from = line.find(' ') + 1, to = line.find(' ', from);
+      path = from > 0 && to != std::string::npos ? line.substr(from, to - from) : line;
       std::lock_guard<std::mutex> hold(paths_lock_);
-      paths_.push_back(from > 0 && to != std::string::npos ? line.substr(from, to - from) : line);
+      paths_.push_back(path);
     }
     ++requests_;
+    if (path.compare(0, 5, "/hold") == 0) {
+      std::unique_lock<std::mutex> hold(hold_lock_);
+      if (hold_armed_) {
+        hold_armed_ = false;
+        holding_ = true;
+        released_.wait(hold, [this] { return !holding_ || stop_; });
+      }
+    }
     if (page_.empty()) {
       Readable(peer);  // held open, never answered
       return;
     }
-    std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+                       "Access-Control-Allow-Origin: *\r\nContent-Length: " +
                        std::to_string(page_.size()) + "\r\nConnection: close\r\n\r\n";
     send(peer, head.data(), static_cast<int>(head.size()), 0);
     for (size_t at = 0; at < page_.size() && !stop_;) {
@@ -222,6 +250,10 @@ class PageServer {
   std::atomic<int> requests_{0};
   std::mutex paths_lock_;
   std::vector<std::string> paths_;
+  std::mutex hold_lock_;
+  std::condition_variable released_;
+  bool hold_armed_ = false;
+  bool holding_ = false;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
@@ -660,27 +692,50 @@ TEST_F(EngineTest, ALoopingPageGivesWayToTheNextLoadAndToTheClose) {
 }
 
 // A page that replaces its own address on every load gives way to the
-// launcher's load, asked for just as one of the page's own navigations
-// goes on: the page's next one, started before the launcher's has come,
-// does not come after it.
-// Held back: in a full run it still lost once to a navigation of the page's
-// own let through just before the launcher's load was asked for, which
-// then committed after it.
-TEST_F(EngineTest, DISABLED_TheLaunchersLoadWinsOverAPagesNavigationLoop) {
+// launcher's load. Each time, the page's script is held (a synchronous
+// request the test's server holds) while the launcher's load is sent and
+// answered by the engine; let go, the script starts the page's next
+// navigation as the launcher's commits. That one is refused, the launcher
+// is never asked about it, and the launcher's page stays.
+TEST_F(EngineTest, TheLaunchersLoadWinsOverAPagesNavigationLoop) {
+  PageServer server("<html></html>");
   const std::string loop = Page("replace_page.html");
-  auto looped = [&] { return CountStarting(client_->Events(), "browse " + loop + "?n="); };
-  ASSERT_TRUE(Create(loop));
+  const std::string held_loop = loop + "?hold=" + server.Url("/hold");
+  const std::string loop_browse = "browse " + loop + "?";
+  auto looped = [&] { return CountStarting(client_->Events(), loop_browse); };
+  ASSERT_TRUE(Create(held_loop));
+  const std::string name = "browser " + std::to_string(client_->browser()->GetIdentifier());
+  const std::string gives_way = name + " engine: the page's own navigation to " + loop + "?";
   for (int i = 0; i < 20; ++i) {
     const int before = looped();
     ASSERT_TRUE(PumpUntil([&] { return looped() >= before + 1 + i % 3; }));
+    server.HoldNext();
+    ASSERT_TRUE(PumpUntil([&] { return server.holding(); }));
+    const int refused = CountStarting(ReadLog(LogPath()), gives_way);
     const std::string plain = Page("plain_page.html") + "?" + std::to_string(i);
     client_->browser()->GetMainFrame()->LoadURL(CefString(plain));
+    ASSERT_TRUE(browser_test::WaitForLine(LogPath(),
+                                          name + " engine: the navigation to " + plain + " answered"));
+    const size_t asked = client_->Events().size();
+    server.Release();
+    // The page's next navigation: refused, or (wrongly) put to the launcher.
+    auto loop_asked = [&] {
+      std::vector<std::string> events = client_->Events();
+      return CountStarting(std::vector<std::string>(events.begin() + asked, events.end()),
+                           loop_browse) > 0;
+    };
+    ASSERT_TRUE(PumpUntil([&] {
+      return loop_asked() || CountStarting(ReadLog(LogPath()), gives_way) > refused;
+    }));
+    EXPECT_FALSE(loop_asked()) << "the launcher was asked about the page's own navigation after "
+                                  "its load "
+                               << i;
     ASSERT_TRUE(client_->WaitFor("address " + plain)) << "the load " << i << " did not come";
     ASSERT_TRUE(PumpUntil([&] { return client_->Events().back() == "loading 0"; }))
         << "the loop went on after the load " << i << ": "
         << testing::PrintToString(Addresses(client_).back());
     EXPECT_EQ("address " + plain, Addresses(client_).back()) << i;
-    client_->browser()->GetMainFrame()->LoadURL(CefString(loop));
+    client_->browser()->GetMainFrame()->LoadURL(CefString(held_loop));
   }
 }
 
@@ -735,7 +790,7 @@ TEST_F(EngineTest, AWindowTheEngineRefusesIsNeverAskedAbout) {
   const int kFrames[] = {25, 80};
   for (int i = 0; i < 2; ++i) {
     Click(kFrames[i], 60);
-    ASSERT_TRUE(client_->WaitFor("title tried " + std::to_string(i + 1)));
+    ASSERT_TRUE(client_->WaitFor("title tried " + std::to_string(i + 1) + " null"));
     Click(140, 60);
     ASSERT_TRUE(PopupsClosed(client_->browser(), i + 1));
   }
@@ -745,7 +800,8 @@ TEST_F(EngineTest, AWindowTheEngineRefusesIsNeverAskedAbout) {
 
 // Windows asked for in quick succession are each asked about, in order,
 // and the page's window.open returns for each: 20 quick clicks, by script
-// and by link in turn.
+// and by link in turn. It returns null for a window the launcher refused,
+// and a window for one it let open.
 TEST_F(EngineTest, WindowsAskedForInQuickSuccessionAreEachAskedAboutInOrder) {
   PageServer server("<html><head><title>Served</title></head><body></body></html>");
   const std::string base = server.Url("");
@@ -756,13 +812,15 @@ TEST_F(EngineTest, WindowsAskedForInQuickSuccessionAreEachAskedAboutInOrder) {
   for (int i = 1; i <= 10; ++i) {
     Click(40, 60);
     Click(120, 60);
-    expected.push_back("popup " + base + "/script" + std::to_string(i));
+    expected.push_back("popup " + base + (i % 3 ? "/script" : "/made") + std::to_string(i));
     expected.push_back("popup " + base + "/link" + std::to_string(i));
   }
   EXPECT_TRUE(PumpUntil([&] { return Popups(client_).size() >= expected.size(); }))
       << testing::PrintToString(Popups(client_));
   EXPECT_EQ(expected, Popups(client_));
-  EXPECT_TRUE(client_->WaitFor("title returned 10"));
+  EXPECT_TRUE(client_->WaitFor(
+      "title returned 10: null null object null null object null null object null"))
+      << testing::PrintToString(client_->Events());
   EXPECT_TRUE(PopupsClosed(client_->browser(), 20));
   EXPECT_TRUE(server.PagesAsked().empty()) << testing::PrintToString(server.PagesAsked());
 }
