@@ -185,9 +185,21 @@ class WebViewLauncher {
     Json::Value reply = channel().Call("msgbox", request);
     return testing_support::HwndOf(reply["hwnd"]);
   }
-  bool CloseBox(HWND box) {
-    if (!channel().Click(box, "btn_no")) return false;
-    return PumpUntil([&] { return channel().WindowEntry(box).isNull(); });
+  // Says why when the box stays: the click refused, or what the box and its
+  // button were like after it.
+  ::testing::AssertionResult CloseBox(HWND box) {
+    if (!channel().Click(box, "btn_no"))
+      return ::testing::AssertionFailure() << "the click was refused: " << channel().last_error();
+    if (PumpUntil([&] { return channel().WindowEntry(box).isNull(); }))
+      return ::testing::AssertionSuccess();
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    const Json::Value tree = channel().Tree(box);
+    const Json::Value* no = FindNode(tree, "btn_no");
+    return ::testing::AssertionFailure()
+           << "the box stayed after a click on its \"No\": "
+           << Json::writeString(writer, channel().WindowEntry(box)) << "; its button: "
+           << (no ? Json::writeString(writer, *no) : std::string("none"));
   }
 
  private:
