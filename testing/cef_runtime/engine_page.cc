@@ -132,6 +132,12 @@ void AttachSubframes(const std::string& session) {
 
 std::string Text(const Json::Value& value) { return value.isString() ? value.asString() : ""; }
 
+// The address the launcher asked for, as the engine reports it (an address
+// with no path gains a "/").
+bool IsAskedAddress(const std::string& asked, const std::string& url) {
+  return url == asked || url == asked + "/";
+}
+
 }  // namespace
 
 cef_errorcode_t EngineErrorCode(const std::string& text) {
@@ -828,7 +834,7 @@ void EnginePage::Paused(const Json::Value& params) {
   // The launcher's request came: any other of the main frame from now
   // until its commit is the page's (one its document started as the
   // launcher's was about to commit, which the engine lets through).
-  if (asked && launcher_pending_ != 0 && (url == last_asked_ || url == last_asked_ + "/")) {
+  if (asked && launcher_pending_ != 0 && IsAskedAddress(last_asked_, url)) {
     launcher_loader_ = loader;
   }
   bool gives_way = false;
@@ -872,7 +878,7 @@ void EnginePage::Paused(const Json::Value& params) {
 // (the engine may add the root path); that one and older ones are done.
 bool EnginePage::TakeAsked(const std::string& url) {
   for (auto it = asked_.begin(); it != asked_.end(); ++it) {
-    if (*it == url || *it + "/" == url) {
+    if (IsAskedAddress(*it, url)) {
       asked_.erase(asked_.begin(), it + 1);
       return true;
     }

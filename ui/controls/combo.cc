@@ -74,13 +74,21 @@ void CComboWnd::ReleaseList() {
   if (list) owner_->ReturnList(std::unique_ptr<ListBox>(static_cast<ListBox*>(list.release())));
 }
 
+// Destroyed next: a hide would keep the list's picture on screen for Wine's
+// wait while clicks and keys already reach the dialog beneath, and a click
+// or key still queued, made while the list showed, would reach the dialog
+// beneath (on a busy machine, often the option under the list).
+void CComboWnd::LeaveScreen(HWND hwnd) {
+  LeaveScreenUnhidden(hwnd);
+  DropInputMadeBefore(::GetTickCount());
+}
+
 void CComboWnd::Abandon() {
   closing_ = true;
   ReleaseList();
   owner_ = nullptr;
   if (HWND hwnd = GetHWND()) {
-    LeaveScreenUnhidden(hwnd);
-    DropInputMadeBefore(::GetTickCount());
+    LeaveScreen(hwnd);
     ::DestroyWindow(hwnd);
   }
 }
@@ -114,12 +122,7 @@ LRESULT CComboWnd::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       break;
     case WM_CLOSE:
       if (owner_) owner_->TakeListBack();
-      // Destroyed next: a hide would keep the list's picture on screen for
-      // Wine's wait while clicks and keys already reach the dialog beneath.
-      LeaveScreenUnhidden(hwnd);
-      // A click or key still queued, made while the list showed, would reach
-      // the dialog beneath: on a busy machine, often the option under the list.
-      DropInputMadeBefore(::GetTickCount());
+      LeaveScreen(hwnd);
       break;
     default:
       break;

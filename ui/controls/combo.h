@@ -41,6 +41,9 @@ class CComboWnd : public Window {
  private:
   // Takes the list out of the pop-up's tree and gives it back to the combo.
   void ReleaseList();
+  // Off the screen at once, without a hide, and the keys and clicks made
+  // while the list showed kept from the dialog beneath.
+  void LeaveScreen(HWND hwnd);
 
   Combo* owner_ = nullptr;
   bool closing_ = false;
