@@ -228,28 +228,43 @@ TEST_F(DownloadManagerTest, TimeOutsMoveToTheNextServer) {
   ASSERT_TRUE(publisher_.PutFile("slow.json", "{}"));
   Json::Value delay = Fault("dl0", "/slow.json");
   delay["delay_ms"] = 5000;
-  ASSERT_TRUE(publisher_.AddFault(delay));
   DownloadManager::Timeouts timeouts;
   timeouts.connect_ms = 1000;
   timeouts.total_ms = 200;
   manager_.SetTimeoutsForTesting(timeouts);
 
-  EXPECT_TRUE(manager_.DownloadMemory("slow.json", "", &OnMemory, 1));
-  EXPECT_EQ(g_reply.code, kRequestAnswered);
-  EXPECT_EQ(g_reply.data, "{}");
-  // On a loaded machine an attempt can time out before dl0 has even read
-  // its request, so the log may hold fewer than three: what holds is that
-  // dl1 answered once, after dl0 was given up, and dl0 sent nothing.
-  Json::Value log = publisher_.Log();
-  std::vector<std::string> servers = Servers(log);
-  ASSERT_FALSE(servers.empty());
-  EXPECT_EQ(std::count(servers.begin(), servers.end(), "dl1"), 1);
-  EXPECT_LE(std::count(servers.begin(), servers.end(), "dl0"), 3);
-  EXPECT_EQ(servers.size(), 1 + static_cast<size_t>(std::count(servers.begin(), servers.end(), "dl0")));
-  for (const Json::Value& entry : log) {
-    if (entry["server"].asString() == "dl0") {
-      EXPECT_EQ(entry["bytes_sent"].asInt(), 0);
+  // dl1 answers at once, then late once, as a loaded machine can make any
+  // answer: the time-out holds for every attempt. dl0 may also be given up
+  // before it has even read its request, so its entries may be fewer than
+  // three. What holds is that dl0 sent nothing, dl1 answered, and the answer
+  // ended the round: dl2, next in line, was never asked.
+  for (int late : {0, 1}) {
+    SCOPED_TRACE(late ? "dl1 late once" : "dl1 at once");
+    ASSERT_TRUE(publisher_.Reset());
+    ASSERT_TRUE(publisher_.AddFault(delay));
+    if (late) {
+      Json::Value late_once = Fault("dl1", "/slow.json");
+      late_once["delay_ms"] = 5000;
+      late_once["times"] = 1;
+      ASSERT_TRUE(publisher_.AddFault(late_once));
     }
+    EXPECT_TRUE(manager_.DownloadMemory("slow.json", "", &OnMemory, 1));
+    EXPECT_EQ(g_reply.code, kRequestAnswered);
+    EXPECT_EQ(g_reply.data, "{}");
+    Json::Value log = publisher_.Log();
+    std::vector<std::string> servers = Servers(log);
+    const auto dl0 = std::count(servers.begin(), servers.end(), "dl0");
+    const auto dl1 = std::count(servers.begin(), servers.end(), "dl1");
+    EXPECT_LE(dl0, 3);
+    EXPECT_GE(dl1, 1 + late);
+    EXPECT_LE(dl1, 3);
+    EXPECT_EQ(servers.size(), static_cast<size_t>(dl0 + dl1)) << "a server after dl1 was asked";
+    bool answered = false;
+    for (const Json::Value& entry : log) {
+      if (entry["server"].asString() == "dl0") EXPECT_EQ(entry["bytes_sent"].asInt(), 0);
+      if (entry["server"].asString() == "dl1" && entry["completed"].asBool()) answered = true;
+    }
+    EXPECT_TRUE(answered);
   }
 
   // Nothing answers in time: the time-out's text.
