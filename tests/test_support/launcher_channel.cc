@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <gtest/gtest.h>
+
 #include "base/util/text_convert.h"
 #include "test_support/channel_names.h"
 #include "test_support/pump_until.h"
@@ -154,15 +156,27 @@ Json::Value LauncherChannel::Tree(HWND window) {
   return IsOk(reply) ? reply["root"] : Json::Value();
 }
 
+bool LauncherChannel::ListWindows(Json::Value* reply) {
+  *reply = Call("list");
+  // A launcher that has ended has no windows; one that did not answer may
+  // still have them all.
+  if (IsOk(*reply) || !IsWindow(channel_)) return true;
+  ADD_FAILURE() << "the launcher did not list its windows: " << (*reply)["error"].asString();
+  return false;
+}
+
 std::vector<Json::Value> LauncherChannel::Windows() {
-  Json::Value reply = Call("list");
+  Json::Value reply;
+  ListWindows(&reply);
   std::vector<Json::Value> windows;
   for (const Json::Value& entry : reply["windows"]) windows.push_back(entry);
   return windows;
 }
 
 Json::Value LauncherChannel::WindowEntry(HWND window) {
-  for (const Json::Value& entry : Windows()) {
+  Json::Value reply;
+  if (!ListWindows(&reply)) return reply;
+  for (const Json::Value& entry : reply["windows"]) {
     if (HwndOf(entry["hwnd"]) == window) return entry;
   }
   return Json::Value();

@@ -35,9 +35,12 @@ class LauncherChannel {
 
   // The control tree of a framework window (null when there is none).
   Json::Value Tree(HWND window);
-  // The window list entries.
+  // The window list entries (none once the launcher has ended). A list the
+  // running launcher did not answer fails the test.
   std::vector<Json::Value> Windows();
-  // The entry of `window`, or null when thread 0 has no such window.
+  // The entry of `window`, or null when thread 0 has no such window. A list
+  // the running launcher did not answer fails the test and comes back as its
+  // error reply: never read as the window gone.
   Json::Value WindowEntry(HWND window);
   bool Click(HWND window, const std::string& name);
   // Wheels the scrolled list `list` of `window` until the control `name`
@@ -59,6 +62,9 @@ class LauncherChannel {
   const std::string& last_error() const { return last_error_; }
 
  private:
+  // The "list" reply; false (the test failed) when the running launcher did
+  // not answer it.
+  bool ListWindows(Json::Value* reply);
   static LRESULT CALLBACK ReplyProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
   HWND reply_window_ = nullptr;
