@@ -305,6 +305,25 @@ class EngineTest : public testing::Test {
     host->SendMouseClickEvent(at, MBT_LEFT, false, 1);
     host->SendMouseClickEvent(at, MBT_LEFT, true, 1);
   }
+  // Moves the pointer to (x, y), a pixel to and fro, until the page's
+  // title says that it got there: a frame of another origin takes input
+  // only once the engine has placed it, which can be well after its load.
+  bool PointAt(int x, int y, const std::string& title) {
+    CefRefPtr<CefBrowserHost> host = client_->browser()->GetHost();
+    ULONGLONG moved = 0;
+    int step = 0;
+    return PumpUntil([&] {
+      if (Contains(client_->Events(), title)) return true;
+      if (GetTickCount64() - moved >= 100) {
+        CefMouseEvent at;
+        at.x = x + (step++ & 1);
+        at.y = y;
+        host->SendMouseMoveEvent(at, false);
+        moved = GetTickCount64();
+      }
+      return false;
+    });
+  }
   bool WaitForPixel(int x, int y, uint32_t pixel) {
     return PumpUntil([&] { return client_->Pixel(x, y) == pixel; });
   }
@@ -779,7 +798,7 @@ TEST_F(EngineTest, BlockedWindowsAreDroppedAndAClickOpensItsOwnAddress) {
 // A window the engine refuses is never asked about: after a click on each
 // of two frames sandboxed without allow-popups (of another origin and of
 // the page's), a click on a link is asked about the link, and no address
-// is requested.
+// is requested. Each frame is clicked once the pointer has reached it.
 TEST_F(EngineTest, AWindowTheEngineRefusesIsNeverAskedAbout) {
   PageServer server("<html><head><title>Served</title></head><body></body></html>");
   const std::string base = server.Url("");
@@ -789,8 +808,12 @@ TEST_F(EngineTest, AWindowTheEngineRefusesIsNeverAskedAbout) {
   ASSERT_TRUE(WaitForPixel(150, 60, 0xff1e32c8)) << std::hex << client_->Pixel(150, 60);
   const int kFrames[] = {25, 80};
   for (int i = 0; i < 2; ++i) {
+    const std::string frame = std::to_string(i + 1);
+    ASSERT_TRUE(PointAt(kFrames[i], 60, "title reached " + frame))
+        << testing::PrintToString(client_->Events());
     Click(kFrames[i], 60);
-    ASSERT_TRUE(client_->WaitFor("title tried " + std::to_string(i + 1) + " null"));
+    ASSERT_TRUE(client_->WaitFor("title tried " + frame + " null"))
+        << "frame " << frame << ": " << testing::PrintToString(client_->Events());
     Click(140, 60);
     ASSERT_TRUE(PopupsClosed(client_->browser(), i + 1));
   }
