@@ -305,20 +305,21 @@ class EngineTest : public testing::Test {
     host->SendMouseClickEvent(at, MBT_LEFT, false, 1);
     host->SendMouseClickEvent(at, MBT_LEFT, true, 1);
   }
-  // Moves the pointer to (x, y), a pixel to and fro, until the page's
-  // title says that it got there: a frame of another origin takes input
-  // only once the engine has placed it, which can be well after its load.
+  void Move(int x, int y) {
+    CefMouseEvent at;
+    at.x = x;
+    at.y = y;
+    client_->browser()->GetHost()->SendMouseMoveEvent(at, false);
+  }
+  // Moves the pointer to (x, y) every 100 ms until the page's title says
+  // that it got there: a frame of another origin takes input only once the
+  // engine has placed it, which can be well after its load.
   bool PointAt(int x, int y, const std::string& title) {
-    CefRefPtr<CefBrowserHost> host = client_->browser()->GetHost();
     ULONGLONG moved = 0;
-    int step = 0;
     return PumpUntil([&] {
       if (Contains(client_->Events(), title)) return true;
       if (GetTickCount64() - moved >= 100) {
-        CefMouseEvent at;
-        at.x = x + (step++ & 1);
-        at.y = y;
-        host->SendMouseMoveEvent(at, false);
+        Move(x, y);
         moved = GetTickCount64();
       }
       return false;
@@ -436,10 +437,7 @@ TEST_F(EngineTest, APageKeepsPaintingWhenAnotherBrowserOpens) {
                                             CefBrowserSettings()));
   ASSERT_TRUE(other->WaitFor("end 200"));
   // The first page still paints what the mouse does to it.
-  CefMouseEvent at;
-  at.x = 120;
-  at.y = 60;
-  client_->browser()->GetHost()->SendMouseMoveEvent(at, false);
+  Move(120, 60);
   EXPECT_TRUE(WaitForPixel(150, 110, 0xff1e64c8)) << std::hex << client_->Pixel(150, 110);
   other->browser()->GetHost()->CloseBrowser(true);
   EXPECT_TRUE(other->WaitFor("closed"));
